@@ -1,0 +1,3 @@
+#include "frame/FormMain.h"
+
+int main(int argc, char** argv) { return ProgramMain(argc, argv); }

@@ -1,0 +1,3 @@
+#pragma once
+
+int ProgramMain(int argc, char** argv);

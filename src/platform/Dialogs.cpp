@@ -1,0 +1,89 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace twrt {
+namespace {
+Dialogs* installed = nullptr;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+Dialogs& dialogs() {
+  static QtDialogs qt;
+  return installed ? *installed : qt;
+}
+
+void setDialogs(Dialogs* d) { installed = d; }
+
+MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title = q(caption);
+  switch (type) {
+    case MsgType::Plain: break;
+    case MsgType::Information: icon = QMessageBox::Information; if (title.isEmpty()) title = "情報"; break;
+    case MsgType::Warning: icon = QMessageBox::Warning; if (title.isEmpty()) title = "警告"; break;
+    case MsgType::Error: icon = QMessageBox::Critical; if (title.isEmpty()) title = "エラー"; break;
+    case MsgType::Confirmation: icon = QMessageBox::Question; if (title.isEmpty()) title = "確認"; break;
+  }
+  if (title.isEmpty()) title = QApplication::applicationName();
+  QMessageBox::StandardButtons b = QMessageBox::Ok;
+  switch (buttons) {
+    case MsgButtons::Ok: b = QMessageBox::Ok; break;
+    case MsgButtons::OkCancel: b = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MsgButtons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
+    case MsgButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+  }
+  QMessageBox box(icon, title, q(text), b, QApplication::activeWindow());
+  switch (box.exec()) {
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    default: return buttons == MsgButtons::Ok ? MsgResult::Ok : (buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Cancel);
+  }
+}
+
+std::optional<std::string> QtDialogs::openFileName(const std::string& title, const std::string& folder,
+                                                   const std::string& filter) {
+  QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), q(title), q(folder), q(filter));
+  if (f.isEmpty()) return std::nullopt;
+  return f.toStdString();
+}
+
+std::optional<std::string> QtDialogs::saveFileName(const std::string& title, const std::string& folder,
+                                                   const std::string& filter) {
+  QString f = QFileDialog::getSaveFileName(QApplication::activeWindow(), q(title), q(folder), q(filter));
+  if (f.isEmpty()) return std::nullopt;
+  return f.toStdString();
+}
+
+std::optional<std::string> QtDialogs::folderName(const std::string& title, const std::string& folder) {
+  QString f = QFileDialog::getExistingDirectory(QApplication::activeWindow(), q(title), q(folder));
+  if (f.isEmpty()) return std::nullopt;
+  return f.toStdString();
+}
+
+void QtDialogs::beep() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+BusyCursor::BusyCursor() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    active_ = true;
+  }
+}
+
+BusyCursor::~BusyCursor() {
+  if (active_ && QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+void resetCursor() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace twrt

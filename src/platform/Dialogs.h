@@ -1,0 +1,59 @@
+#pragma once
+#include <optional>
+#include <string>
+
+// Message boxes and file dialogs. Every prompt of the program goes through the installed instance,
+// so tests answer them from a script and no test ever blocks on a modal box.
+namespace twrt {
+
+enum class MsgType { Plain, Information, Warning, Error, Confirmation };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Shows a modal message box and returns the button pressed.
+  virtual MsgResult message(MsgType type, const std::string& text, MsgButtons buttons = MsgButtons::Ok,
+                            const std::string& caption = {}) = 0;
+  // File dialogs; nullopt when the user cancels. `filter` in Qt's form ("Condition files (*.sim)").
+  virtual std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
+                                                  const std::string& filter) = 0;
+  virtual std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
+                                                  const std::string& filter) = 0;
+  virtual std::optional<std::string> folderName(const std::string& title, const std::string& folder) = 0;
+  virtual void beep() = 0;
+};
+
+// Message boxes and file dialogs of Qt.
+class QtDialogs : public Dialogs {
+ public:
+  MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override;
+  std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
+                                          const std::string& filter) override;
+  std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
+                                          const std::string& filter) override;
+  std::optional<std::string> folderName(const std::string& title, const std::string& folder) override;
+  void beep() override;
+};
+
+// The instance in use (Qt's unless one was installed).
+Dialogs& dialogs();
+// Installs an instance (nullptr restores Qt's). The caller keeps ownership.
+void setDialogs(Dialogs* d);
+
+// Busy cursor while an instance lives (hourglass of long operations); does nothing without an application.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  bool active_ = false;
+};
+// Drops every busy cursor (before a modal box).
+void resetCursor();
+
+}  // namespace twrt

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "platform/Cp932.h"
+#include "platform/DateTime.h"
+
+using namespace twrt;
+
+TEST(DateTime, CivilArithmetic) {
+  EXPECT_EQ(Date({2024, 3, 1}).addDays(-1), (Date{2024, 2, 29}));
+  EXPECT_EQ(Date({2023, 3, 1}).addDays(-1), (Date{2023, 2, 28}));
+  EXPECT_EQ(Date({2024, 1, 31}).addMonths(1), (Date{2024, 2, 29}));
+  EXPECT_EQ(Date({2024, 1, 15}).addMonths(-1), (Date{2023, 12, 15}));
+  EXPECT_EQ(Date({1970, 1, 1}).toDays(), 0);
+  EXPECT_EQ(Date::fromDays(Date({2026, 12, 15}).toDays()), (Date{2026, 12, 15}));
+  EXPECT_EQ(Date({2026, 12, 19}).dayOfWeek(), 6);  // a Saturday
+  EXPECT_FALSE(Date::isValid(2023, 2, 29));
+  EXPECT_FALSE(Date::isValid(2024, 13, 1));
+  EXPECT_FALSE(Date::isValid(2024, -1, 5));
+}
+
+TEST(DateTime, FixedFormats) {
+  DateTime t{{2024, 1, 5}, 9, 3, 7, 0};
+  EXPECT_EQ(fmt::shortDate(t.date), "2024/01/05");
+  EXPECT_EQ(fmt::longTime(t), "9:03:07");
+  EXPECT_EQ(fmt::dateTime(t), "2024/01/05 9:03:07");
+  EXPECT_EQ(fmt::dateTime(DateTime{{2024, 1, 5}, 0, 0, 0, 0}), "2024/01/05");
+  EXPECT_EQ(fmt::dateTime(DateTime{{2024, 1, 5}, 0, 0, 1, 0}), "2024/01/05 0:00:01");
+  EXPECT_EQ(fmt::ymdhns(t), "20240105090307");
+  EXPECT_EQ(fmt::currency(1234567), "\\1,234,567");
+  EXPECT_EQ(fmt::currency(-100), "\\-100");
+  EXPECT_EQ(fmt::thousands(0), "0");
+  EXPECT_EQ(fmt::thousands(INT64_MIN), "-9,223,372,036,854,775,808");
+  EXPECT_EQ(fmt::fixed4(10000), "1");
+  EXPECT_EQ(fmt::fixed4(1000), "0.1");
+  EXPECT_EQ(fmt::fixed4(1112), "0.1112");
+  EXPECT_EQ(fmt::fixed4(-25000), "-2.5");
+}
+
+TEST(DateTime, Parsing) {
+  EXPECT_EQ(parse::dateTime("2024/01/05 9:03:07"), (DateTime{{2024, 1, 5}, 9, 3, 7, 0}));
+  EXPECT_EQ(parse::dateTime("2024/1/5"), (DateTime{{2024, 1, 5}, 0, 0, 0, 0}));
+  EXPECT_FALSE(parse::dateTime("2024/02/30"));
+  EXPECT_FALSE(parse::dateTime("2024/01/05 25:00:00"));
+  EXPECT_EQ(parse::ymdhns("20241231235959"), (DateTime{{2024, 12, 31}, 23, 59, 59, 0}));
+  EXPECT_FALSE(parse::ymdhns("2024123123595"));
+  EXPECT_FALSE(parse::ymd("2024-1-5"));
+  EXPECT_EQ(parse::integer(" -12 "), -12);
+  EXPECT_FALSE(parse::integer("12a"));
+  EXPECT_FALSE(parse::integer("99999999999999999999"));
+  EXPECT_EQ(parse::decimal("0.11116"), 0.11116);
+  EXPECT_FALSE(parse::decimal("1,5"));
+}
+
+TEST(Cp932, RoundTripAndWidth) {
+  std::string sjis = cp932::fromUtf8("アプリケーション起動～－\\");
+  EXPECT_EQ(sjis.substr(sjis.size() - 5), "\x81\x60\x81\x7c\\");  // CP932 forms of the wave dash and minus
+  EXPECT_EQ(cp932::toUtf8(sjis), "アプリケーション起動～－\\");
+  EXPECT_EQ(cp932::width("ｱ馬A"), 4u);
+  bool ok = true;
+  EXPECT_EQ(cp932::toUtf8("A\x81", &ok), "A\xEF\xBF\xBD");
+  EXPECT_FALSE(ok);
+}

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/IniFile.h"
+#include "support/TempHome.h"
+
+using namespace twrt;
+using twrt::test::readFile;
+using twrt::test::TempDir;
+using twrt::test::writeFile;
+
+TEST(IniFile, KeepsUnknownLinesAndEditsInPlace) {
+  TempDir dir;
+  std::string path = dir.file("a.ini");
+  writeFile(path, "; comment\r\n[System]\r\nLogOutput=0\r\nfree text\r\n\r\n[Other]\r\nx=1\r\n");
+  IniFile ini(path);
+  EXPECT_EQ(ini.readString("system", "LOGOUTPUT", "?"), "0");
+  ini.writeBool("SYSTEM", "logoutput", true);    // replaced in place, original spelling of the key given
+  ini.writeString("System", "New", "値");         // appended at the end of its section
+  ini.writeInteger("Third", "n", -5);              // new section at the end
+  ini.flush();
+  EXPECT_EQ(readFile(path),
+            "; comment\r\n[System]\r\nlogoutput=1\r\nfree text\r\nNew=\x92\x6c\r\n\r\n[Other]\r\nx=1\r\n\r\n[Third]\r\nn=-5\r\n");
+  IniFile again(path);
+  EXPECT_EQ(again.readString("System", "new", ""), "値");
+  EXPECT_EQ(again.readInteger("Third", "N", 0), -5);
+}
+
+TEST(IniFile, NumbersFallBackToDefault) {
+  TempDir dir;
+  writeFile(dir.file("b.ini"), "[S]\r\na=12\r\nb=abc\r\nc=\r\nd= 7 \r\ne=1.5\r\n");
+  IniFile ini(dir.file("b.ini"));
+  EXPECT_EQ(ini.readInteger("S", "a", 3), 12);
+  EXPECT_EQ(ini.readInteger("S", "b", 3), 3);
+  EXPECT_EQ(ini.readInteger("S", "c", 3), 3);
+  EXPECT_EQ(ini.readInteger("S", "d", 3), 7);
+  EXPECT_EQ(ini.readInteger("S", "e", 3), 3);
+  EXPECT_EQ(ini.readInteger("S", "missing", 3), 3);
+  EXPECT_TRUE(ini.readBool("S", "a", false));
+  EXPECT_TRUE(ini.readBool("S", "b", true));
+  EXPECT_EQ(ini.readString("S", "c", "def"), "");
+}
+
+TEST(IniFile, ReadOnlyFileIsNotReplaced) {
+  TempDir dir;
+  std::string path = dir.file("ro.ini");
+  writeFile(path, "[S]\r\na=1\r\n");
+  chmod(path.c_str(), 0444);
+  IniFile ini(path);
+  ini.writeInteger("S", "a", 2);
+  EXPECT_THROW(ini.flush(), IniError);
+  EXPECT_EQ(readFile(path), "[S]\r\na=1\r\n");
+}
+
+TEST(IniFile, NewFileGetsRequestedMode) {
+  TempDir dir;
+  IniFile ini(dir.file("p.ini"), IniFile::Options{0600, false});
+  ini.writeString("K", "v", "x");
+  ini.flush();
+  struct stat st{};
+  ASSERT_EQ(stat(dir.file("p.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}

@@ -1,0 +1,49 @@
+#include "support/ScriptedDialogs.h"
+
+namespace twrt::test {
+
+MsgResult ScriptedDialogs::message(MsgType type, const std::string& text, MsgButtons buttons,
+                                   const std::string& caption) {
+  prompts.push_back({type, text, buttons, caption});
+  if (!answers.empty()) {
+    MsgResult r = answers.front();
+    answers.pop_front();
+    return r;
+  }
+  if (buttons == MsgButtons::Ok) return MsgResult::Ok;
+  ++unanswered;
+  return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+}
+
+std::optional<std::string> ScriptedDialogs::nextFile(const std::string& title) {
+  fileTitles.push_back(title);
+  if (files.empty()) {
+    ++unanswered;
+    return std::nullopt;
+  }
+  auto f = files.front();
+  files.pop_front();
+  return f;
+}
+
+std::optional<std::string> ScriptedDialogs::openFileName(const std::string& title, const std::string&,
+                                                         const std::string&) {
+  return nextFile(title);
+}
+
+std::optional<std::string> ScriptedDialogs::saveFileName(const std::string& title, const std::string&,
+                                                         const std::string&) {
+  return nextFile(title);
+}
+
+std::optional<std::string> ScriptedDialogs::folderName(const std::string& title, const std::string&) {
+  return nextFile(title);
+}
+
+std::vector<std::string> ScriptedDialogs::texts() const {
+  std::vector<std::string> out;
+  for (const auto& p : prompts) out.push_back(p.text);
+  return out;
+}
+
+}  // namespace twrt::test

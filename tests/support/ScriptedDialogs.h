@@ -1,0 +1,53 @@
+#pragma once
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+
+namespace twrt::test {
+
+// Dialogs answered from a script; every prompt is recorded. Installed for its lifetime.
+// A message box without a scripted answer gets Ok for an Ok box and otherwise the last
+// button (Cancel or No), and counts as unanswered.
+class ScriptedDialogs : public Dialogs {
+ public:
+  struct Prompt {
+    MsgType type;
+    std::string text;
+    MsgButtons buttons;
+    std::string caption;
+  };
+
+  ScriptedDialogs() { setDialogs(this); }
+  ~ScriptedDialogs() override { setDialogs(nullptr); }
+  ScriptedDialogs(const ScriptedDialogs&) = delete;
+  ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+  void answer(MsgResult r) { answers.push_back(r); }
+  void answerFile(std::optional<std::string> f) { files.push_back(std::move(f)); }
+
+  MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override;
+  std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
+                                          const std::string& filter) override;
+  std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
+                                          const std::string& filter) override;
+  std::optional<std::string> folderName(const std::string& title, const std::string& folder) override;
+  void beep() override { ++beeps; }
+
+  // Texts of all message boxes shown, in order.
+  std::vector<std::string> texts() const;
+
+  std::vector<Prompt> prompts;
+  std::vector<std::string> fileTitles;
+  std::deque<MsgResult> answers;
+  std::deque<std::optional<std::string>> files;
+  int unanswered = 0;
+  int beeps = 0;
+
+ private:
+  std::optional<std::string> nextFile(const std::string& title);
+};
+
+}  // namespace twrt::test
