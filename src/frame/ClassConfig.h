@@ -1,0 +1,257 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/DateTime.h"
+
+// The main program's settings and fixed paths. One instance, Config, lives from start-up to shutdown;
+// the settings are kept in twrt.ini in the program folder (CP932), read and written key by key with a
+// default for every key. Fixed-point settings hold the value x 10000.
+class TConfig {
+ public:
+  // Paths and constants (never stored) and the clock-dependent defaults; every ini field starts empty, 0 or false.
+  TConfig();
+
+  // Reads every key (a missing file or key gives the key's default).
+  void LoadFromFile();
+  // Writes every key and flushes the file; a failure shows the write error box.
+  void SaveToFile();
+
+  // Timestamps of the stored data kind "RACE" of the JRA and local-racing links; other kinds are ignored.
+  void GetJVLatestTime(const std::string& spec, std::string& timestamp) const;
+  void SetJVLatestTime(const std::string& spec, const std::string& timestamp);
+  void GetNVLatestTime(const std::string& spec, std::string& timestamp) const;
+  void SetNVLatestTime(const std::string& spec, const std::string& timestamp);
+
+  // twrt.ini in the program folder.
+  std::string IniFileName() const;
+
+  // Paths and constants.
+  std::string AppPath;          // program folder, no trailing "/"
+  std::string DBPath;           // AppPath + "/db/"
+  std::string NarTUFile;        // DBPath + "NAR/TU.DAT"
+  std::string IpatSettingFile;  // AppPath + "/kpbetsetting.ini", the betting library's own settings
+  twrt::Date KakeshikiKijunDate{2005, 1, 1};
+  std::array<std::string, 3> DBFileName{"race.db", "code.db", "racese.db"};
+
+  // Start-up flags (not stored).
+  uint8_t JVLinkInstalled = 0;
+  uint8_t NVLinkInstalled = 0;
+  uint8_t RakutenLoggedIn = 0;
+
+  // [System], [Database], [UmaConn], [CurrentInformation]
+  std::string BackUpDir{};
+  std::string DatabaseDriver{};
+  std::string UmaConnCheckMonth{};
+  std::string RACE{};
+  std::string RACENV{};
+  int32_t FormMainTop{};
+  int32_t FormMainLeft{};
+  int32_t FormMainHeight{};
+  int32_t FormMainWidth{};
+  bool FormMainMaximize{};
+  bool ChildFormMaximize{};
+  int32_t FormBakenSimulationHeight{};
+  int32_t FormBakenSimulationWidth{};
+  int32_t FormShushiKanriHeight{};
+  int32_t FormShushiKanriWidth{};
+  int32_t FormAutoHandleHeight{};
+  int32_t FormAutoHandleWidth{};
+  int32_t FormAutoHandlePnlShuryoJokenHeight{};
+  // [System], [Database], [CustomSetting]
+  bool LogOutput{};
+  bool AutoDelete{};
+  int32_t LogHozonKikan{};
+  int32_t SokuhoDataHozonKikan{};
+  bool MainToolBarVisible{};
+  uint16_t CommitKensuJV{};
+  uint8_t DenmaFukushoTekiyo{};
+  uint8_t DenmaWideTekiyo{};
+  int32_t TotalHyosuTansyo{};
+  int32_t TotalHyosuUmaren{};
+  int32_t TotalHyosuUmatan{};
+  int32_t TotalHyosuSanrenpuku{};
+  int32_t TotalHyosuSanrentan{};
+  bool SetMaxOddsSanrentan{};
+  bool SimulationEndSound{};
+  std::string SimulationEndSoundFileName{};
+  uint8_t HaibunTekichuRitsuKubun{};
+  bool RaceTekichuRitsu100{};
+  int32_t TanshoRitsuChoseiOption{};
+  int64_t TanshoRitsuGensanKeisu{};  // value x 10000
+  int64_t TanshoRitsuGosaHosei{};  // value x 10000
+  int64_t MinTanshoRitsu{};  // value x 10000
+  // [CustomSetting]: the simulation window's conditions when it last closed
+  std::string SimulationJokenYY1{};
+  std::string SimulationJokenMM1{};
+  std::string SimulationJokenDD1{};
+  std::string SimulationJokenYY2{};
+  std::string SimulationJokenMM2{};
+  std::string SimulationJokenDD2{};
+  int32_t SimulationJokenJRAFlagIndex{};
+  int32_t SimulationJokenJomeiIndex{};
+  int32_t SimulationJokenTrackIndex{};
+  std::string SimulationJokenKyori1{};
+  std::string SimulationJokenKyori2{};
+  bool SimulationJokenKyoriRange{};
+  bool SimulationJokenBabaJotai1{};
+  bool SimulationJokenBabaJotai2{};
+  bool SimulationJokenBabaJotai3{};
+  bool SimulationJokenBabaJotai4{};
+  int32_t SimulationJokenShubetsuIndex{};
+  int32_t SimulationJokenJokenIndex{};
+  int32_t SimulationJokenJuryoIndex{};
+  std::string SimulationJokenTosu1{};
+  std::string SimulationJokenTosu2{};
+  bool SimulationJokenTosuRange{};
+  std::string SimulationJokenRaceNo1{};
+  std::string SimulationJokenRaceNo2{};
+  int32_t SimulationJokenKakeshikiIndex{};
+  bool SimulationJokenDaiyoEnabled{};
+  std::string SimulationJokenTekichuRitsu1{};
+  std::string SimulationJokenTekichuRitsu2{};
+  bool SimulationJokenTekichuRitsuRange{};
+  std::string SimulationJokenKitaichi1{};
+  std::string SimulationJokenKitaichi2{};
+  bool SimulationJokenKitaichiRange{};
+  std::string SimulationJokenOdds1{};
+  std::string SimulationJokenOdds2{};
+  bool SimulationJokenOddsRange{};
+  std::string SimulationJokenTekichuRitsuGokei1{};
+  std::string SimulationJokenTekichuRitsuGokei2{};
+  bool SimulationJokenTekichuRitsuGokeiRange{};
+  bool SimulationJokenHeikinTekichuRitsuEnabled{};
+  std::string SimulationJokenHeikinTekichuRitsuKeisu{};
+  std::string SimulationJokenHeikinTekichuRitsuKeisu2{};
+  bool SimulationJokenHeikinTekichuRitsuRange{};
+  std::string SimulationJokenKitaichiGokei1{};
+  std::string SimulationJokenKitaichiGokei2{};
+  bool SimulationJokenKitaichiGokeiRange{};
+  uint8_t SimulationJokenKingakuHaibunIndex{};
+  std::string SimulationJokenHaibunKingaku{};
+  uint8_t SimulationJokenShukeiTanniIndex{};
+  bool SimulationJokenTekichuRitsuGokeiTHTREnabled{};
+  std::string SimulationJokenTekichuRitsuGokeiTHTR1{};
+  std::string SimulationJokenTekichuRitsuGokeiTHTR2{};
+  bool SimulationJokenTekichuRitsuGokeiTHTRRange{};
+  uint8_t SimulationJokenTekichuRitsuChoseiOption{};
+  int64_t SimulationJokenTekichuRitsuGensanKeisu{};  // value x 10000
+  int64_t SimulationJokenTekichuRitsuChoseiKeisu{};  // value x 10000
+  uint8_t SimulationJokenHoshiki{};
+  uint8_t SimulationJokenTanshoRitsuKeisanIndex{};
+  int32_t SimulationJokenTanshoRitsuKeisan{};
+  int32_t SimulationJokenTanshoRitsuKeisanFernlock{};
+  std::string SimulationJokenTsuJoRuleNumOrder1{};
+  std::string SimulationJokenTsuJoRuleNumOrder2{};
+  uint8_t SimulationJokenTsuJoRitsuKubun{};
+  std::string SimulationJokenTsuJoRitsu1{};
+  std::string SimulationJokenTsuJoRitsu2{};
+  bool SimulationJokenTsuJoHeikinTekichuRitsu{};
+  std::string SimulationJokenTsuJoHeikinTekichuRitsuKeisu1{};
+  std::string SimulationJokenTsuJoHeikinTekichuRitsuKeisu2{};
+  std::string SimulationJokenNagashiJikuRuleNumOrder{};
+  std::string SimulationJokenNagashiJikuRuleNumOrder2{};
+  uint8_t SimulationJokenNagashiJikuRitsuKubun{};
+  std::string SimulationJokenNagashiJikuRitsu1{};
+  std::string SimulationJokenNagashiJikuRitsu2{};
+  std::string SimulationJokenNagashiJikuTanshoKitaichi1{};
+  std::string SimulationJokenNagashiJikuTanshoKitaichi2{};
+  bool SimulationJokenNagashiJikuHeikinTekichuRitsu{};
+  std::string SimulationJokenNagashiJikuHeikinTekichuRitsuKeisu1{};
+  std::string SimulationJokenNagashiJikuHeikinTekichuRitsuKeisu2{};
+  std::string SimulationJokenNagashiAiteRuleNum1{};
+  std::string SimulationJokenNagashiAiteRuleNum2{};
+  uint8_t SimulationJokenNagashiAiteRitsuKubun{};
+  std::string SimulationJokenNagashiAiteRitsu1{};
+  std::string SimulationJokenNagashiAiteRitsu2{};
+  std::string SimulationJokenNagashiAiteTanshoKitaichi1{};
+  std::string SimulationJokenNagashiAiteTanshoKitaichi2{};
+  bool SimulationJokenNagashiAiteHeikinTekichuRitsu{};
+  std::string SimulationJokenNagashiAiteHeikinTekichuRitsuKeisu1{};
+  std::string SimulationJokenNagashiAiteHeikinTekichuRitsuKeisu2{};
+  bool SimulationJokenNagashiMulti{};
+  std::string SimulationJokenBoxRuleNumOrder1{};
+  std::string SimulationJokenBoxRuleNumOrder2{};
+  uint8_t SimulationJokenBoxRitsuKubun{};
+  std::string SimulationJokenBoxRitsu1{};
+  std::string SimulationJokenBoxRitsu2{};
+  std::string SimulationJokenBoxTanshoKitaichi1{};
+  std::string SimulationJokenBoxTanshoKitaichi2{};
+  bool SimulationJokenBoxHeikinTekichuRitsu{};
+  std::string SimulationJokenBoxHeikinTekichuRitsuKeisu1{};
+  std::string SimulationJokenBoxHeikinTekichuRitsuKeisu2{};
+  std::string SimulationJokenFrmRuleNumOrder1_1{};
+  std::string SimulationJokenFrmRuleNumOrder1_2{};
+  uint8_t SimulationJokenFrmRitsuKubun1{};
+  std::string SimulationJokenFrmRitsu1_1{};
+  std::string SimulationJokenFrmRitsu1_2{};
+  std::string SimulationJokenFrmTanshoKitaichi1_1{};
+  std::string SimulationJokenFrmTanshoKitaichi1_2{};
+  bool SimulationJokenFrmHeikinTekichuRitsu1{};
+  std::string SimulationJokenFrmHeikinTekichuRitsuKeisu1_1{};
+  std::string SimulationJokenFrmHeikinTekichuRitsuKeisu1_2{};
+  std::string SimulationJokenFrmRuleNumOrder2_1{};
+  std::string SimulationJokenFrmRuleNumOrder2_2{};
+  uint8_t SimulationJokenFrmRitsuKubun2{};
+  std::string SimulationJokenFrmRitsu2_1{};
+  std::string SimulationJokenFrmRitsu2_2{};
+  std::string SimulationJokenFrmTanshoKitaichi2_1{};
+  std::string SimulationJokenFrmTanshoKitaichi2_2{};
+  bool SimulationJokenFrmHeikinTekichuRitsu2{};
+  std::string SimulationJokenFrmHeikinTekichuRitsuKeisu2_1{};
+  std::string SimulationJokenFrmHeikinTekichuRitsuKeisu2_2{};
+  std::string SimulationJokenFrmRuleNumOrder3_1{};
+  std::string SimulationJokenFrmRuleNumOrder3_2{};
+  uint8_t SimulationJokenFrmRitsuKubun3{};
+  std::string SimulationJokenFrmRitsu3_1{};
+  std::string SimulationJokenFrmRitsu3_2{};
+  std::string SimulationJokenFrmTanshoKitaichi3_1{};
+  std::string SimulationJokenFrmTanshoKitaichi3_2{};
+  bool SimulationJokenFrmHeikinTekichuRitsu3{};
+  std::string SimulationJokenFrmHeikinTekichuRitsuKeisu3_1{};
+  std::string SimulationJokenFrmHeikinTekichuRitsuKeisu3_2{};
+  // [ColWidths], [CustomSetting]
+  uint16_t ColShushiKanriDetailUkeNo{};
+  uint16_t ColShushiKanriDetailTime{};
+  uint16_t ColShushiKanriDetailJomei{};
+  uint16_t ColShushiKanriDetailRaceNo{};
+  uint16_t ColShushiKanriDetailKaime{};
+  uint16_t ColShushiKanriDetailTensu{};
+  uint16_t ColShushiKanriDetailTanka{};
+  uint16_t ColShushiKanriDetailKonyuKingaku{};
+  uint16_t ColShushiKanriDetailTekichu{};
+  uint16_t ColShushiKanriDetailHaraimodoshiKingaku{};
+  uint16_t ColShushiKanriDetailHenkanKingaku{};
+  uint16_t ColShushiKanriDetailBetShushi{};
+  uint16_t ShushiKanriRaceHeight{};
+  bool DeleteRace{};
+  bool DeleteOdds6{};
+  bool DeleteOdds1{};
+  bool DeleteHanro{};
+  std::string DeleteYY1{};
+  std::string DeleteMM1{};
+  std::string DeleteDD1{};
+  std::string DeleteYY2{};
+  std::string DeleteMM2{};
+  std::string DeleteDD2{};
+  std::string LatestDate{};
+  // [Ipat], [NAR]
+  bool AutoZandakaKanri{};
+  int32_t IpatLatestKaishiKingaku{};
+  int32_t IpatLatestKonyuKingaku{};
+  int32_t IpatLatestHaraimodoshiKingaku{};
+  int32_t IpatLatestGendogaku{};
+  int32_t IpatLatestKonyuKanouKensu{};
+  std::string IpatLatestUpdateTime{};
+  twrt::DateTime IpatLatestKanriDate{};
+  int32_t NARLatestKaishiKingaku{};
+  int32_t NARLatestKonyuKingaku{};
+  int32_t NARLatestHaraimodoshiKingaku{};
+  int32_t NARLatestGendogaku{};
+  int32_t NARLatestKonyuKanouKensu{};
+  std::string NARLatestUpdateTime{};
+  twrt::DateTime NARLatestKanriDate{};
+};
+
+extern TConfig* Config;
