@@ -1,14 +1,22 @@
 #include "frame/ClassConfig.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
+#include "frame/ClassErrorLog.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/CommaText.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/Protector.h"
+#include "platform/ResultCodes.h"
+#include "platform/UserStore.h"
 
 TConfig* Config = nullptr;
 
@@ -359,6 +367,75 @@ std::string valueText(const TConfig& c, const Key& k) {
                     k.field);
 }
 
+// Account values of the per-user store.
+constexpr size_t kIpatItems = 6;     // use flag, display name, four codes
+constexpr size_t kRakutenItems = 5;  // use flag, display name, three codes
+constexpr size_t kFirstCode = 2;
+
+std::string valueName(const char* prefix, int n) { return prefix + std::to_string(n); }
+
+// Index of slot n (1-5).
+size_t slotIndex(int n) {
+  if (n < 1 || n > 5) throw std::out_of_range("account slot " + std::to_string(n) + " is not 1-5");
+  return static_cast<size_t>(n - 1);
+}
+
+struct Slot {
+  bool inUse = false;
+  std::string name;
+  std::vector<std::string> codes;  // empty strings when unavailable
+  bool available = true;
+};
+
+// Reads one account value; nullopt when it is missing or has fewer than `count` items. Plain codes are stored
+// protected at once; protected codes that cannot be decrypted make the slot unavailable and leave the value as
+// it is. Problems go to `note` by value name only.
+template <class Note>
+std::optional<Slot> readSlot(twrt::UserStore& store, twrt::Protector& protector, const std::string& name,
+                             size_t count, Note&& note) {
+  auto stored = store.readString(kRegistryKey, name);
+  if (!stored) return std::nullopt;
+  std::vector<std::string> items = twrt::commatext::split(*stored);
+  if (items.size() < count) return std::nullopt;
+  Slot slot;
+  slot.inUse = items[0] == "1";
+  slot.name = items[1];
+  bool plain = false;
+  for (size_t i = kFirstCode; i < count; ++i) {
+    auto code = protector.reveal(items[i]);
+    if (!code) slot.available = false;
+    if (!twrt::Protector::isProtected(items[i]) && !items[i].empty()) plain = true;
+    slot.codes.push_back(code ? std::move(*code) : std::string());
+  }
+  if (!slot.available) {
+    for (auto& c : slot.codes) c.clear();
+    note(name + " の認証コードを復号できません。この口座は使用できません");
+    return slot;
+  }
+  if (plain) {
+    try {
+      for (size_t i = kFirstCode; i < count; ++i)
+        if (!items[i].empty() && !twrt::Protector::isProtected(items[i])) items[i] = protector.protect(items[i]);
+      store.writeString(kRegistryKey, name, twrt::commatext::join(items));
+    } catch (const std::exception&) {
+      note(name + " の認証コードを保護して保存できません");
+    }
+  }
+  return slot;
+}
+
+// Reads the five values prefix1 … prefix5 of the account key, when it exists, handing each readable one to `take`.
+template <class Note, class Take>
+void loadSlots(const char* prefix, size_t count, Note&& note, Take&& take) {
+  twrt::UserStore store;
+  if (!store.keyExists(kRegistryKey)) return;
+  twrt::Protector protector;
+  for (int n = 1; n <= 5; ++n)
+    if (auto slot = readSlot(store, protector, valueName(prefix, n), count, note)) take(n, *slot);
+}
+
+constexpr char kAccountProcess[] = "ClassConfig - 口座読込";
+
 }  // namespace
 
 TConfig::TConfig() {
@@ -369,6 +446,7 @@ TConfig::TConfig() {
   const DateTime now = twrt::now();
   LatestDate = twrt::fmt::ymdhns(now.addMonths(-1));
   UmaConnCheckMonth = twrt::fmt::ym(now.date.addMonths(-1));
+  ClearLoginInfo();
 }
 
 std::string TConfig::IniFileName() const { return AppPath + "/twrt.ini"; }
@@ -382,6 +460,12 @@ void TConfig::LoadFromFile() {
     bad = true;  // unreadable: every key takes its default, and the file is not written over
   }
   for (const Key& k : keys()) readKey(*this, k, ini ? ini->value(k.section, k.name) : std::nullopt, bad);
+  try {
+    LoadIpatCode();
+    LoadRakutenCode();
+  } catch (const std::exception&) {
+    bad = true;
+  }
   if (bad) {
     twrt::resetCursor();
     twrt::dialogs().message(twrt::MsgType::Error, kReadError, twrt::MsgButtons::Ok);
@@ -417,4 +501,122 @@ void TConfig::GetNVLatestTime(const std::string& spec, std::string& timestamp) c
 
 void TConfig::SetNVLatestTime(const std::string& spec, const std::string& timestamp) {
   if (spec == "RACE") RACENV = timestamp;
+}
+
+void TConfig::LoadIpatCode() {
+  SelInetID.clear();
+  SelKanyushaNo.clear();
+  SelAnshoNo.clear();
+  SelParsNo.clear();
+  SelIpatNo = 0;
+  auto note = [this](const std::string& c) { this->note(c); };
+  loadSlots("IPATCODE", kIpatItems, note, [this](int n, const Slot& slot) {
+    if (slot.inUse) {
+      // An account in use that cannot be decrypted leaves none in use.
+      SelInetID = slot.codes[0];
+      SelKanyushaNo = slot.codes[1];
+      SelAnshoNo = slot.codes[2];
+      SelParsNo = slot.codes[3];
+      SelIpatNo = slot.available ? static_cast<uint8_t>(n) : 0;
+    }
+    IpatCode[slotIndex(n)] =
+        TIpatCode{slot.name, slot.codes[0], slot.codes[1], slot.codes[2], slot.codes[3], slot.available};
+  });
+}
+
+void TConfig::LoadRakutenCode() {
+  SelRakutenID.clear();
+  SelRakutenPassword.clear();
+  SelRakutenCode3.clear();
+  SelRakutenNo = 0;
+  auto note = [this](const std::string& c) { this->note(c); };
+  loadSlots("RAKUTENCODE", kRakutenItems, note, [this](int n, const Slot& slot) {
+    if (slot.inUse) {
+      SelRakutenID = slot.codes[0];
+      SelRakutenPassword = slot.codes[1];
+      SelRakutenCode3 = slot.codes[2];
+      SelRakutenNo = slot.available ? static_cast<uint8_t>(n) : 0;
+    }
+    RakutenCode[slotIndex(n)] = TRakutenCode{slot.name, slot.codes[0], slot.codes[1], slot.codes[2], slot.available};
+  });
+}
+
+void TConfig::SaveIpatCode(const std::array<TIpatCode, 5>& slots, int inUse) {
+  if (inUse < 0 || inUse > 5) throw std::out_of_range("account slot " + std::to_string(inUse) + " is not 0-5");
+  twrt::UserStore store;
+  twrt::Protector protector;
+  std::vector<std::pair<std::string, std::string>> values;
+  for (int n = 1; n <= 5; ++n) {
+    const TIpatCode& s = slots[slotIndex(n)];
+    const std::string name = valueName("IPATCODE", n);
+    std::vector<std::string> items = {n == inUse ? "1" : "0", s.Name};
+    const std::string* codes[] = {&s.InetID, &s.KanyushaNo, &s.AnshoNo, &s.ParsNo};
+    bool empty = true;
+    for (const std::string* c : codes) empty = empty && c->empty();
+    // Codes that cannot be decrypted here are kept as stored unless new ones are given.
+    std::vector<std::string> kept;
+    if (empty) {
+      if (auto stored = store.readString(kRegistryKey, name)) {
+        auto old = twrt::commatext::split(*stored);
+        bool lost = false;
+        for (size_t i = kFirstCode; i < old.size() && i < kIpatItems; ++i) lost = lost || !protector.reveal(old[i]);
+        if (lost && old.size() >= kIpatItems) kept.assign(old.begin() + kFirstCode, old.begin() + kIpatItems);
+      }
+    }
+    if (!kept.empty()) {
+      items.insert(items.end(), kept.begin(), kept.end());
+    } else {
+      for (const std::string* c : codes) items.push_back(c->empty() ? std::string() : protector.protect(*c));
+    }
+    values.emplace_back(name, twrt::commatext::join(items));
+  }
+  store.writeStrings(kRegistryKey, values);
+}
+
+void TConfig::ClearLoginInfo() {
+  AppliedInetID.clear();
+  AppliedKanyushaNo.clear();
+  AppliedAnshoNo.clear();
+  AppliedParsNo.clear();
+  LoggedInRakutenID.clear();
+  LoggedInRakutenPassword.clear();
+  LoggedInRakutenCode3.clear();
+}
+
+bool TConfig::applyCodes(const std::string& inetId, const std::string& kanyushaNo, const std::string& anshoNo,
+                         const std::string& parsNo) {
+  if (inetId == AppliedInetID && kanyushaNo == AppliedKanyushaNo && anshoNo == AppliedAnshoNo &&
+      parsNo == AppliedParsNo)
+    return false;
+  // The library starts afresh with another account; a file that cannot be deleted stays.
+  ::unlink(IpatSettingFile.c_str());
+  AppliedInetID = inetId;
+  AppliedKanyushaNo = kanyushaNo;
+  AppliedAnshoNo = anshoNo;
+  AppliedParsNo = parsNo;
+  return true;
+}
+
+bool TConfig::ApplyIpatCode(int n) {
+  const TIpatCode& s = IpatCode[slotIndex(n)];
+  return applyCodes(s.InetID, s.KanyushaNo, s.AnshoNo, s.ParsNo);
+}
+
+bool TConfig::ApplySelectedIpatCode() { return applyCodes(SelInetID, SelKanyushaNo, SelAnshoNo, SelParsNo); }
+
+bool TConfig::IsRakutenCodeChanged(int n) const {
+  const TRakutenCode& s = RakutenCode[slotIndex(n)];
+  if (RakutenLoggedIn != 1) return false;
+  return LoggedInRakutenID != s.ID || LoggedInRakutenPassword != s.Password || LoggedInRakutenCode3 != s.Code3;
+}
+
+void TConfig::note(const std::string& content) {
+  pendingLog_.push_back(content);
+  FlushPendingLog();
+}
+
+void TConfig::FlushPendingLog() {
+  if (!ErrorLog) return;
+  for (const auto& content : pendingLog_) ErrorLog->AddErrorLogNoDialog(rc::Invalid, kAccountProcess, content, "");
+  pendingLog_.clear();
 }

@@ -2,8 +2,31 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/DateTime.h"
+
+// Key of the per-user store that holds the betting accounts.
+inline constexpr char kRegistryKey[] = "Software\\TURFWRIGHT";
+
+// One JRA betting account (value IPATCODEn: use flag, display name, INET-ID, 加入者番号, 暗証番号, P-ARS番号).
+struct TIpatCode {
+  std::string Name;
+  std::string InetID;      // 8 characters
+  std::string KanyushaNo;  // 8 characters
+  std::string AnshoNo;     // 4 characters
+  std::string ParsNo;      // 4 characters
+  bool Available = true;   // false when a stored code could not be decrypted (the codes are then empty)
+};
+
+// One local-racing betting account (value RAKUTENCODEn: use flag, display name, login id, password, third code).
+struct TRakutenCode {
+  std::string Name;
+  std::string ID;
+  std::string Password;
+  std::string Code3;
+  bool Available = true;
+};
 
 // The main program's settings and fixed paths. One instance, Config, lives from start-up to shutdown;
 // the settings are kept in twrt.ini in the program folder (CP932), read and written key by key with a
@@ -27,6 +50,28 @@ class TConfig {
   // twrt.ini in the program folder.
   std::string IniFileName() const;
 
+  // Betting accounts from the per-user store (slots 1-5). A value with too few items leaves its slot as it
+  // was; the slot flagged "1" last is the one in use. Codes found in plain text are stored protected at once;
+  // a slot whose codes cannot be decrypted is unavailable and its stored value is left alone.
+  // Throw twrt::UserStoreError when the store cannot be read.
+  void LoadIpatCode();
+  void LoadRakutenCode();
+  // Writes the five JRA accounts, codes protected; `inUse` is the slot in use (0 none). A slot given without
+  // codes whose stored codes cannot be decrypted keeps them. Throws twrt::UserStoreError, twrt::ProtectError,
+  // or std::out_of_range for `inUse` outside 0-5. The fields are not changed (LoadIpatCode reloads them).
+  static void SaveIpatCode(const std::array<TIpatCode, 5>& slots, int inUse);
+  // Empties the applied JRA codes and the logged-in local-racing codes.
+  void ClearLoginInfo();
+  // Hands slot n (1-5) to the betting library: false when it already has those codes; otherwise deletes the
+  // library's settings file, takes the codes as applied and returns true. Other slots throw std::out_of_range.
+  bool ApplyIpatCode(int n);
+  // The same with the codes of the account in use.
+  bool ApplySelectedIpatCode();
+  // With a local-racing login open, whether its codes differ from slot n (1-5; others throw std::out_of_range).
+  bool IsRakutenCodeChanged(int n) const;
+  // Error entries of the account loading made before the event log existed go to it now.
+  void FlushPendingLog();
+
   // Paths and constants.
   std::string AppPath;          // program folder, no trailing "/"
   std::string DBPath;           // AppPath + "/db/"
@@ -39,6 +84,16 @@ class TConfig {
   uint8_t JVLinkInstalled = 0;
   uint8_t NVLinkInstalled = 0;
   uint8_t RakutenLoggedIn = 0;
+
+  // Betting accounts; slot n is element n - 1.
+  std::array<TIpatCode, 5> IpatCode;
+  uint8_t SelIpatNo = 0;
+  std::string SelInetID, SelKanyushaNo, SelAnshoNo, SelParsNo;
+  std::string AppliedInetID, AppliedKanyushaNo, AppliedAnshoNo, AppliedParsNo;
+  std::array<TRakutenCode, 5> RakutenCode;
+  uint8_t SelRakutenNo = 0;
+  std::string SelRakutenID, SelRakutenPassword, SelRakutenCode3;
+  std::string LoggedInRakutenID, LoggedInRakutenPassword, LoggedInRakutenCode3;
 
   // [System], [Database], [UmaConn], [CurrentInformation]
   std::string BackUpDir{};
@@ -252,6 +307,13 @@ class TConfig {
   int32_t NARLatestKonyuKanouKensu{};
   std::string NARLatestUpdateTime{};
   twrt::DateTime NARLatestKanriDate{};
+
+ private:
+  bool applyCodes(const std::string& inetId, const std::string& kanyushaNo, const std::string& anshoNo,
+                  const std::string& parsNo);
+  void note(const std::string& content);
+
+  std::vector<std::string> pendingLog_;
 };
 
 extern TConfig* Config;
