@@ -1,0 +1,32 @@
+#pragma once
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <string>
+
+class QWidget;
+class QLabel;
+
+// Placement and look shared by the small windows.
+namespace twrt {
+
+// Offset that centres `inner` in `outer`: half the difference, rounded down (also when negative).
+int centreOffset(int outer, int inner);
+// Top-left corner that centres a window of `size` in `area`.
+QPoint centredOrigin(const QRect& area, const QSize& size);
+
+// Centres the window on the whole screen it belongs to.
+void centreOnScreen(QWidget* w);
+// Centres the window on `mainWindow` (its frame), or on the screen when there is none.
+void centreOnMainWindow(QWidget* w, const QWidget* mainWindow);
+
+// Makes a label's text red and bold (version labels).
+void makeRedBold(QLabel* label);
+
+// The program's picture for the splash and the version dialog, drawn at the given size.
+QPixmap productPicture(QSize size);
+
+QString qstr(const std::string& utf8);
+
+}  // namespace twrt
