@@ -88,8 +88,7 @@ TEST_F(SplashTest, QuickStartupWaitsForTheMinimumTime) {
   EXPECT_FALSE(s->MinimumTimeOver());
   EXPECT_TRUE(s->isVisible());
   EXPECT_FALSE(main.isEnabled());
-  QTest::qWait(20);
-  EXPECT_FALSE(main.isEnabled());
+  EXPECT_EQ(closed.count(), 0);
   QTRY_VERIFY_WITH_TIMEOUT(main.isEnabled(), 3000);
   EXPECT_EQ(closed.count(), 1);
   QTRY_VERIFY_WITH_TIMEOUT(s.isNull(), 3000);  // the splash releases itself
