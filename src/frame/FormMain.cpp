@@ -1,8 +1,366 @@
 #include "frame/FormMain.h"
 
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QToolBar>
+#include <QToolButton>
+#include <clocale>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/FormProgress.h"
+#include "frame/FormSplash.h"
+#include "frame/FormWebOpen.h"
+#include "frame/UnitGeneral.h"
+#include "platform/AppPaths.h"
+#include "platform/DataLink.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+
+using namespace twrt;
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+// Date written as "yyyymmdd" in a name from position `pos` (0-based), if valid.
+std::optional<Date> dateInName(const std::string& name, size_t pos) {
+  if (pos + 8 > name.size()) return std::nullopt;
+  Date d;
+  if (StrToDateYMD(std::string_view(name).substr(pos, 8), d) != 1) return std::nullopt;
+  return d;
+}
+
+bool olderThan(const Date& d, const Date& today, int days) { return today.toDays() - d.toDays() > days; }
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> out;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return out;
+  while (dirent* e = ::readdir(dir)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") out.push_back(n);
+  }
+  ::closedir(dir);
+  return out;
+}
+
+bool endsWithTxt(const std::string& n) {
+  if (n.size() < 4) return false;
+  std::string ext = n.substr(n.size() - 4);
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".txt";
+}
+
+bool startsWithNoCase(const std::string& n, const std::string& prefix) {
+  if (n.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(n[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+// Deletes the dated log files of one folder: names "<prefix>yyyymmdd....txt".
+void deleteOldLogs(const std::string& folder, const std::string& prefix, const Date& today, int days) {
+  const size_t p = prefix.size();
+  for (const auto& name : entries(folder)) {
+    if (!startsWithNoCase(name, prefix) || !endsWithTxt(name)) continue;
+    auto d = dateInName(name, p);
+    if (!d || !olderThan(*d, today, days)) continue;
+    ::unlink(paths::join(folder, name).c_str());
+  }
+}
+
+}  // namespace
+
+void DeleteOldFiles(const std::string& appPath, const Date& today, int logDays, int sokuhoDays) {
+  deleteOldLogs(paths::join(appPath, "Log"), "Log", today, logDays);
+  deleteOldLogs(paths::join(appPath, "IpatLog"), "Ipat", today, logDays);
+  const std::string sokuho = paths::join(appPath, "Sokuho");
+  for (const auto& name : entries(sokuho)) {
+    if (name.size() != 8) continue;
+    auto d = dateInName(name, 0);
+    if (!d || !olderThan(*d, today, sokuhoDays)) continue;
+    std::string folder = paths::join(sokuho, name);
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+      ::unlink(folder.c_str());  // a link goes itself; its target stays
+      continue;
+    }
+    DeleteFolderFiles(folder);
+    ::rmdir(folder.c_str());
+  }
+}
+
+void SetJapaneseFormatSettings() {
+  // The program formats dates, times and amounts with its own fixed helpers; the C locale keeps
+  // library number conversions on "." whatever the system says.
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+}
+
+TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), splashMsecs_(splashMsecs) {
+  setObjectName("frmMain");
+  setWindowTitle(QString::fromUtf8(kMainCaption));
+  mdiArea_ = new QMdiArea(this);
+  mdiArea_->setObjectName("mdiArea");
+  setCentralWidget(mdiArea_);
+  BuildMenus();
+  frmMain = this;
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+  if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::BuildMenus() {
+  auto* bar = menuBar();
+  bar->setObjectName("mnuMain");
+  auto action = [this](QMenu* menu, const char* name, const char* caption) {
+    auto* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(name);
+    return a;
+  };
+  QMenu* file = bar->addMenu(QString::fromUtf8("ファイル(&F)"));
+  file->setObjectName("mnuFile");
+  action(file, "mnuTerminate", "終了(&X)");
+
+  mnuMainStart_ = bar->addMenu(QString::fromUtf8("スタート(&S)"));
+  mnuMainStart_->setObjectName("mnuMainStart");
+  mnuMainStartAction_ = mnuMainStart_->menuAction();
+  mnuBakenSimulation_ = action(mnuMainStart_, "mnuBakenSimulation", "馬券シミュレーション(&B)");
+  action(mnuMainStart_, "mnuShushiKanri", "投票履歴(&L)");
+  mnuAutoHandle_ = action(mnuMainStart_, "mnuAutoHandle", "自動運転(&A)");
+
+  QMenu* data = bar->addMenu(QString::fromUtf8("データ(&D)"));
+  data->setObjectName("mnuData");
+  mnuJVImport_ = action(data, "mnuJVImport", "中央競馬データのインポート(&J)");
+  mnuNVImport_ = action(data, "mnuNVImport", "地方競馬データのインポート(&N)");
+
+  QMenu* tools = bar->addMenu(QString::fromUtf8("ツール(&T)"));
+  tools->setObjectName("mnuTool");
+  mnuJvLinkProperties_ = action(tools, "mnuJvLinkProperties", "JV-Linkのプロパティ(&V)");
+  mnuNvLinkProperties_ = action(tools, "mnuNvLinkProperties", "UmaConnのプロパティ(&X)");
+  tools->addSeparator();
+  mnuRakutenNyukin_ = action(tools, "mnuRakutenNyukin", "楽天入金(&A)");
+  mnuRakutenNinshoCode_ = action(tools, "mnuRakutenNinshoCode", "楽天アカウント変更(&R)");
+
+  toolbarMain_ = addToolBar(QString::fromUtf8("toolbarMain"));
+  toolbarMain_->setObjectName("toolbarMain");
+  toolbarMain_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  for (auto [name, caption] : {std::pair{"btnBakenSimulation", "馬券シミュレーション(&B)"},
+                               std::pair{"btnShushiKanri", "投票履歴(&L)"},
+                               std::pair{"btnAutoHandle", "自動運転(&A)"}}) {
+    auto* b = new QToolButton(toolbarMain_);
+    b->setObjectName(name);
+    b->setText(QString::fromUtf8(caption));
+    b->setFixedWidth(144);
+    toolbarMain_->addWidget(b);
+  }
+}
+
+void TfrmMain::ApplyMainLayout() {
+  const bool toolbar = Config->MainToolBarVisible;
+  toolbarMain_->setVisible(toolbar);
+  mnuMainStartAction_->setVisible(!toolbar);
+  mnuBakenSimulation_->setVisible(true);
+  mnuAutoHandle_->setVisible(true);
+  const bool jv = Config->JVLinkInstalled == 1, nv = Config->NVLinkInstalled == 1;
+  mnuJVImport_->setEnabled(jv);
+  mnuJvLinkProperties_->setEnabled(jv);
+  mnuNVImport_->setEnabled(nv);
+  mnuNvLinkProperties_->setEnabled(nv);
+  mnuRakutenNyukin_->setEnabled(nv);
+  mnuRakutenNinshoCode_->setEnabled(nv);
+}
+
+void TfrmMain::FormCreate() {
+  setEnabled(false);
+  QFont f = font();
+  f.setPointSize(9);
+  setFont(f);
+  SetJapaneseFormatSettings();
+
+  Config = new TConfig();
+  Config->LoadFromFile();
+  Config->JVLinkInstalled = canCreateDataLink(LinkKind::JVLink) ? 1 : 0;
+
+  if (!shell().isAdministrator()) {
+    dialogs().message(MsgType::Plain, "Turfwrightを右クリックして「管理者として実行」で起動し直してください");
+    startup_ = Startup::NotAdministrator;
+    return;
+  }
+
+  QPointer<TfrmSplash> splash = TfrmSplash::Start(this, splashMsecs_);
+
+  ErrorLog = new TErrorLog(Config->LogOutput);
+  Config->FlushPendingLog();
+  if (!ProbeLocalLink()) return;
+
+  ApplyMainLayout();
+
+  for (const char* name : kWorkFolders) paths::makeFolders(paths::join(Config->AppPath, name));
+
+  if (splash) splash->StartupFinished();
+  Config->RakutenLoggedIn = 0;
+  ErrorLog->AddLog("アプリケーション起動");
+}
+
+bool TfrmMain::ProbeLocalLink() {
+  Config->NVLinkInstalled = canCreateDataLink(LinkKind::NVLink) ? 1 : 0;
+  if (Config->NVLinkInstalled == 1) return true;
+  const std::string month = fmt::ym(today());
+  if (month <= Config->UmaConnCheckMonth) return true;
+  MsgResult r = dialogs().message(
+      MsgType::Information,
+      "UmaConnをインストールすることにより、地方競馬でもご利用いただけます。\r\nUmaConnをダウンロードしますか？",
+      MsgButtons::YesNo);
+  Config->UmaConnCheckMonth = month;
+  if (r != MsgResult::Yes) return true;
+
+  startup_ = Startup::InstallerOpened;
+  shell().openUrl(kUmaConnInstallerUrl);
+  Config->SaveToFile();
+  delete Config;
+  Config = nullptr;
+  return false;
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!shown_ && startup_ == Startup::Running) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TfrmMain::FormShow() {
+  frmProgress = new TfrmProgress(this);
+  setWindowState(Qt::WindowNoState);
+  setGeometry(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
+  if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+  if (!closed_ && startup_ == Startup::Running && Config) {
+    closed_ = true;
+    FormClose();
+  }
+  e->accept();
+}
+
+void TfrmMain::FormClose() {
+  ErrorLog->AddLog("アプリケーション終了");
+  if (Config->AutoDelete)
+    DeleteOldFiles(Config->AppPath, today(), Config->LogHozonKikan, Config->SokuhoDataHozonKikan);
+
+  const auto children = mdiArea_->subWindowList();
+  for (auto* child : children)
+    if (child) child->close();
+
+  if (isMaximized()) {
+    Config->FormMainMaximize = true;
+  } else {
+    Config->FormMainTop = geometry().y();
+    Config->FormMainLeft = geometry().x();
+    Config->FormMainHeight = geometry().height();
+    Config->FormMainWidth = geometry().width();
+    Config->FormMainMaximize = false;
+  }
+  Config->SaveToFile();
+
+
+  delete frmProgress;
+  frmProgress = nullptr;
+  delete ErrorLog;
+  ErrorLog = nullptr;
+  delete Config;
+  Config = nullptr;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    evtMainException(e.what());
+  } catch (...) {
+    evtMainException("unknown exception");
+  }
+  return false;
+}
+
+void evtMainException(const std::string& message) {
+  dialogs().beep();
+  if (ErrorLog) ErrorLog->AddLog(message);
+}
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  char c = 1;
+  [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
+}  // namespace
+
+void InstallTerminationHandlers() {
+  if (signalPipe[0] >= 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    char c;
+    [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
+    if (frmMain) frmMain->close();
+  });
+  struct sigaction sa{};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+  // The end of the desktop session closes the main window the same way.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) {
+    if (frmMain) frmMain->close();
+  });
+}
 
 int ProgramMain(int argc, char** argv) {
-  QApplication app(argc, argv);
-  return 0;
+  TApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(kMainCaption));
+  QApplication::setQuitOnLastWindowClosed(true);
+  auto* main = new TfrmMain();
+  if (main->startup() != TfrmMain::Startup::Running) {
+    delete main;
+    return 0;
+  }
+  frmWebOpen = new TfrmWebOpen();
+  InstallTerminationHandlers();
+  main->show();
+  int code = app.exec();
+  delete frmWebOpen;
+  frmWebOpen = nullptr;
+  delete main;
+  return code;
 }

@@ -1,3 +1,96 @@
 #pragma once
+#include <QApplication>
+#include <QMainWindow>
+#include <string>
 
+#include "platform/DateTime.h"
+
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QAction;
+class QToolButton;
+
+// The MDI main window: start-up in its creation, placement on first show, shutdown when it is closed.
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // How start-up ended.
+  enum class Startup { Running, NotAdministrator, InstallerOpened };
+
+  // `splashMsecs`: minimum display time of the splash window.
+  explicit TfrmMain(QWidget* parent = nullptr, int splashMsecs = 2000);
+  ~TfrmMain() override;
+
+  Startup startup() const { return startup_; }
+  QMdiArea* mdiArea() const { return mdiArea_; }
+
+  // Applies the toolbar setting and the data-link availability to the toolbar and menus.
+  void ApplyMainLayout();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildMenus();
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  // Local-racing data link probe and the monthly installer offer; false when the program is to end.
+  bool ProbeLocalLink();
+
+  Startup startup_ = Startup::Running;
+  int splashMsecs_;
+  bool shown_ = false;
+  bool closed_ = false;
+  QMdiArea* mdiArea_ = nullptr;
+  QToolBar* toolbarMain_ = nullptr;
+  QMenu* mnuMainStart_ = nullptr;
+  QAction* mnuMainStartAction_ = nullptr;
+  QAction* mnuBakenSimulation_ = nullptr;
+  QAction* mnuAutoHandle_ = nullptr;
+  QAction* mnuJVImport_ = nullptr;
+  QAction* mnuJvLinkProperties_ = nullptr;
+  QAction* mnuNVImport_ = nullptr;
+  QAction* mnuNvLinkProperties_ = nullptr;
+  QAction* mnuRakutenNyukin_ = nullptr;
+  QAction* mnuRakutenNinshoCode_ = nullptr;
+};
+
+extern TfrmMain* frmMain;
+
+// Caption of the main window and title of the application.
+inline constexpr const char* kMainCaption = "Turfwright（TWRT）";
+// Address of the local-racing data link's installer package, opened by the monthly offer.
+inline constexpr const char* kUmaConnInstallerUrl = "https://www.keiba-data.com/umaconn/";
+
+// Fixes the process-wide number, date and time formats for the whole run.
+void SetJapaneseFormatSettings();
+
+// Age-based deletion at shutdown: event logs and betting-library logs older than `logDays`,
+// real-time day folders older than `sokuhoDays` (today minus the date read from the name, in days,
+// greater than the keeping period). Names that do not hold a valid date are left alone; links are
+// removed themselves, never followed.
+void DeleteOldFiles(const std::string& appPath, const twrt::Date& today, int logDays, int sokuhoDays);
+
+// The work folders under the program folder, in creation order.
+inline constexpr const char* kWorkFolders[] = {"Log", "Sokuho", "Temp", "SimulationJoken", "AutoHandle"};
+
+// The application object: an exception that reaches the event loop is logged as a plain line with a
+// beep, and the program goes on.
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// What the application does with an exception no operation caught.
+void evtMainException(const std::string& message);
+
+// Closes the main window as the user would on SIGTERM or SIGHUP, so the shutdown runs.
+void InstallTerminationHandlers();
+
+// The program entry: runs the application until it terminates.
 int ProgramMain(int argc, char** argv);

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/FormMain.h"
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+#include "support/FakeClock.h"
+#include "support/FakeShell.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempHome.h"
+
+using namespace twrt;
+using namespace twrt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kInstallerQuestion =
+    "UmaConnをインストールすることにより、地方競馬でもご利用いただけます。\r\nUmaConnをダウンロードしますか？";
+
+// A program folder with both data links present or missing, and the fakes start-up talks to.
+struct StartupFixture : ::testing::Test {
+  TempHome home;
+  FakeClock clock{at(2024, 1, 15, 9, 3, 7)};
+  ScriptedDialogs dialogs;
+  FakeShell shell;
+
+  void links(bool jv, bool nv) {
+    std::string jvDir = home.root() + "/jvlink", nvDir = home.root() + "/nvlink";
+    if (jv) fs::create_directories(jvDir);
+    if (nv) fs::create_directories(nvDir);
+    setenv("TWRT_JVLINK_DIR", jvDir.c_str(), 1);
+    setenv("TWRT_NVLINK_DIR", nvDir.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TWRT_JVLINK_DIR");
+    unsetenv("TWRT_NVLINK_DIR");
+  }
+  std::string log(const std::string& ymd = "20240115") {
+    return cp932::toUtf8(readFile(home.appFile("Log/Log" + ymd + ".txt")));
+  }
+};
+
+}  // namespace
+
+TEST_F(StartupFixture, StartAndCloseLeaveLogIniAndWorkFolders) {
+  links(true, true);
+  auto* w = new TfrmMain();
+  ASSERT_EQ(w->startup(), TfrmMain::Startup::Running);
+  EXPECT_EQ(w->windowTitle().toStdString(), "Turfwright（TWRT）");
+  ASSERT_NE(Config, nullptr);
+  ASSERT_NE(ErrorLog, nullptr);
+  EXPECT_EQ(Config->JVLinkInstalled, 1);
+  EXPECT_EQ(Config->NVLinkInstalled, 1);
+  EXPECT_EQ(Config->RakutenLoggedIn, 0);
+  for (const char* f : kWorkFolders) EXPECT_TRUE(fs::is_directory(home.appFile(f))) << f;
+  w->show();
+  w->close();
+  delete w;
+  EXPECT_EQ(Config, nullptr);
+  EXPECT_EQ(ErrorLog, nullptr);
+
+  std::string raw = readFile(home.appFile("Log/Log20240115.txt"));
+  EXPECT_NE(raw.find("\r\n"), std::string::npos);
+  std::string text = log();
+  EXPECT_NE(text.find("2024/01/15 9:03:07 アプリケーション起動\r\n"), std::string::npos);
+  EXPECT_NE(text.find("2024/01/15 9:03:07 アプリケーション終了\r\n"), std::string::npos);
+  EXPECT_LT(text.find("アプリケーション起動"), text.find("アプリケーション終了"));
+
+  IniFile ini(home.appFile("twrt.ini"));
+  EXPECT_EQ(ini.sections(), (std::vector<std::string>{"System", "Database", "UmaConn", "CurrentInformation",
+                                                      "CustomSetting", "ColWidths", "Ipat", "NAR"}));
+}
+
+TEST_F(StartupFixture, MainWindowStaysDisabledUntilTheSplashCloses) {
+  links(true, true);
+  TfrmMain w(nullptr, 80);
+  w.show();
+  EXPECT_FALSE(w.isEnabled());  // start-up done, minimum time not over
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.isEnabled(); }, 5000));
+  w.close();
+}
+
+TEST_F(StartupFixture, NonAdministratorSeesOnlyTheMessage) {
+  links(true, true);
+  shell.administrator = false;
+  auto* w = new TfrmMain();
+  EXPECT_EQ(w->startup(), TfrmMain::Startup::NotAdministrator);
+  EXPECT_EQ(dialogs.texts(),
+            std::vector<std::string>{"Turfwrightを右クリックして「管理者として実行」で起動し直してください"});
+  delete w;
+  EXPECT_FALSE(fs::exists(home.appFile("twrt.ini")));
+  EXPECT_FALSE(fs::exists(home.appFile("Log")));
+}
+
+TEST_F(StartupFixture, InstallerOfferAtMostOncePerMonth) {
+  links(true, false);
+  dialogs.answer(MsgResult::No);
+  {
+    TfrmMain w;
+    EXPECT_EQ(w.startup(), TfrmMain::Startup::Running);
+    EXPECT_EQ(Config->NVLinkInstalled, 0);
+    EXPECT_EQ(Config->UmaConnCheckMonth, "202401");
+    w.close();
+  }
+  ASSERT_EQ(dialogs.prompts.size(), 1u);
+  EXPECT_EQ(dialogs.prompts[0].text, kInstallerQuestion);
+  EXPECT_EQ(dialogs.prompts[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(IniFile(home.appFile("twrt.ini")).readString("UmaConn", "UmaConnCheckMonth", ""), "202401");
+  {
+    TfrmMain w;  // same month: no question
+    w.close();
+  }
+  EXPECT_EQ(dialogs.prompts.size(), 1u);
+  clock.set(at(2024, 2, 1, 8));
+  dialogs.answer(MsgResult::No);
+  {
+    TfrmMain w;  // next month asks again
+    w.close();
+  }
+  EXPECT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_TRUE(shell.openedUrls.empty());
+}
+
+TEST_F(StartupFixture, AcceptingTheInstallerOpensItsAddressAndEnds) {
+  links(true, false);
+  dialogs.answer(MsgResult::Yes);
+  auto* w = new TfrmMain();
+  EXPECT_EQ(w->startup(), TfrmMain::Startup::InstallerOpened);
+  ASSERT_EQ(shell.openedUrls.size(), 1u);
+  EXPECT_TRUE(isWebAddress(shell.openedUrls[0]));
+  EXPECT_EQ(shell.openedUrls[0].rfind("https://", 0), 0u);
+  EXPECT_EQ(Config, nullptr);
+  delete w;
+  EXPECT_EQ(IniFile(home.appFile("twrt.ini")).readString("UmaConn", "UmaConnCheckMonth", ""), "202401");
+  // Nothing of this run is logged.
+  const std::string logFile = home.appFile("Log/Log20240115.txt");
+  if (fs::exists(logFile)) EXPECT_EQ(readFile(logFile), "");
+}
+
+TEST_F(StartupFixture, MenusFollowTheLinksAndTheToolbarSetting) {
+  links(false, true);
+  TfrmMain w;
+  auto* jv = w.findChild<QAction*>("mnuJVImport");
+  auto* nv = w.findChild<QAction*>("mnuNVImport");
+  ASSERT_TRUE(jv && nv);
+  EXPECT_FALSE(jv->isEnabled());
+  EXPECT_FALSE(w.findChild<QAction*>("mnuJvLinkProperties")->isEnabled());
+  EXPECT_TRUE(nv->isEnabled());
+  EXPECT_TRUE(w.findChild<QAction*>("mnuRakutenNinshoCode")->isEnabled());
+  auto* start = w.findChild<QMenu*>("mnuMainStart");
+  auto* toolbar = w.findChild<QToolBar*>("toolbarMain");
+  w.show();
+  EXPECT_TRUE(start->menuAction()->isVisible());
+  EXPECT_FALSE(toolbar->isVisible());
+  Config->MainToolBarVisible = true;
+  w.ApplyMainLayout();
+  EXPECT_FALSE(start->menuAction()->isVisible());
+  EXPECT_TRUE(toolbar->isVisible());
+  w.close();
+}
+
+TEST_F(StartupFixture, MaximisedCloseKeepsTheNormalSize) {
+  links(true, true);
+  IniFile seed(home.appFile("twrt.ini"));
+  seed.writeInteger("CurrentInformation", "FormMainTop", 10);
+  seed.writeInteger("CurrentInformation", "FormMainLeft", 20);
+  seed.writeInteger("CurrentInformation", "FormMainHeight", 500);
+  seed.writeInteger("CurrentInformation", "FormMainWidth", 700);
+  seed.writeBool("CurrentInformation", "FormMainMaximize", true);
+  seed.flush();
+  {
+    TfrmMain w;
+    w.show();
+    EXPECT_TRUE(w.isMaximized());
+    w.close();
+  }
+  IniFile ini(home.appFile("twrt.ini"));
+  EXPECT_TRUE(ini.readBool("CurrentInformation", "FormMainMaximize", false));
+  EXPECT_EQ(ini.readInteger("CurrentInformation", "FormMainHeight", 0), 500);
+  EXPECT_EQ(ini.readInteger("CurrentInformation", "FormMainWidth", 0), 700);
+  {
+    TfrmMain w;
+    w.show();
+    w.setWindowState(Qt::WindowNoState);
+    w.setGeometry(30, 40, 640, 480);
+    w.close();
+  }
+  IniFile after(home.appFile("twrt.ini"));
+  EXPECT_FALSE(after.readBool("CurrentInformation", "FormMainMaximize", true));
+  EXPECT_EQ(after.readInteger("CurrentInformation", "FormMainWidth", 0), 640);
+  EXPECT_EQ(after.readInteger("CurrentInformation", "FormMainHeight", 0), 480);
+  EXPECT_EQ(after.readInteger("CurrentInformation", "FormMainLeft", 0), 30);
+  EXPECT_EQ(after.readInteger("CurrentInformation", "FormMainTop", 0), 40);
+}
+
+TEST_F(StartupFixture, SigtermClosesTheWindowAsTheUserWould) {
+  links(true, true);
+  auto* w = new TfrmMain();
+  w->show();
+  InstallTerminationHandlers();
+  ::raise(SIGTERM);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
+  delete w;
+  EXPECT_NE(log().find("アプリケーション終了"), std::string::npos);
+  EXPECT_TRUE(fs::exists(home.appFile("twrt.ini")));
+}
+
+TEST_F(StartupFixture, UncaughtExceptionBeepsAndLogsOneLine) {
+  links(true, true);
+  TfrmMain w;
+  size_t before = ErrorLog->lines().size();
+  evtMainException("boom");
+  EXPECT_EQ(dialogs.beeps, 1);
+  ASSERT_EQ(ErrorLog->lines().size(), before + 1);
+  EXPECT_EQ(ErrorLog->lines().back(), "2024/01/15 9:03:07 boom");
+  EXPECT_TRUE(dialogs.prompts.empty());
+  w.close();
+}
+
+// Age-based deletion at shutdown.
+TEST(DeleteOldFiles, DeletesByNameDateAndLeavesTheRestAlone) {
+  TempDir dir;
+  const std::string app = dir.path();
+  auto touch = [&](const std::string& rel) { writeFile(app + "/" + rel, "x"); };
+  touch("Log/Log20240108.txt");    // exactly 7 days before: stays
+  touch("Log/Log20240107.txt");    // 8 days: deleted
+  touch("Log/LogBackup.txt");      // no date: stays
+  touch("Log/Log20240107.log");    // not *.txt: stays
+  touch("Log/Other20200101.txt");  // other prefix: stays
+  touch("IpatLog/Ipat20240107.txt");
+  touch("IpatLog/Ipat20240108.txt");
+  touch("Sokuho/20231231/WE.dat");   // 15 days: deleted with its files
+  touch("Sokuho/20240101/WE.dat");   // 14 days: stays
+  touch("Sokuho/20991231/WE.dat");   // future: stays
+  touch("Sokuho/2024-1-5/WE.dat");   // 8 characters, no date: stays
+  touch("Sokuho/202301010/WE.dat");  // 9 characters: stays
+  touch("keep/WE.dat");
+  fs::create_directory_symlink(app + "/keep", app + "/Sokuho/20200101");  // old link: removed, target stays
+
+  DeleteOldFiles(app, Date{2024, 1, 15}, 7, 14);
+
+  EXPECT_TRUE(fs::exists(app + "/Log/Log20240108.txt"));
+  EXPECT_FALSE(fs::exists(app + "/Log/Log20240107.txt"));
+  EXPECT_TRUE(fs::exists(app + "/Log/LogBackup.txt"));
+  EXPECT_TRUE(fs::exists(app + "/Log/Log20240107.log"));
+  EXPECT_TRUE(fs::exists(app + "/Log/Other20200101.txt"));
+  EXPECT_FALSE(fs::exists(app + "/IpatLog/Ipat20240107.txt"));
+  EXPECT_TRUE(fs::exists(app + "/IpatLog/Ipat20240108.txt"));
+  EXPECT_FALSE(fs::exists(app + "/Sokuho/20231231"));
+  EXPECT_TRUE(fs::exists(app + "/Sokuho/20240101/WE.dat"));
+  EXPECT_TRUE(fs::exists(app + "/Sokuho/20991231/WE.dat"));
+  EXPECT_TRUE(fs::exists(app + "/Sokuho/2024-1-5/WE.dat"));
+  EXPECT_TRUE(fs::exists(app + "/Sokuho/202301010/WE.dat"));
+  EXPECT_FALSE(fs::is_symlink(app + "/Sokuho/20200101"));
+  EXPECT_TRUE(fs::exists(app + "/keep/WE.dat"));
+}
