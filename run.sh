@@ -2,7 +2,7 @@
 # Installs what is missing, builds, lays out the program folder and starts Turfwright on its shipped data.
 set -euo pipefail
 cd "$(dirname "$0")"
-./deps.sh
+./deps.sh fonts-noto-cjk
 BUILD=${TWRT_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target Turfwright twrt_dbfiles
