@@ -1,0 +1,162 @@
+// Candidate tickets of one race and condition.
+#include "engine/ClassTempKaime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/ClassHaibun.h"
+#include "frame/ClassErrorLog.h"
+#include "platform/CheckedInt.h"
+#include "platform/ResultCodes.h"
+
+namespace {
+
+const char* const kProcessAdd = "テンポラリ買い目クラス - 買い目追加";
+const char* const kProcessHaibun = "テンポラリ買い目クラス - 金額配分";
+
+void logException(const char* process, const std::exception& e) {
+  if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, e.what(), "");
+}
+
+}  // namespace
+
+using twrt::checkedAdd;
+using twrt::checkedMul;
+
+OddsFixed4 OddsFixed4::FromTenths(int64_t tenths) {
+  OddsFixed4 o;
+  o.raw = checkedMul(tenths, 1000);
+  return o;
+}
+
+void TTempKaime::Clear() {
+  Kaime.fill(_TempKaimeWork{});
+  Count = 0;
+  SentakuCount = 0;
+  SentakuDaiyoCount = 0;
+  GokeiKingaku = 0;
+}
+
+int TTempKaime::AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3,
+                         double hitRatePercent, int64_t oddsTenths, int64_t amountYen) {
+  try {
+    if (Count >= kTempKaimeCapacity) return rc::ListFull;
+    const int code = CodeOf(kakeshiki);
+    if (code < 1 || code > 8 || daiyo > 1 || !std::isfinite(hitRatePercent) || oddsTenths < 0 || amountYen < 0)
+      return rc::Invalid;
+    _TempKaimeWork e;
+    e.Daiyo = daiyo;
+    e.Kakeshiki = kakeshiki;
+    e.Uma1 = uma1;
+    e.Uma2 = uma2;
+    e.Uma3 = uma3;
+    e.TekichuRitsu = hitRatePercent;
+    e.Odds = OddsFixed4::FromTenths(oddsTenths);
+    e.Kosu = amountYen / 100;
+    e.Kingaku = amountYen;
+    const int64_t total = checkedAdd(GokeiKingaku, amountYen);
+    Kaime.at(static_cast<size_t>(Count)) = e;
+    ++Count;
+    GokeiKingaku = total;
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    logException(kProcessAdd, e);
+    return rc::Exception;
+  }
+}
+
+int TTempKaime::ChushutsuKaime(bool limitOn, int rule, int64_t upperAmountYen) {
+  if (Count <= 0) return rc::NotFound;
+  if (limitOn && rule != 0 && rule != 1) return rc::Invalid;
+  for (int i = 0; i < Count; ++i) Kaime[i].Sentaku = 0;
+  if (!limitOn || (rule == 0 && upperAmountYen >= GokeiKingaku)) {
+    for (int i = 0; i < Count; ++i) Kaime[i].Sentaku = 1;
+  } else if (rule == 1) {
+    SortByTekichuRitsu();
+    ChushutsuUpToJogen(upperAmountYen);
+  }
+  int16_t chosen = 0, substitutes = 0;
+  for (int i = 0; i < Count; ++i) {
+    if (!Kaime[i].Sentaku) continue;
+    ++chosen;
+    if (Kaime[i].Daiyo == 1) ++substitutes;
+  }
+  SentakuCount = chosen;
+  SentakuDaiyoCount = substitutes;
+  return rc::Ok;
+}
+
+void TTempKaime::SortByTekichuRitsu() {
+  std::stable_sort(Kaime.begin(), Kaime.begin() + Count,
+                   [](const _TempKaimeWork& a, const _TempKaimeWork& b) { return a.TekichuRitsu > b.TekichuRitsu; });
+}
+
+void TTempKaime::ChushutsuUpToJogen(int64_t upperAmountYen) {
+  int64_t sum = 0;
+  for (int i = 0; i < Count; ++i) {
+    _TempKaimeWork& e = Kaime[i];
+    if (e.Kingaku > upperAmountYen - sum) break;
+    e.Sentaku = 1;
+    sum += e.Kingaku;
+  }
+}
+
+void TTempKaime::SortByUmaban() {
+  struct Keyed {
+    std::array<char, 16> key;
+    int index;
+  };
+  std::vector<Keyed> keyed(static_cast<size_t>(Count));
+  for (int i = 0; i < Count; ++i) {
+    const _TempKaimeWork& e = Kaime[i];
+    keyed[i].index = i;
+    std::snprintf(keyed[i].key.data(), keyed[i].key.size(), "%.2d%.2d%.2d", e.Uma1, e.Uma2, e.Uma3);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return std::string_view(a.key.data()) < std::string_view(b.key.data());
+  });
+  std::vector<_TempKaimeWork> sorted;
+  sorted.reserve(keyed.size());
+  for (const Keyed& k : keyed) sorted.push_back(Kaime[k.index]);
+  std::copy(sorted.begin(), sorted.end(), Kaime.begin());
+}
+
+int TTempKaime::KingakuHaibun(int mode, int64_t value) {
+  try {
+    if (Count <= 0) return rc::NotFound;
+    if (value <= 0) return rc::Invalid;
+    std::vector<int64_t> stakes(static_cast<size_t>(Count));
+    if (mode == 0) {
+      std::fill(stakes.begin(), stakes.end(), value);
+    } else if (mode == 1) {
+      for (int i = 0; i < Count; ++i) stakes[i] = CalcKonyuKingaku(1, value, 1, Kaime[i].TekichuRitsu / 100.0);
+    } else if (mode == 2) {
+      if (value / 100 < Count) return rc::Invalid;
+      THaibun haibun;
+      haibun.SetCount(Count);
+      for (int i = 0; i < Count; ++i) haibun.SetItem(i, true, Kaime[i].Odds.Real());
+      if (haibun.HaibunHaraimodoshi(value) != rc::Ok) return rc::Invalid;
+      for (int i = 0; i < Count; ++i) stakes[i] = haibun.GetKingaku(i);
+    } else {
+      return rc::Invalid;
+    }
+    int64_t total = 0;
+    for (int64_t s : stakes) total = checkedAdd(total, s);
+    for (int i = 0; i < Count; ++i) {
+      Kaime[i].Kingaku = stakes[i];
+      Kaime[i].Kosu = stakes[i] / 100;
+    }
+    GokeiKingaku = total;
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    logException(kProcessHaibun, e);
+    return rc::Exception;
+  }
+}
