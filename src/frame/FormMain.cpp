@@ -25,6 +25,7 @@
 
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
 #include "frame/FormProgress.h"
 #include "frame/FormSplash.h"
 #include "frame/FormWebOpen.h"
@@ -124,6 +125,7 @@ TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), spla
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setObjectName("mdiArea");
   setCentralWidget(mdiArea_);
+  BuildActions();
   BuildMenus();
   frmMain = this;
   FormCreate();
@@ -133,65 +135,23 @@ TfrmMain::~TfrmMain() {
   if (frmMain == this) frmMain = nullptr;
 }
 
-void TfrmMain::BuildMenus() {
-  auto* bar = menuBar();
-  bar->setObjectName("mnuMain");
-  auto action = [this](QMenu* menu, const char* name, const char* caption) {
-    auto* a = menu->addAction(QString::fromUtf8(caption));
-    a->setObjectName(name);
-    return a;
-  };
-  QMenu* file = bar->addMenu(QString::fromUtf8("ファイル(&F)"));
-  file->setObjectName("mnuFile");
-  action(file, "mnuTerminate", "終了(&X)");
-
-  mnuMainStart_ = bar->addMenu(QString::fromUtf8("スタート(&S)"));
-  mnuMainStart_->setObjectName("mnuMainStart");
-  mnuMainStartAction_ = mnuMainStart_->menuAction();
-  mnuBakenSimulation_ = action(mnuMainStart_, "mnuBakenSimulation", "馬券シミュレーション(&B)");
-  action(mnuMainStart_, "mnuShushiKanri", "投票履歴(&L)");
-  mnuAutoHandle_ = action(mnuMainStart_, "mnuAutoHandle", "自動運転(&A)");
-
-  QMenu* data = bar->addMenu(QString::fromUtf8("データ(&D)"));
-  data->setObjectName("mnuData");
-  mnuJVImport_ = action(data, "mnuJVImport", "中央競馬データのインポート(&J)");
-  mnuNVImport_ = action(data, "mnuNVImport", "地方競馬データのインポート(&N)");
-
-  QMenu* tools = bar->addMenu(QString::fromUtf8("ツール(&T)"));
-  tools->setObjectName("mnuTool");
-  mnuJvLinkProperties_ = action(tools, "mnuJvLinkProperties", "JV-Linkのプロパティ(&V)");
-  mnuNvLinkProperties_ = action(tools, "mnuNvLinkProperties", "UmaConnのプロパティ(&X)");
-  tools->addSeparator();
-  mnuRakutenNyukin_ = action(tools, "mnuRakutenNyukin", "楽天入金(&A)");
-  mnuRakutenNinshoCode_ = action(tools, "mnuRakutenNinshoCode", "楽天アカウント変更(&R)");
-
-  toolbarMain_ = addToolBar(QString::fromUtf8("toolbarMain"));
-  toolbarMain_->setObjectName("toolbarMain");
-  toolbarMain_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  for (auto [name, caption] : {std::pair{"btnBakenSimulation", "馬券シミュレーション(&B)"},
-                               std::pair{"btnShushiKanri", "投票履歴(&L)"},
-                               std::pair{"btnAutoHandle", "自動運転(&A)"}}) {
-    auto* b = new QToolButton(toolbarMain_);
-    b->setObjectName(name);
-    b->setText(QString::fromUtf8(caption));
-    b->setFixedWidth(144);
-    toolbarMain_->addWidget(b);
-  }
-}
-
 void TfrmMain::ApplyMainLayout() {
   const bool toolbar = Config->MainToolBarVisible;
   toolbarMain_->setVisible(toolbar);
-  mnuMainStartAction_->setVisible(!toolbar);
-  mnuBakenSimulation_->setVisible(true);
-  mnuAutoHandle_->setVisible(true);
+  mnuMainStart_->menuAction()->setVisible(!toolbar);
+  Item("mnuBakenSimulation")->setVisible(true);
+  Item("mnuAutoHandle")->setVisible(true);
   const bool jv = Config->JVLinkInstalled == 1, nv = Config->NVLinkInstalled == 1;
-  mnuJVImport_->setEnabled(jv);
-  mnuJvLinkProperties_->setEnabled(jv);
-  mnuNVImport_->setEnabled(nv);
-  mnuNvLinkProperties_->setEnabled(nv);
-  mnuRakutenNyukin_->setEnabled(nv);
-  mnuRakutenNinshoCode_->setEnabled(nv);
+  // A menu item is usable when its link is there and its action can run.
+  auto enable = [this](const char* name, bool on) {
+    QAction* item = Item(name);
+    QAction* act = Act(item->property("action").toString().toStdString());
+    item->setEnabled(on && act && act->isEnabled());
+  };
+  enable("mnuJVImport", jv);
+  enable("mnuJvLinkProperties", jv);
+  for (const char* name : {"mnuNVImport", "mnuNvLinkProperties", "mnuRakutenNyukin", "mnuRakutenNinshoCode"})
+    enable(name, nv);
 }
 
 void TfrmMain::FormCreate() {
@@ -218,6 +178,8 @@ void TfrmMain::FormCreate() {
   if (!ProbeLocalLink()) return;
 
   ApplyMainLayout();
+  if (dmdHL)
+    ConnectDatabases(*dmdHL, Config->DBPath, Config->DBFileName[0], Config->DBFileName[1], Config->DBFileName[2]);
 
   for (const char* name : kWorkFolders) paths::makeFolders(paths::join(Config->AppPath, name));
 
@@ -350,9 +312,12 @@ int ProgramMain(int argc, char** argv) {
   TApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kMainCaption));
   QApplication::setQuitOnLastWindowClosed(true);
+  dmdHL = new TdmdHL();
   auto* main = new TfrmMain();
   if (main->startup() != TfrmMain::Startup::Running) {
     delete main;
+    delete dmdHL;
+    dmdHL = nullptr;
     return 0;
   }
   frmWebOpen = new TfrmWebOpen();
@@ -362,5 +327,7 @@ int ProgramMain(int argc, char** argv) {
   delete frmWebOpen;
   frmWebOpen = nullptr;
   delete main;
+  delete dmdHL;
+  dmdHL = nullptr;
   return code;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 #include <QMainWindow>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -10,6 +12,7 @@ class QMenu;
 class QToolBar;
 class QAction;
 class QToolButton;
+class QMdiSubWindow;
 
 // The MDI main window: start-up in its creation, placement on first show, shutdown when it is closed.
 class TfrmMain : public QMainWindow {
@@ -26,6 +29,28 @@ class TfrmMain : public QMainWindow {
   Startup startup() const { return startup_; }
   QMdiArea* mdiArea() const { return mdiArea_; }
 
+  // An action of the action list, or a menu item, by name (nullptr when there is none).
+  QAction* Act(const std::string& name) const;
+  QAction* Item(const std::string& name) const { return Act(name); }
+
+  // How a working window (MDI child) is made; its start action is enabled once it has one.
+  using ChildFactory = std::function<QWidget*(TfrmMain&)>;
+  void SetChildFactory(const std::string& name, ChildFactory factory);
+  // Brings the child window of that name forward, creating it when it is not open. nullptr when it
+  // cannot be made.
+  QMdiSubWindow* ShowChild(const std::string& name);
+  // Child windows side by side: one above the other (horizontal) or next to each other (vertical).
+  void TileChildren(bool horizontal);
+
+  // Handlers of the action list.
+  void actTerminateExecute();
+  void actBakenSimulationShowExecute();
+  void actShushiKanriShowExecute();
+  void actAutoHandleShowExecute();
+  void actAboutShowExecute();
+  void actBroadcastConfigChangeExecute();
+  void actCompactDBExecute();
+
   // Applies the toolbar setting and the data-link availability to the toolbar and menus.
   void ApplyMainLayout();
 
@@ -34,7 +59,13 @@ class TfrmMain : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void BuildActions();
   void BuildMenus();
+  void RebuildWindowList();
+  // Adds a menu item bound to an action.
+  QAction* AddItem(QMenu* menu, const char* name, const char* action);
+  QAction* AddAction(const char* name, const char* caption, void (TfrmMain::*handler)() = nullptr,
+                     const char* operation = nullptr);
   void FormCreate();
   void FormShow();
   void FormClose();
@@ -48,23 +79,20 @@ class TfrmMain : public QMainWindow {
   QMdiArea* mdiArea_ = nullptr;
   QToolBar* toolbarMain_ = nullptr;
   QMenu* mnuMainStart_ = nullptr;
-  QAction* mnuMainStartAction_ = nullptr;
-  QAction* mnuBakenSimulation_ = nullptr;
-  QAction* mnuAutoHandle_ = nullptr;
-  QAction* mnuJVImport_ = nullptr;
-  QAction* mnuJvLinkProperties_ = nullptr;
-  QAction* mnuNVImport_ = nullptr;
-  QAction* mnuNvLinkProperties_ = nullptr;
-  QAction* mnuRakutenNyukin_ = nullptr;
-  QAction* mnuRakutenNinshoCode_ = nullptr;
+  QMenu* mnuWindow_ = nullptr;
+  std::map<std::string, ChildFactory> childFactories_;
 };
 
 extern TfrmMain* frmMain;
 
 // Caption of the main window and title of the application.
 inline constexpr const char* kMainCaption = "Turfwright（TWRT）";
-// Address of the local-racing data link's installer package, opened by the monthly offer.
-inline constexpr const char* kUmaConnInstallerUrl = "https://www.keiba-data.com/umaconn/";
+// Fixed web addresses: the local-racing data link's installer (the monthly offer), the online help,
+// the page about the local-racing data and the INET-ID entry page of the JRA online betting service.
+inline constexpr const char* kUmaConnInstallerUrl = "https://www.keiba.go.jp/";
+inline constexpr const char* kWebHelpUrl = "https://turfwright.example.com/help/";
+inline constexpr const char* kChihouKeibaDataUrl = "https://www.keiba.go.jp/";
+inline constexpr const char* kInetIDNyuryokuUrl = "https://www.ipat.jra.go.jp/";
 
 // Fixes the process-wide number, date and time formats for the whole run.
 void SetJapaneseFormatSettings();

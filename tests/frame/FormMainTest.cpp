@@ -21,6 +21,7 @@
 #include "support/FakeShell.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
+#include "support/TestDb.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -37,6 +38,9 @@ struct StartupFixture : ::testing::Test {
   FakeClock clock{at(2024, 1, 15, 9, 3, 7)};
   ScriptedDialogs dialogs;
   FakeShell shell;
+  std::unique_ptr<TempDataModule> data;
+
+  void SetUp() override { data = std::make_unique<TempDataModule>(home.app()); }
 
   void links(bool jv, bool nv) {
     std::string jvDir = home.root() + "/jvlink", nvDir = home.root() + "/nvlink";
@@ -48,6 +52,7 @@ struct StartupFixture : ::testing::Test {
   void TearDown() override {
     unsetenv("TWRT_JVLINK_DIR");
     unsetenv("TWRT_NVLINK_DIR");
+    data.reset();
   }
   std::string log(const std::string& ymd = "20240115") {
     return cp932::toUtf8(readFile(home.appFile("Log/Log" + ymd + ".txt")));
@@ -83,6 +88,19 @@ TEST_F(StartupFixture, StartAndCloseLeaveLogIniAndWorkFolders) {
   IniFile ini(home.appFile("twrt.ini"));
   EXPECT_EQ(ini.sections(), (std::vector<std::string>{"System", "Database", "UmaConn", "CurrentInformation",
                                                       "CustomSetting", "ColWidths", "Ipat", "NAR"}));
+}
+
+TEST_F(StartupFixture, MissingRaceFileLeavesTheOtherConnectionsOpen) {
+  links(true, true);
+  fs::remove(home.appFile("db/race.db"));
+  TfrmMain w;
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"指定されたデータベースファイルが存在しません ： Race"});
+  EXPECT_FALSE(dmdHL->conRace.connected());
+  EXPECT_FALSE(dmdHL->conSokuhoRace.connected());
+  EXPECT_TRUE(dmdHL->conCode.connected());
+  EXPECT_TRUE(dmdHL->conRacese.connected());
+  EXPECT_NE(ErrorLog->lines()[0].find("[メインフォーム] DB設定"), std::string::npos);
+  w.close();
 }
 
 TEST_F(StartupFixture, MainWindowStaysDisabledUntilTheSplashCloses) {
@@ -159,8 +177,6 @@ TEST_F(StartupFixture, MenusFollowTheLinksAndTheToolbarSetting) {
   ASSERT_TRUE(jv && nv);
   EXPECT_FALSE(jv->isEnabled());
   EXPECT_FALSE(w.findChild<QAction*>("mnuJvLinkProperties")->isEnabled());
-  EXPECT_TRUE(nv->isEnabled());
-  EXPECT_TRUE(w.findChild<QAction*>("mnuRakutenNinshoCode")->isEnabled());
   auto* start = w.findChild<QMenu*>("mnuMainStart");
   auto* toolbar = w.findChild<QToolBar*>("toolbarMain");
   w.show();

@@ -48,7 +48,6 @@ class LoopbackServer {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
   }
-  int served() const { return served_; }
 
  private:
   void serve() {
@@ -84,7 +83,6 @@ class LoopbackServer {
       }
       ::shutdown(c, SHUT_WR);
       ::close(c);
-      ++served_;
     }
   }
 
@@ -94,7 +92,6 @@ class LoopbackServer {
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
-  std::atomic<int> served_{0};
   std::thread thread_;
 };
 
@@ -145,8 +142,7 @@ TEST(HttpClient, RedirectIsNotFollowed) {
   EXPECT_EQ(r.status, 302);
   EXPECT_EQ(r.body, "moved");
   EXPECT_EQ(r.location, server.url("/elsewhere"));
-  EXPECT_EQ(server.served(), 1);
-  // The unused answer is taken by a request of our own so the server ends.
+  // Had the redirect been followed it would have taken the second answer; a request of our own gets it.
   EXPECT_EQ(http.get(req(server.url("/elsewhere"))).body, "second");
 }
 

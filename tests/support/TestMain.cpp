@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/FormMain.h"
 #include "support/TempHome.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   twrt::test::isolateProcessFolders();
-  QApplication app(argc, argv);
+  TApplication app(argc, argv);  // the program's application object, with its exception handler
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

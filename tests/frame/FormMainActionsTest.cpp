@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
+#include "frame/FormMain.h"
+#include "frame/FormProgress.h"
+#include "frame/UnitChildWindow.h"
+#include "frame/UnitGeneral.h"
+#include "platform/Cp932.h"
+#include "platform/Db.h"
+#include "support/FakeClock.h"
+#include "support/FakeShell.h"
+#include "support/FakeWaiter.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempHome.h"
+#include "support/TestDb.h"
+
+using namespace twrt;
+using namespace twrt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A working window that counts the settings broadcasts it receives.
+class CountingWindow : public QWidget, public TConfigChangeAware {
+ public:
+  void ConfigChanged() override { ++changes; }
+  int changes = 0;
+};
+
+struct MainWindowFixture : ::testing::Test {
+  TempHome home;
+  FakeClock clock{at(2024, 3, 2, 10, 0, 0)};
+  ScriptedDialogs dialogs;
+  FakeShell shell;
+  std::unique_ptr<TempDataModule> data;
+  std::unique_ptr<TfrmMain> main;
+
+  void SetUp() override {
+    fs::create_directories(home.root() + "/jv");
+    fs::create_directories(home.root() + "/nv");
+    setenv("TWRT_JVLINK_DIR", (home.root() + "/jv").c_str(), 1);
+    setenv("TWRT_NVLINK_DIR", (home.root() + "/nv").c_str(), 1);
+    data = std::make_unique<TempDataModule>(home.app());
+    main = std::make_unique<TfrmMain>(nullptr, 0);
+    for (const char* name : {"frmBakenSimulation", "frmAutoHandle", "frmShushiKanri"})
+      main->SetChildFactory(name, [this](TfrmMain&) {
+        auto* w = new CountingWindow();
+        ++created;
+        return w;
+      });
+    main->show();
+  }
+  void TearDown() override {
+    if (main) main->close();
+    main.reset();
+    data.reset();
+    unsetenv("TWRT_JVLINK_DIR");
+    unsetenv("TWRT_NVLINK_DIR");
+  }
+  void trigger(const char* action) {
+    QAction* a = main->Act(action);
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+  }
+  bool logged(const std::string& text) const {
+    for (const auto& l : ErrorLog->lines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  int children() const { return static_cast<int>(main->mdiArea()->subWindowList().size()); }
+  int created = 0;
+};
+
+}  // namespace
+
+TEST_F(MainWindowFixture, SimulationAndAutomaticModeExcludeEachOther) {
+  trigger("actAutoHandleShow");
+  ASSERT_EQ(children(), 1);
+  EXPECT_TRUE(IsFormOpen("frmAutoHandle"));
+  EXPECT_EQ(main->mdiArea()->subWindowList()[0]->pos(), QPoint(0, 0));
+  trigger("actBakenSimulationShow");
+  EXPECT_TRUE(logged("[メインフォーム] 「馬券購入シミュレーション」起動"));
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"馬券シミュレーション画面を起動するには自動運転画面を閉じてください。"});
+  EXPECT_EQ(dialogs.prompts[0].type, MsgType::Error);
+  EXPECT_EQ(children(), 1);
+
+  main->mdiArea()->closeAllSubWindows();
+  QApplication::processEvents();
+  trigger("actBakenSimulationShow");
+  ASSERT_EQ(children(), 1);
+  trigger("actAutoHandleShow");
+  EXPECT_TRUE(logged("[メインフォーム] 「自動運転」起動"));
+  EXPECT_EQ(dialogs.texts().back(), "自動運転画面を起動するには馬券シミュレーション画面を閉じてください。");
+  EXPECT_EQ(children(), 1);
+  EXPECT_FALSE(IsFormOpen("frmAutoHandle"));
+}
+
+TEST_F(MainWindowFixture, StartActionOnAnOpenWindowBringsItForward) {
+  trigger("actShushiKanriShow");
+  trigger("actBakenSimulationShow");
+  ASSERT_EQ(children(), 2);
+  trigger("actShushiKanriShow");
+  EXPECT_EQ(children(), 2);
+  EXPECT_EQ(created, 2);
+  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget()->objectName(), "frmShushiKanri");
+}
+
+TEST_F(MainWindowFixture, BroadcastReachesTheWorkingWindows) {
+  trigger("actAutoHandleShow");
+  trigger("actShushiKanriShow");
+  Config->MainToolBarVisible = true;
+  trigger("actBroadcastConfigChange");
+  auto* autoWin = dynamic_cast<CountingWindow*>(main->findChild<QWidget*>("frmAutoHandle"));
+  auto* history = dynamic_cast<CountingWindow*>(main->findChild<QWidget*>("frmShushiKanri"));
+  ASSERT_TRUE(autoWin && history);
+  EXPECT_EQ(autoWin->changes, 1);
+  EXPECT_EQ(history->changes, 0);  // only the simulation and automatic-mode windows follow settings
+  EXPECT_FALSE(main->findChild<QMenu*>("mnuMainStart")->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowFixture, MenusHoldTheActionsInOrder) {
+  QStringList top;
+  for (QAction* a : main->menuBar()->actions()) top << a->text();
+  EXPECT_EQ(top, (QStringList{"ファイル(&F)", "スタート(&S)", "データ(&D)", "ツール(&T)", "ウィンドウ(&W)", "ヘルプ(&H)"}));
+  QStringList tools;
+  for (QAction* a : main->findChild<QMenu*>("mnuTool")->actions()) tools << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(tools, (QStringList{"JV-Linkのプロパティ(&V)", "UmaConnのプロパティ(&X)", "-", "JV-Linkキャッシュ削除(&Y)",
+                                "UmaConnキャッシュ削除(&Z)", "-", "INET-ID 入力画面を開く(&N)", "楽天入金(&A)",
+                                "IPAT認証コード設定(&I)", "楽天アカウント変更(&R)", "-", "オプション(&O)..."}));
+  auto* button = main->findChild<QToolButton*>("btnAutoHandle");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->width(), 144);
+  EXPECT_EQ(button->defaultAction(), main->Act("actAutoHandleShow"));
+}
+
+TEST_F(MainWindowFixture, WebActionsOpenOnlyTheirHttpsAddresses) {
+  trigger("actWebHelp");
+  trigger("actWebOpenInetIDNyuryoku");
+  trigger("actWebOpenChihouKeibaData");
+  ASSERT_EQ(shell.openedUrls.size(), 3u);
+  for (const auto& url : shell.openedUrls) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+}
+
+TEST_F(MainWindowFixture, TileHorizontallyStacksTheWindows) {
+  trigger("actShushiKanriShow");
+  trigger("actBakenSimulationShow");
+  main->resize(800, 600);
+  main->TileChildren(true);
+  auto subs = main->mdiArea()->subWindowList();
+  ASSERT_EQ(subs.size(), 2);
+  const int width = main->mdiArea()->viewport()->width();
+  EXPECT_EQ(subs[0]->geometry().width(), width);
+  EXPECT_EQ(subs[1]->geometry().width(), width);
+  EXPECT_EQ(subs[0]->geometry().top(), 0);
+  EXPECT_EQ(subs[1]->geometry().top(), subs[0]->geometry().bottom() + 1);
+  main->TileChildren(false);
+  EXPECT_EQ(subs[0]->geometry().left(), 0);
+  EXPECT_EQ(subs[1]->geometry().left(), subs[0]->geometry().right() + 1);
+}
+
+TEST_F(MainWindowFixture, TerminateRunsTheWholeShutdown) {
+  trigger("actTerminate");
+  EXPECT_EQ(Config, nullptr);
+  main.reset();
+  std::string log = readFile(home.appFile("Log/Log20240302.txt"));
+  EXPECT_NE(log.find(cp932::fromUtf8("アプリケーション終了")), std::string::npos);
+  EXPECT_TRUE(fs::exists(home.appFile("twrt.ini")));
+}
+
+TEST_F(MainWindowFixture, AboutBoxIsModalAndLogged) {
+  QTimer::singleShot(0, [] {
+    if (auto* box = QApplication::activeModalWidget()) box->close();
+  });
+  trigger("actAboutShow");
+  EXPECT_TRUE(logged("[メインフォーム] 「バージョン情報」起動"));
+  EXPECT_TRUE(logged("[バージョン情報] 生成"));
+}
+
+TEST_F(MainWindowFixture, ExceptionInAHandlerGivesOneLogLineAndABeep) {
+  QPushButton button("x");
+  QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("handler failed"); });
+  button.show();
+  const size_t before = ErrorLog->lines().size();
+  QTest::mouseClick(&button, Qt::LeftButton);
+  ASSERT_EQ(ErrorLog->lines().size(), before + 1);
+  EXPECT_EQ(ErrorLog->lines().back(), "2024/03/02 10:00:00 handler failed");
+  EXPECT_EQ(dialogs.beeps, 1);
+  EXPECT_TRUE(dialogs.prompts.empty());
+}
+
+TEST_F(MainWindowFixture, CompactionFailureLeavesTheOthersAndReopensEverything) {
+  FakeWaiter waiter;
+  // The second file (code.db) fails just before its rename.
+  int renames = 0;
+  db::setCompactHookForTest([&](std::string_view step) {
+    if (step == "renaming" && ++renames == 2) throw std::runtime_error("disk full");
+  });
+  const auto raceseTime = fs::last_write_time(home.appFile("db/racese.db"));
+  const auto raceTime = fs::last_write_time(home.appFile("db/race.db"));
+  dialogs.answer(MsgResult::Yes);
+  trigger("actCompactDB");
+  db::setCompactHookForTest(nullptr);
+  EXPECT_TRUE(logged("[メインフォーム] 「DB最適化」起動"));
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_EQ(dialogs.prompts[1].text, "データベースの最適化に失敗しました\r\n\r\nデータベース : " + home.appFile("db/code.db"));
+  EXPECT_EQ(renames, 2);
+  EXPECT_NE(fs::last_write_time(home.appFile("db/race.db")), raceTime);     // compacted
+  EXPECT_EQ(fs::last_write_time(home.appFile("db/racese.db")), raceseTime);  // never reached
+  for (auto* con : {&dmdHL->conRace, &dmdHL->conRacese, &dmdHL->conCode, &dmdHL->conSokuhoRace,
+                    &dmdHL->conSokuhoRacese})
+    EXPECT_TRUE(con->connected()) << con->name();
+}
+
+TEST_F(MainWindowFixture, CompactionOfAllThreeReportsDone) {
+  FakeWaiter waiter;
+  dialogs.answer(MsgResult::Yes);
+  trigger("actCompactDB");
+  EXPECT_EQ(dialogs.texts().back(), "データベースの最適化を完了しました");
+  EXPECT_EQ(dialogs.prompts.back().type, MsgType::Information);
+  EXPECT_TRUE(dmdHL->conCode.connected());
+  EXPECT_FALSE(frmProgress->isVisible());
+}
+
+TEST_F(MainWindowFixture, CompactionAnsweredNoDoesNothing) {
+  dialogs.answer(MsgResult::No);
+  trigger("actCompactDB");
+  EXPECT_EQ(dialogs.prompts.size(), 1u);
+  EXPECT_TRUE(dmdHL->conRace.connected());
+}
