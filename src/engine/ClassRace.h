@@ -1,0 +1,234 @@
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engine/FixedPoint.h"
+#include "engine/Indexed.h"
+#include "platform/DateTime.h"
+
+class TConfig;
+class TErrorLog;
+class TdmdHL;
+
+// The keys of twrt.ini that the race object reads, taken once from the configuration.
+struct TRaceSettings {
+  std::string DBPath;                           // database folder, ending in "/"
+  twrt::Date KakeshikiKijunDate{2005, 1, 1};    // from this day 馬連 replaces 枠連 in small fields
+  uint8_t DenmaFukushoTekiyo = 0;               // 複勝 range: 0 lower, 1 mean, 2 upper bound
+  uint8_t DenmaWideTekiyo = 0;                  // ワイド range, the same
+  bool SetMaxOddsSanrentan = false;             // ３連単 "0000000" counts as 999999.9
+  int32_t TotalHyosuTansyo = 50;                // composite-share weights without vote totals
+  int32_t TotalHyosuUmaren = 170;
+  int32_t TotalHyosuUmatan = 250;
+  int32_t TotalHyosuSanrenpuku = 400;
+  int32_t TotalHyosuSanrentan = 1600;
+  int32_t TanshoRitsuChoseiOption = 0;          // 0 none, 1 subtract, 2 multiply
+  twrt::FixCoef TanshoRitsuGensanKeisu{10000};  // subtraction coefficient
+  twrt::FixCoef TanshoRitsuGosaHosei{10000};    // multiplication coefficient
+  twrt::FixRate MinTanshoRitsu{1000};           // minimum win rate (0.1 %)
+
+  static TRaceSettings FromConfig(const TConfig& config);
+};
+
+// Bet types as the race object numbers them; 99 asks for all eight where an operation allows it.
+inline constexpr int kKakeshikiAll = 99;
+// The probability sources (41-48) read their predicted 単勝 entries through SetOddsEntry as this type.
+inline constexpr int kKakeshikiYosoTansho = 41;
+
+// Keys of a horse's combined odds (RaceUmaWork::GoseiOdds).
+namespace GoseiKey {
+enum : int { Tansho = 1, YosoTansho, Fukusho, Umaren, Wide, Umatan, Sanrenpuku, Sanrentan };
+}
+// Keys of a horse's share rates (RaceUmaWork::Share).
+namespace ShareKey {
+enum : int { Tansho = 1, YosoTansho, Umaren, Umatan, Sanrenpuku, Sanrentan };
+}
+
+// Indices of the nine payout rates (TRace::HaraimodoshiRitsu).
+namespace HaraiKey {
+enum : int { Tansho = 1, Fukusho, Wakuren, Wakutan, Umaren, Wide, Umatan, Sanrenpuku, Sanrentan };
+}
+
+// One frame of the race.
+struct RaceWakuWork {
+  uint8_t Tosu = 0;       // horses of the frame
+  uint8_t JissoTosu = 0;  // running horses of the frame
+  twrt::Indexed<uint8_t, 1, 4> Umaban;  // horse numbers of the frame, ascending
+};
+
+// One horse of the card, indexed by its horse number.
+struct RaceUmaWork {
+  uint8_t Status = 0;   // 0 runs; 1-3 取消, 除外
+  uint8_t Wakuban = 0;  // 0 when not given
+  double TanshoRitsu = 0;  // win rate in percent, one decimal
+  uint8_t RuleRank = 0;    // rank by TanshoRitsu, 0 for a non-runner
+  twrt::FixRate KeisanTanshoRitsu;  // win rate after adjustment and minimum: input of every hit rate
+  double RenshoRitsu = 0;   // sum of the horse's 馬連 hit rates, percent
+  double FukushoRitsu = 0;  // chance of the first three, percent
+  twrt::Indexed<double, 1, 8> GoseiOdds;  // by GoseiKey
+  twrt::Indexed<double, 1, 6> Share;      // by ShareKey
+  double GoseiShare = 0;  // vote-weighted composite share, two decimals
+  int32_t KishuCode = 0;
+};
+
+// One combination cell of a bet type.
+struct RaceKumibanWork {
+  twrt::Odds10 Odds;
+  twrt::FixRate TekichuRitsu;
+  twrt::FixRate Kitaichi;
+  twrt::FixRate SanchakunaiRitsu;  // 複勝 cells only: chance of the first three
+};
+
+// One ticket of the race's working list.
+struct RaceKaimeWork {
+  uint8_t Sentaku = 0;  // 1: counts in the totals
+  uint8_t Kakeshiki = 0;
+  uint8_t Uma1 = 0, Uma2 = 0, Uma3 = 0;  // canonical order; unused legs 0; frames for 枠連
+  twrt::Odds10 Odds;
+  double TekichuRitsu = 0;  // percent
+  int32_t Kingaku = 0;      // stake in yen
+};
+
+// One covering set compared with the ticket it could replace.
+struct DaiyoKekkaWork {
+  uint8_t Yuri = 0;
+  uint8_t Kakeshiki = 0;
+  double GoseiOdds = 0;
+  double TekichuRitsu = 0;
+  double Kitaichi = 0;
+  int16_t Kensu = 0;
+};
+
+// One race in memory: header, card of up to 24 horses, odds and evaluation cells of the eight bet
+// types, win rates, sale flags, a working ticket list and payout rates. A window creates one and
+// reuses it race after race; all cells are fixed arrays inside the object (about 1 MB, so it lives
+// on the heap), and reloading a race allocates nothing.
+//
+// Bet types: 1 単勝, 2 複勝, 3 枠連, 4 馬連, 5 ワイド, 6 馬単, 7 ３連複, 8 ３連単. Horse numbers 1-24,
+// frames 1-8. Every per-horse loop runs over 1..TorokuTosu. An index outside its array throws
+// std::out_of_range, an overflow std::overflow_error or std::range_error; the operations that the
+// program catches write an error entry and return their failure code.
+class TRace {
+ public:
+  static constexpr int kMaxUma = 24;
+  static constexpr int kMaxWaku = 8;
+  static constexpr int kKaimeLast = 4896;  // last index of the ticket list (4,897 entries)
+
+  // Mode 1 serves the simulation (its own card table component), else 0.
+  TRace(uint8_t mode, TdmdHL& dm, TErrorLog& log, TRaceSettings settings);
+  ~TRace();
+  TRace(const TRace&) = delete;
+  TRace& operator=(const TRace&) = delete;
+
+  // ---- Race key, header and card
+  // Clears the race (ClearRace) and stores the key.
+  void SetRaceKey(const std::string& joCode, uint8_t raceNo, const twrt::Date& kaisaiDate);
+  void ClearRace();
+  // 0, -900 (no race row) or -999 (failure, logged).
+  int ReadRaceInfo();
+  // 0, -902 (no card row) or -900 (card incomplete, or a failure logged with -999).
+  int ReadShutsubahyo();
+  int ReadShutsubahyoSim();
+  void SetTosu(uint8_t torokuTosu, uint8_t shussoTosu);
+  // Registered horses minus those 1..TorokuTosu that do not run.
+  uint8_t GetShussoTosu() const;
+
+  // ---- Sale rules and counts
+  bool IsBetTypeOnSale(int kakeshiki) const;
+  // Runners, frames, random hit rates and (without odds) the paid 複勝 places.
+  void CountStarters();
+  // Legs not used by the bet type are 0; for 枠連 the first two legs are frames.
+  bool IsValidTicket(int kakeshiki, int h1, int h2, int h3) const;
+
+  // ---- Payout rates
+  void SetHaraimodoshiRitsu();
+  // Payout rate in percent for a win-rate source code; 80 for every code without a pool.
+  double GetHaraimodoshiRitsu(int sourceCode) const;
+  // The horse's combined odds for a bet type (1, 2, 4-8, the pool on sale) or a probability source
+  // (41-48); 0 otherwise and for a non-runner.
+  double GetUmabetsuGoseiOdds(int horse, int code) const;
+  // True when the race is the last of its day at 高知 ("54").
+  bool IsKochiLastRace(const std::string& joCode, int raceNo, const twrt::Date& kaisaiDate);
+
+  // "開催日 = yyyy/mm/dd", "競馬場 = ..", "レース番号 = .." joined by CR LF.
+  std::string RaceKeyDetail() const;
+
+  TRaceSettings Settings;
+
+  // ---- Header
+  uint8_t Mode = 0;
+  std::string DataKubun;
+  twrt::Date KaisaiDate;
+  std::string JoCode;
+  uint8_t RaceNo = 0;
+  uint8_t TorokuTosu = 0;
+  uint8_t ShussoTosu = 0;
+  std::string HassoJikoku;
+  uint8_t TrackCode = 0;
+  int32_t Kyori = 0;
+  std::string CourseKubun;
+  uint8_t BabaJotaiCode = 0;
+  std::string JoName;
+  std::string BabaJotai;
+  uint8_t BabaKubun = 0;
+  uint8_t TrackKubun = 0;
+  std::string JokenName;
+  std::string JuryoName;
+  uint8_t JissoTosu = 0;
+  twrt::Indexed<double, 1, 8> HeikinTekichuRitsu;
+  twrt::Indexed<RaceWakuWork, 1, kMaxWaku> Waku;
+  twrt::Indexed<RaceUmaWork, 1, kMaxUma> Uma;
+
+  // ---- Win-rate working fields
+  std::vector<double> TanshoRitsuList;  // one per horse 1..TorokuTosu, percent
+  double TanshoRitsuGokei = 0;
+  double MinTanshoRitsu = 0;  // percent
+
+  // ---- Combination cells
+  template <int Lo2, int Hi2>
+  using Row = twrt::Indexed<RaceKumibanWork, Lo2, Hi2>;
+  Row<1, kMaxUma> Tansho;
+  Row<1, kMaxUma> YosoTansho;  // odds only
+  Row<1, kMaxUma> Fukusho;
+  twrt::Indexed<Row<1, kMaxWaku>, 1, kMaxWaku> Wakuren;  // first <= second
+  twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Umaren;  // first < second
+  twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Wide;    // first < second
+  twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma> Umatan;      // (first, second)
+  twrt::Indexed<twrt::Indexed<Row<3, kMaxUma>, 2, kMaxUma - 1>, 1, kMaxUma - 2> Sanrenpuku;  // ascending
+  twrt::Indexed<twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma>, 1, kMaxUma> Sanrentan;           // in order
+
+  // ---- Market
+  twrt::Indexed<uint8_t, 1, 8> Hatsubai;  // 1 on sale; the 単勝 flag also means "odds were read"
+  twrt::Indexed<int32_t, 1, 8> Hyosu;     // vote totals
+  int32_t HyosuGokei = 0;
+  std::string OddsKubun;   // one character
+  std::string OddsJikoku;  // hh:mm
+  int32_t FukushoChakubarai = -1;  // places 複勝 pays: 0, 2 or 3; -1 after clearing
+
+  // ---- Ticket list
+  twrt::Indexed<RaceKaimeWork, 0, kKaimeLast> Kaime;
+  int32_t KaimeCount = 0;
+  double KaimeGoseiOdds = 0;
+  double KaimeTekichuRitsu = 0;
+  double KaimeKitaichi = 0;
+
+  // ---- Substitute results, payout rates
+  twrt::Indexed<DaiyoKekkaWork, 1, 2> DaiyoKekka;
+  twrt::Indexed<double, 1, 9> HaraimodoshiRitsu;  // by HaraiKey
+
+ private:
+  void openTables();
+  // Card reader of both modes (`sim` uses the simulation's component and leaves the jockeys 0).
+  int readCard(bool sim);
+  // Error entry with the race key as detail (and `more` lines after it).
+  void logRaceError(int code, const std::string& process, const std::string& content,
+                    const std::string& more = {}) const;
+
+  TdmdHL& dm_;
+  TErrorLog& log_;
+};
+
+// "<class> <message>" of an exception, the content of the error entries that name the class.
+std::string ExceptionText(const std::exception& e);

@@ -1,0 +1,158 @@
+// The race header and the card from the race database.
+#include <cstdio>
+#include <stdexcept>
+
+#include "engine/ClassRace.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
+#include "frame/UnitGeneral.h"
+#include "platform/ResultCodes.h"
+
+namespace {
+
+using twrt::db::Table;
+using twrt::db::Value;
+
+// A stored number that must fit the field it goes into.
+template <class T>
+T fieldAs(const Table& t, const std::string& field, int64_t lo, int64_t hi) {
+  const int64_t v = t.integer(field);
+  if (v < lo || v > hi)
+    throw std::range_error(field + " = " + std::to_string(v) + " : " + std::to_string(lo) + ".." +
+                           std::to_string(hi) + " の範囲外です");
+  return static_cast<T>(v);
+}
+uint8_t byteField(const Table& t, const std::string& field) { return fieldAs<uint8_t>(t, field, 0, 255); }
+
+// "$" + the two going characters of a ban'ei race read as a hexadecimal number; 0 when unreadable.
+int banneiMoisture10(const std::string& turf, const std::string& dirt) {
+  const std::string hex = turf + dirt;
+  if (hex.empty() || hex.size() > 7) return 0;
+  int v = 0;
+  for (char c : hex) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return 0;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+}  // namespace
+
+void TRace::openTables() {
+  // The race table stays open for the object's life; without a connection the first read opens it.
+  try {
+    if (!dm_.tblRefRace.active() && dm_.tblRefRace.connection().connected()) dm_.tblRefRace.open();
+  } catch (const std::exception&) {
+    // ReadRaceInfo tries again and reports what fails.
+  }
+}
+
+TRace::~TRace() {
+  try {
+    dm_.tblRefRace.close();
+    (Mode == 1 ? dm_.tblRefDenmaSim : dm_.tblRefDenma).close();
+  } catch (...) {
+  }
+}
+
+int TRace::ReadRaceInfo() {
+  try {
+    Table& t = dm_.tblRefRace;
+    if (!t.active()) t.open();
+    if (!t.seek({twrt::db::dateValue(KaisaiDate), Value(JoCode), Value(int64_t{RaceNo})})) return rc::Invalid;
+    DataKubun = t.text("データ区分");
+    TorokuTosu = byteField(t, "登録頭数");
+    ShussoTosu = byteField(t, "出走頭数");
+    HassoJikoku = t.text("発走時刻");
+    JoName = t.text("RefJomei");
+    Kyori = fieldAs<int32_t>(t, "距離", INT32_MIN, INT32_MAX);
+    CourseKubun = t.text("コース区分");
+    TrimBlanks(CourseKubun, TrimMode::Both, false);
+    TrackCode = byteField(t, "トラックコード");
+    BabaKubun = static_cast<uint8_t>(GetBabaKubun(TrackCode));
+    TrackKubun = static_cast<uint8_t>(GetTrackKubun(TrackCode));
+    const std::string turf = t.text("芝馬場状態コード");
+    const std::string dirt = t.text("ダート馬場状態コード");
+    if (Kyori == 200) {
+      // Ban'ei: the two going fields hold the moisture in tenths as a hexadecimal number.
+      const int m10 = banneiMoisture10(turf, dirt);
+      if (m10 != 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", m10 / 10.0);
+        BabaJotai = buf;
+      } else {
+        BabaJotai = ZenkakuSpaces(1);
+      }
+      BabaJotaiCode = 0;
+    } else {
+      BabaJotaiCode =
+          static_cast<uint8_t>(SelectBabaJotai(TrackCode, StrToIntDef(turf, 0), StrToIntDef(dirt, 0)));
+      BabaJotai = GetBabaJotaiName(BabaJotaiCode);
+    }
+    JokenName = t.text("RefJoken");
+    JuryoName = t.text("RefJuryo");
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    logRaceError(rc::Exception, "RaceClass - レース情報読込", e.what());
+    return rc::Exception;
+  }
+}
+
+int TRace::ReadShutsubahyo() { return readCard(false); }
+int TRace::ReadShutsubahyoSim() { return readCard(true); }
+
+int TRace::readCard(bool sim) {
+  static const std::string kProcess = "RaceClass - 出馬表情報読込";
+  int count = 0;
+  try {
+    Table& t = sim ? dm_.tblRefDenmaSim : dm_.tblRefDenma;
+    if (!t.active()) t.open();
+    const Value date = twrt::db::dateValue(KaisaiDate);
+    if (!t.seek({date, Value(JoCode), Value(int64_t{RaceNo}), Value(int64_t{0})}, twrt::db::SeekOption::After))
+      return rc::NotFound;
+    while (!t.eof()) {
+      if (t.date("開催年月日") != twrt::db::toDate(date) || t.text("競馬場コード") != JoCode ||
+          t.integer("レース番号") != RaceNo)
+        break;
+      RaceUmaWork& u = Uma[fieldAs<int>(t, "馬番", 1, kMaxUma)];
+      const int64_t ijo = t.integer("異常区分コード");
+      if (ijo >= 1 && ijo <= 3) u.Status = static_cast<uint8_t>(ijo);
+      u.Wakuban = byteField(t, "枠番");
+      if (!sim) u.KishuCode = fieldAs<int32_t>(t, "騎手コード", INT32_MIN, INT32_MAX);
+      if (++count == TorokuTosu) break;
+      t.next();
+    }
+    CountStarters();
+  } catch (const std::exception& e) {
+    logRaceError(rc::Exception, kProcess, e.what());
+    return rc::Invalid;
+  }
+  if (count != TorokuTosu) {
+    // The caller skips the race; the entry says why, without a box in the middle of a run.
+    log_.AddErrorLogNoDialog(rc::Invalid, kProcess,
+                             "出馬表が不完全です（出馬表 " + std::to_string(count) + " 頭、登録頭数 " +
+                                 std::to_string(TorokuTosu) + " 頭）",
+                             RaceKeyDetail());
+    return rc::Invalid;
+  }
+  return rc::Ok;
+}
+
+bool TRace::IsKochiLastRace(const std::string& joCode, int raceNo, const twrt::Date& kaisaiDate) {
+  if (joCode != "54") return false;
+  try {
+    Table& t = dm_.tblRefRace;
+    if (!t.active()) t.open();
+    if (!t.seek({twrt::db::dateValue(kaisaiDate), Value(std::string("54"))}, twrt::db::SeekOption::LastEq))
+      return false;
+    return t.integer("レース番号") == raceNo;
+  } catch (const std::exception& e) {
+    log_.AddErrorLog(rc::Exception, "RaceClass - 高知最終レース判断", e.what(),
+                     "開催日 = " + twrt::fmt::shortDate(kaisaiDate) + "\r\nレース番号 = " + std::to_string(raceNo));
+    return false;
+  }
+}
