@@ -1,0 +1,182 @@
+#include "engine/ClassRaceCombo.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
+#include "frame/UnitFormUtility.h"
+#include "frame/UnitGeneral.h"
+#include "platform/Dialogs.h"
+#include "platform/ResultCodes.h"
+
+namespace {
+
+using twrt::qstr;
+
+// The list with these items and none chosen. Fills change the items with the list's change signals
+// blocked (QSignalBlocker), as only a user's choice is a change.
+void Refill(QComboBox& list, const std::vector<std::string>& items) {
+  list.clear();
+  for (const std::string& s : items) list.addItem(qstr(s));
+  list.setCurrentIndex(-1);
+}
+
+twrt::db::Table& CodeTable(twrt::db::Table TdmdHL::*table) {
+  if (!dmdHL) throw std::logic_error("data module not created");
+  return dmdHL->*table;
+}
+
+// Closes the table on every way out.
+struct TableCloser {
+  twrt::db::Table& table;
+  ~TableCloser() { table.close(); }
+};
+
+void ShowNoTable(const char* text) { twrt::dialogs().message(twrt::MsgType::Error, text, twrt::MsgButtons::Ok); }
+
+// Racecourse codes the lists never offer.
+constexpr std::array<std::string_view, 21> kPassedOverJo = {"31", "32", "33", "34", "37", "38", "39",
+                                                           "40", "41", "49", "53", "56", "57", "58",
+                                                           "59", "60", "61", "80", "81", "82", "84"};
+
+// Whether the area named by the area list's text keeps the racecourse code (compared as text).
+bool AreaKeeps(std::string_view area, std::string_view code) {
+  const bool nankan = code >= "42" && code <= "45";
+  if (area == "中央") return code <= "10";
+  if (area == "地方") return code > "10";
+  if (area == "南関東") return nankan;
+  if (area == "南関東以外の地方") return code > "10" && !nankan;
+  return true;
+}
+
+// The empty item, then one item per row of a code table, its code in the entry of the item.
+void FillCodeCombo(QComboBox& list, twrt::db::Table& table, const char* nameField, const char* codeField,
+                   const char* noTableText, std::span<uint8_t> codes) {
+  const QSignalBlocker quiet(&list);
+  Refill(list, {""});
+  TableCloser closer{table};
+  table.open();
+  if (table.isEmpty()) {
+    ShowNoTable(noTableText);
+    return;
+  }
+  size_t i = 0;
+  for (bool row = table.first(); row; row = table.next()) {
+    const int64_t code = table.integer(codeField);
+    if (i + 1 >= codes.size())
+      throw std::out_of_range("code list of " + table.tableName() + " holds " + std::to_string(codes.size()) +
+                              " entries");
+    if (code < 0 || code > 255)
+      throw std::out_of_range(table.tableName() + " code " + std::to_string(code) + " is above 255");
+    list.addItem(qstr(table.text(nameField)));
+    codes[++i] = static_cast<uint8_t>(code);
+  }
+  list.setCurrentIndex(-1);
+}
+
+}  // namespace
+
+void TRaceCombo::FillTohyoAreaCombo(QComboBox& area) {
+  const QSignalBlocker quiet(&area);
+  Refill(area, {"中央", "地方", "南関東", "南関東以外の地方"});
+}
+
+void TRaceCombo::FillJomeiCombo(const QComboBox& area, QComboBox& jomei, std::span<std::string> codes) {
+  const QSignalBlocker quiet(&jomei);
+  Refill(jomei, {""});
+  std::fill(codes.begin(), codes.end(), std::string());
+
+  twrt::db::Table& table = CodeTable(&TdmdHL::tblKeibajoCombo);
+  table.setIndexName(twrt::db::kPrimaryKey);
+  TableCloser closer{table};
+  table.open();
+  if (table.isEmpty()) {
+    ShowNoTable("競馬場マスタがありません");
+    return;
+  }
+  const std::string areaText = area.currentText().toStdString();
+  try {
+    size_t j = 0;
+    for (bool row = table.first(); row; row = table.next()) {
+      const std::string code = table.text("競馬場コード");
+      if (code > "84") break;
+      if (std::find(kPassedOverJo.begin(), kPassedOverJo.end(), code) != kPassedOverJo.end()) continue;
+      if (!AreaKeeps(areaText, code)) continue;
+      if (j + 1 >= codes.size())
+        throw std::out_of_range("racecourse code list holds " + std::to_string(codes.size()) + " entries");
+      jomei.addItem(qstr(table.text("場略名(3文字)")));
+      codes[++j] = code;
+    }
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "レース検索 - 競馬場コンボ構成", e.what(), "");
+  }
+  jomei.setCurrentIndex(0);
+}
+
+void TRaceCombo::FillTrackCombo(QComboBox& track) {
+  const QSignalBlocker quiet(&track);
+  Refill(track, {"", GetTrackName(1), GetTrackName(2), GetTrackName(3)});
+}
+
+void TRaceCombo::FillShubetsuCombo(QComboBox& shubetsu, std::span<uint8_t> codes) {
+  FillCodeCombo(shubetsu, CodeTable(&TdmdHL::tblShubetsu), "略名(8文字)", "競走種別コード",
+                "競走種別マスタがありません", codes);
+}
+
+void TRaceCombo::FillJuryoCombo(QComboBox& juryo, std::span<uint8_t> codes) {
+  FillCodeCombo(juryo, CodeTable(&TdmdHL::tblJuryo), "名称", "重量種別コード", "重量種別マスタがありません",
+                codes);
+}
+
+void TRaceCombo::FillJokenCombo(QComboBox& joken, std::span<int32_t> codes) {
+  constexpr size_t n = std::size(kJokenComboCodes);
+  static_assert(n == kJokenChoices.size());
+  if (codes.size() < n)
+    throw std::out_of_range("class code list holds " + std::to_string(codes.size()) + " entries, " +
+                            std::to_string(n) + " needed");
+  const QSignalBlocker quiet(&joken);
+  Refill(joken, std::vector<std::string>(kJokenChoices.begin(), kJokenChoices.end()));
+  std::copy(std::begin(kJokenComboCodes), std::end(kJokenComboCodes), codes.begin());
+}
+
+void TRaceCombo::FillKakeshikiCombo(QComboBox& kakeshiki) {
+  std::vector<std::string> names;
+  for (Kakeshiki k : kAllKakeshiki) names.push_back(GetKakeshikiName(k));
+  const QSignalBlocker quiet(&kakeshiki);
+  Refill(kakeshiki, names);
+}
+
+namespace {
+void FillSourceCombo(QComboBox& list, std::initializer_list<TanshoRitsuKeisan> sources) {
+  std::vector<std::string> names;
+  for (TanshoRitsuKeisan s : sources) names.push_back(GetTanshoRitsuKeisanName(s));
+  const QSignalBlocker quiet(&list);
+  Refill(list, names);
+}
+}  // namespace
+
+void TRaceCombo::FillShareRitsuCombo(QComboBox& source) {
+  using enum TanshoRitsuKeisan;
+  FillSourceCombo(source, {TanshoShare, UmarenShare, UmatanShare, SanrenpukuShare, SanrentanShare});
+}
+
+void TRaceCombo::FillKakuritsuCombo(QComboBox& source) {
+  using enum TanshoRitsuKeisan;
+  FillSourceCombo(source, {Ketto, Inbreed, Umaban, Kisyu, Tokei, Blend});
+}
+
+std::string TRaceCombo::GetTrackName(uint8_t trackCode) {
+  switch (trackCode) {
+    case 1: return "芝";
+    case 2: return "ダート";
+    case 3: return "障害";
+    default: return "＊";
+  }
+}
