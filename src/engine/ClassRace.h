@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ClassRaceCombo.h"
 #include "engine/FixedPoint.h"
 #include "engine/Indexed.h"
 #include "platform/DateTime.h"
@@ -110,7 +111,7 @@ struct DaiyoKekkaWork {
 // frames 1-8. Every per-horse loop runs over 1..TorokuTosu. An index outside its array throws
 // std::out_of_range, an overflow std::overflow_error or std::range_error; the operations that the
 // program catches write an error entry and return their failure code.
-class TRace {
+class TRace : public TRaceCombo {
  public:
   static constexpr int kMaxUma = 24;
   static constexpr int kMaxWaku = 8;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ClassRace.h"
 #include "engine/ClassRaceCombo.h"
 #include "support/TestDb.h"
 #include "engine/EngineTestLog.h"
@@ -225,6 +226,8 @@ TEST_F(RaceComboTest, FixedLists) {
 TEST_F(RaceComboTest, TrackNames) {
   const std::pair<int, const char*> cases[] = {{0, "＊"}, {1, "芝"}, {2, "ダート"}, {3, "障害"}, {4, "＊"}, {255, "＊"}};
   for (auto [code, name] : cases) EXPECT_EQ(TRaceCombo::GetTrackName(static_cast<uint8_t>(code)), name) << code;
+  // The windows reach the fills through the race class.
+  EXPECT_EQ(TRace::GetTrackName(2), "ダート");
 }
 
 TEST_F(RaceComboTest, FillsRaiseNoChangeSignals) {
