@@ -253,5 +253,69 @@ std::optional<double> decimal(std::string_view s) {
   return v;
 }
 
+std::optional<int64_t> fixed4(std::string_view s) {
+  s = trim(s);
+  bool neg = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    neg = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // value = digits x 10^exp10
+  std::string digits;
+  int64_t exp10 = 0;
+  size_t i = 0;
+  while (i < s.size() && isDigit(s[i])) digits += s[i++];
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) {
+      digits += s[i++];
+      --exp10;
+    }
+  }
+  if (digits.empty()) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool eneg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+    if (i == s.size() || !isDigit(s[i])) return std::nullopt;
+    int64_t e = 0;
+    while (i < s.size() && isDigit(s[i])) {
+      if (e < 1000000) e = e * 10 + (s[i] - '0');
+      ++i;
+    }
+    exp10 += eneg ? -e : e;
+  }
+  if (i != s.size()) return std::nullopt;
+  const size_t nz = digits.find_first_not_of('0');
+  if (nz == std::string::npos) return 0;
+  digits.erase(0, nz);
+
+  using U = unsigned __int128;
+  const U limit = static_cast<U>(INT64_MAX) + (neg ? 1 : 0);
+  const int64_t shift = exp10 + 4;  // scaled value = digits x 10^shift
+  const auto n = static_cast<int64_t>(digits.size());
+  const int64_t intLen = n + shift;  // digits before the cut
+  if (intLen > 20) return std::nullopt;
+  U v = 0;
+  for (int64_t k = 0; k < intLen; ++k) v = v * 10 + (k < n ? static_cast<unsigned>(digits[k] - '0') : 0u);
+  if (intLen < n) {
+    // Digits after the cut decide the rounding; a cut before the first digit leaves a remainder below 0.1.
+    const int64_t first = intLen < 0 ? -1 : intLen;
+    if (first >= 0) {
+      const char d = digits[first];
+      bool up = d > '5';
+      if (d == '5') {
+        bool more = digits.find_first_not_of('0', first + 1) != std::string::npos;
+        up = more || (v % 2 == 1);
+      }
+      if (up) ++v;
+    }
+  }
+  if (v > limit) return std::nullopt;
+  if (!neg) return static_cast<int64_t>(v);
+  return v == static_cast<U>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<int64_t>(v);
+}
+
 }  // namespace parse
 }  // namespace twrt

@@ -71,6 +71,10 @@ std::optional<DateTime> ymdhns(std::string_view s);       // exactly 14 digits, 
 std::optional<int64_t> integer(std::string_view s);
 // Decimal number with "." as separator, optional sign and exponent, surrounding blanks allowed.
 std::optional<double> decimal(std::string_view s);
+// Decimal text (as decimal() reads it) to a fixed-point value with four decimals (value x 10000), exact for
+// every digit, rounded to the nearest with halves to even: "1.25" -> 12500, "-0.00005" -> 0. nullopt for no
+// number or a value beyond 64 bits.
+std::optional<int64_t> fixed4(std::string_view s);
 }  // namespace parse
 
 }  // namespace twrt

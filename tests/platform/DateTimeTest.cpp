@@ -51,6 +51,29 @@ TEST(DateTime, Parsing) {
   EXPECT_FALSE(parse::decimal("1,5"));
 }
 
+TEST(DateTime, FixedPointParsing) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> scaled;
+  };
+  const Case cases[] = {
+      {"1.25", 12500},       {"-0.5", -5000},     {"0.0001", 1},         {" 1 ", 10000},
+      {"+2", 20000},         {".5", 5000},        {"3.", 30000},         {"0.11116", 1112},
+      {"0.00005", 0},        {"0.00015", 2},      {"0.000050001", 1},    {"-0.00005", 0},
+      {"-0.00015", -2},      {"1e-4", 1},         {"1.5E2", 1500000},    {"1e-400", 0},
+      {"922337203685477.5807", INT64_MAX},        {"-922337203685477.5808", INT64_MIN},
+      {"922337203685477.5808", std::nullopt},     {"1e20", std::nullopt},
+      {"", std::nullopt},    {"-", std::nullopt}, {".", std::nullopt},   {"1,5", std::nullopt},
+      {"1e", std::nullopt},  {"1.2.3", std::nullopt}, {"abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse::fixed4(c.text), c.scaled);
+  }
+  for (int64_t v : {int64_t{0}, int64_t{12500}, int64_t{-5000}, int64_t{1}, INT64_MAX, INT64_MIN})
+    EXPECT_EQ(parse::fixed4(fmt::fixed4(v)), v);
+}
+
 TEST(Cp932, RoundTripAndWidth) {
   std::string sjis = cp932::fromUtf8("アプリケーション起動～－\\");
   EXPECT_EQ(sjis.substr(sjis.size() - 5), "\x81\x60\x81\x7c\\");  // CP932 forms of the wave dash and minus
