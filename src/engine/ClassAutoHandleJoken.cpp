@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/ClassChushutsuJoken.h"
 #include "engine/JokenField.h"
 #include "frame/ClassConfig.h"
 #include "frame/UnitGeneral.h"
@@ -135,12 +136,9 @@ double dbl(const std::string& text, double def) {
   return d ? *d : def;
 }
 
-// value >= lower x scale and, with range, value < upper x scale; a lower bound that is no number counts as
-// 0, an upper one as `ceiling`.
-bool inWindow(double v, bool range, const std::string& lower, const std::string& upper, double ceiling,
-              double scale = 1) {
-  if (v < dbl(lower, 0) * scale) return false;
-  return !range || v < dbl(upper, ceiling) * scale;
+// A threshold window from its texts: a lower bound that is no number is 0, an upper one `ceiling`.
+TJokenRange rangeOf(bool range, const std::string& lower, const std::string& upper, double ceiling) {
+  return {dbl(lower, 0), dbl(upper, ceiling), range};
 }
 
 TJokenResult pass() { return {}; }
@@ -622,33 +620,45 @@ TRaceQuery TAutoHandleJoken::BuildRaceSQL() {
 // Range tests
 
 bool TAutoHandleJoken::MatchTekichuRitsu(double v) const {
-  return inWindow(v, TekichuRitsuRange, TekichuRitsu1, TekichuRitsu2, 999);
+  TChushutsuJoken t;
+  t.TekichuRitsu = rangeOf(TekichuRitsuRange, TekichuRitsu1, TekichuRitsu2, 999);
+  return t.IsTekichuRitsuOk(v);
 }
 
 bool TAutoHandleJoken::MatchHeikinTekichuRitsu(double v, double heikin) const {
-  return inWindow(v, HeikinTekichuRitsuRange, HeikinTekichuRitsuKeisu1, HeikinTekichuRitsuKeisu2, 999999, heikin);
+  TChushutsuJoken t;
+  t.HeikinTekichuRitsu = rangeOf(HeikinTekichuRitsuRange, HeikinTekichuRitsuKeisu1, HeikinTekichuRitsuKeisu2, 999999);
+  return t.IsHeikinTekichuRitsuOk(v, heikin);
 }
 
 bool TAutoHandleJoken::MatchKitaichi(double v) const {
-  return inWindow(v, KitaichiRange, Kitaichi1, Kitaichi2, 999999);
+  TChushutsuJoken t;
+  t.Kitaichi = rangeOf(KitaichiRange, Kitaichi1, Kitaichi2, 999999);
+  return t.IsKitaichiOk(v);
 }
 
 bool TAutoHandleJoken::MatchOdds(double odds) const {
-  const double o = RoundTo(odds, 4);
-  if (o == 0 || o < RoundTo(dbl(Odds1, 0), 4)) return false;
-  return !OddsRange || o <= RoundTo(dbl(Odds2, 999999), 4);
+  TChushutsuJoken t;
+  t.Odds = rangeOf(OddsRange, Odds1, Odds2, 999999);
+  return t.IsOddsOk(odds);
 }
 
 bool TAutoHandleJoken::MatchTekichuRitsuGokei(double v) const {
-  return inWindow(v, TekichuRitsuGokeiRange, TekichuRitsuGokei1, TekichuRitsuGokei2, 999);
+  TChushutsuJoken t;
+  t.TekichuRitsuGokei = rangeOf(TekichuRitsuGokeiRange, TekichuRitsuGokei1, TekichuRitsuGokei2, 999);
+  return t.IsTekichuRitsuGokeiOk(v);
 }
 
 bool TAutoHandleJoken::MatchTekichuRitsuGokeiTHTR(double v, double heikin) const {
-  return inWindow(v, TekichuRitsuGokeiTHTRRange, TekichuRitsuGokeiTHTR1, TekichuRitsuGokeiTHTR2, 55, heikin);
+  TChushutsuJoken t;
+  t.TekichuRitsuGokeiTHTR = rangeOf(TekichuRitsuGokeiTHTRRange, TekichuRitsuGokeiTHTR1, TekichuRitsuGokeiTHTR2, 55);
+  return t.IsTekichuRitsuGokeiTHTROk(v, heikin);
 }
 
 bool TAutoHandleJoken::MatchKitaichiGokei(double v) const {
-  return inWindow(v, KitaichiGokeiRange, KitaichiGokei1, KitaichiGokei2, 999999);
+  TChushutsuJoken t;
+  t.KitaichiGokei = rangeOf(KitaichiGokeiRange, KitaichiGokei1, KitaichiGokei2, 999999);
+  return t.IsKitaichiGokeiOk(v);
 }
 
 // ---------------------------------------------------------------------------------------------

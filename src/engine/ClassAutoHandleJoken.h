@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "engine/TaishoUmaRule.h"
+#include "platform/Db.h"
 #include "platform/ResultCodes.h"
 
 // Result of a condition check: 0, or -900 with the warning to show and the comma-text item whose input
@@ -18,16 +18,13 @@ struct TJokenResult {
   bool ok() const { return Code == rc::Ok; }
 };
 
-// A value bound to a named parameter of a query.
-using TSqlValue = std::variant<int64_t, std::string>;
-
 // The race query of a condition: its text and the values of its parameters, except :開催年月日 (the race
 // day), which the caller binds. Code -900 with Message when the condition cannot make a query.
 struct TRaceQuery {
   int Code = rc::Ok;
   std::string Message;
   std::string SQL;
-  std::vector<std::pair<std::string, TSqlValue>> Params;
+  std::vector<std::pair<std::string, twrt::db::Value>> Params;  // name (":…") and value
   bool ok() const { return Code == rc::Ok; }
 };
 

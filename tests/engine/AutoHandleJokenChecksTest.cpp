@@ -1,4 +1,3 @@
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +7,9 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassConfig.h"
 #include "support/FakeClock.h"
+#include "support/RaceRows.h"
+#include "support/TempHome.h"
+#include "support/TestDb.h"
 
 namespace {
 
@@ -65,255 +67,82 @@ TEST_F(AutoHandleJokenChecks, Boundaries) {
   const char* thtr = "的中率合計（単勝平均的中率×ｎ）の指定が不正です";
   const char* kgokei = "期待値合計の指定が不正です";
   const char* jogen = "上限金額は100円以上か、もしくは空白でなければなりません";
+  // clang-format off
   const Case cases[] = {
       {"area 0", &J::CheckTohyoArea, [](J&) {}, nullptr, 2},
       {"area -1", &J::CheckTohyoArea, [](J& j) { j.TohyoArea = -1; }, "投票場所が指定されていません", 2},
-
       {"distance 1800 alone", &J::CheckKyori, [](J& j) { j.Kyori1 = "1800"; }, nullptr, 6},
-      {"distance 2000 to 1800", &J::CheckKyori,
-       [](J& j) {
-         j.KyoriRange = true;
-         j.Kyori1 = "2000";
-         j.Kyori2 = "1800";
-       },
-       kyori, 6},
-      {"distance 1800 to 1800", &J::CheckKyori,
-       [](J& j) {
-         j.KyoriRange = true;
-         j.Kyori1 = "1800";
-         j.Kyori2 = "1800";
-       },
-       nullptr, 6},
-      {"distance range, no upper", &J::CheckKyori,
-       [](J& j) {
-         j.KyoriRange = true;
-         j.Kyori1 = "9999";
-       },
-       nullptr, 6},
-      {"distance range, above 9999", &J::CheckKyori,
-       [](J& j) {
-         j.KyoriRange = true;
-         j.Kyori1 = "10000";
-       },
-       kyori, 6},
+      {"distance 2000 to 1800", &J::CheckKyori, [](J& j) { j.KyoriRange = true; j.Kyori1 = "2000"; j.Kyori2 = "1800"; }, kyori, 6},
+      {"distance 1800 to 1800", &J::CheckKyori, [](J& j) { j.KyoriRange = true; j.Kyori1 = "1800"; j.Kyori2 = "1800"; }, nullptr, 6},
+      {"distance range, no upper", &J::CheckKyori, [](J& j) { j.KyoriRange = true; j.Kyori1 = "9999"; }, nullptr, 6},
+      {"distance range, above 9999", &J::CheckKyori, [](J& j) { j.KyoriRange = true; j.Kyori1 = "10000"; }, kyori, 6},
       {"distance 65535", &J::CheckKyori, [](J& j) { j.Kyori1 = "65535"; }, nullptr, 6},
       {"distance 65536", &J::CheckKyori, [](J& j) { j.Kyori1 = "65536"; }, kyori, 6},
       {"distance -1", &J::CheckKyori, [](J& j) { j.Kyori1 = "-1"; }, kyori, 6},
       {"distance *", &J::CheckKyori, [](J& j) { j.Kyori1 = "*"; }, nullptr, 6},
-
-      {"no going", &J::CheckBabaJotai, [](J& j) { j.BabaJotai1 = false; },
-       "対象となる馬場状態が一つも指定されていません", 8},
-      {"going 不良 alone", &J::CheckBabaJotai,
-       [](J& j) {
-         j.BabaJotai1 = false;
-         j.BabaJotai4 = true;
-       },
-       nullptr, 8},
-
-      {"runners range, no upper", &J::CheckTosu,
-       [](J& j) {
-         j.TosuRange = true;
-         j.Tosu1 = "99";
-       },
-       nullptr, 19},
-      {"runners range 100, no upper", &J::CheckTosu,
-       [](J& j) {
-         j.TosuRange = true;
-         j.Tosu1 = "100";
-       },
-       tosu, 19},
+      {"no going", &J::CheckBabaJotai, [](J& j) { j.BabaJotai1 = false; }, "対象となる馬場状態が一つも指定されていません", 8},
+      {"going 不良 alone", &J::CheckBabaJotai, [](J& j) { j.BabaJotai1 = false; j.BabaJotai4 = true; }, nullptr, 8},
+      {"runners range, no upper", &J::CheckTosu, [](J& j) { j.TosuRange = true; j.Tosu1 = "99"; }, nullptr, 19},
+      {"runners range 100, no upper", &J::CheckTosu, [](J& j) { j.TosuRange = true; j.Tosu1 = "100"; }, tosu, 19},
       {"runners 255", &J::CheckTosu, [](J& j) { j.Tosu1 = "255"; }, nullptr, 19},
       {"runners 256", &J::CheckTosu, [](J& j) { j.Tosu1 = "256"; }, tosu, 19},
-      {"runners 10 to 256", &J::CheckTosu,
-       [](J& j) {
-         j.TosuRange = true;
-         j.Tosu1 = "10";
-         j.Tosu2 = "256";
-       },
-       tosu, 19},
-
+      {"runners 10 to 256", &J::CheckTosu, [](J& j) { j.TosuRange = true; j.Tosu1 = "10"; j.Tosu2 = "256"; }, tosu, 19},
       {"race numbers empty", &J::CheckRaceNo, [](J&) {}, nullptr, 21},
       {"race number 0", &J::CheckRaceNo, [](J& j) { j.RaceNo1 = "0"; }, raceNo, 21},
       {"race number 12 on", &J::CheckRaceNo, [](J& j) { j.RaceNo1 = "12"; }, nullptr, 21},
       {"race number to 13", &J::CheckRaceNo, [](J& j) { j.RaceNo2 = "13"; }, raceNo, 21},
-      {"race 5 to 4", &J::CheckRaceNo,
-       [](J& j) {
-         j.RaceNo1 = "5";
-         j.RaceNo2 = "4";
-       },
-       raceNo, 21},
+      {"race 5 to 4", &J::CheckRaceNo, [](J& j) { j.RaceNo1 = "5"; j.RaceNo2 = "4"; }, raceNo, 21},
       {"race 256", &J::CheckRaceNo, [](J& j) { j.RaceNo1 = "256"; }, raceNo, 21},
-
       {"no bet type", &J::CheckKakeshiki, [](J& j) { j.KakeshikiCode = 0; }, "馬券種類が指定されていません", 85},
-
       {"hit rate 100 alone", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsu1 = "100"; }, nullptr, 87},
-      {"hit rate 100 to 100", &J::CheckTekichuRitsu,
-       [](J& j) {
-         j.TekichuRitsuRange = true;
-         j.TekichuRitsu1 = "100";
-         j.TekichuRitsu2 = "100";
-       },
-       ritsu, 87},
+      {"hit rate 100 to 100", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsuRange = true; j.TekichuRitsu1 = "100"; j.TekichuRitsu2 = "100"; }, ritsu, 87},
       {"hit rate 100.00004", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsu1 = "100.00004"; }, nullptr, 87},
       {"hit rate 100.0001", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsu1 = "100.0001"; }, ritsu, 87},
-      {"hit rate to 101", &J::CheckTekichuRitsu,
-       [](J& j) {
-         j.TekichuRitsuRange = true;
-         j.TekichuRitsu2 = "101";
-       },
-       nullptr, 87},
-      {"hit rate to 101.0001", &J::CheckTekichuRitsu,
-       [](J& j) {
-         j.TekichuRitsuRange = true;
-         j.TekichuRitsu2 = "101.0001";
-       },
-       ritsu, 87},
+      {"hit rate to 101", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsuRange = true; j.TekichuRitsu2 = "101"; }, nullptr, 87},
+      {"hit rate to 101.0001", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsuRange = true; j.TekichuRitsu2 = "101.0001"; }, ritsu, 87},
       {"hit rate -1", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsu1 = "-1"; }, ritsu, 87},
-
       {"expected value empty", &J::CheckKitaichi, [](J& j) { j.Kitaichi1 = ""; }, "期待値の指定は必須です", 94},
       {"expected value * and empty", &J::CheckKitaichi, [](J& j) { j.Kitaichi1 = "*"; }, "期待値の指定は必須です", 94},
-      {"expected value upper only", &J::CheckKitaichi,
-       [](J& j) {
-         j.Kitaichi1 = "";
-         j.Kitaichi2 = "50";
-       },
-       nullptr, 94},
+      {"expected value upper only", &J::CheckKitaichi, [](J& j) { j.Kitaichi1 = ""; j.Kitaichi2 = "50"; }, nullptr, 94},
       {"expected value 999999", &J::CheckKitaichi, [](J& j) { j.Kitaichi1 = "999999"; }, nullptr, 94},
       {"expected value 1000000", &J::CheckKitaichi, [](J& j) { j.Kitaichi1 = "1000000"; }, kitaichi, 94},
-      {"expected value 5 to 5", &J::CheckKitaichi,
-       [](J& j) {
-         j.KitaichiRange = true;
-         j.Kitaichi1 = "5";
-         j.Kitaichi2 = "5";
-       },
-       kitaichi, 94},
-      {"expected value to 1000001", &J::CheckKitaichi,
-       [](J& j) {
-         j.KitaichiRange = true;
-         j.Kitaichi2 = "1000001";
-       },
-       kitaichi, 94},
-
+      {"expected value 5 to 5", &J::CheckKitaichi, [](J& j) { j.KitaichiRange = true; j.Kitaichi1 = "5"; j.Kitaichi2 = "5"; }, kitaichi, 94},
+      {"expected value to 1000001", &J::CheckKitaichi, [](J& j) { j.KitaichiRange = true; j.Kitaichi2 = "1000001"; }, kitaichi, 94},
       {"odds empty", &J::CheckOdds, [](J&) {}, nullptr, 97},
-      {"odds 5 to 5", &J::CheckOdds,
-       [](J& j) {
-         j.OddsRange = true;
-         j.Odds1 = "5";
-         j.Odds2 = "5";
-       },
-       nullptr, 97},
-      {"odds 6 to 5", &J::CheckOdds,
-       [](J& j) {
-         j.OddsRange = true;
-         j.Odds1 = "6";
-         j.Odds2 = "5";
-       },
-       odds, 97},
+      {"odds 5 to 5", &J::CheckOdds, [](J& j) { j.OddsRange = true; j.Odds1 = "5"; j.Odds2 = "5"; }, nullptr, 97},
+      {"odds 6 to 5", &J::CheckOdds, [](J& j) { j.OddsRange = true; j.Odds1 = "6"; j.Odds2 = "5"; }, odds, 97},
       {"odds 1000000", &J::CheckOdds, [](J& j) { j.Odds1 = "1000000"; }, odds, 97},
-      {"odds range 1000000, no upper", &J::CheckOdds,
-       [](J& j) {
-         j.OddsRange = true;
-         j.Odds1 = "999999";
-       },
-       nullptr, 97},
-
+      {"odds range 1000000, no upper", &J::CheckOdds, [](J& j) { j.OddsRange = true; j.Odds1 = "999999"; }, nullptr, 97},
       {"average off", &J::CheckHeikinTekichuRitsu, [](J& j) { j.HeikinTekichuRitsuKeisu1 = "-5"; }, nullptr, 91},
-      {"average 999999", &J::CheckHeikinTekichuRitsu,
-       [](J& j) {
-         j.HeikinTekichuRitsuEnabled = true;
-         j.HeikinTekichuRitsuKeisu1 = "999999";
-       },
-       nullptr, 91},
-      {"average 1000000", &J::CheckHeikinTekichuRitsu,
-       [](J& j) {
-         j.HeikinTekichuRitsuEnabled = true;
-         j.HeikinTekichuRitsuKeisu1 = "1000000";
-       },
-       heikin, 91},
-      {"average 2 to 2", &J::CheckHeikinTekichuRitsu,
-       [](J& j) {
-         j.HeikinTekichuRitsuEnabled = j.HeikinTekichuRitsuRange = true;
-         j.HeikinTekichuRitsuKeisu1 = j.HeikinTekichuRitsuKeisu2 = "2";
-       },
-       heikin, 91},
-      {"average range, no upper", &J::CheckHeikinTekichuRitsu,
-       [](J& j) {
-         j.HeikinTekichuRitsuEnabled = j.HeikinTekichuRitsuRange = true;
-         j.HeikinTekichuRitsuKeisu1 = "999999";
-       },
-       nullptr, 91},
-
+      {"average 999999", &J::CheckHeikinTekichuRitsu, [](J& j) { j.HeikinTekichuRitsuEnabled = true; j.HeikinTekichuRitsuKeisu1 = "999999"; }, nullptr, 91},
+      {"average 1000000", &J::CheckHeikinTekichuRitsu, [](J& j) { j.HeikinTekichuRitsuEnabled = true; j.HeikinTekichuRitsuKeisu1 = "1000000"; }, heikin, 91},
+      {"average 2 to 2", &J::CheckHeikinTekichuRitsu, [](J& j) { j.HeikinTekichuRitsuEnabled = j.HeikinTekichuRitsuRange = true; j.HeikinTekichuRitsuKeisu1 = j.HeikinTekichuRitsuKeisu2 = "2"; }, heikin, 91},
+      {"average range, no upper", &J::CheckHeikinTekichuRitsu, [](J& j) { j.HeikinTekichuRitsuEnabled = j.HeikinTekichuRitsuRange = true; j.HeikinTekichuRitsuKeisu1 = "999999"; }, nullptr, 91},
       {"sum 300", &J::CheckTekichuRitsuGokei, [](J& j) { j.TekichuRitsuGokei1 = "300"; }, nullptr, 100},
       {"sum 300.0001", &J::CheckTekichuRitsuGokei, [](J& j) { j.TekichuRitsuGokei1 = "300.0001"; }, gokei, 100},
-      {"sum to 301", &J::CheckTekichuRitsuGokei,
-       [](J& j) {
-         j.TekichuRitsuGokeiRange = true;
-         j.TekichuRitsuGokei2 = "301";
-       },
-       nullptr, 100},
-      {"sum to 302", &J::CheckTekichuRitsuGokei,
-       [](J& j) {
-         j.TekichuRitsuGokeiRange = true;
-         j.TekichuRitsuGokei2 = "302";
-       },
-       gokei, 100},
-
-      {"multiple 54, mode off", &J::CheckTekichuRitsuGokeiTHTR, [](J& j) { j.TekichuRitsuGokeiTHTR1 = "54"; }, nullptr,
-       104},
-      {"multiple 55, mode off", &J::CheckTekichuRitsuGokeiTHTR, [](J& j) { j.TekichuRitsuGokeiTHTR1 = "55"; }, thtr,
-       104},
-      {"multiple to 55", &J::CheckTekichuRitsuGokeiTHTR,
-       [](J& j) {
-         j.TekichuRitsuGokeiTHTRRange = true;
-         j.TekichuRitsuGokeiTHTR2 = "55";
-       },
-       nullptr, 104},
-      {"multiple to 56", &J::CheckTekichuRitsuGokeiTHTR,
-       [](J& j) {
-         j.TekichuRitsuGokeiTHTRRange = true;
-         j.TekichuRitsuGokeiTHTR2 = "56";
-       },
-       thtr, 104},
-
+      {"sum to 301", &J::CheckTekichuRitsuGokei, [](J& j) { j.TekichuRitsuGokeiRange = true; j.TekichuRitsuGokei2 = "301"; }, nullptr, 100},
+      {"sum to 302", &J::CheckTekichuRitsuGokei, [](J& j) { j.TekichuRitsuGokeiRange = true; j.TekichuRitsuGokei2 = "302"; }, gokei, 100},
+      {"multiple 54, mode off", &J::CheckTekichuRitsuGokeiTHTR, [](J& j) { j.TekichuRitsuGokeiTHTR1 = "54"; }, nullptr, 104},
+      {"multiple 55, mode off", &J::CheckTekichuRitsuGokeiTHTR, [](J& j) { j.TekichuRitsuGokeiTHTR1 = "55"; }, thtr, 104},
+      {"multiple to 55", &J::CheckTekichuRitsuGokeiTHTR, [](J& j) { j.TekichuRitsuGokeiTHTRRange = true; j.TekichuRitsuGokeiTHTR2 = "55"; }, nullptr, 104},
+      {"multiple to 56", &J::CheckTekichuRitsuGokeiTHTR, [](J& j) { j.TekichuRitsuGokeiTHTRRange = true; j.TekichuRitsuGokeiTHTR2 = "56"; }, thtr, 104},
       {"value sum 999999", &J::CheckKitaichiGokei, [](J& j) { j.KitaichiGokei1 = "999999"; }, nullptr, 107},
-      {"value sum 999999 to 999999", &J::CheckKitaichiGokei,
-       [](J& j) {
-         j.KitaichiGokeiRange = true;
-         j.KitaichiGokei1 = j.KitaichiGokei2 = "999999";
-       },
-       kgokei, 107},
-      {"value sum to 1000001", &J::CheckKitaichiGokei,
-       [](J& j) {
-         j.KitaichiGokeiRange = true;
-         j.KitaichiGokei2 = "1000001";
-       },
-       kgokei, 107},
-
+      {"value sum 999999 to 999999", &J::CheckKitaichiGokei, [](J& j) { j.KitaichiGokeiRange = true; j.KitaichiGokei1 = j.KitaichiGokei2 = "999999"; }, kgokei, 107},
+      {"value sum to 1000001", &J::CheckKitaichiGokei, [](J& j) { j.KitaichiGokeiRange = true; j.KitaichiGokei2 = "1000001"; }, kgokei, 107},
       {"amount empty", &J::CheckHaibunKingaku, [](J& j) { j.HaibunKingaku = ""; }, "配分金額の値が不正です", 110},
       {"amount no number", &J::CheckHaibunKingaku, [](J& j) { j.HaibunKingaku = "百"; }, "配分金額の値が不正です", 110},
       {"amount 0", &J::CheckHaibunKingaku, [](J& j) { j.HaibunKingaku = "0"; }, "配分金額の値が不正です", 110},
-
       {"upper amount empty", &J::CheckJogenKingaku, [](J&) {}, nullptr, 115},
       {"upper amount 50", &J::CheckJogenKingaku, [](J& j) { j.JogenKingaku = "50"; }, jogen, 115},
       {"upper amount 100", &J::CheckJogenKingaku, [](J& j) { j.JogenKingaku = "100"; }, nullptr, 115},
       {"upper amount no number", &J::CheckJogenKingaku, [](J& j) { j.JogenKingaku = "abc"; }, jogen, 115},
-
       {"no account", &J::CheckPatNo, [](J& j) { j.PatNo = 0; }, "使用する投票口座が選択されていません", 117},
-      {"no account, local", &J::CheckPatNo,
-       [](J& j) {
-         j.PatNo = 0;
-         j.TohyoArea = 1;
-       },
-       "使用する投票口座が選択されていません", 117},
-      {"local area", &J::CheckPatNo,
-       [](J& j) {
-         j.PatNo = 2;
-         j.TohyoArea = 3;
-       },
-       nullptr, 117},
+      {"no account, local", &J::CheckPatNo, [](J& j) { j.PatNo = 0; j.TohyoArea = 1; }, "使用する投票口座が選択されていません", 117},
+      {"local area", &J::CheckPatNo, [](J& j) { j.PatNo = 2; j.TohyoArea = 3; }, nullptr, 117},
       {"slot without INET-ID", &J::CheckPatNo, [](J& j) { j.PatNo = 2; }, "無効な投票口座が選択されています", 117},
       {"slot 6", &J::CheckPatNo, [](J& j) { j.PatNo = 6; }, "無効な投票口座が選択されています", 117},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TAutoHandleJoken j = passing();
@@ -341,167 +170,65 @@ TEST_F(AutoHandleJokenChecks, GridTexts) {
     Prepare setup;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {"area 0", &J::TohyoAreaText, [](J&) {}, "中央"},
       {"area 3", &J::TohyoAreaText, [](J& j) { j.TohyoArea = 3; }, "南関東以外の地方"},
       {"races empty", &J::RaceNoText, [](J&) {}, "*"},
-      {"races 1-12", &J::RaceNoText,
-       [](J& j) {
-         j.RaceNo1 = "1";
-         j.RaceNo2 = "12";
-       },
-       "1～12"},
+      {"races 1-12", &J::RaceNoText, [](J& j) { j.RaceNo1 = "1"; j.RaceNo2 = "12"; }, "1～12"},
       {"races from 3", &J::RaceNoText, [](J& j) { j.RaceNo1 = "3"; }, "3～"},
       {"track 0", &J::TrackText, [](J&) {}, "*"},
       {"track 2", &J::TrackText, [](J& j) { j.Track = 2; }, "ダート"},
       {"track 3", &J::TrackText, [](J& j) { j.Track = 3; }, "障害"},
-      {"distance alone", &J::KyoriText,
-       [](J& j) {
-         j.Kyori1 = "1200";
-         j.Kyori2 = "9";
-       },
-       "1200"},
+      {"distance alone", &J::KyoriText, [](J& j) { j.Kyori1 = "1200"; j.Kyori2 = "9"; }, "1200"},
       {"distance none", &J::KyoriText, [](J&) {}, "*"},
-      {"distance range", &J::KyoriText,
-       [](J& j) {
-         j.KyoriRange = true;
-         j.Kyori1 = "1200";
-         j.Kyori2 = "1800";
-       },
-       "1200～1800"},
+      {"distance range", &J::KyoriText, [](J& j) { j.KyoriRange = true; j.Kyori1 = "1200"; j.Kyori2 = "1800"; }, "1200～1800"},
       {"distance range empty", &J::KyoriText, [](J& j) { j.KyoriRange = true; }, "*"},
       {"goings all", &J::BabaJotaiText, [](J& j) { j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true; }, "*"},
       {"goings 良 重", &J::BabaJotaiText, [](J& j) { j.BabaJotai3 = true; }, "良,重"},
-      {"goings 稍 不良", &J::BabaJotaiText,
-       [](J& j) {
-         j.BabaJotai1 = false;
-         j.BabaJotai2 = j.BabaJotai4 = true;
-       },
-       "稍,不良"},
+      {"goings 稍 不良", &J::BabaJotaiText, [](J& j) { j.BabaJotai1 = false; j.BabaJotai2 = j.BabaJotai4 = true; }, "稍,不良"},
       {"race type any", &J::ShubetsuText, [](J& j) { j.ShubetsuName = "x"; }, "*"},
-      {"race type", &J::ShubetsuText,
-       [](J& j) {
-         j.ShubetsuCode = 11;
-         j.ShubetsuName = "サラ系３歳";
-       },
-       "サラ系３歳"},
-      {"class old name", &J::JokenText,
-       [](J& j) {
-         j.JokenCode = 5;
-         j.JokenName = "５００万円以下";
-       },
-       "１勝クラス"},
+      {"race type", &J::ShubetsuText, [](J& j) { j.ShubetsuCode = 11; j.ShubetsuName = "サラ系３歳"; }, "サラ系３歳"},
+      {"class old name", &J::JokenText, [](J& j) { j.JokenCode = 5; j.JokenName = "５００万円以下"; }, "１勝クラス"},
       {"class any", &J::JokenText, [](J& j) { j.JokenName = "未勝利"; }, "*"},
-      {"weight", &J::JuryoText,
-       [](J& j) {
-         j.JuryoCode = 3;
-         j.JuryoName = "別定";
-       },
-       "別定"},
-      {"runners", &J::TosuText,
-       [](J& j) {
-         j.TosuRange = true;
-         j.Tosu1 = "8";
-       },
-       "8～"},
+      {"weight", &J::JuryoText, [](J& j) { j.JuryoCode = 3; j.JuryoName = "別定"; }, "別定"},
+      {"runners", &J::TosuText, [](J& j) { j.TosuRange = true; j.Tosu1 = "8"; }, "8～"},
       {"bet type", &J::KakeshikiText, [](J& j) { j.KakeshikiCode = 8; }, "３連単"},
-      {"hit rate, average mode", &J::TekichuRitsuText,
-       [](J& j) {
-         j.HeikinTekichuRitsuEnabled = true;
-         j.TekichuRitsu1 = "5";
-       },
-       "*"},
+      {"hit rate, average mode", &J::TekichuRitsuText, [](J& j) { j.HeikinTekichuRitsuEnabled = true; j.TekichuRitsu1 = "5"; }, "*"},
       {"hit rate from", &J::TekichuRitsuText, [](J& j) { j.TekichuRitsu1 = "5"; }, "5～"},
-      {"hit rate range", &J::TekichuRitsuText,
-       [](J& j) {
-         j.TekichuRitsuRange = true;
-         j.TekichuRitsu2 = "9";
-       },
-       "～9"},
+      {"hit rate range", &J::TekichuRitsuText, [](J& j) { j.TekichuRitsuRange = true; j.TekichuRitsu2 = "9"; }, "～9"},
       {"hit rate empty", &J::TekichuRitsuText, [](J&) {}, "*"},
       {"expected value", &J::KitaichiText, [](J& j) { j.Kitaichi1 = "100"; }, "100～"},
-      {"odds range", &J::OddsText,
-       [](J& j) {
-         j.OddsRange = true;
-         j.Odds1 = "2";
-         j.Odds2 = "50";
-       },
-       "2～50"},
-      {"average on", &J::HeikinTekichuRitsuText,
-       [](J& j) {
-         j.HeikinTekichuRitsuEnabled = true;
-         j.HeikinTekichuRitsuKeisu1 = "1.5";
-       },
-       "○ 1.5"},
-      {"average off, range", &J::HeikinTekichuRitsuText,
-       [](J& j) {
-         j.HeikinTekichuRitsuRange = true;
-         j.HeikinTekichuRitsuKeisu1 = "1";
-         j.HeikinTekichuRitsuKeisu2 = "2";
-       },
-       "× 1～2"},
+      {"odds range", &J::OddsText, [](J& j) { j.OddsRange = true; j.Odds1 = "2"; j.Odds2 = "50"; }, "2～50"},
+      {"average on", &J::HeikinTekichuRitsuText, [](J& j) { j.HeikinTekichuRitsuEnabled = true; j.HeikinTekichuRitsuKeisu1 = "1.5"; }, "○ 1.5"},
+      {"average off, range", &J::HeikinTekichuRitsuText, [](J& j) { j.HeikinTekichuRitsuRange = true; j.HeikinTekichuRitsuKeisu1 = "1"; j.HeikinTekichuRitsuKeisu2 = "2"; }, "× 1～2"},
       {"average empty", &J::HeikinTekichuRitsuText, [](J& j) { j.HeikinTekichuRitsuEnabled = true; }, "*"},
-      {"sum, multiple mode", &J::TekichuRitsuGokeiText,
-       [](J& j) {
-         j.TekichuRitsuGokeiTHTREnabled = true;
-         j.TekichuRitsuGokei1 = "9";
-       },
-       "*"},
+      {"sum, multiple mode", &J::TekichuRitsuGokeiText, [](J& j) { j.TekichuRitsuGokeiTHTREnabled = true; j.TekichuRitsuGokei1 = "9"; }, "*"},
       {"sum", &J::TekichuRitsuGokeiText, [](J& j) { j.TekichuRitsuGokei1 = "10"; }, "10～"},
       {"multiple off", &J::TekichuRitsuGokeiTHTRText, [](J& j) { j.TekichuRitsuGokeiTHTR1 = "1"; }, "*"},
-      {"multiple range", &J::TekichuRitsuGokeiTHTRText,
-       [](J& j) {
-         j.TekichuRitsuGokeiTHTREnabled = j.TekichuRitsuGokeiTHTRRange = true;
-         j.TekichuRitsuGokeiTHTR1 = "1";
-         j.TekichuRitsuGokeiTHTR2 = "2";
-       },
-       " 1～2"},
-      {"multiple from", &J::TekichuRitsuGokeiTHTRText,
-       [](J& j) {
-         j.TekichuRitsuGokeiTHTREnabled = true;
-         j.TekichuRitsuGokeiTHTR1 = "1";
-       },
-       " 1～"},
+      {"multiple range", &J::TekichuRitsuGokeiTHTRText, [](J& j) { j.TekichuRitsuGokeiTHTREnabled = j.TekichuRitsuGokeiTHTRRange = true; j.TekichuRitsuGokeiTHTR1 = "1"; j.TekichuRitsuGokeiTHTR2 = "2"; }, " 1～2"},
+      {"multiple from", &J::TekichuRitsuGokeiTHTRText, [](J& j) { j.TekichuRitsuGokeiTHTREnabled = true; j.TekichuRitsuGokeiTHTR1 = "1"; }, " 1～"},
       {"multiple empty", &J::TekichuRitsuGokeiTHTRText, [](J& j) { j.TekichuRitsuGokeiTHTREnabled = true; }, "*"},
       {"value sum", &J::KitaichiGokeiText, [](J&) {}, "*"},
       {"allocation 2", &J::KingakuHaibunText, [](J& j) { j.KingakuHaibun = 2; }, "均等払戻"},
       {"amount", &J::HaibunKingakuText, [](J& j) { j.HaibunKingaku = " 1000"; }, " 1000"},
       {"adjustment none", &J::TekichuRitsuChoseiText, [](J& j) { j.TekichuRitsuGensanKeisu = 12500; }, "使用しない"},
-      {"adjustment 1", &J::TekichuRitsuChoseiText,
-       [](J& j) {
-         j.TekichuRitsuChoseiOption = 1;
-         j.TekichuRitsuGensanKeisu = 12500;
-       },
-       "減算1.25"},
-      {"adjustment 2", &J::TekichuRitsuChoseiText,
-       [](J& j) {
-         j.TekichuRitsuChoseiOption = 2;
-         j.TekichuRitsuChoseiKeisu = -5000;
-       },
-       "調整-0.5"},
-      {"adjustment 2 whole", &J::TekichuRitsuChoseiText,
-       [](J& j) {
-         j.TekichuRitsuChoseiOption = 2;
-         j.TekichuRitsuChoseiKeisu = 10000;
-       },
-       "調整1"},
+      {"adjustment 1", &J::TekichuRitsuChoseiText, [](J& j) { j.TekichuRitsuChoseiOption = 1; j.TekichuRitsuGensanKeisu = 12500; }, "減算1.25"},
+      {"adjustment 2", &J::TekichuRitsuChoseiText, [](J& j) { j.TekichuRitsuChoseiOption = 2; j.TekichuRitsuChoseiKeisu = -5000; }, "調整-0.5"},
+      {"adjustment 2 whole", &J::TekichuRitsuChoseiText, [](J& j) { j.TekichuRitsuChoseiOption = 2; j.TekichuRitsuChoseiKeisu = 10000; }, "調整1"},
       {"source 46", &J::TanshoRitsuKeisanText, [](J& j) { j.TanshoRitsuKeisanCode = 46; }, "AB値"},
       {"source 7", &J::TanshoRitsuKeisanText, [](J& j) { j.TanshoRitsuKeisanCode = 7; }, "３連複シェア率"},
       {"source 2", &J::TanshoRitsuKeisanText, [](J& j) { j.TanshoRitsuKeisanCode = 2; }, ""},
       {"upper amount empty", &J::JogenKingakuText, [](J&) {}, "*"},
       {"upper amount 0", &J::JogenKingakuText, [](J& j) { j.JogenKingaku = "0"; }, "*"},
       {"upper amount", &J::JogenKingakuText, [](J& j) { j.JogenKingaku = "5000"; }, "5000"},
-      {"account 0", &J::PatNoText,
-       [](J& j) {
-         j.PatNo = 0;
-         j.TohyoArea = 1;
-       },
-       "未設定"},
+      {"account 0", &J::PatNoText, [](J& j) { j.PatNo = 0; j.TohyoArea = 1; }, "未設定"},
       {"account local", &J::PatNoText, [](J& j) { j.TohyoArea = 2; }, "楽天銀行"},
       {"account slot 2", &J::PatNoText, [](J& j) { j.PatNo = 2; }, "サブ"},
       {"style 3", &J::HoshikiText, [](J& j) { j.Hoshiki = 3; }, "ﾌｫｰﾒｰｼｮﾝ"},
       {"style 2", &J::HoshikiText, [](J& j) { j.Hoshiki = 2; }, "BOX"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TAutoHandleJoken j = passing();
@@ -529,12 +256,14 @@ TEST(AutoHandleJokenRacecourses, NamesAndLists) {
     const char* text;
     const char* listAfter;
   };
+  // clang-format off
   const Case cases[] = {
       {2, "424344", "浦和,船橋,大井", "424344"}, {2, "42434445", "*", "42434445"},
       {0, "0509", "東京,阪神", "0509"},          {0, "0", "*", "01020304050607080910"},
       {3, "", "*", "3035364647485051545583"},    {1, "0", "*", "303536424344454647485051545583"},
       {1, "4446", "大井,金沢", "4446"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
     TAutoHandleJoken j;
@@ -564,32 +293,14 @@ TEST(AutoHandleJokenRanges, CalcRanges) {
     Prepare setup;
     int race1, race2, kyori1, kyori2, tosu1, tosu2;
   };
+  // clang-format off
   const Case cases[] = {
       {"nothing given", [](TAutoHandleJoken&) {}, 0, 99, 0, 9999, 0, 99},
-      {"single values",
-       [](TAutoHandleJoken& j) {
-         j.RaceNo1 = "1";
-         j.RaceNo2 = "12";
-         j.Kyori1 = "1200";
-         j.Kyori2 = "2000";
-         j.Tosu1 = "16";
-       },
-       1, 12, 1200, 1200, 16, 16},
-      {"ranges",
-       [](TAutoHandleJoken& j) {
-         j.KyoriRange = j.TosuRange = true;
-         j.Kyori1 = "1000";
-         j.Tosu2 = "10";
-       },
-       0, 99, 1000, 9999, 0, 10},
-      {"zero without range",
-       [](TAutoHandleJoken& j) {
-         j.Kyori1 = "0";
-         j.Tosu1 = "x";
-         j.Tosu2 = "10";
-       },
-       0, 99, 0, 9999, 0, 99},
+      {"single values", [](TAutoHandleJoken& j) { j.RaceNo1 = "1"; j.RaceNo2 = "12"; j.Kyori1 = "1200"; j.Kyori2 = "2000"; j.Tosu1 = "16"; }, 1, 12, 1200, 1200, 16, 16},
+      {"ranges", [](TAutoHandleJoken& j) { j.KyoriRange = j.TosuRange = true; j.Kyori1 = "1000"; j.Tosu2 = "10"; }, 0, 99, 1000, 9999, 0, 10},
+      {"zero without range", [](TAutoHandleJoken& j) { j.Kyori1 = "0"; j.Tosu1 = "x"; j.Tosu2 = "10"; }, 0, 99, 0, 9999, 0, 99},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TAutoHandleJoken j;
@@ -598,15 +309,13 @@ TEST(AutoHandleJokenRanges, CalcRanges) {
     EXPECT_EQ((std::vector<int>{j.RaceNoFrom, j.RaceNoTo, j.KyoriFrom, j.KyoriTo, j.TosuFrom, j.TosuTo}),
               (std::vector<int>{c.race1, c.race2, c.kyori1, c.kyori2, c.tosu1, c.tosu2}));
   }
+  // clang-format off
   const std::pair<Prepare, int> wide[] = {
       {[](TAutoHandleJoken& j) { j.RaceNo2 = "256"; }, 21},
       {[](TAutoHandleJoken& j) { j.Kyori1 = "65536"; }, 6},
-      {[](TAutoHandleJoken& j) {
-         j.TosuRange = true;
-         j.Tosu2 = "-1";
-       },
-       19},
+      {[](TAutoHandleJoken& j) { j.TosuRange = true; j.Tosu2 = "-1"; }, 19},
   };
+  // clang-format on
   for (const auto& [setup, item] : wide) {
     TAutoHandleJoken j;
     j.RaceNo1 = "2";
@@ -627,81 +336,35 @@ TEST(AutoHandleJokenRanges, MatchTests) {
     std::function<bool(const J&)> test;
     bool passes;
   };
+  // clang-format off
   const Case cases[] = {
-      {"hit rate at lower", [](J& j) { j.TekichuRitsu1 = "10"; }, [](const J& j) { return j.MatchTekichuRitsu(10); },
-       true},
-      {"hit rate below lower", [](J& j) { j.TekichuRitsu1 = "10"; },
-       [](const J& j) { return j.MatchTekichuRitsu(9.99); }, false},
-      {"hit rate at upper",
-       [](J& j) {
-         j.TekichuRitsuRange = true;
-         j.TekichuRitsu2 = "10";
-       },
-       [](const J& j) { return j.MatchTekichuRitsu(10); }, false},
-      {"hit rate upper without range", [](J& j) { j.TekichuRitsu2 = "10"; },
-       [](const J& j) { return j.MatchTekichuRitsu(50); }, true},
-      {"hit rate no-number upper 999",
-       [](J& j) {
-         j.TekichuRitsuRange = true;
-         j.TekichuRitsu2 = "x";
-       },
-       [](const J& j) { return j.MatchTekichuRitsu(998.9); }, true},
-      {"hit rate at 999", [](J& j) { j.TekichuRitsuRange = true; }, [](const J& j) { return j.MatchTekichuRitsu(999); },
-       false},
-      {"average x1.5 at 10", [](J& j) { j.HeikinTekichuRitsuKeisu1 = "1.5"; },
-       [](const J& j) { return j.MatchHeikinTekichuRitsu(15, 10); }, true},
-      {"average x1.5 at 11", [](J& j) { j.HeikinTekichuRitsuKeisu1 = "1.5"; },
-       [](const J& j) { return j.MatchHeikinTekichuRitsu(15, 11); }, false},
-      {"average upper",
-       [](J& j) {
-         j.HeikinTekichuRitsuRange = true;
-         j.HeikinTekichuRitsuKeisu2 = "2";
-       },
-       [](const J& j) { return j.MatchHeikinTekichuRitsu(20, 10); }, false},
-      {"expected value default upper", [](J& j) { j.KitaichiRange = true; },
-       [](const J& j) { return j.MatchKitaichi(999998.9); }, true},
-      {"expected value at 999999", [](J& j) { j.KitaichiRange = true; },
-       [](const J& j) { return j.MatchKitaichi(999999); }, false},
+      {"hit rate at lower", [](J& j) { j.TekichuRitsu1 = "10"; }, [](const J& j) { return j.MatchTekichuRitsu(10); }, true},
+      {"hit rate below lower", [](J& j) { j.TekichuRitsu1 = "10"; }, [](const J& j) { return j.MatchTekichuRitsu(9.99); }, false},
+      {"hit rate at upper", [](J& j) { j.TekichuRitsuRange = true; j.TekichuRitsu2 = "10"; }, [](const J& j) { return j.MatchTekichuRitsu(10); }, false},
+      {"hit rate upper without range", [](J& j) { j.TekichuRitsu2 = "10"; }, [](const J& j) { return j.MatchTekichuRitsu(50); }, true},
+      {"hit rate no-number upper 999", [](J& j) { j.TekichuRitsuRange = true; j.TekichuRitsu2 = "x"; }, [](const J& j) { return j.MatchTekichuRitsu(998.9); }, true},
+      {"hit rate at 999", [](J& j) { j.TekichuRitsuRange = true; }, [](const J& j) { return j.MatchTekichuRitsu(999); }, false},
+      {"average x1.5 at 10", [](J& j) { j.HeikinTekichuRitsuKeisu1 = "1.5"; }, [](const J& j) { return j.MatchHeikinTekichuRitsu(15, 10); }, true},
+      {"average x1.5 at 11", [](J& j) { j.HeikinTekichuRitsuKeisu1 = "1.5"; }, [](const J& j) { return j.MatchHeikinTekichuRitsu(15, 11); }, false},
+      {"average upper", [](J& j) { j.HeikinTekichuRitsuRange = true; j.HeikinTekichuRitsuKeisu2 = "2"; }, [](const J& j) { return j.MatchHeikinTekichuRitsu(20, 10); }, false},
+      {"expected value default upper", [](J& j) { j.KitaichiRange = true; }, [](const J& j) { return j.MatchKitaichi(999998.9); }, true},
+      {"expected value at 999999", [](J& j) { j.KitaichiRange = true; }, [](const J& j) { return j.MatchKitaichi(999999); }, false},
       {"expected value empty lower", [](J&) {}, [](const J& j) { return j.MatchKitaichi(0); }, true},
       {"odds 0", [](J&) {}, [](const J& j) { return j.MatchOdds(0); }, false},
-      {"odds at upper",
-       [](J& j) {
-         j.OddsRange = true;
-         j.Odds2 = "10";
-       },
-       [](const J& j) { return j.MatchOdds(10); }, true},
-      {"odds over upper",
-       [](J& j) {
-         j.OddsRange = true;
-         j.Odds2 = "10";
-       },
-       [](const J& j) { return j.MatchOdds(10.0001); }, false},
+      {"odds at upper", [](J& j) { j.OddsRange = true; j.Odds2 = "10"; }, [](const J& j) { return j.MatchOdds(10); }, true},
+      {"odds over upper", [](J& j) { j.OddsRange = true; j.Odds2 = "10"; }, [](const J& j) { return j.MatchOdds(10.0001); }, false},
       {"odds four decimals", [](J& j) { j.Odds1 = "2.5"; }, [](const J& j) { return j.MatchOdds(2.49996); }, true},
       {"odds below lower", [](J& j) { j.Odds1 = "2.5"; }, [](const J& j) { return j.MatchOdds(2.4999); }, false},
       {"odds default upper", [](J& j) { j.OddsRange = true; }, [](const J& j) { return j.MatchOdds(999999); }, true},
-      {"sum at upper",
-       [](J& j) {
-         j.TekichuRitsuGokeiRange = true;
-         j.TekichuRitsuGokei2 = "50";
-       },
-       [](const J& j) { return j.MatchTekichuRitsuGokei(50); }, false},
-      {"sum default upper", [](J& j) { j.TekichuRitsuGokeiRange = true; },
-       [](const J& j) { return j.MatchTekichuRitsuGokei(998); }, true},
-      {"multiple lower", [](J& j) { j.TekichuRitsuGokeiTHTR1 = "2"; },
-       [](const J& j) { return j.MatchTekichuRitsuGokeiTHTR(20, 10); }, true},
-      {"multiple default upper 55", [](J& j) { j.TekichuRitsuGokeiTHTRRange = true; },
-       [](const J& j) { return j.MatchTekichuRitsuGokeiTHTR(55, 1); }, false},
-      {"multiple under 55", [](J& j) { j.TekichuRitsuGokeiTHTRRange = true; },
-       [](const J& j) { return j.MatchTekichuRitsuGokeiTHTR(54.9, 1); }, true},
-      {"value sum at lower", [](J& j) { j.KitaichiGokei1 = "80"; }, [](const J& j) { return j.MatchKitaichiGokei(80); },
-       true},
-      {"value sum at upper",
-       [](J& j) {
-         j.KitaichiGokeiRange = true;
-         j.KitaichiGokei2 = "80";
-       },
-       [](const J& j) { return j.MatchKitaichiGokei(80); }, false},
+      {"sum at upper", [](J& j) { j.TekichuRitsuGokeiRange = true; j.TekichuRitsuGokei2 = "50"; }, [](const J& j) { return j.MatchTekichuRitsuGokei(50); }, false},
+      {"sum default upper", [](J& j) { j.TekichuRitsuGokeiRange = true; }, [](const J& j) { return j.MatchTekichuRitsuGokei(998); }, true},
+      {"multiple lower", [](J& j) { j.TekichuRitsuGokeiTHTR1 = "2"; }, [](const J& j) { return j.MatchTekichuRitsuGokeiTHTR(20, 10); }, true},
+      {"multiple default upper 55", [](J& j) { j.TekichuRitsuGokeiTHTRRange = true; }, [](const J& j) { return j.MatchTekichuRitsuGokeiTHTR(55, 1); }, false},
+      {"multiple under 55", [](J& j) { j.TekichuRitsuGokeiTHTRRange = true; }, [](const J& j) { return j.MatchTekichuRitsuGokeiTHTR(54.9, 1); }, true},
+      {"value sum at lower", [](J& j) { j.KitaichiGokei1 = "80"; }, [](const J& j) { return j.MatchKitaichiGokei(80); }, true},
+      {"value sum at upper", [](J& j) { j.KitaichiGokeiRange = true; j.KitaichiGokei2 = "80"; }, [](const J& j) { return j.MatchKitaichiGokei(80); }, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     J j;
@@ -738,13 +401,13 @@ TEST(AutoHandleJokenQuery, PartsInOrderWithBoundValues) {
             " AND (距離 >= :距離1 AND 距離 <= :距離2)"
             " AND 競走条件コード最若年条件 = :競走条件コード最若年条件"
             " ORDER BY 発走時刻, 競馬場コード");
-  const std::vector<std::pair<std::string, TSqlValue>> params = {{":競馬場コード1", std::string("05")},
-                                                                 {":競馬場コード2", std::string("09")},
-                                                                 {":レース番号1", int64_t{1}},
-                                                                 {":レース番号2", int64_t{12}},
-                                                                 {":距離1", int64_t{1200}},
-                                                                 {":距離2", int64_t{1200}},
-                                                                 {":競走条件コード最若年条件", int64_t{703}}};
+  const std::vector<std::pair<std::string, twrt::db::Value>> params = {{":競馬場コード1", std::string("05")},
+                                                                       {":競馬場コード2", std::string("09")},
+                                                                       {":レース番号1", int64_t{1}},
+                                                                       {":レース番号2", int64_t{12}},
+                                                                       {":距離1", int64_t{1200}},
+                                                                       {":距離2", int64_t{1200}},
+                                                                       {":競走条件コード最若年条件", int64_t{703}}};
   EXPECT_EQ(q.Params, params);
 }
 
@@ -792,52 +455,41 @@ TEST(AutoHandleJokenQuery, RefusesARacecourseListThatIsNotCodes) {
 }
 
 TEST(AutoHandleJokenQuery, RunsOnTheRaceTable) {
-  SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  db.exec(
-      "CREATE TABLE レース詳細 (開催年月日 TEXT NOT NULL, 競馬場コード TEXT NOT NULL, レース番号 INTEGER NOT NULL,"
-      " 競走種別コード INTEGER, 重量種別コード INTEGER, 競走条件コード最若年条件 INTEGER, 距離 INTEGER,"
-      " トラックコード INTEGER, 発走時刻 TEXT, PRIMARY KEY (開催年月日, 競馬場コード, レース番号)) STRICT");
+  twrt::test::TempHome home;
+  twrt::test::TempDataModule data(home.app());
   struct Row {
-    const char* date;
+    int day;
     const char* jo;
     int raceNo, kyori, track, joken;
     const char* hasso;
   };
   const Row rows[] = {
-      {"2024-03-31", "09", 5, 1200, 24, 703, "1220"},  // kept
-      {"2024-03-31", "05", 3, 1200, 23, 703, "1100"},  // kept
-      {"2024-03-31", "06", 3, 1200, 23, 703, "1105"},  // another course
-      {"2024-03-31", "05", 4, 1400, 23, 703, "1130"},  // another distance
-      {"2024-03-31", "05", 6, 1200, 10, 703, "1250"},  // turf
-      {"2024-03-31", "05", 7, 1200, 23, 5, "1320"},    // another class
-      {"2024-03-30", "05", 3, 1200, 23, 703, "1100"},  // another day
+      {31, "09", 5, 1200, 24, 703, "1220"},  // kept
+      {31, "05", 3, 1200, 23, 703, "1100"},  // kept
+      {31, "06", 3, 1200, 23, 703, "1105"},  // another course
+      {31, "05", 4, 1400, 23, 703, "1130"},  // another distance
+      {31, "05", 6, 1200, 10, 703, "1250"},  // turf
+      {31, "05", 7, 1200, 23, 5, "1320"},    // another class
+      {30, "05", 3, 1200, 23, 703, "1100"},  // another day
   };
-  SQLite::Statement insert(db, "INSERT INTO レース詳細 VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?)");
   for (const Row& r : rows) {
-    insert.bind(1, r.date);
-    insert.bind(2, r.jo);
-    insert.bind(3, r.raceNo);
-    insert.bind(4, r.joken);
-    insert.bind(5, r.kyori);
-    insert.bind(6, r.track);
-    insert.bind(7, r.hasso);
-    insert.exec();
-    insert.reset();
+    twrt::test::RaceRow row;
+    row.date = twrt::Date{2024, 3, r.day};
+    row.jo = r.jo;
+    row.raceNo = r.raceNo;
+    row.kyori = r.kyori;
+    row.trackCode = r.track;
+    row.jokenCode = r.joken;
+    row.hassoJikoku = r.hasso;
+    twrt::test::insertRace(data.dm(), row);
   }
   TAutoHandleJoken j = exampleCondition();
   const TRaceQuery q = j.BuildRaceSQL();
   ASSERT_TRUE(q.ok());
-  SQLite::Statement select(db, q.SQL);
-  select.bind(":開催年月日", "2024-03-31");
-  for (const auto& [name, value] : q.Params) {
-    if (const auto* n = std::get_if<int64_t>(&value))
-      select.bind(name, *n);
-    else
-      select.bind(name, std::get<std::string>(value));
-  }
+  twrt::db::Query select(data.dm().conRace, q.SQL);
+  select.bindDate(":開催年月日", twrt::Date{2024, 3, 31});
+  for (const auto& [name, value] : q.Params) select.bind(name, value);
   std::vector<std::string> found;
-  while (select.executeStep())
-    found.push_back(select.getColumn("競馬場コード").getString() + "R" +
-                    std::to_string(select.getColumn("レース番号").getInt()));
+  while (select.next()) found.push_back(select.text("競馬場コード") + "R" + select.text("レース番号"));
   EXPECT_EQ(found, (std::vector<std::string>{"05R3", "09R5"}));
 }

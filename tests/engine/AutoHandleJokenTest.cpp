@@ -213,6 +213,7 @@ TEST(AutoHandleJoken, RefusedTextsLeaveTheRecordAsItWas) {
     std::function<void(Items&)> change;
     int code;
   };
+  // clang-format off
   const Case cases[] = {
       {"117 items", [](Items& i) { i.resize(117); }, rc::Invalid},
       {"one item", [](Items& i) { i.resize(1); }, rc::Invalid},
@@ -224,6 +225,7 @@ TEST(AutoHandleJoken, RefusedTextsLeaveTheRecordAsItWas) {
       {"bet type no number", [](Items& i) { i[85] = "x"; }, rc::Invalid},
       {"coefficient no number", [](Items& i) { i[113] = "1,5"; }, rc::Invalid},
   };
+  // clang-format on
   const TAutoHandleJoken before = loaded(fullItems());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -317,6 +317,7 @@ TEST(SimulationJoken, ValueOutsideItsFieldLeavesTheRecordAsItWas) {
     const char* key;
     const char* value;
   };
+  // clang-format off
   const Case cases[] = {
       {"SimulationJokenHoshiki", "300"},
       {"SimulationJokenKingakuHaibunIndex", "-1"},
@@ -324,6 +325,7 @@ TEST(SimulationJoken, ValueOutsideItsFieldLeavesTheRecordAsItWas) {
       {"SimulationJokenJomeiIndex", "99999999999999999999"},
       {"SimulationJokenTekichuRitsuGensanKeisu", "1e300"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     TempDir dir;
