@@ -1,0 +1,93 @@
+#pragma once
+// Helpers shared by the benchmarks that write the race database.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frame/DataModuleHL.h"
+#include "platform/Db.h"
+
+namespace twrt::bench {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed at the end of the scope.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "twrt-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
+    path_ = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Copies of the shipped database files in `folder`/db, connected through a data module of its own.
+class FreshDatabase {
+ public:
+  explicit FreshDatabase(const std::string& folder) : db_(folder + "/db") {
+    fs::create_directories(db_);
+    for (const char* name : {"race.db", "racese.db", "code.db"})
+      fs::copy_file(fs::path(TWRT_PROGRAM_DIR) / "db" / name, fs::path(db_) / name,
+                    fs::copy_options::overwrite_existing);
+    dm_ = std::make_unique<TdmdHL>();
+    ConnectDatabases(*dm_, db_);
+    if (!dm_->conRace.connected() || !dm_->conRacese.connected()) throw std::runtime_error("database not connected");
+  }
+  TdmdHL& dm() { return *dm_; }
+  // The database folder with its final "/".
+  std::string dbPath() const { return db_ + "/"; }
+  std::string file(const char* name) const { return db_ + "/" + name; }
+
+ private:
+  std::string db_;
+  std::unique_ptr<TdmdHL> dm_;
+};
+
+// Every row of a table, as the columns and their values.
+struct TableRows {
+  std::vector<std::string> columns;
+  std::vector<std::vector<db::Value>> rows;
+};
+
+inline TableRows readRows(db::Connection& con, const std::string& table) {
+  TableRows t;
+  db::Query q(con, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
+  while (q.next()) {
+    if (t.columns.empty())
+      for (int i = 0; i < q.columnCount(); ++i) t.columns.push_back(q.columnName(i));
+    std::vector<db::Value> row;
+    for (size_t i = 0; i < t.columns.size(); ++i) row.push_back(q.value(static_cast<int>(i)));
+    t.rows.push_back(std::move(row));
+  }
+  return t;
+}
+
+// The floor: the same rows written by one prepared INSERT per table in one transaction.
+inline void insertRows(db::Connection& con, const std::string& table, const TableRows& t) {
+  std::string names, marks;
+  for (size_t i = 0; i < t.columns.size(); ++i) {
+    names += (i ? ", \"" : "\"") + t.columns[i] + "\"";
+    marks += i ? ", ?" : "?";
+  }
+  db::Query ins(con, "INSERT INTO \"" + table + "\" (" + names + ") VALUES (" + marks + ")");
+  for (const auto& row : t.rows) {
+    for (size_t i = 0; i < row.size(); ++i) ins.bind(static_cast<int>(i + 1), row[i]);
+    ins.exec();
+  }
+}
+
+}  // namespace twrt::bench

@@ -1,0 +1,517 @@
+#include "datalink/ClassTablesJV.h"
+
+#include <exception>
+#include <utility>
+
+#include "datalink/UnitJVRecord.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
+#include "platform/ResultCodes.h"
+
+using namespace twrt;
+using twrt::db::Value;
+
+namespace twrt::jv {
+namespace {
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string findSql(const char* table, const std::vector<std::string>& keys) {
+  std::string sql = "SELECT rowid, \"データ区分\", \"データ作成年月日\" FROM " + quoted(table) + " WHERE ";
+  for (size_t i = 0; i < keys.size(); ++i) sql += (i ? " AND " : "") + quoted(keys[i]) + " = ?";
+  return sql + " LIMIT 1";
+}
+
+std::string insertSql(const char* table, const std::vector<std::string>& cols) {
+  std::string names, marks;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    names += (i ? ", " : "") + quoted(cols[i]);
+    marks += i ? ", ?" : "?";
+  }
+  return "INSERT INTO " + quoted(table) + " (" + names + ") VALUES (" + marks + ")";
+}
+
+std::string insertNewSql(const char* table, const std::vector<std::string>& cols,
+                         const std::vector<std::string>& keys) {
+  std::string conflict;
+  for (size_t i = 0; i < keys.size(); ++i) conflict += (i ? ", " : "") + quoted(keys[i]);
+  return insertSql(table, cols) + " ON CONFLICT (" + conflict + ") DO NOTHING";
+}
+
+std::string updateSql(const char* table, const std::vector<std::string>& cols) {
+  std::string sets;
+  for (size_t i = 0; i < cols.size(); ++i) sets += (i ? ", " : "") + quoted(cols[i]) + " = ?";
+  return "UPDATE " + quoted(table) + " SET " + sets + " WHERE rowid = ?";
+}
+
+}  // namespace
+
+TableRows::TableRows(db::Connection& con, const char* table, std::vector<std::string> columns,
+                     const std::vector<std::string>& keyColumns)
+    : con_(con),
+      columns_(std::move(columns)),
+      find_(con, findSql(table, keyColumns)),
+      insert_(con, insertSql(table, columns_)),
+      insertNew_(con, insertNewSql(table, columns_, keyColumns)),
+      update_(con, updateSql(table, columns_)),
+      delete_(con, "DELETE FROM " + quoted(table) + " WHERE rowid = ?") {}
+
+bool TableRows::find(const std::vector<Value>& key) {
+  rowid_.reset();
+  rowKind_.clear();
+  rowDate_.reset();
+  for (size_t i = 0; i < key.size(); ++i) find_.bind(static_cast<int>(i + 1), key[i]);
+  if (find_.next()) {
+    rowid_ = db::asInteger(find_.value(0));
+    rowKind_ = db::asText(find_.value(1));
+    rowDate_ = db::toDate(find_.value(2));
+    find_.reset();
+  }
+  return rowid_.has_value();
+}
+
+void TableRows::write(const std::vector<Value>& values) {
+  db::Query& q = rowid_ ? update_ : insert_;
+  int n = 1;
+  for (const Value& v : values) q.bind(n++, v);
+  if (rowid_) q.bind(n, Value{*rowid_});
+  q.exec();
+}
+
+bool TableRows::insertIfMissing(const std::vector<Value>& values) {
+  int n = 1;
+  for (const Value& v : values) insertNew_.bind(n++, v);
+  return insertNew_.exec() == 1;
+}
+
+void TableRows::remove() {
+  if (!rowid_) return;
+  delete_.bind(1, Value{*rowid_});
+  delete_.exec();
+  rowid_.reset();
+}
+
+}  // namespace twrt::jv
+
+namespace {
+
+// How a field of the record becomes a column value.
+enum class As {
+  Text,     // decoded text as delivered
+  Name,     // decoded text without leading and trailing blanks (full-width ones too)
+  Date,     // yyyymmdd; NULL when no valid date
+  Int,      // integer; no number fails the record
+  Int0,     // integer; no number gives 0
+  Digits0,  // integer (no number: 0) kept in a text column as its digits
+};
+
+struct Field {
+  std::string column;
+  size_t pos;
+  size_t len;
+  As as;
+};
+
+using Fields = std::vector<Field>;
+
+std::vector<std::string> columnsOf(const Fields& fields) {
+  std::vector<std::string> cols;
+  for (const auto& f : fields) cols.push_back(f.column);
+  return cols;
+}
+
+// The values of `fields` cut from `rec`, into `out` (one per field).
+void cut(const Fields& fields, std::string_view rec, std::vector<Value>& out) {
+  out.resize(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field& f = fields[i];
+    std::string_view s = jv::field(rec, f.pos, f.len);
+    switch (f.as) {
+      case As::Text: out[i] = jv::text(s); break;
+      case As::Name: out[i] = jv::trimmedText(s); break;
+      case As::Date: out[i] = db::dateValue(jv::date(s)); break;
+      case As::Int: out[i] = int64_t{jv::strictNumber(s, f.column.c_str())}; break;
+      case As::Int0: out[i] = int64_t{jv::numberOr0(s)}; break;
+      case As::Digits0: out[i] = std::to_string(jv::numberOr0(s)); break;
+    }
+  }
+}
+
+// The columns shared by the three tables, from the record header.
+Fields header(bool withKaiji) {
+  Fields f{{"データ区分", 3, 1, As::Text},
+           {"データ作成年月日", 4, 8, As::Date},
+           {"開催年月日", 12, 8, As::Date},
+           {"競馬場コード", 20, 2, As::Text}};
+  if (withKaiji) {
+    f.push_back({"開催回", 22, 2, As::Int});
+    f.push_back({"開催日目", 24, 2, As::Int});
+  }
+  f.push_back({"レース番号", 26, 2, As::Int});
+  return f;
+}
+
+const Fields& raFields() {
+  static const Fields fields = [] {
+    Fields f = header(false);
+    f.insert(f.end(), {{"グレードコード", 615, 1, As::Text},
+                       {"競走種別コード", 617, 2, As::Int0},
+                       {"競走記号コード", 619, 3, As::Text},
+                       {"重量種別コード", 622, 1, As::Int0},
+                       {"競走条件コード最若年条件", 635, 3, As::Int0},
+                       {"距離", 698, 4, As::Int0},
+                       {"トラックコード", 706, 2, As::Int0},
+                       {"コース区分", 710, 2, As::Text},
+                       {"発走時刻", 874, 4, As::Text},
+                       {"登録頭数", 882, 2, As::Int0},
+                       {"出走頭数", 884, 2, As::Int0},
+                       {"天候コード", 888, 1, As::Int0},
+                       {"芝馬場状態コード", 889, 1, As::Digits0},
+                       {"ダート馬場状態コード", 890, 1, As::Digits0}});
+    return f;
+  }();
+  return fields;
+}
+
+const Fields& seFields() {
+  static const Fields fields = [] {
+    Fields f = header(false);
+    f.insert(f.end(), {{"枠番", 28, 1, As::Int},
+                       {"馬番", 29, 2, As::Int},
+                       {"血統登録番号", 31, 10, As::Int},
+                       {"馬名", 41, 36, As::Name},
+                       {"騎手コード", 297, 5, As::Int0},
+                       {"異常区分コード", 332, 1, As::Int0},
+                       {"確定着順", 335, 2, As::Int0}});
+    return f;
+  }();
+  return fields;
+}
+
+const Fields& hrFields() {
+  static const Fields fields = [] {
+    Fields f = header(true);
+    f.push_back({"登録頭数", 28, 2, As::Int});
+    f.push_back({"出走頭数", 30, 2, As::Int});
+    // Refund flags by bet type; position 55 is not read.
+    const std::pair<const char*, size_t> flags[] = {{"単勝", 50}, {"複勝", 51}, {"枠連", 52}, {"馬連", 53},
+                                                   {"ワイド", 54}, {"馬単", 56}, {"3連複", 57}, {"3連単", 58}};
+    for (auto [name, pos] : flags) f.push_back({std::string("返還フラグ　") + name, pos, 1, As::Int});
+    for (size_t n = 1; n <= 28; ++n) f.push_back({"返還馬番情報" + std::to_string(n), 58 + n, 1, As::Int});
+    for (size_t n = 1; n <= 8; ++n) f.push_back({"返還枠番情報" + std::to_string(n), 86 + n, 1, As::Int});
+    for (size_t n = 1; n <= 8; ++n) f.push_back({"返還同枠情報" + std::to_string(n), 94 + n, 1, As::Int});
+    struct Pay {
+      const char* bet;
+      const char* combo;  // 馬番 or 組番
+      size_t count, first, comboLen, step;
+    };
+    const Pay pays[] = {{"単勝", "馬番", 3, 103, 2, 13},    {"複勝", "馬番", 5, 142, 2, 13},
+                        {"枠連", "組番", 3, 207, 2, 13},    {"馬連", "組番", 3, 246, 4, 16},
+                        {"ワイド", "組番", 7, 294, 4, 16},  {"馬単", "組番", 6, 454, 4, 16},
+                        {"3連複", "組番", 3, 550, 6, 18},   {"3連単", "組番", 6, 604, 6, 19}};
+    for (const Pay& p : pays) {
+      for (size_t n = 1; n <= p.count; ++n) {
+        const size_t at = p.first + (n - 1) * p.step;
+        const std::string bet = p.bet;
+        f.push_back({bet + "払戻" + p.combo + std::to_string(n), at, p.comboLen, As::Text});
+        f.push_back({bet + "払戻払戻金" + std::to_string(n), at + p.comboLen, 9, As::Int0});
+      }
+    }
+    return f;
+  }();
+  return fields;
+}
+
+const Fields& fieldsOf(int kind) {
+  switch (kind) {
+    case 0: return raFields();
+    case 1: return seFields();
+    default: return hrFields();
+  }
+}
+
+const char* const kUpdateNames[] = {"UpdateRA", "UpdateSE", "UpdateHR"};
+
+const std::vector<std::string> kRaceKey{"開催年月日", "競馬場コード", "レース番号"};
+const std::vector<std::string> kHorseKey{"開催年月日", "競馬場コード", "レース番号", "馬番"};
+
+const Date kNoMakeDate{1980, 1, 1};
+
+}  // namespace
+
+TJVTables::TJVTables(TdmdHL& dm, std::string dbPath)
+    : dm_(dm),
+      dbPath_(std::move(dbPath)),
+      ra_(dm.conRace, tables::RaceShosai, columnsOf(raFields()), kRaceKey),
+      se_(dm.conRacese, tables::UmagotoRace, columnsOf(seFields()), kHorseKey),
+      hr_(dm.conRace, tables::Haraimodoshi, columnsOf(hrFields()), kRaceKey) {
+  Line.reserve(jv::kLengthRA);
+}
+
+TJVTables::~TJVTables() = default;
+
+db::Connection& TJVTables::ConnectionOf(Kind kind) {
+  switch (kind) {
+    case Kind::RA: return dm_.conRace;
+    case Kind::SE: return dm_.conRacese;
+    case Kind::HR: return dm_.conRace;
+  }
+  return dm_.conRace;
+}
+
+jv::TableRows& TJVTables::RowsOf(Kind kind) {
+  switch (kind) {
+    case Kind::RA: return ra_;
+    case Kind::SE: return se_;
+    case Kind::HR: return hr_;
+  }
+  return ra_;
+}
+
+bool TJVTables::AppendedNew(Kind kind, int& result) {
+  if (DataKubun == "0" || DataKubun == "9") return false;
+  const int k = static_cast<int>(kind);
+  try {
+    cut(fieldsOf(k), Line, values_);
+  } catch (const jv::RecordError&) {
+    return false;
+  }
+  try {
+    if (!RowsOf(kind).insertIfMissing(values_)) return false;
+    result = rc::Ok;
+  } catch (const std::exception& e) {
+    result = UpdateFailed(kind, e);
+  }
+  return true;
+}
+
+namespace {
+bool tableKind(std::string_view type, int& kind) {
+  if (type == "RA") kind = 0;
+  else if (type == "SE") kind = 1;
+  else if (type == "HR") kind = 2;
+  else return false;
+  return true;
+}
+}  // namespace
+
+int TJVTables::Failed(const char* operation, const std::string& message, const std::string& detail) {
+  if (ErrorLog) {
+    ErrorLog->AddErrorLog(rc::Invalid, std::string("ClassTablesJV - ") + operation, message, detail);
+    ErrorLog->AddLog(jv::logText(Line));
+  }
+  return rc::Invalid;
+}
+
+int TJVTables::FailedOn(const char* operation, const std::exception& e) {
+  return Failed(operation, e.what(), jv::head(Line, 19));
+}
+
+int TJVTables::OpenTables(const std::string& recordType) {
+  int k;
+  if (!tableKind(recordType, k)) return rc::Skip;
+  try {
+    ConnectionOf(static_cast<Kind>(k)).beginTrans();
+    open_[k] = true;
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    if (ErrorLog)
+      ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - OpenTables", e.what(), "レコード種別 = " + recordType);
+    return rc::Invalid;
+  }
+}
+
+int TJVTables::CloseTables(const std::string& recordType, uint8_t commit) {
+  int k;
+  if (!tableKind(recordType, k)) return rc::Invalid;
+  db::Connection& con = ConnectionOf(static_cast<Kind>(k));
+  open_[k] = false;
+  try {
+    if (commit == 1)
+      con.commitTrans();
+    else
+      con.rollbackTrans();
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    // A commit that failed leaves nothing half-written: the batch goes back as a whole.
+    try {
+      con.rollbackTrans();
+    } catch (...) {
+    }
+    if (ErrorLog)
+      ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - CloseTables", e.what(), "レコード種別 = " + recordType);
+    return rc::Invalid;
+  }
+}
+
+bool TJVTables::TablesOpen(const std::string& recordType) const {
+  int k;
+  return tableKind(recordType, k) && open_[k];
+}
+
+void TJVTables::RequireOpen(Kind kind, const char* type) const {
+  if (!open_[static_cast<int>(kind)])
+    throw jv::RecordError(std::string("テーブルが開かれていません（") + type + "）");
+}
+
+int TJVTables::ReflectRecord(std::string_view line) {
+  try {
+    Line.assign(line.data(), line.size());
+    RecordType.assign(jv::field(Line, 1, 2));
+    DataKubun.assign(jv::field(Line, 3, 1));
+    MakeDate = jv::date(jv::field(Line, 4, 8)).value_or(kNoMakeDate);
+    if (RecordType == "RA") return ReflectRA();
+    if (RecordType == "SE") return ReflectSE();
+    if (RecordType == "HR") return ReflectHR();
+    // WH, WE, AV, JC, TC and CC belong to the real-time writers, which store them only from the
+    // real-time fetches; in a stored-data read they are skipped like any other kind.
+    return rc::Skip;
+  } catch (const std::exception& e) {
+    return FailedOn("ReflectRecord", e);
+  }
+}
+
+int TJVTables::ApplyRowRules(jv::TableRows& rows, int (TJVTables::*update)()) {
+  if (rows.found()) {
+    if (db::dateLater(rows.rowDate(), MakeDate)) return rc::Older;
+    if (DataKubun == "0") {
+      rows.remove();
+      return rc::Ok;
+    }
+    // A record of kind "A" replaces only a row of that kind.
+    if (DataKubun == "A" && rows.rowKind() != "A") return rc::Older;
+    return (this->*update)();
+  }
+  if (DataKubun == "9" || DataKubun == "0") return rc::Ok;
+  return (this->*update)();
+}
+
+int TJVTables::Update(Kind kind) {
+  try {
+    cut(fieldsOf(static_cast<int>(kind)), Line, values_);
+    RowsOf(kind).write(values_);
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    return UpdateFailed(kind, e);
+  }
+}
+
+int TJVTables::UpdateFailed(Kind kind, const std::exception& e) {
+  if (kind == Kind::SE)
+    return Failed("UpdateSE", e.what(), jv::head(Line, 19) + "\r\n血統登録番号 = " + jv::text(jv::field(Line, 31, 10)));
+  return FailedOn(kUpdateNames[static_cast<int>(kind)], e);
+}
+
+int TJVTables::ReflectRA() {
+  try {
+    jv::requireLength(Line, "RA", jv::kLengthRA);
+    RequireOpen(Kind::RA, "RA");
+    if (DataKubun == "1") return rc::Ok;
+    if (int r; AppendedNew(Kind::RA, r)) return r;
+    key_ = {db::dateValue(jv::date(jv::field(Line, 12, 8))), jv::text(jv::field(Line, 20, 2)),
+            int64_t{jv::numberOr0(jv::field(Line, 26, 2))}};
+    ra_.find(key_);
+    return ApplyRowRules(ra_, &TJVTables::UpdateRA);
+  } catch (const std::exception& e) {
+    return FailedOn("ReflectRA", e);
+  }
+}
+
+int TJVTables::UpdateRA() { return Update(Kind::RA); }
+
+int TJVTables::ReflectSE() {
+  try {
+    jv::requireLength(Line, "SE", jv::kLengthSE);
+    RequireOpen(Kind::SE, "SE");
+    const int32_t raceNo = jv::strictNumber(jv::field(Line, 26, 2), "レース番号");
+    const int32_t umaban = jv::strictNumber(jv::field(Line, 29, 2), "馬番");
+    const int32_t kettoNo = jv::strictNumber(jv::field(Line, 31, 10), "血統登録番号");
+    if (kettoNo == 0 || DataKubun == "1") return rc::Ok;
+    if (int r; AppendedNew(Kind::SE, r)) return r;
+    key_ = {db::dateValue(jv::date(jv::field(Line, 12, 8))), jv::text(jv::field(Line, 20, 2)), int64_t{raceNo},
+            int64_t{umaban}};
+    se_.find(key_);
+    return ApplyRowRules(se_, &TJVTables::UpdateSE);
+  } catch (const std::exception& e) {
+    return FailedOn("ReflectSE", e);
+  }
+}
+
+int TJVTables::UpdateSE() { return Update(Kind::SE); }
+
+int TJVTables::ReflectHR() {
+  try {
+    jv::requireLength(Line, "HR", jv::kLengthHR);
+    RequireOpen(Kind::HR, "HR");
+    if (int r; AppendedNew(Kind::HR, r)) return r;
+    key_ = {db::dateValue(jv::date(jv::field(Line, 12, 8))), jv::text(jv::field(Line, 20, 2)),
+            int64_t{jv::strictNumber(jv::field(Line, 26, 2), "レース番号")}};
+    hr_.find(key_);
+    if (hr_.found()) {
+      if (db::dateLater(hr_.rowDate(), MakeDate)) return rc::Older;
+      const char kind = DataKubun.empty() ? ' ' : DataKubun[0];
+      if (kind < '0' || kind > '9') throw jv::RecordError("データ区分が数字ではありません : '" + jv::text(DataKubun) + "'");
+      if (kind == '0' || kind == '9') {
+        hr_.remove();
+        return rc::Ok;
+      }
+      return UpdateHR();
+    }
+    if (DataKubun == "9" || DataKubun == "0") return rc::Ok;
+    return UpdateHR();
+  } catch (const std::exception& e) {
+    return FailedOn("ReflectHR", e);
+  }
+}
+
+int TJVTables::UpdateHR() { return Update(Kind::HR); }
+
+// ---- the calling order of a stored-data read ----
+
+TJVBatch::TJVBatch(TJVTables& tables, int commitCount) : tables_(tables), commitCount_(commitCount) {}
+
+int TJVBatch::BeginFile(std::string_view recordType) {
+  Abandon();
+  type_.assign(recordType);
+  batch_ = 0;
+  const int r = tables_.OpenTables(type_);
+  open_ = r == rc::Ok;
+  return r;
+}
+
+int TJVBatch::Reflect(std::string_view record) {
+  const int r = tables_.ReflectRecord(record);
+  if (r == rc::Older) return r;
+  if (r == rc::Skip) {
+    // The rest of the file is skipped: what it stored so far is committed now, so the next file
+    // does not meet an open transaction.
+    const int c = EndFile();
+    return c == rc::Ok ? rc::Skip : c;
+  }
+  if (r != rc::Ok) {
+    Abandon();
+    return r;
+  }
+  if (++batch_ == commitCount_) {
+    batch_ = 0;
+    open_ = false;
+    if (tables_.CloseTables(type_, 1) != rc::Ok) return rc::Invalid;
+    if (tables_.OpenTables(type_) != rc::Ok) return rc::Invalid;
+    open_ = true;
+  }
+  return rc::Ok;
+}
+
+int TJVBatch::EndFile() {
+  if (!open_) return rc::Ok;
+  open_ = false;
+  batch_ = 0;
+  return tables_.CloseTables(type_, 1);
+}
+
+void TJVBatch::Abandon() {
+  if (!open_) return;
+  open_ = false;
+  batch_ = 0;
+  tables_.CloseTables(type_, 0);
+}

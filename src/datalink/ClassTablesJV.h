@@ -1,0 +1,152 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "platform/Db.h"
+
+class TdmdHL;
+
+namespace twrt::jv {
+
+// The prepared statements through which a writer reaches one race table: the row of a key is
+// looked up, then inserted, updated or deleted by its row id. Column values are bound in the order
+// of `columns`; the statements are prepared once and reused (again after a reconnection).
+class TableRows {
+ public:
+  TableRows(db::Connection& con, const char* table, std::vector<std::string> columns,
+            const std::vector<std::string>& keyColumns);
+
+  // Looks the key up; afterwards found(), rowKind() and rowDate() describe the row.
+  bool find(const std::vector<db::Value>& key);
+  bool found() const { return rowid_.has_value(); }
+  const std::string& rowKind() const { return rowKind_; }           // データ区分 of the row
+  const std::optional<Date>& rowDate() const { return rowDate_; }   // データ作成年月日 of the row
+
+  // Writes `values` (one per column) into the found row, or as a new row when none was found.
+  void write(const std::vector<db::Value>& values);
+  // Inserts `values` as a new row unless a row with their key exists; true when inserted. A value
+  // that breaks any other constraint is a DbError.
+  bool insertIfMissing(const std::vector<db::Value>& values);
+  // Deletes the found row.
+  void remove();
+
+  std::size_t columnCount() const { return columns_.size(); }
+  db::Connection& connection() { return con_; }
+
+ private:
+  db::Connection& con_;
+  std::vector<std::string> columns_;
+  db::Query find_, insert_, insertNew_, update_, delete_;
+  std::optional<int64_t> rowid_;
+  std::string rowKind_;
+  std::optional<Date> rowDate_;
+};
+
+}  // namespace twrt::jv
+
+// The JRA table writer: turns JV-Data record lines into rows of the race tables (RA, SE, HR).
+// Records stay raw CP932 bytes; every field is cut by its byte position, and only text bound for
+// the database is decoded.
+//
+// Results: 0 stored (or nothing to do), -903 a record kind without a writer (the caller skips the
+// rest of its file), -907 the row holds newer data (the record is ignored), -900 failure (an error
+// entry and a log line with the record are written; the caller rolls the batch back).
+class TJVTables {
+ public:
+  // `dm`: the data module whose conRace and conRacese the stored data goes through; it must outlive
+  // the writer. `dbPath`: the database folder (odds files live under it).
+  TJVTables(TdmdHL& dm, std::string dbPath);
+  ~TJVTables();
+  TJVTables(const TJVTables&) = delete;
+  TJVTables& operator=(const TJVTables&) = delete;
+
+  // RA, SE, HR: begins the transaction of the kind's connection. Any other kind: -903.
+  int OpenTables(const std::string& recordType);
+  // RA, SE, HR: commits (commit = 1) or rolls back (any other value) the kind's transaction. Any
+  // other kind: -900.
+  int CloseTables(const std::string& recordType, uint8_t commit);
+  // True between OpenTables and CloseTables of that kind.
+  bool TablesOpen(const std::string& recordType) const;
+
+  // Stores one record of the stored-data import.
+  int ReflectRecord(std::string_view line);
+
+  // The writers of the current line (called by ReflectRecord).
+  int ReflectRA();
+  int ReflectSE();
+  int ReflectHR();
+  // Fill the row that the Reflect operation found (or a new row) from the current line.
+  int UpdateRA();
+  int UpdateSE();
+  int UpdateHR();
+
+  // The current record.
+  std::string Line;        // as delivered, CR LF included
+  std::string RecordType;  // characters 1-2
+  std::string DataKubun;   // character 3
+  twrt::Date MakeDate;     // characters 4-11; 1980-01-01 when they are no valid date
+
+  // The database folder.
+  const std::string& DBPath() const { return dbPath_; }
+
+ private:
+  enum class Kind { RA, SE, HR };
+  int Failed(const char* operation, const std::string& message, const std::string& detail);
+  int FailedOn(const char* operation, const std::exception& e);
+  // The error entry of a failed Update operation (for SE the detail names the registration number).
+  int UpdateFailed(Kind kind, const std::exception& e);
+  int Update(Kind kind);
+  twrt::jv::TableRows& RowsOf(Kind kind);
+  // The stored-data rules once the row of the key was looked up (RA and SE).
+  int ApplyRowRules(twrt::jv::TableRows& rows, int (TJVTables::*update)());
+  // The common case first: a record for a race not stored yet becomes a new row with one statement.
+  // False when the row exists, the record's kind adds no row, or a field fails (the rules then run
+  // in full, with their own results and error entries). `update` names the operation for errors.
+  bool AppendedNew(Kind kind, int& result);
+  void RequireOpen(Kind kind, const char* type) const;
+  twrt::db::Connection& ConnectionOf(Kind kind);
+
+  TdmdHL& dm_;
+  std::string dbPath_;
+  twrt::jv::TableRows ra_, se_, hr_;
+  bool open_[3] = {false, false, false};
+  std::vector<twrt::db::Value> key_;
+  std::vector<twrt::db::Value> values_;
+};
+
+// The calling order of a stored-data read, one file at a time: the tables of the file's record
+// kind are opened at its first record, the batch is committed after every `commitCount` records
+// stored and at the end of the file, and rolled back after a failed record.
+class TJVBatch {
+ public:
+  TJVBatch(TJVTables& tables, int commitCount);
+
+  // First record of a file: opens the tables of its kind. 0, -903 (a kind without tables: skip the
+  // file) or -900.
+  int BeginFile(std::string_view recordType);
+  // One record of the open file. 0 stored (counted towards the batch), -907 ignored (not counted),
+  // -903 a kind without a writer: the batch is committed first, the caller skips the rest of the
+  // file; any other result: the batch is rolled back and the caller stops.
+  int Reflect(std::string_view record);
+  // End of the file: commits the batch. 0 or -900.
+  int EndFile();
+  // Rolls back a batch still open (a stopped read); nothing to do without one.
+  void Abandon();
+
+  bool FileOpen() const { return open_; }
+  const std::string& RecordType() const { return type_; }
+  // Records stored since the last commit.
+  int BatchCount() const { return batch_; }
+
+ private:
+  TJVTables& tables_;
+  int commitCount_;
+  std::string type_;
+  bool open_ = false;
+  int batch_ = 0;
+};

@@ -1,0 +1,149 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/DateTime.h"
+
+// Builders of JV-Data records for tests and generated link folders. Each builds a record of its
+// kind's exact length (CR LF included): blanks everywhere, the kind at 1-2, CR LF at the end, and
+// every position the program reads settable. Numbers are written zero-padded, texts in CP932 padded
+// with blanks. Positions are 1-based byte positions of the published JV-Data layout.
+//
+// This file needs nothing of the test framework: the link-folder generator (tools/jvgen) builds
+// its records with it too.
+namespace twrt::test::jv {
+
+class Record {
+ public:
+  Record(std::string_view kind, std::size_t length);
+
+  // Bytes as they are at `pos`; std::out_of_range when they would reach the CR LF.
+  Record& raw(std::size_t pos, std::string_view bytes);
+  // `value` zero-padded to `len` digits; std::invalid_argument when negative or wider.
+  Record& num(std::size_t pos, std::size_t len, int64_t value);
+  // UTF-8 text in CP932, padded with blanks to `len` bytes; std::invalid_argument when it is wider
+  // or has a character CP932 lacks.
+  Record& text(std::size_t pos, std::size_t len, std::string_view utf8);
+  // A name: CP932, padded with full-width spaces (a half-width blank fills an odd last byte).
+  Record& name(std::size_t pos, std::size_t len, std::string_view utf8);
+  // `len` blanks.
+  Record& blank(std::size_t pos, std::size_t len);
+
+  const std::string& bytes() const { return buf_; }
+  operator const std::string&() const { return buf_; }
+  operator std::string_view() const { return buf_; }
+  std::size_t size() const { return buf_.size(); }
+
+ protected:
+  std::string buf_;
+};
+
+// The header every kind starts with: data kind (3), creation date (4-11), race date (12-19),
+// racecourse (20-21), meeting number (22-23), day number (24-25), race number (26-27).
+template <class Self>
+class Headed : public Record {
+ public:
+  using Record::Record;
+
+  Self& dataKubun(char c) { return put(3, std::string_view(&c, 1)); }
+  Self& makeDate(const Date& d) { return put(4, fmt::ymd(d)); }
+  // Eight characters as they are ("00000000", blanks, a broken date).
+  Self& makeDateText(std::string_view eight) { return put(4, eight); }
+  Self& raceDate(const Date& d) { return put(12, fmt::ymd(d)); }
+  Self& raceDateText(std::string_view eight) { return put(12, eight); }
+  Self& jo(std::string_view code) { return put(20, code); }
+  Self& kaiji(int n) { return putNum(22, 2, n); }
+  Self& nichiji(int n) { return putNum(24, 2, n); }
+  Self& raceNo(int n) { return putNum(26, 2, n); }
+  Self& raceNoText(std::string_view two) { return put(26, two); }
+  // The race id at once.
+  Self& race(const Date& d, std::string_view joCode, int no) { return raceDate(d).jo(joCode).raceNo(no); }
+
+ protected:
+  Self& put(std::size_t pos, std::string_view bytes) {
+    raw(pos, bytes);
+    return static_cast<Self&>(*this);
+  }
+  Self& putNum(std::size_t pos, std::size_t len, int64_t v) {
+    num(pos, len, v);
+    return static_cast<Self&>(*this);
+  }
+  Self& putText(std::size_t pos, std::size_t len, std::string_view utf8) {
+    text(pos, len, utf8);
+    return static_cast<Self&>(*this);
+  }
+};
+
+// レース詳細 (RA), 1272 bytes.
+class RA : public Headed<RA> {
+ public:
+  RA();
+  RA& grade(char c) { return put(615, std::string_view(&c, 1)); }
+  RA& shubetsu(int code) { return putNum(617, 2, code); }
+  RA& kigo(std::string_view three) { return put(619, three); }
+  RA& juryo(int code) { return putNum(622, 1, code); }
+  RA& joken(int code) { return putNum(635, 3, code); }  // 競走条件コード 最若年条件
+  RA& kyori(int metres) { return putNum(698, 4, metres); }
+  RA& track(int code) { return putNum(706, 2, code); }
+  RA& course(std::string_view two) { return putText(710, 2, two); }
+  RA& hassoJikoku(int hour, int minute);
+  RA& toroku(int n) { return putNum(882, 2, n); }
+  RA& shusso(int n) { return putNum(884, 2, n); }
+  RA& tenko(int code) { return putNum(888, 1, code); }
+  RA& shibaBaba(int code) { return putNum(889, 1, code); }
+  RA& dirtBaba(int code) { return putNum(890, 1, code); }
+  // Characters as they are at a single-digit field (e.g. a blank going code).
+  RA& at(std::size_t pos, std::string_view bytes) { return put(pos, bytes); }
+};
+
+// 馬毎レース情報 (SE), 555 bytes.
+class SE : public Headed<SE> {
+ public:
+  SE();
+  SE& waku(int n) { return putNum(28, 1, n); }
+  SE& umaban(int n) { return putNum(29, 2, n); }
+  SE& kettoNo(int64_t n) { return putNum(31, 10, n); }
+  SE& bamei(std::string_view utf8);  // 36 bytes, full-width padding
+  SE& kishuCode(int code) { return putNum(297, 5, code); }
+  SE& ijoKubun(int code) { return putNum(332, 1, code); }
+  SE& nyusenJuni(int n) { return putNum(333, 2, n); }
+  SE& chakujun(int n) { return putNum(335, 2, n); }
+  SE& at(std::size_t pos, std::string_view bytes) { return put(pos, bytes); }
+};
+
+// Bet types of the payout record in its own order (the sixth is a reserved block).
+enum class HRBet { Tansho, Fukusho, Wakuren, Umaren, Wide, Reserved, Umatan, Sanrenpuku, Sanrentan };
+
+// 払戻 (HR), 719 bytes. Flags: 不成立 (32-40), 特払 (41-49), 返還 (50-58), one digit per bet type in
+// HRBet order; refund tables per horse (59-86), frame (87-94) and same-frame pair (95-102).
+class HR : public Headed<HR> {
+ public:
+  HR();
+  HR& toroku(int n) { return putNum(28, 2, n); }
+  HR& shusso(int n) { return putNum(30, 2, n); }
+  HR& fuseiritsu(HRBet b, int flag) { return putNum(32 + static_cast<int>(b), 1, flag); }
+  HR& tokubarai(HRBet b, int flag) { return putNum(41 + static_cast<int>(b), 1, flag); }
+  HR& henkan(HRBet b, int flag) { return putNum(50 + static_cast<int>(b), 1, flag); }
+  HR& henkanUma(int horse, int flag) { return putNum(58 + checked(horse, 28), 1, flag); }
+  HR& henkanWaku(int frame, int flag) { return putNum(86 + checked(frame, 8), 1, flag); }
+  HR& henkanDowaku(int frame, int flag) { return putNum(94 + checked(frame, 8), 1, flag); }
+  // Every flag and refund position set to '0' (as real records hold them).
+  HR& zeroFlags();
+  // Payout entry n (1-based) of a bet type: the numbers of the combination (two digits each), the
+  // payout in yen per 100 yen and the popularity.
+  HR& pay(HRBet b, int n, std::initializer_list<int> numbers, int64_t yen, int ninki);
+  // Entry layout of a bet type.
+  struct PayLayout {
+    std::size_t first, count, comboLen, ninkiLen;
+    std::size_t step() const { return comboLen + 9 + ninkiLen; }
+  };
+  static PayLayout layout(HRBet b);
+
+ private:
+  static std::size_t checked(int n, int max);
+};
+
+}  // namespace twrt::test::jv

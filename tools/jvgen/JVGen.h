@@ -1,0 +1,97 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+
+// Generated JRA race data: race days with their races, runners, one win-probability model per race,
+// the finishing order drawn from that model, and the final odds and payouts it implies. The same
+// seed gives the same data on every run.
+namespace twrt::jvgen {
+
+// xoshiro256** seeded through splitmix64: the same numbers everywhere, unlike the distributions
+// of the standard library.
+class Random {
+ public:
+  explicit Random(uint64_t seed);
+  uint64_t next();
+  // Uniform in [0, 1).
+  double uniform();
+  // Uniform in [0, n).
+  int below(int n);
+  // Standard normal (Box-Muller).
+  double normal();
+
+ private:
+  uint64_t s_[4];
+};
+
+// Takeout of each pool, in the order of the bet types 単勝 複勝 枠連 馬連 ワイド 馬単 ３連複 ３連単.
+inline constexpr std::array<double, 8> kTakeout{0.20, 0.20, 0.225, 0.225, 0.225, 0.25, 0.25, 0.275};
+
+struct Runner {
+  int umaban = 0;
+  int waku = 0;
+  int64_t kettoNo = 0;
+  std::string name;  // UTF-8, Japanese
+  int kishuCode = 0;
+  double p = 0;      // win probability
+  int chakujun = 0;  // finishing place
+};
+
+// Final odds in tenths as the data link delivers them, 0 where a combination does not exist.
+// Indices are horse numbers (1-based) into n x n and n x n x n tables.
+struct RaceOdds {
+  int n = 0;
+  std::vector<int> tansho, fukushoLo, fukushoHi;  // [umaban]
+  bool wakurenSold = false;
+  std::array<int, 81> wakuren{};                  // [a * 9 + b], frames a <= b
+  std::vector<int> umaren, wideLo, wideHi;        // [i * (n + 1) + j], i < j
+  std::vector<int> umatan;                        // [i * (n + 1) + j], i != j
+  std::vector<int> sanrenpuku;                    // [(i * (n + 1) + j) * (n + 1) + k], i < j < k
+  std::vector<int> sanrentan;                     // [(i * (n + 1) + j) * (n + 1) + k], distinct
+  int64_t hyosu[8] = {};                          // vote totals of the pools (tickets of 100 yen)
+
+  int pair(int i, int j) const { return i * (n + 1) + j; }
+  int triple(int i, int j, int k) const { return (i * (n + 1) + j) * (n + 1) + k; }
+};
+
+struct Race {
+  Date date;
+  std::string jo;  // racecourse code "01".."10"
+  int kaiji = 0, nichiji = 0, raceNo = 0;
+  Date made;       // creation date of the results (the Monday after the race)
+  char grade = ' ';
+  int shubetsu = 0, juryo = 0, joken = 0, kyori = 0, track = 0;
+  int hour = 0, minute = 0, tenko = 0, shibaBaba = 0, dirtBaba = 0;
+  std::vector<Runner> runners;  // by horse number
+  std::vector<int> order;       // horse numbers by finishing place
+  RaceOdds odds;
+
+  int n() const { return static_cast<int>(runners.size()); }
+  const Runner& horse(int umaban) const { return runners.at(umaban - 1); }
+};
+
+struct RaceDay {
+  Date date;
+  std::vector<Race> races;  // racecourse by racecourse, races 1 to 12
+};
+
+// The race days in [from, from + days): every Saturday and Sunday, two or three racecourses with
+// twelve races each, 8 to 18 runners a race.
+std::vector<RaceDay> generateDays(const Date& from, int days, uint64_t seed);
+
+// The frame of a horse among n runners (horses spread over eight frames, the last frames fullest).
+int wakuOf(int umaban, int n);
+
+// Records (CP932, CR LF) of one race.
+std::string raRecord(const Race& r);
+std::vector<std::string> seRecords(const Race& r);
+std::string hrRecord(const Race& r);
+
+// Popularity of one value among others (1 + the number of smaller positive values).
+int popularity(const std::vector<int>& values, int value);
+
+}  // namespace twrt::jvgen
