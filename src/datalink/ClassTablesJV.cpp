@@ -1,11 +1,18 @@
 #include "datalink/ClassTablesJV.h"
 
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <utility>
 
+#include "datalink/UnitDataPath.h"
 #include "datalink/UnitJVRecord.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
+#include "frame/UnitGeneral.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
 
 using namespace twrt;
@@ -286,6 +293,10 @@ bool TJVTables::AppendedNew(Kind kind, int& result) {
 }
 
 namespace {
+bool isOddsType(std::string_view type) {
+  return type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6';
+}
+
 bool tableKind(std::string_view type, int& kind) {
   if (type == "RA") kind = 0;
   else if (type == "SE") kind = 1;
@@ -296,9 +307,14 @@ bool tableKind(std::string_view type, int& kind) {
 }  // namespace
 
 int TJVTables::Failed(const char* operation, const std::string& message, const std::string& detail) {
+  return Failed(operation, message, detail, Line);
+}
+
+int TJVTables::Failed(const char* operation, const std::string& message, const std::string& detail,
+                      std::string_view record) {
   if (ErrorLog) {
     ErrorLog->AddErrorLog(rc::Invalid, std::string("ClassTablesJV - ") + operation, message, detail);
-    ErrorLog->AddLog(jv::logText(Line));
+    ErrorLog->AddLog(jv::logText(record));
   }
   return rc::Invalid;
 }
@@ -308,6 +324,10 @@ int TJVTables::FailedOn(const char* operation, const std::exception& e) {
 }
 
 int TJVTables::OpenTables(const std::string& recordType) {
+  if (isOddsType(recordType)) {
+    ResetOddsFile();
+    return rc::Ok;
+  }
   int k;
   if (!tableKind(recordType, k)) return rc::Skip;
   try {
@@ -322,6 +342,16 @@ int TJVTables::OpenTables(const std::string& recordType) {
 }
 
 int TJVTables::CloseTables(const std::string& recordType, uint8_t commit) {
+  if (isOddsType(recordType)) {
+    try {
+      WriteOddsFile();
+      return rc::Ok;
+    } catch (const std::exception& e) {
+      if (ErrorLog)
+        ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - CloseTables", e.what(), "レコード種別 = " + recordType);
+      return rc::Invalid;
+    }
+  }
   int k;
   if (!tableKind(recordType, k)) return rc::Invalid;
   db::Connection& con = ConnectionOf(static_cast<Kind>(k));
@@ -363,6 +393,12 @@ int TJVTables::ReflectRecord(std::string_view line) {
     if (RecordType == "RA") return ReflectRA();
     if (RecordType == "SE") return ReflectSE();
     if (RecordType == "HR") return ReflectHR();
+    if (RecordType == "O1") return ReflectO1Text();
+    if (RecordType == "O2") return ReflectO2Text();
+    if (RecordType == "O3") return ReflectO3Text();
+    if (RecordType == "O4") return ReflectO4Text();
+    if (RecordType == "O5") return ReflectO5Text();
+    if (RecordType == "O6") return ReflectO6Text();
     // WH, WE, AV, JC, TC and CC belong to the real-time writers, which store them only from the
     // real-time fetches; in a stored-data read they are skipped like any other kind.
     return rc::Skip;
@@ -465,6 +501,154 @@ int TJVTables::ReflectHR() {
 }
 
 int TJVTables::UpdateHR() { return Update(Kind::HR); }
+
+// ---- odds files ----
+
+namespace {
+
+// The key of an odds line: race date (12-19), racecourse (20-21) and race number (26-27).
+std::string oddsKey(std::string_view line) {
+  std::string key(jv::field(line, 12, 10));
+  key += jv::field(line, 26, 2);
+  return key;
+}
+
+// A creation date as the stored-data writer compares it: no valid date counts as 1980-01-01.
+Date creationDate(std::string_view eight) { return jv::date(eight).value_or(kNoMakeDate); }
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("オッズファイルを読み込めません : " + path);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("オッズファイルを読み込めません : " + path);
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t nl = bytes.find('\n', pos);
+    size_t end = nl == std::string::npos ? bytes.size() : nl;
+    size_t next = nl == std::string::npos ? bytes.size() : nl + 1;
+    if (end > pos && bytes[end - 1] == '\r') --end;
+    if (end > pos) lines.emplace_back(bytes, pos, end - pos);
+    pos = next;
+  }
+  return lines;
+}
+
+}  // namespace
+
+void TJVTables::ResetOddsFile() {
+  OddsFilePath.clear();
+  LoadedOddsFilePath.clear();
+  OddsLines.clear();
+}
+
+void TJVTables::WriteOddsFile() {
+  if (OddsLines.empty() || LoadedOddsFilePath.empty()) return;
+  size_t size = 0;
+  for (const auto& l : OddsLines) size += l.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
+  for (const auto& l : OddsLines) {
+    bytes += l;
+    bytes += "\r\n";
+  }
+  writeFileAtomically(LoadedOddsFilePath, bytes, 0644);
+}
+
+int TJVTables::SaveOddsFile() {
+  try {
+    WriteOddsFile();
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - SaveOddsFile", e.what(), LoadedOddsFilePath);
+    return rc::Invalid;
+  }
+}
+
+void TJVTables::SwitchOddsFile(const std::string& path) {
+  if (path == LoadedOddsFilePath) return;
+  WriteOddsFile();
+  if (ForceFile(path) != 1) throw std::runtime_error("オッズファイルを作成できません : " + path);
+  std::vector<std::string> lines = readLines(path);
+  OddsLines.swap(lines);
+  LoadedOddsFilePath = path;
+}
+
+int TJVTables::ReflectOddsText(const char* operation, const char* kind, std::size_t length) {
+  try {
+    jv::requireLength(Line, kind, length);
+    const std::string_view line = jv::withoutLineEnd(Line);
+    const std::string key = oddsKey(line);
+    const std::string_view announced = jv::field(line, 28, 8);
+    OddsFilePath = datapath::oddsFile(dbPath_, datapath::Org::JRA, kind, jv::field(line, 12, 4), jv::field(line, 16, 4));
+    SwitchOddsFile(OddsFilePath);
+    for (size_t i = 0; i < OddsLines.size(); ++i) {
+      const int c = oddsKey(OddsLines[i]).compare(key);
+      if (c < 0) continue;
+      if (c > 0) {
+        OddsLines.emplace(OddsLines.begin() + static_cast<long>(i), line);
+        return rc::Ok;
+      }
+      // The same race: a later creation date replaces the line, the same date only a later announcement.
+      const std::string_view stored = OddsLines[i];
+      const Date storedDate = creationDate(jv::field(stored, 4, 8));
+      if (MakeDate > storedDate || (MakeDate == storedDate && announced > jv::field(stored, 28, 8)))
+        OddsLines[i].assign(line);
+      return rc::Ok;
+    }
+    OddsLines.emplace_back(line);
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    return FailedOn(operation, e);
+  }
+}
+
+int TJVTables::ReflectO1Text() { return ReflectOddsText("ReflectO1Text", "O1", jv::kLengthO1); }
+int TJVTables::ReflectO2Text() { return ReflectOddsText("ReflectO2Text", "O2", jv::kLengthO2); }
+int TJVTables::ReflectO3Text() { return ReflectOddsText("ReflectO3Text", "O3", jv::kLengthO3); }
+int TJVTables::ReflectO4Text() { return ReflectOddsText("ReflectO4Text", "O4", jv::kLengthO4); }
+int TJVTables::ReflectO5Text() { return ReflectOddsText("ReflectO5Text", "O5", jv::kLengthO5); }
+int TJVTables::ReflectO6Text() { return ReflectOddsText("ReflectO6Text", "O6", jv::kLengthO6); }
+
+std::string YosoOddsToO1Line(std::string_view line, const Date& today) {
+  std::string entries(jv::field(line, 13, 144));
+  entries.resize(144, ' ');
+  std::string out = "O18" + fmt::ymd(today);
+  out += jv::field(line, 1, 8);
+  out += jv::field(line, 9, 2);
+  out += "0000";
+  out += jv::field(line, 11, 2);
+  out += "00000000" "0000" "0000";
+  out += entries;
+  out.resize(960, ' ');
+  return out;
+}
+
+int TJVTables::ReflectYosoOddsRecord(std::string_view record, const std::string& kind) {
+  try {
+    const std::string_view rec = jv::withoutLineEnd(record);
+    if (rec.size() < 12) throw jv::RecordError("レコード長が不正です（" + std::to_string(rec.size()) + " バイト）");
+    const std::string path =
+        datapath::shisuFile(dbPath_, datapath::Org::JRA, kind, jv::field(rec, 1, 4), jv::field(rec, 5, 4));
+    std::string line = YosoOddsToO1Line(rec, today());
+    const std::string key(jv::field(rec, 1, 12));
+    OddsFilePath = path;
+    SwitchOddsFile(path);
+    for (size_t i = 0; i < OddsLines.size(); ++i) {
+      const int c = oddsKey(OddsLines[i]).compare(key);
+      if (c < 0) continue;
+      if (c > 0)
+        OddsLines.emplace(OddsLines.begin() + static_cast<long>(i), std::move(line));
+      else
+        OddsLines[i] = std::move(line);
+      return rc::Ok;
+    }
+    OddsLines.push_back(std::move(line));
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    return Failed("ReflectYosoOddsRecord", e.what(), jv::head(record, 12), record);
+  }
+}
 
 // ---- the calling order of a stored-data read ----
 

@@ -49,9 +49,15 @@ class TableRows {
 
 }  // namespace twrt::jv
 
-// The JRA table writer: turns JV-Data record lines into rows of the race tables (RA, SE, HR).
-// Records stay raw CP932 bytes; every field is cut by its byte position, and only text bound for
-// the database is decoded.
+// The JRA table writer: turns JV-Data record lines into rows of the race tables (RA, SE, HR) and
+// into lines of the daily odds files (O1 to O6). Records stay raw CP932 bytes; every field is cut
+// by its byte position, only text bound for the database is decoded, and odds lines are written
+// exactly as delivered.
+//
+// Odds files: one file per record kind and race day (see UnitDataPath), one line per race in
+// ascending key order (race date, racecourse, race number). The lines of one day file are held in
+// OddsLines while records of that day arrive; they are written to the file they were loaded from
+// when another day's record comes, at CloseTables and at SaveOddsFile.
 //
 // Results: 0 stored (or nothing to do), -903 a record kind without a writer (the caller skips the
 // rest of its file), -907 the row holds newer data (the record is ignored), -900 failure (an error
@@ -65,10 +71,11 @@ class TJVTables {
   TJVTables(const TJVTables&) = delete;
   TJVTables& operator=(const TJVTables&) = delete;
 
-  // RA, SE, HR: begins the transaction of the kind's connection. Any other kind: -903.
+  // RA, SE, HR: begins the transaction of the kind's connection. O1 to O6: ResetOddsFile. Any
+  // other kind: -903.
   int OpenTables(const std::string& recordType);
-  // RA, SE, HR: commits (commit = 1) or rolls back (any other value) the kind's transaction. Any
-  // other kind: -900.
+  // RA, SE, HR: commits (commit = 1) or rolls back (any other value) the kind's transaction. O1 to
+  // O6: writes the odds lines held (whatever the commit byte). Any other kind: -900.
   int CloseTables(const std::string& recordType, uint8_t commit);
   // True between OpenTables and CloseTables of that kind.
   bool TablesOpen(const std::string& recordType) const;
@@ -85,11 +92,32 @@ class TJVTables {
   int UpdateSE();
   int UpdateHR();
 
+  // The odds writers of the current line: its line (without CR LF) into its day file.
+  int ReflectO1Text();
+  int ReflectO2Text();
+  int ReflectO3Text();
+  int ReflectO4Text();
+  int ReflectO5Text();
+  int ReflectO6Text();
+  // One downloaded probability line (race date 1-8, racecourse 9-10, race number 11-12, 18 entries
+  // from 13) into the probability file of `kind` ("YOSOU", ...): it replaces the line of its race
+  // without a date test. 0 or -900.
+  int ReflectYosoOddsRecord(std::string_view record, const std::string& kind);
+  // Forgets the odds file and empties the odds lines (nothing is written).
+  void ResetOddsFile();
+  // Writes the odds lines held to the file they were loaded from; 0, or -900 after an error entry.
+  int SaveOddsFile();
+
   // The current record.
   std::string Line;        // as delivered, CR LF included
   std::string RecordType;  // characters 1-2
   std::string DataKubun;   // character 3
   twrt::Date MakeDate;     // characters 4-11; 1980-01-01 when they are no valid date
+
+  // The odds file of the current record, and the file whose lines OddsLines holds.
+  std::string OddsFilePath;
+  std::string LoadedOddsFilePath;
+  std::vector<std::string> OddsLines;
 
   // The database folder.
   const std::string& DBPath() const { return dbPath_; }
@@ -97,6 +125,7 @@ class TJVTables {
  private:
   enum class Kind { RA, SE, HR };
   int Failed(const char* operation, const std::string& message, const std::string& detail);
+  int Failed(const char* operation, const std::string& message, const std::string& detail, std::string_view record);
   int FailedOn(const char* operation, const std::exception& e);
   // The error entry of a failed Update operation (for SE the detail names the registration number).
   int UpdateFailed(Kind kind, const std::exception& e);
@@ -109,6 +138,11 @@ class TJVTables {
   // in full, with their own results and error entries). `update` names the operation for errors.
   bool AppendedNew(Kind kind, int& result);
   void RequireOpen(Kind kind, const char* type) const;
+  int ReflectOddsText(const char* operation, const char* kind, std::size_t length);
+  // Makes `path` the loaded odds file: the lines held go to their own file first, then the file is
+  // made when missing and read. On a failure the lines held and their file stay as they were.
+  void SwitchOddsFile(const std::string& path);
+  void WriteOddsFile();
   twrt::db::Connection& ConnectionOf(Kind kind);
 
   TdmdHL& dm_;
@@ -118,6 +152,11 @@ class TJVTables {
   std::vector<twrt::db::Value> key_;
   std::vector<twrt::db::Value> values_;
 };
+
+// The O1-layout line (960 characters) of one downloaded probability line: "O1", data kind "8",
+// `today` as creation date, the race id with zeros for meeting and day, zero announcement time and
+// counts, the 18 entries of positions 13-156 (blank-padded when the line is shorter), blanks.
+std::string YosoOddsToO1Line(std::string_view line, const twrt::Date& today);
 
 // The calling order of a stored-data read, one file at a time: the tables of the file's record
 // kind are opened at its first record, the batch is committed after every `commitCount` records

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,4 +134,84 @@ TEST(JVRecordBuilder, RefusesWhatDoesNotFit) {
   tj::SE se;
   EXPECT_THROW(se.bamei("ジャスタウェイジャスタウェイジャスタウェイ"), std::invalid_argument);  // 21 characters
   EXPECT_EQ(ra.size(), 1272u);
+}
+
+TEST(JVRecordBuilder, O1Tables) {
+  tj::O1 o;
+  o.happyo(1, 6, 15, 30).toroku(18).shusso(17).hatsubai(7, 7, 1).fukushoChakubaraiKey(3);
+  o.tansho(1, 35, 1).tansho(28, 9999, 18).fukusho(1, 11, 14, 2).fukusho(28, 1234, 5678, 12);
+  o.wakuren(1, 1, 12345, 1).wakuren(8, 8, 99999, 36).wakuren(2, 3, 67, 3);
+  o.tanshoText(2, "02----  ").hyosuTansho(123).hyosuFukusho(45678901234).hyosuWakuren(7);
+  EXPECT_EQ(std::string(o), expected(962, {{1, "O1"},
+                                           {28, "01061530"},
+                                           {36, "18"},
+                                           {38, "17"},
+                                           {40, "771"},
+                                           {43, "3"},
+                                           {44, "01003501"},
+                                           {52, "02----  "},
+                                           {44 + 27 * 8, "28999918"},
+                                           {268, "010011001402"},
+                                           {268 + 27 * 12, "281234567812"},
+                                           {604, "111234501"},
+                                           {604 + 9 * 9, "230006703"},  // frames 2-3: the tenth pair
+                                           {604 + 35 * 9, "889999936"},
+                                           {928, "00000000123"},
+                                           {939, "45678901234"},
+                                           {950, "00000000007"}}));
+}
+
+TEST(JVRecordBuilder, TableOddsLayouts) {
+  tj::O2 o2;
+  o2.happyo(1, 6, 15, 30).toroku(16).shusso(16).hatsubai(7).entry(1, 2, 123, 1).entry(17, 18, 999999, 153).hyosu(1);
+  EXPECT_EQ(std::string(o2), expected(2042, {{1, "O2"}, {28, "01061530"}, {36, "16"}, {38, "16"}, {40, "7"},
+                                             {41, "0102000123001"}, {41 + 152 * 13, "1718999999153"},
+                                             {2030, "00000000001"}}));
+  tj::O3 o3;
+  o3.entry(1, 3, 10, 25, 2).entry(17, 18, 99999, 99999, 153).hyosu(2);
+  EXPECT_EQ(std::string(o3), expected(2654, {{1, "O3"}, {41 + 17, "01030001000025002"},
+                                             {41 + 152 * 17, "17189999999999153"}, {2642, "00000000002"}}));
+  tj::O4 o4;
+  o4.entry(1, 2, 50, 1).entry(2, 1, 60, 2).entry(18, 17, 999999, 306).hyosu(3);
+  EXPECT_EQ(std::string(o4), expected(4031, {{1, "O4"}, {41, "0102000050001"}, {41 + 17 * 13, "0201000060002"},
+                                             {41 + 305 * 13, "1817999999306"}, {4019, "00000000003"}}));
+  tj::O5 o5;
+  o5.entry(1, 2, 3, 100, 1).entry(1, 2, 4, 200, 2).entry(16, 17, 18, 999999, 816).hyosu(4);
+  EXPECT_EQ(std::string(o5), expected(12293, {{1, "O5"}, {41, "010203000100001"}, {41 + 15, "010204000200002"},
+                                              {41 + 815 * 15, "161718999999816"}, {12281, "00000000004"}}));
+  tj::O6 o6;
+  o6.entry(1, 2, 3, 1000, 1).entry(1, 3, 2, 2000, 2).entry(2, 1, 3, 3000, 3).entry(18, 17, 16, 9999999, 4896).hyosu(5);
+  EXPECT_EQ(std::string(o6), expected(83285, {{1, "O6"},
+                                              {41, "01020300010000001"},
+                                              {41 + 16 * 17, "01030200020000002"},  // after the 16 of 1-2-x
+                                              {41 + 272 * 17, "02010300030000003"},  // after the 272 of 1-x-x
+                                              {41 + 4895 * 17, "18171699999994896"},
+                                              {83273, "00000000005"}}));
+}
+
+TEST(JVRecordBuilder, SlotsCoverEveryCombinationOnce) {
+  std::vector<int> seen(4897, 0);
+  for (int i = 1; i <= 18; ++i)
+    for (int j = 1; j <= 18; ++j)
+      for (int k = 1; k <= 18; ++k)
+        if (i != j && j != k && i != k) ++seen.at(tj::orderedTripleSlot(i, j, k));
+  EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), 4896);
+  std::vector<int> pairs(154, 0), ordered(307, 0), triples(817, 0), frames(37, 0);
+  for (int i = 1; i <= 18; ++i)
+    for (int j = 1; j <= 18; ++j) {
+      if (i < j) ++pairs.at(tj::pairSlot(i, j));
+      if (i != j) ++ordered.at(tj::orderedPairSlot(i, j));
+      for (int k = j + 1; k <= 18; ++k)
+        if (i < j) ++triples.at(tj::tripleSlot(i, j, k));
+    }
+  for (int a = 1; a <= 8; ++a)
+    for (int b = a; b <= 8; ++b) ++frames.at(tj::wakurenSlot(a, b));
+  EXPECT_EQ(std::count(pairs.begin() + 1, pairs.end(), 1), 153);
+  EXPECT_EQ(std::count(ordered.begin() + 1, ordered.end(), 1), 306);
+  EXPECT_EQ(std::count(triples.begin() + 1, triples.end(), 1), 816);
+  EXPECT_EQ(std::count(frames.begin() + 1, frames.end(), 1), 36);
+  EXPECT_THROW(tj::pairSlot(2, 1), std::invalid_argument);
+  EXPECT_THROW(tj::orderedTripleSlot(1, 19, 2), std::out_of_range);
+  tj::O2 o2;
+  EXPECT_THROW(o2.entryText(154, "x"), std::out_of_range);
 }

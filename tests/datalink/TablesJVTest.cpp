@@ -16,6 +16,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
+#include "TablesJVFixture.h"
 
 using namespace twrt;
 using twrt::db::Value;
@@ -47,27 +48,7 @@ tj::HR payout(char kind = '2') {
   return r;
 }
 
-struct TablesJV : ::testing::Test {
-  test::TempHome home;
-  test::FakeClock clock{test::at(2024, 1, 8, 12, 0, 0)};
-  test::ScriptedDialogs dialogs;
-  TErrorLog log{false};
-  test::TempDataModule data{home.app()};
-  TJVTables tables{data.dm(), data.dbPath() + "/"};
-
-  TablesJV() { ErrorLog = &log; }
-  ~TablesJV() override { ErrorLog = nullptr; }
-
-  // Reflects records of one kind as one committed batch; the results in order.
-  std::vector<int> reflect(const std::string& kind, const std::vector<std::string>& records) {
-    std::vector<int> out;
-    EXPECT_EQ(tables.OpenTables(kind), 0);
-    for (const auto& r : records) out.push_back(tables.ReflectRecord(r));
-    EXPECT_EQ(tables.CloseTables(kind, 1), 0);
-    return out;
-  }
-  int reflectOne(const std::string& kind, const std::string& record) { return reflect(kind, {record}).at(0); }
-
+struct TablesJV : test::TablesJVFixture {
   // Rows of a table read through a connection of its own.
   struct Row {
     std::vector<std::string> names;
@@ -97,18 +78,6 @@ struct TablesJV : ::testing::Test {
   std::vector<Row> raRows() { return rows("race.db", "レース詳細"); }
   std::vector<Row> seRows() { return rows("racese.db", "馬毎レース情報"); }
   std::vector<Row> hrRows() { return rows("race.db", "払戻"); }
-
-  // Error entries written, by their process line.
-  std::vector<std::string> processes() const {
-    std::vector<std::string> out;
-    for (const auto& l : log.lines()) {
-      auto p = l.find("\r\n処理 : ");
-      if (p == std::string::npos) continue;
-      auto e = l.find("\r\n", p + 2);
-      out.push_back(l.substr(p + 11, e - p - 11));
-    }
-    return out;
-  }
 };
 
 Value text(const std::string& s) { return Value{s}; }

@@ -47,6 +47,14 @@ Record& Record::name(std::size_t pos, std::size_t len, std::string_view utf8) {
 
 Record& Record::blank(std::size_t pos, std::size_t len) { return raw(pos, std::string(len, ' ')); }
 
+Record& Record::digits(std::size_t pos, std::initializer_list<std::pair<std::size_t, int64_t>> fields) {
+  for (const auto& [len, value] : fields) {
+    num(pos, len, value);
+    pos += len;
+  }
+  return *this;
+}
+
 RA::RA() : Headed("RA", 1272) {}
 
 RA& RA::hassoJikoku(int hour, int minute) {
@@ -100,6 +108,75 @@ HR& HR::pay(HRBet b, int n, std::initializer_list<int> numbers, int64_t yen, int
   }
   num(at + l.comboLen, 9, yen);
   return putNum(at + l.comboLen + 9, l.ninkiLen, ninki);
+}
+
+// ---- odds records ----
+
+namespace {
+void requireHorses(std::initializer_list<int> horses) {
+  for (int h : horses)
+    if (h < 1 || h > 18) throw std::out_of_range("horse number " + std::to_string(h));
+}
+}  // namespace
+
+int pairSlot(int i, int j) {
+  requireHorses({i, j});
+  if (i >= j) throw std::invalid_argument("pair not in ascending order");
+  int slot = 0;
+  for (int a = 1; a < i; ++a) slot += 18 - a;
+  return slot + (j - i);
+}
+
+int orderedPairSlot(int i, int j) {
+  requireHorses({i, j});
+  if (i == j) throw std::invalid_argument("same horse twice");
+  return (i - 1) * 17 + (j < i ? j : j - 1);
+}
+
+int tripleSlot(int i, int j, int k) {
+  requireHorses({i, j, k});
+  if (!(i < j && j < k)) throw std::invalid_argument("triple not in ascending order");
+  int slot = 0;
+  for (int a = 1; a < i; ++a) slot += (18 - a) * (17 - a) / 2;
+  for (int b = i + 1; b < j; ++b) slot += 18 - b;
+  return slot + (k - j);
+}
+
+int orderedTripleSlot(int i, int j, int k) {
+  requireHorses({i, j, k});
+  if (i == j || j == k || i == k) throw std::invalid_argument("same horse twice");
+  const int second = j < i ? j : j - 1;
+  const int third = k - (k > i ? 1 : 0) - (k > j ? 1 : 0);
+  return (i - 1) * 17 * 16 + (second - 1) * 16 + third;
+}
+
+int wakurenSlot(int a, int b) {
+  if (a < 1 || b > 8 || a > b) throw std::out_of_range("frame pair " + std::to_string(a) + "-" + std::to_string(b));
+  int slot = 0;
+  for (int x = 1; x < a; ++x) slot += 9 - x;
+  return slot + (b - a + 1);
+}
+
+O1::O1() : OddsHeaded("O1", 962) {}
+
+std::size_t O1::slot(int n, int count) {
+  if (n < 1 || n > count) throw std::out_of_range("odds entry " + std::to_string(n));
+  return static_cast<std::size_t>(n) - 1;
+}
+
+O1& O1::tansho(int umaban, int odds, int ninki) {
+  digits(44 + slot(umaban, 28) * 8, {{2, umaban}, {4, odds}, {2, ninki}});
+  return *this;
+}
+
+O1& O1::fukusho(int umaban, int lo, int hi, int ninki) {
+  digits(268 + slot(umaban, 28) * 12, {{2, umaban}, {4, lo}, {4, hi}, {2, ninki}});
+  return *this;
+}
+
+O1& O1::wakuren(int a, int b, int odds, int ninki) {
+  digits(604 + slot(wakurenSlot(a, b), 36) * 9, {{1, a}, {1, b}, {5, odds}, {2, ninki}});
+  return *this;
 }
 
 }  // namespace twrt::test::jv

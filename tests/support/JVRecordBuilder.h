@@ -2,8 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/DateTime.h"
 
@@ -31,6 +33,8 @@ class Record {
   Record& name(std::size_t pos, std::size_t len, std::string_view utf8);
   // `len` blanks.
   Record& blank(std::size_t pos, std::size_t len);
+  // Numbers one after the other from `pos`, each zero-padded to its width: {{2, 7}, {4, 35}}.
+  Record& digits(std::size_t pos, std::initializer_list<std::pair<std::size_t, int64_t>> fields);
 
   const std::string& bytes() const { return buf_; }
   operator const std::string&() const { return buf_; }
@@ -144,6 +148,123 @@ class HR : public Headed<HR> {
 
  private:
   static std::size_t checked(int n, int max);
+};
+
+// ---- odds records ----
+
+// The odds header after the race id: announcement time 月日時分 (28-35), registered (36-37) and
+// running (38-39) horses.
+template <class Self>
+class OddsHeaded : public Headed<Self> {
+ public:
+  using Headed<Self>::Headed;
+  Self& happyo(int month, int day, int hour, int minute) {
+    this->digits(28, {{2, month}, {2, day}, {2, hour}, {2, minute}});
+    return static_cast<Self&>(*this);
+  }
+  Self& happyoText(std::string_view eight) { return this->put(28, eight); }
+  Self& toroku(int n) { return this->putNum(36, 2, n); }
+  Self& shusso(int n) { return this->putNum(38, 2, n); }
+};
+
+// An odds record with one table: sale flag (40), `Count` entries of `Width` bytes from 41, then the
+// vote total (11 digits).
+template <class Self, std::size_t Length, std::size_t Width, std::size_t Count>
+class TableOdds : public OddsHeaded<Self> {
+ public:
+  static constexpr std::size_t kFirst = 41, kWidth = Width, kCount = Count;
+  static constexpr std::size_t kHyosu = kFirst + Width * Count;
+
+  TableOdds() : OddsHeaded<Self>(Self::kKind, Length) {}
+  Self& hatsubai(int flag) { return this->putNum(40, 1, flag); }
+  Self& hyosu(int64_t total) { return this->putNum(kHyosu, 11, total); }
+  // The bytes of entry `slot` (1-based) as they are ("----" odds and the like).
+  Self& entryText(int slot, std::string_view raw) { return this->put(entryPos(slot), raw); }
+  static std::size_t entryPos(int slot) {
+    if (slot < 1 || static_cast<std::size_t>(slot) > Count) throw std::out_of_range("odds entry " + std::to_string(slot));
+    return kFirst + (static_cast<std::size_t>(slot) - 1) * Width;
+  }
+
+ protected:
+  Self& entryDigits(int slot, std::initializer_list<std::pair<std::size_t, int64_t>> fields) {
+    this->digits(entryPos(slot), fields);
+    return static_cast<Self&>(*this);
+  }
+};
+
+// Slots of the combinations in the canonical order of the entry tables (horses 1 to 18, frames 1 to 8).
+int pairSlot(int i, int j);              // i < j: 153 slots
+int orderedPairSlot(int i, int j);       // i != j: 306 slots
+int tripleSlot(int i, int j, int k);     // i < j < k: 816 slots
+int orderedTripleSlot(int i, int j, int k);  // distinct: 4896 slots
+int wakurenSlot(int a, int b);           // a <= b: 36 slots
+
+// 単勝・複勝・枠連 (O1), 962 bytes: sale flags 40-42, 複勝 places paid (43); 28 単勝 entries of 8 from
+// 44 (horse, odds 4, popularity 2); 28 複勝 entries of 12 from 268 (horse, lower 4, upper 4,
+// popularity 2); 36 枠連 entries of 9 from 604 (frames 1 + 1, odds 5, popularity 2); vote totals of
+// 11 digits at 928, 939 and 950.
+class O1 : public OddsHeaded<O1> {
+ public:
+  O1();
+  O1& hatsubai(int tansho, int fukusho, int wakuren) {
+    digits(40, {{1, tansho}, {1, fukusho}, {1, wakuren}});
+    return *this;
+  }
+  O1& fukushoChakubaraiKey(int places) { return putNum(43, 1, places); }
+  O1& tansho(int umaban, int odds, int ninki);  // entry = horse number
+  O1& fukusho(int umaban, int lo, int hi, int ninki);
+  O1& wakuren(int a, int b, int odds, int ninki);
+  O1& tanshoText(int umaban, std::string_view raw) { return put(44 + slot(umaban, 28) * 8, raw); }
+  O1& fukushoText(int umaban, std::string_view raw) { return put(268 + slot(umaban, 28) * 12, raw); }
+  O1& hyosuTansho(int64_t n) { return putNum(928, 11, n); }
+  O1& hyosuFukusho(int64_t n) { return putNum(939, 11, n); }
+  O1& hyosuWakuren(int64_t n) { return putNum(950, 11, n); }
+
+ private:
+  static std::size_t slot(int n, int count);
+};
+
+// 馬連 (O2), 2042 bytes: 153 entries of 13 (horses 2 + 2, odds 6, popularity 3).
+class O2 : public TableOdds<O2, 2042, 13, 153> {
+ public:
+  static constexpr const char* kKind = "O2";
+  O2& entry(int i, int j, int odds, int ninki) { return entryDigits(pairSlot(i, j), {{2, i}, {2, j}, {6, odds}, {3, ninki}}); }
+};
+
+// ワイド (O3), 2654 bytes: 153 entries of 17 (horses 2 + 2, lower 5, upper 5, popularity 3).
+class O3 : public TableOdds<O3, 2654, 17, 153> {
+ public:
+  static constexpr const char* kKind = "O3";
+  O3& entry(int i, int j, int lo, int hi, int ninki) {
+    return entryDigits(pairSlot(i, j), {{2, i}, {2, j}, {5, lo}, {5, hi}, {3, ninki}});
+  }
+};
+
+// 馬単 (O4), 4031 bytes: 306 entries of 13 (first 2, second 2, odds 6, popularity 3).
+class O4 : public TableOdds<O4, 4031, 13, 306> {
+ public:
+  static constexpr const char* kKind = "O4";
+  O4& entry(int i, int j, int odds, int ninki) {
+    return entryDigits(orderedPairSlot(i, j), {{2, i}, {2, j}, {6, odds}, {3, ninki}});
+  }
+};
+
+// ３連複 (O5), 12293 bytes: 816 entries of 15 (horses 2 + 2 + 2, odds 6, popularity 3).
+class O5 : public TableOdds<O5, 12293, 15, 816> {
+ public:
+  static constexpr const char* kKind = "O5";
+  O5& entry(int i, int j, int k, int odds, int ninki) {
+    return entryDigits(tripleSlot(i, j, k), {{2, i}, {2, j}, {2, k}, {6, odds}, {3, ninki}});
+  }
+};
+
+// ３連単 (O6), 83285 bytes: 4896 entries of 17 (first, second, third 2 each, odds 7, popularity 4).
+class O6 : public TableOdds<O6, 83285, 17, 4896> {
+ public:
+  static constexpr const char* kKind = "O6";
+  O6& entry(int i, int j, int k, int odds, int ninki) {
+    return entryDigits(orderedTripleSlot(i, j, k), {{2, i}, {2, j}, {2, k}, {7, odds}, {4, ninki}});
+  }
 };
 
 }  // namespace twrt::test::jv

@@ -1,0 +1,119 @@
+#include "datalink/UnitDataPath.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/AppPaths.h"
+
+namespace twrt::datapath {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kOddsKinds{"O1", "O2", "O3", "O4", "O5", "O6", "OA"};
+constexpr std::array<std::string_view, 8> kShisuKinds{"YOSOU", "KETTO", "INBREED", "UMABAN",
+                                                      "KISYU", "ABV",   "TOKEI",   "BLEND"};
+constexpr std::array<std::string_view, 3> kSokuhoRaceKinds{"WH", "AV", "JC"};
+
+int digitsValue(std::string_view s) {
+  int n = 0;
+  for (char c : s) n = n * 10 + (c - '0');
+  return n;
+}
+
+std::string shown(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) {
+      out += c;
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    }
+  }
+  return out;
+}
+
+void requireDay(std::string_view year, std::string_view mmdd) {
+  if (!isYearAndDay(year, mmdd))
+    throw DataPathError("日付が不正です : '" + shown(year) + "' '" + shown(mmdd) + "'");
+}
+
+std::string dayFile(const std::string& dbPath, Org org, std::string_view kind, std::string_view year,
+                    std::string_view mmdd) {
+  return paths::join(dbPath, std::string(orgFolder(org)) + "/" + std::string(kind) + "/" + std::string(year) + "/" +
+                                 std::string(mmdd) + ".DAT");
+}
+
+template <size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+}  // namespace
+
+const char* orgFolder(Org org) { return org == Org::JRA ? "JRA" : "NAR"; }
+
+bool isDigits(std::string_view s, std::size_t n) {
+  return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isYearAndDay(std::string_view year, std::string_view mmdd) {
+  if (!isDigits(year, 4) || !isDigits(mmdd, 4)) return false;
+  return Date::isValid(digitsValue(year), digitsValue(mmdd.substr(0, 2)), digitsValue(mmdd.substr(2, 2)));
+}
+
+bool isYmd(std::string_view yyyymmdd) {
+  return yyyymmdd.size() == 8 && isYearAndDay(yyyymmdd.substr(0, 4), yyyymmdd.substr(4, 4));
+}
+
+bool isOddsKind(std::string_view kind) { return listed(kOddsKinds, kind); }
+
+bool isShisuKind(std::string_view key) { return listed(kShisuKinds, key); }
+
+std::string oddsFile(const std::string& dbPath, Org org, std::string_view kind, std::string_view year,
+                     std::string_view mmdd) {
+  if (!isOddsKind(kind)) throw DataPathError("オッズ種別が不正です : '" + shown(kind) + "'");
+  requireDay(year, mmdd);
+  return dayFile(dbPath, org, kind, year, mmdd);
+}
+
+std::string oddsFile(const std::string& dbPath, Org org, std::string_view kind, const Date& day) {
+  const std::string ymd = fmt::ymd(day);
+  return oddsFile(dbPath, org, kind, std::string_view(ymd).substr(0, 4), std::string_view(ymd).substr(4));
+}
+
+std::string shisuFile(const std::string& dbPath, Org org, std::string_view key, std::string_view year,
+                      std::string_view mmdd) {
+  if (!isShisuKind(key)) throw DataPathError("確率データ種別が不正です : '" + shown(key) + "'");
+  requireDay(year, mmdd);
+  return dayFile(dbPath, org, key, year, mmdd);
+}
+
+std::string shisuFile(const std::string& dbPath, Org org, std::string_view key, const Date& day) {
+  const std::string ymd = fmt::ymd(day);
+  return shisuFile(dbPath, org, key, std::string_view(ymd).substr(0, 4), std::string_view(ymd).substr(4));
+}
+
+std::string sokuhoFolder(const std::string& appPath, std::string_view yyyymmdd) {
+  if (!isYmd(yyyymmdd)) throw DataPathError("日付が不正です : '" + shown(yyyymmdd) + "'");
+  return paths::join(appPath, "Sokuho/" + std::string(yyyymmdd));
+}
+
+std::string sokuhoFolder(const std::string& appPath, const Date& day) { return sokuhoFolder(appPath, fmt::ymd(day)); }
+
+std::string sokuhoFile(const std::string& appPath, std::string_view yyyymmdd, std::string_view kind,
+                       std::string_view jo, std::string_view raceNo) {
+  const std::string folder = sokuhoFolder(appPath, yyyymmdd);
+  if (!isDigits(jo, 2)) throw DataPathError("競馬場コードが不正です : '" + shown(jo) + "'");
+  if (kind == "WE") return folder + "/WE" + std::string(jo) + ".dat";
+  if (!listed(kSokuhoRaceKinds, kind)) throw DataPathError("速報データ種別が不正です : '" + shown(kind) + "'");
+  if (!isDigits(raceNo, 2)) throw DataPathError("レース番号が不正です : '" + shown(raceNo) + "'");
+  return folder + "/" + std::string(kind) + std::string(jo) + std::string(raceNo) + ".dat";
+}
+
+std::string narTUFile(const std::string& dbPath) { return paths::join(dbPath, "NAR/TU.DAT"); }
+
+}  // namespace twrt::datapath

@@ -1,0 +1,63 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/DateTime.h"
+
+// Every path of the program's data files is built here: the daily odds files, the prepared
+// probability files, the real-time day folders and files, and the local TU.DAT. Dates, racecourse
+// codes and race numbers taken from records or files are checked to be digits of the right length
+// (and a real date) before they become part of a path, so no record can point a path elsewhere.
+//
+//   <db>/JRA|NAR/<O1..O6|OA>/<yyyy>/<mmdd>.DAT      odds files
+//   <db>/JRA|NAR/<YOSOU|KETTO|...>/<yyyy>/<mmdd>.DAT probability files
+//   <app>/Sokuho/<yyyymmdd>/                        real-time day folder
+//   <app>/Sokuho/<yyyymmdd>/WE<jo>.dat              weather and going of a racecourse
+//   <app>/Sokuho/<yyyymmdd>/<WH|AV|JC><jo><rr>.dat  the other real-time kinds, one file per race
+//   <db>/NAR/TU.DAT                                 the local WF records
+namespace twrt::datapath {
+
+// The tree of a data link's files: "JRA" or "NAR".
+enum class Org { JRA, NAR };
+const char* orgFolder(Org org);
+
+// A part that may not become a path part.
+class DataPathError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Exactly `n` ASCII digits.
+bool isDigits(std::string_view s, std::size_t n);
+// A four-digit year and a four-digit month and day that form a valid date.
+bool isYearAndDay(std::string_view year, std::string_view mmdd);
+// Eight digits yyyymmdd that form a valid date.
+bool isYmd(std::string_view yyyymmdd);
+// Odds record kinds that have files: "O1" to "O6", and "OA" (local 枠単).
+bool isOddsKind(std::string_view kind);
+// Folder keys of the probability files: "YOSOU", "KETTO", "INBREED", "UMABAN", "KISYU", "ABV",
+// "TOKEI", "BLEND".
+bool isShisuKind(std::string_view key);
+
+// The odds file of a kind and day. Throws DataPathError for anything the checks above refuse.
+std::string oddsFile(const std::string& dbPath, Org org, std::string_view kind, std::string_view year,
+                     std::string_view mmdd);
+std::string oddsFile(const std::string& dbPath, Org org, std::string_view kind, const Date& day);
+// The probability file of a kind and day.
+std::string shisuFile(const std::string& dbPath, Org org, std::string_view key, std::string_view year,
+                      std::string_view mmdd);
+std::string shisuFile(const std::string& dbPath, Org org, std::string_view key, const Date& day);
+
+// The real-time day folder of a race day.
+std::string sokuhoFolder(const std::string& appPath, std::string_view yyyymmdd);
+std::string sokuhoFolder(const std::string& appPath, const Date& day);
+// A real-time day file: "WE" + racecourse for WE (the race number is not used), otherwise the kind
+// ("WH", "AV", "JC") + racecourse + race number, each two digits.
+std::string sokuhoFile(const std::string& appPath, std::string_view yyyymmdd, std::string_view kind,
+                       std::string_view jo, std::string_view raceNo);
+
+// TU.DAT of the local data.
+std::string narTUFile(const std::string& dbPath);
+
+}  // namespace twrt::datapath

@@ -1,0 +1,50 @@
+#include "datalink/UnitDataPath.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace twrt;
+using namespace twrt::datapath;
+
+TEST(DataPath, FilesOfEveryKind) {
+  EXPECT_EQ(oddsFile("/p/db/", Org::JRA, "O1", "2024", "0106"), "/p/db/JRA/O1/2024/0106.DAT");
+  EXPECT_EQ(oddsFile("/p/db", Org::NAR, "OA", Date{2024, 12, 31}), "/p/db/NAR/OA/2024/1231.DAT");
+  EXPECT_EQ(shisuFile("/p/db/", Org::JRA, "YOSOU", "2024", "0229"), "/p/db/JRA/YOSOU/2024/0229.DAT");
+  EXPECT_EQ(shisuFile("/p/db/", Org::NAR, "BLEND", Date{2023, 3, 1}), "/p/db/NAR/BLEND/2023/0301.DAT");
+  EXPECT_EQ(sokuhoFolder("/p", "20240106"), "/p/Sokuho/20240106");
+  EXPECT_EQ(sokuhoFile("/p", "20240106", "WE", "05", "xx"), "/p/Sokuho/20240106/WE05.dat");
+  EXPECT_EQ(sokuhoFile("/p", "20240106", "JC", "05", "11"), "/p/Sokuho/20240106/JC0511.dat");
+  EXPECT_EQ(narTUFile("/p/db/"), "/p/db/NAR/TU.DAT");
+}
+
+TEST(DataPath, PartsThatCannotBecomePathParts) {
+  struct Bad {
+    const char* year;
+    const char* mmdd;
+  };
+  for (Bad b : {Bad{"2024", "1301"}, Bad{"2023", "0229"}, Bad{"2024", "0100"}, Bad{"..", "0106"}, Bad{"2024", "../x"},
+                Bad{"202", "40106"}, Bad{" 024", "0106"}, Bad{"0000", "0106"}, Bad{"2024", "01/6"}, Bad{"２０２４", "0106"}}) {
+    EXPECT_FALSE(isYearAndDay(b.year, b.mmdd)) << b.year << " " << b.mmdd;
+    EXPECT_THROW(oddsFile("/p/db/", Org::JRA, "O1", b.year, b.mmdd), DataPathError) << b.year << b.mmdd;
+    EXPECT_THROW(shisuFile("/p/db/", Org::JRA, "YOSOU", b.year, b.mmdd), DataPathError);
+  }
+  for (const char* kind : {"O7", "o1", "OB", "", "O1/..", "RA"}) EXPECT_THROW(oddsFile("/p", Org::JRA, kind, "2024", "0106"), DataPathError);
+  for (const char* key : {"yosou", "YOSO", "../YOSOU", ""}) EXPECT_THROW(shisuFile("/p", Org::JRA, key, "2024", "0106"), DataPathError);
+  EXPECT_THROW(sokuhoFolder("/p", "2024010"), DataPathError);
+  EXPECT_THROW(sokuhoFolder("/p", "2024011a"), DataPathError);
+  EXPECT_THROW(sokuhoFile("/p", "20240106", "WE", "5", ""), DataPathError);
+  EXPECT_THROW(sokuhoFile("/p", "20240106", "JC", "05", "1"), DataPathError);
+  EXPECT_THROW(sokuhoFile("/p", "20240106", "XX", "05", "11"), DataPathError);
+  EXPECT_THROW(oddsFile("/p", Org::JRA, "O1", Date{}), DataPathError);
+}
+
+TEST(DataPath, Checks) {
+  EXPECT_TRUE(isDigits("0123", 4));
+  EXPECT_FALSE(isDigits("012", 4));
+  EXPECT_FALSE(isDigits("01 3", 4));
+  EXPECT_TRUE(isYmd("20240229"));
+  EXPECT_FALSE(isYmd("20230229"));
+  EXPECT_TRUE(isOddsKind("O6"));
+  EXPECT_TRUE(isShisuKind("INBREED"));
+}
