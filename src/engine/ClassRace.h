@@ -1,12 +1,15 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ClassRaceCombo.h"
 #include "engine/FixedPoint.h"
 #include "engine/Indexed.h"
+#include "engine/OddsDayFile.h"
 #include "platform/DateTime.h"
 
 class TConfig;
@@ -79,7 +82,12 @@ struct RaceKumibanWork {
   twrt::Odds10 Odds;
   twrt::FixRate TekichuRitsu;
   twrt::FixRate Kitaichi;
-  twrt::FixRate SanchakunaiRitsu;  // 複勝 cells only: chance of the first three
+};
+
+// A 複勝 cell also holds the horse's chance of the first three (the other cells have no use for it,
+// and leaving it out keeps the large arrays a quarter smaller).
+struct RaceFukushoWork : RaceKumibanWork {
+  twrt::FixRate SanchakunaiRitsu;
 };
 
 // One ticket of the race's working list.
@@ -143,6 +151,73 @@ class TRace : public TRaceCombo {
   // Legs not used by the bet type are 0; for 枠連 the first two legs are frames.
   bool IsValidTicket(int kakeshiki, int h1, int h2, int h3) const;
 
+  // ---- Odds: 0, -902 (no 単勝 odds: the race has none) or -900 (a file or an entry failed)
+  int ReadOddsJRA();
+  int ReadOddsNAR();
+  // One bet type (1-3 from O1, 4-8 from O2-O6), then payout rates and per-horse values: 0 or -900.
+  int ReadOddsKakeshikiJRA(int kakeshiki);
+  int ReadOddsKakeshikiNAR(int kakeshiki);
+  // Everything of ReadOddsJRA/NAR but the composite share.
+  int ReadOddsFileJRA();
+  int ReadOddsFileNAR();
+  // O1: 単勝, 複勝, 枠連 (filter 0 all, else that bet type's entries); O2-O6 one bet type each. 0 or -900.
+  int ReadO1(int filter, bool jra);
+  int ReadO2(bool jra);
+  int ReadO3(bool jra);
+  int ReadO4(bool jra);
+  int ReadO5(bool jra);
+  int ReadO6(bool jra);
+  // Stores one entry of a bet type (or 41: a predicted 単勝 entry) into its cell. Entries without odds
+  // store nothing; a leg outside its cell array, a leg that is no number or an unreadable upper bound
+  // throws.
+  void SetOddsEntry(int kakeshiki, std::string_view entry);
+  // The vote-weighted composite share of every horse.
+  void CalcGoseiShare(bool jra);
+
+  // ---- Win rates
+  // Predicted 単勝 odds of a probability file and, on 0, the predicted shares: 0, -902 (file or race
+  // line missing) or -900 (failure, logged).
+  int ReadYosoOddsJRA(const std::string& folderKey);
+  int ReadYosoOddsNAR(const std::string& folderKey);
+  int ReadYosoOddsFile(bool jra, const std::string& folderKey);
+  // Per-horse combined odds and pool shares (after the payout rates are set).
+  void CalcUmabetsuKitaichi();
+  void CalcYosoShare();
+  // Win rates of all horses from a source (1, 4, 6, 7, 8 pool shares; 41-48 probability files).
+  void CalcTanshoRitsu(int sourceCode);
+  // Brings predicted win rates to a sum of exactly 100 %: 0 or -999.
+  int AdjustTanshoRitsu();
+  int CopyTanshoRitsu();
+
+  // ---- Hit rates and expected values (1,000,000 = 100 %)
+  // Hit rates of the bet type (1-8, or 99 for all) from the horses' KeisanTanshoRitsu; option 1
+  // subtracts `subtract` (x 10,000) times each bet type's average hit rate, option 2 multiplies by
+  // `multiply` (x 10,000). A registered count above 24 or a running horse without a frame in the
+  // 枠連 step throws std::out_of_range.
+  void CalcTekichuRitsu(int kakeshiki, int option, twrt::FixCoef subtract, twrt::FixCoef multiply);
+  // Expected values of the bet type (or 99) where it is on sale.
+  void CalcKumibanKitaichi(int kakeshiki);
+  // Per horse: the sum of its 馬連 hit rates and its chance of the first three, in percent.
+  void CalcUmabetsuRitsu();
+  // Ranks the running horses by TanshoRitsu (equal rates in horse order); failures are logged.
+  void CalcRuleRanking();
+
+  // ---- Combined odds of one horse (built in the ticket list)
+  // 0 and the combined odds, or -900 for a bet type outside 1..8 (with its error box).
+  int CalcUmabetsuGoseiOdds(int kakeshiki, int horse, bool first, bool second, bool third, double& goseiOdds);
+  double CalcYosoGoseiOdds(int horse);
+
+  // ---- Ticket list
+  // Entries 0..n: Sentaku 1, every other field 0; count and totals 0.
+  void ClearKaimeList(int n);
+  // 1 when the ticket was appended, 0 when not (not on sale, not valid, list full: an error entry).
+  int AddKaime(int kakeshiki, int h1, int h2, int h3);
+  int AddYosoKaime(int kakeshiki, int horse, int h2, int h3);
+  void CalcKaimeGokei();
+
+  // The combination cell of a bet type and its legs in canonical order.
+  RaceKumibanWork& Cell(int kakeshiki, int h1, int h2, int h3);
+
   // ---- Payout rates
   void SetHaraimodoshiRitsu();
   // Payout rate in percent for a win-rate source code; 80 for every code without a pool.
@@ -192,7 +267,7 @@ class TRace : public TRaceCombo {
   using Row = twrt::Indexed<RaceKumibanWork, Lo2, Hi2>;
   Row<1, kMaxUma> Tansho;
   Row<1, kMaxUma> YosoTansho;  // odds only
-  Row<1, kMaxUma> Fukusho;
+  twrt::Indexed<RaceFukushoWork, 1, kMaxUma> Fukusho;
   twrt::Indexed<Row<1, kMaxWaku>, 1, kMaxWaku> Wakuren;  // first <= second
   twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Umaren;  // first < second
   twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Wide;    // first < second
@@ -221,6 +296,28 @@ class TRace : public TRaceCombo {
 
  private:
   void openTables();
+  int checkedTosu() const;
+  void clearRates(int n);
+  // Calls f on every cell of bet type k (1-8) that the rate corrections visit.
+  template <class F>
+  void forEachRateCell(int k, int n, F&& f);
+  // A day file the race object reads, with the path it was last given.
+  struct OddsSource {
+    TOddsDayFile file;
+    std::string path;
+    twrt::Date date;
+    bool jra = true;
+    std::string kind;
+  };
+  TOddsDayFile::Result readRaceLine(OddsSource& src, bool jra, const std::string& kind, std::size_t recordLength);
+  bool readEntries(int kakeshiki, bool stopOnFailure);
+  int readPoolOdds(int kakeshiki, bool jra);
+  int readOddsFile(bool jra);
+  int readOddsKakeshiki(int kakeshiki, bool jra);
+  void restartKaimeList();
+  void fillKaime(RaceKaimeWork& k, int kakeshiki, int a, int b, int c, const RaceKumibanWork& cell);
+  void addKaimeWithOdds(int kakeshiki, int h1, int h2, int h3);
+  void logKaimeError(const std::string& process, const std::exception& e, int kakeshiki, int h1, int h2, int h3) const;
   // Card reader of both modes (`sim` uses the simulation's component and leaves the jockeys 0).
   int readCard(bool sim);
   // Error entry with the race key as detail (and `more` lines after it).
@@ -229,6 +326,9 @@ class TRace : public TRaceCombo {
 
   TdmdHL& dm_;
   TErrorLog& log_;
+  std::string line_;                            // the race's line of the file being read
+  std::array<OddsSource, 6> oddsFiles_;  // O1 to O6
+  OddsSource yoso_;                      // probability files
 };
 
 // "<class> <message>" of an exception, the content of the error entries that name the class.

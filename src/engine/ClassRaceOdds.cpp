@@ -1,0 +1,337 @@
+// Odds of the race from the day's odds files, the predicted 単勝 odds of the probability files, and the
+// composite share. Lines are raw CP932 bytes cut by byte position; nothing is decoded but what is logged.
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+
+#include "datalink/UnitDataPath.h"
+#include "engine/ClassRace.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/UnitGeneral.h"
+#include "platform/Cp932.h"
+#include "platform/ResultCodes.h"
+
+namespace {
+
+// Positions of one bet type's entries in its record and of the fields inside an entry (1-based).
+struct EntryLayout {
+  int kakeshiki;
+  const char* process;
+  std::size_t recordLength;  // line length without the line break
+  std::size_t first;         // position of the first entry
+  int count;
+  std::size_t width;
+  std::size_t oddsPos, oddsLen;  // the odds (the lower bound of a range)
+  std::size_t upperPos;          // the upper bound of a range; 0 when none
+  std::size_t popPos, popLen;
+  int legs;                      // horse numbers (frames for 枠連) at the start of the entry
+  std::size_t legWidth;
+};
+
+constexpr std::size_t kO1Length = 960;
+
+constexpr EntryLayout kTansho{1, "RaceClass - 単複枠オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
+constexpr EntryLayout kFukusho{2, "RaceClass - 単複枠オッズ読込", kO1Length, 268, 28, 12, 3, 4, 7, 11, 2, 1, 2};
+constexpr EntryLayout kWakuren{3, "RaceClass - 単複枠オッズ読込", kO1Length, 604, 36, 9, 3, 5, 0, 8, 2, 2, 1};
+constexpr EntryLayout kUmaren{4, "RaceClass - 馬連オッズ読込", 2040, 41, 153, 13, 5, 6, 0, 11, 3, 2, 2};
+constexpr EntryLayout kWide{5, "RaceClass - ワイドオッズ読込", 2652, 41, 153, 17, 5, 5, 10, 15, 3, 2, 2};
+constexpr EntryLayout kUmatan{6, "RaceClass - 馬単オッズ読込", 4029, 41, 306, 13, 5, 6, 0, 11, 3, 2, 2};
+constexpr EntryLayout kSanrenpuku{7, "RaceClass - ３連複オッズ読込", 12291, 41, 816, 15, 7, 6, 0, 13, 3, 3, 2};
+constexpr EntryLayout kSanrentan{8, "RaceClass - ３連単オッズ読込", 83283, 41, 4896, 17, 7, 7, 0, 14, 4, 3, 2};
+constexpr EntryLayout kYosoTansho{kKakeshikiYosoTansho, "RaceClass - 単勝予想オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
+
+const EntryLayout& layoutOf(int t) {
+  switch (t) {
+    case 1: return kTansho;
+    case 2: return kFukusho;
+    case 3: return kWakuren;
+    case 4: return kUmaren;
+    case 5: return kWide;
+    case 6: return kUmatan;
+    case 7: return kSanrenpuku;
+    case 8: return kSanrentan;
+    case kKakeshikiYosoTansho: return kYosoTansho;
+    default: throw std::out_of_range("賭式 " + std::to_string(t) + " のオッズはありません");
+  }
+}
+
+// Bytes pos..pos+len-1 (1-based) of a line padded to its record length.
+std::string_view cut(std::string_view s, std::size_t pos, std::size_t len) {
+  if (pos == 0 || pos - 1 >= s.size()) return {};
+  return s.substr(pos - 1, len);
+}
+
+bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A field of digits as a number; nullopt when it holds anything else.
+std::optional<int64_t> digits(std::string_view s) {
+  if (!allDigits(s) || s.size() > 18) return std::nullopt;
+  int64_t v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+// A leg of an entry: digits, else the entry fails.
+int leg(std::string_view s) {
+  const auto v = digits(s);
+  if (!v) throw std::invalid_argument("馬番が数字ではありません : " + twrt::cp932::toUtf8(std::string(s)));
+  return static_cast<int>(*v);
+}
+
+// A vote total: 0 when unreadable; beyond 32 bits a range error.
+int32_t voteTotal(std::string_view s) {
+  const auto v = digits(s);
+  if (!v) return 0;
+  if (*v > INT32_MAX) throw std::range_error("票数が範囲外です : " + std::string(s));
+  return static_cast<int32_t>(*v);
+}
+
+// A single character read as a number; -1 when it is none.
+int digitAt(std::string_view line, std::size_t pos) {
+  const std::string_view c = cut(line, pos, 1);
+  return c.size() == 1 && c[0] >= '0' && c[0] <= '9' ? c[0] - '0' : -1;
+}
+
+}  // namespace
+
+TOddsDayFile::Result TRace::readRaceLine(OddsSource& src, bool jra, const std::string& kind, std::size_t recordLength) {
+  // The path is made again only when the day, the tree or the kind changes.
+  if (src.path.empty() || src.date != KaisaiDate || src.jra != jra || src.kind != kind) {
+    src.path.clear();
+    const auto org = jra ? twrt::datapath::Org::JRA : twrt::datapath::Org::NAR;
+    src.path = twrt::datapath::isOddsKind(kind) ? twrt::datapath::oddsFile(Settings.DBPath, org, kind, KaisaiDate)
+                                               : twrt::datapath::shisuFile(Settings.DBPath, org, kind, KaisaiDate);
+    src.date = KaisaiDate;
+    src.jra = jra;
+    src.kind = kind;
+  }
+  const auto course = ToInt32(JoCode);
+  return src.file.ReadRaceLine(src.path, course && *course >= 0 ? *course : -1, RaceNo, line_, recordLength);
+}
+
+void TRace::SetOddsEntry(int t, std::string_view entry) {
+  const EntryLayout& l = layoutOf(t);
+  if (entry.empty() || entry[0] < '0' || entry[0] > '9') return;
+  const std::string_view oddsField = cut(entry, l.oddsPos, l.oddsLen);
+  const auto lower = digits(oddsField);
+  if (!lower) return;  // placeholder odds of scratched or unsold combinations
+  int64_t odds = *lower;
+  if (l.upperPos != 0) {
+    const uint8_t mode = t == 2 ? Settings.DenmaFukushoTekiyo : Settings.DenmaWideTekiyo;
+    if (mode == 1 || mode == 2) {
+      const auto upper = digits(cut(entry, l.upperPos, l.oddsLen));
+      if (!upper) throw std::invalid_argument("オッズの上限が読めません");
+      odds = mode == 1 ? (*lower + *upper) / 2 : *upper;
+    } else if (mode != 0) {
+      return;
+    }
+  }
+  if (t == 8 && oddsField == "0000000" && Settings.SetMaxOddsSanrentan) odds = 9999999;
+  if (odds > INT32_MAX) throw std::range_error("オッズが範囲外です");
+  const twrt::Odds10 value(static_cast<int32_t>(odds));
+
+  int h[3] = {0, 0, 0};
+  for (int i = 0; i < l.legs; ++i) h[i] = leg(cut(entry, 1 + static_cast<std::size_t>(i) * l.legWidth, l.legWidth));
+  if (t == kKakeshikiYosoTansho) {
+    YosoTansho[h[0]].Odds = value;
+    return;
+  }
+  if (t == 7 && (h[0] == 0 || h[1] == 0 || h[2] == 0)) return;
+  Cell(t, h[0], h[1], h[2]).Odds = value;
+}
+
+// Every entry of the type from the line; a failed entry is logged and the type taken off sale. With
+// `stopOnFailure` the first failure ends the reading with false.
+bool TRace::readEntries(int t, bool stopOnFailure) {
+  const EntryLayout& l = layoutOf(t);
+  const std::string_view line(line_);
+  for (int i = 0; i < l.count; ++i) {
+    const std::string_view entry = cut(line, l.first + static_cast<std::size_t>(i) * l.width, l.width);
+    if (entry.empty() || entry[0] == ' ') continue;
+    try {
+      SetOddsEntry(t, entry);
+    } catch (const std::exception& e) {
+      const std::string_view combo = entry.substr(0, static_cast<std::size_t>(l.legs) * l.legWidth);
+      const std::size_t oddsEnd = (l.upperPos ? l.upperPos : l.oddsPos) + l.oddsLen - 1;
+      const std::string_view odds = cut(entry, l.oddsPos, oddsEnd - l.oddsPos + 1);
+      const std::string_view pop = cut(entry, l.popPos, l.popLen);
+      auto text = [](std::string_view s) { return twrt::cp932::toUtf8(std::string(s)); };
+      logRaceError(rc::Exception, l.process, ExceptionText(e),
+                   text(combo) + "\r\n" + text(odds) + "\r\n" + text(pop) + "\r\n" + text(entry));
+      if (t >= 1 && t <= 8) Hatsubai[t] = 0;
+      if (stopOnFailure) return false;
+    }
+  }
+  return true;
+}
+
+int TRace::ReadO1(int filter, bool jra) {
+  Hatsubai[1] = Hatsubai[2] = Hatsubai[3] = 0;
+  try {
+    if (readRaceLine(oddsFiles_[0], jra, "O1", kO1Length) != TOddsDayFile::Result::Line) return rc::Ok;
+    const std::string_view line(line_);
+    Hatsubai[1] = digitAt(line, 40) == 7;
+    Hatsubai[2] = digitAt(line, 41) == 7;
+    Hatsubai[3] = digitAt(line, 42) == 7;
+    OddsKubun.assign(cut(line, 3, 1));
+    OddsJikoku.assign(cut(line, 32, 2));
+    OddsJikoku += ':';
+    OddsJikoku.append(cut(line, 34, 2));
+    const int places = digitAt(line, 43);
+    if (places > 0 && places != FukushoChakubarai) FukushoChakubarai = places;
+    if (Hatsubai[1] != 1) return rc::Ok;
+    Hyosu[1] = voteTotal(cut(line, 928, 11));
+    Hyosu[2] = voteTotal(cut(line, 939, 11));
+    Hyosu[3] = voteTotal(cut(line, 950, 11));
+  } catch (const std::exception& e) {
+    logRaceError(rc::Exception, kTansho.process, ExceptionText(e));
+    Hatsubai[1] = Hatsubai[2] = Hatsubai[3] = 0;
+    return rc::Invalid;
+  }
+  const std::string_view line(line_);
+  if ((filter == 0 || filter == 1) && digitAt(line, 40) == 7 && !readEntries(1, true)) return rc::Invalid;
+  if ((filter == 0 || filter == 2) && digitAt(line, 41) == 7) readEntries(2, false);
+  if ((filter == 0 || filter == 3) && digitAt(line, 42) == 7) readEntries(3, false);
+  return rc::Ok;
+}
+
+int TRace::readPoolOdds(int t, bool jra) {
+  static const char* const kKinds[] = {"O2", "O3", "O4", "O5", "O6"};
+  const EntryLayout& l = layoutOf(t);
+  Hatsubai[t] = 0;
+  try {
+    if (readRaceLine(oddsFiles_[static_cast<std::size_t>(t - 3)], jra, kKinds[t - 4], l.recordLength) !=
+        TOddsDayFile::Result::Line)
+      return rc::Ok;
+  } catch (const std::exception& e) {
+    logRaceError(rc::Exception, l.process, ExceptionText(e));
+    return rc::Invalid;
+  }
+  Hatsubai[t] = 1;
+  readEntries(t, false);
+  try {
+    Hyosu[t] = voteTotal(cut(line_, l.first + static_cast<std::size_t>(l.count) * l.width, 11));
+  } catch (const std::exception& e) {
+    logRaceError(rc::Exception, l.process, ExceptionText(e));
+    Hatsubai[t] = 0;
+    return rc::Invalid;
+  }
+  return rc::Ok;
+}
+
+int TRace::ReadO2(bool jra) { return readPoolOdds(4, jra); }
+int TRace::ReadO3(bool jra) { return readPoolOdds(5, jra); }
+int TRace::ReadO4(bool jra) { return readPoolOdds(6, jra); }
+int TRace::ReadO5(bool jra) { return readPoolOdds(7, jra); }
+int TRace::ReadO6(bool jra) { return readPoolOdds(8, jra); }
+
+int TRace::readOddsFile(bool jra) {
+  if (ReadO1(0, jra) != rc::Ok) return rc::Invalid;
+  if (Hatsubai[1] == 0) return rc::NotFound;
+  for (int t = 4; t <= 8; ++t)
+    if (readPoolOdds(t, jra) != rc::Ok) return rc::Invalid;
+  SetHaraimodoshiRitsu();
+  CalcUmabetsuKitaichi();
+  return rc::Ok;
+}
+
+int TRace::ReadOddsFileJRA() { return readOddsFile(true); }
+int TRace::ReadOddsFileNAR() { return readOddsFile(false); }
+
+int TRace::ReadOddsJRA() {
+  const int r = readOddsFile(true);
+  if (r == rc::Ok) CalcGoseiShare(true);
+  return r;
+}
+
+int TRace::ReadOddsNAR() {
+  const int r = readOddsFile(false);
+  if (r == rc::Ok) CalcGoseiShare(false);
+  return r;
+}
+
+int TRace::readOddsKakeshiki(int t, bool jra) {
+  int r = rc::Invalid;
+  if (t >= 1 && t <= 3) r = ReadO1(t, jra);
+  else if (t >= 4 && t <= 8) r = readPoolOdds(t, jra);
+  SetHaraimodoshiRitsu();
+  CalcUmabetsuKitaichi();
+  return r == rc::Ok ? rc::Ok : rc::Invalid;
+}
+
+int TRace::ReadOddsKakeshikiJRA(int t) { return readOddsKakeshiki(t, true); }
+int TRace::ReadOddsKakeshikiNAR(int t) { return readOddsKakeshiki(t, false); }
+
+void TRace::CalcGoseiShare(bool jra) {
+  int64_t w1 = 0, w4 = 0, w6 = 0, w7 = 0, w8 = 0;
+  if (jra) {
+    w1 = Hyosu[1];
+    w4 = Hyosu[4];
+    w6 = Hyosu[6];
+    w7 = Hyosu[7];
+    w8 = Hyosu[8];
+  }
+  if (w1 == 0 && w4 == 0 && w6 == 0 && w7 == 0 && w8 == 0) {
+    w1 = Settings.TotalHyosuTansyo;
+    w4 = Settings.TotalHyosuUmaren;
+    w6 = Settings.TotalHyosuUmatan;
+    w7 = Settings.TotalHyosuSanrenpuku;
+    w8 = Settings.TotalHyosuSanrentan;
+  }
+  const int64_t sum = w1 + w4 + w6 + w7 + w8;
+  if (sum > INT32_MAX || sum < INT32_MIN) throw std::overflow_error("票数合計が範囲外です");
+  HyosuGokei = static_cast<int32_t>(sum);
+  if (HyosuGokei < 1) return;
+  for (int h = 1; h <= TorokuTosu; ++h) {
+    RaceUmaWork& u = Uma[h];
+    const double s = static_cast<double>(w1) * u.Share[ShareKey::Tansho] +
+                     static_cast<double>(w4) * u.Share[ShareKey::Umaren] +
+                     static_cast<double>(w6) * u.Share[ShareKey::Umatan] +
+                     static_cast<double>(w7) * u.Share[ShareKey::Sanrenpuku] +
+                     static_cast<double>(w8) * u.Share[ShareKey::Sanrentan];
+    u.GoseiShare = RoundTo(s / HyosuGokei, 2);
+  }
+}
+
+int TRace::ReadYosoOddsFile(bool jra, const std::string& folderKey) {
+  // A source read before into this race never lends its values to a horse this one leaves blank.
+  for (int h = 1; h <= kMaxUma; ++h) {
+    YosoTansho[h].Odds = twrt::Odds10{};
+    Uma[h].Share[ShareKey::YosoTansho] = 0;
+    Uma[h].GoseiOdds[GoseiKey::YosoTansho] = 0;
+  }
+  try {
+    switch (readRaceLine(yoso_, jra, folderKey, kO1Length)) {
+      case TOddsDayFile::Result::NoFile:
+      case TOddsDayFile::Result::NoLine:
+        return rc::NotFound;
+      case TOddsDayFile::Result::Line:
+        break;
+    }
+  } catch (const TOddsDayFile::Error& e) {
+    logRaceError(rc::Exception, kYosoTansho.process, ExceptionText(e));
+    return e.opening() ? rc::Invalid : rc::NotFound;
+  } catch (const std::exception& e) {
+    logRaceError(rc::Exception, kYosoTansho.process, ExceptionText(e));
+    return rc::Invalid;
+  }
+  return readEntries(kKakeshikiYosoTansho, true) ? rc::Ok : rc::Invalid;
+}
+
+int TRace::ReadYosoOddsJRA(const std::string& folderKey) {
+  const int r = ReadYosoOddsFile(true, folderKey);
+  if (r == rc::Ok) CalcYosoShare();
+  return r;
+}
+
+int TRace::ReadYosoOddsNAR(const std::string& folderKey) {
+  const int r = ReadYosoOddsFile(false, folderKey);
+  if (r == rc::Ok) CalcYosoShare();
+  return r;
+}
