@@ -77,4 +77,22 @@ struct Odds10 {
   friend constexpr auto operator<=>(Odds10, Odds10) = default;
 };
 
+// The expected value of a combination on the rate scale: round(CalcKitaichi(odds / 10, rate / 10,000)
+// x 10,000), the odds times the hit rate in percent; 0 without odds or without a hit rate.
+// The exact value is odds x rate / 10, a multiple of 0.1, so the floating-point result can round
+// otherwise only where that value ends in exactly .5; there the floating-point formula itself decides.
+inline FixRate ExpectedValue(Odds10 odds, FixRate rate) {
+  if (odds.value == 0 || rate.value == 0) return FixRate{};
+  // Below 2^31 x 2^32 the product cannot overflow; below 10^14 a double holds the value to far better
+  // than 0.1.
+  if (odds.value > 0 && rate.value > 0 && rate.value < (int64_t{1} << 32)) {
+    const int64_t n = int64_t{odds.value} * rate.value;
+    if (n < 100000000000000) {
+      const int64_t q = n / 10, r = n - q * 10;
+      if (r != 5) return FixRate(q + (r > 5));
+    }
+  }
+  return FixRate(RoundHalfEven(CalcKitaichi(odds.Real(), rate.Percent()) * 10000));
+}
+
 }  // namespace twrt

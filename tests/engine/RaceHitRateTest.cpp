@@ -1,0 +1,331 @@
+// Hit rates and expected values of every combination, per-horse rates, ranking.
+#include <random>
+
+#include "AllocationCounter.h"
+#include "RaceFixture.h"
+#include "engine/ClassRace.h"
+
+using twrt::FixCoef;
+using twrt::FixRate;
+using twrt::Odds10;
+
+namespace {
+
+struct RaceHitRate : RaceFixture {
+  // A race of the given win rates (1,000,000 = 100 %), horse 1 first, every horse running.
+  void setRates(std::initializer_list<int64_t> rates) {
+    setField(static_cast<int>(rates.size()));
+    int h = 1;
+    for (int64_t r : rates) race->Uma[h++].KeisanTanshoRitsu = FixRate(r);
+  }
+  int64_t tan(int i, int j, int k) { return race->Sanrentan[i][j][k].TekichuRitsu.value; }
+  int64_t uma(int i, int j) { return race->Umatan[i][j].TekichuRitsu.value; }
+};
+
+TEST_F(RaceHitRate, GoldenThreeHorseRace) {
+  setRates({500000, 300000, 200000});
+  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  EXPECT_EQ(race->Tansho[1].TekichuRitsu.value, 500000);
+  EXPECT_EQ(uma(1, 2), 300000);  // 300,000 / 500,000 x 500,000
+  EXPECT_EQ(uma(2, 1), 214286);  // 500,000 / 700,000 x 300,000 = 214,285.71
+  EXPECT_EQ(uma(1, 3), 200000);
+  EXPECT_EQ(uma(3, 1), 125000);
+  EXPECT_EQ(uma(2, 3), 85714);
+  EXPECT_EQ(uma(3, 2), 75000);
+  EXPECT_EQ(uma(1, 1), 0);
+  EXPECT_EQ(race->Umaren[1][2].TekichuRitsu.value, 514286);
+  EXPECT_EQ(race->Umaren[1][3].TekichuRitsu.value, 325000);
+  EXPECT_EQ(tan(1, 2, 3), 300000);
+  EXPECT_EQ(tan(2, 1, 3), 214286);  // the unrounded first factor times 200,000 / 200,000
+  EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 1000000);
+  EXPECT_EQ(race->Wide[1][2].TekichuRitsu.value, 1000000);
+  EXPECT_EQ(race->Wide[1][3].TekichuRitsu.value, 1000000);
+  EXPECT_EQ(race->Wide[2][3].TekichuRitsu.value, 1000000);
+  for (int h = 1; h <= 3; ++h) EXPECT_EQ(race->Fukusho[h].SanchakunaiRitsu.value, 1000000);
+  // Frames 1, 2 and 3 of a 3-horse field: each horse pair is its frame pair.
+  EXPECT_EQ(race->Wakuren[1][2].TekichuRitsu.value, 514286);
+}
+
+TEST_F(RaceHitRate, PaidPlacesDecideThe複勝Sums) {
+  struct Case {
+    int places;
+    int64_t horse1;
+  } cases[] = {
+      {0, 0},
+      {2, 300000 + 214286 + 200000 + 125000},  // every pair with horse 1 in it
+      {3, 1000000},                            // every triple with horse 1 in it
+      {-1, 0},
+  };
+  for (const Case& c : cases) {
+    setRates({500000, 300000, 200000});
+    race->FukushoChakubarai = c.places;
+    race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+    EXPECT_EQ(race->Fukusho[1].TekichuRitsu.value, c.horse1) << c.places;
+    EXPECT_EQ(race->Fukusho[1].SanchakunaiRitsu.value, 1000000) << c.places;
+  }
+}
+
+TEST_F(RaceHitRate, OnlyTheAskedStepsRun) {
+  setRates({500000, 300000, 200000});
+  race->CalcTekichuRitsu(4, 0, FixCoef(0), FixCoef(0));
+  EXPECT_EQ(race->Umaren[1][2].TekichuRitsu.value, 514286);
+  EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 0);
+  race->CalcTekichuRitsu(7, 0, FixCoef(0), FixCoef(0));
+  EXPECT_EQ(race->Umaren[1][2].TekichuRitsu.value, 0);  // cleared whatever is asked
+  EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 1000000);
+  race->CalcTekichuRitsu(1, 0, FixCoef(0), FixCoef(0));
+  EXPECT_EQ(race->Tansho[2].TekichuRitsu.value, 300000);
+  EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 0);
+}
+
+TEST_F(RaceHitRate, AHorseWithoutWinRateTakesNoPart) {
+  setRates({500000, 0, 300000, 200000});
+  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  EXPECT_EQ(race->Tansho[2].TekichuRitsu.value, 0);
+  EXPECT_EQ(uma(1, 2), 0);
+  EXPECT_EQ(uma(2, 1), 0);
+  EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 0);
+  EXPECT_EQ(race->Sanrenpuku[1][3][4].TekichuRitsu.value, 1000000);
+}
+
+TEST_F(RaceHitRate, ScratchedHorseTakesNoPart) {
+  setRates({500000, 300000, 200000, 100000});
+  race->Uma[4].Status = 1;
+  race->CountStarters();
+  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  EXPECT_EQ(race->Tansho[4].TekichuRitsu.value, 0);
+  EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 1000000);
+}
+
+TEST_F(RaceHitRate, SubtractionCorrection) {
+  // 10 runners at 12 % (one at 8 %): option 1 with 1.0 takes 10 % off every 単勝 and 30 % off every 複勝.
+  setField(10);
+  for (int h = 1; h <= 10; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(h == 10 ? 80000 : 102222);
+  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  const int64_t fukusho1 = race->Fukusho[1].TekichuRitsu.value;
+  const int64_t umatan12 = uma(1, 2);
+  const double heikinUmatan = race->HeikinTekichuRitsu[6];
+  race->CalcTekichuRitsu(99, 1, FixCoef(10000), FixCoef(0));
+  EXPECT_EQ(race->Tansho[1].TekichuRitsu.value, 102222 - 100000);
+  EXPECT_EQ(race->Tansho[10].TekichuRitsu.value, 0);
+  EXPECT_EQ(race->Fukusho[1].TekichuRitsu.value, std::max<int64_t>(0, fukusho1 - 300000));
+  EXPECT_EQ(uma(1, 2), umatan12 - RoundToInt64(heikinUmatan * 10000));
+  EXPECT_EQ(uma(1, 1), 0);
+  for (int i = 1; i <= 8; ++i)
+    for (int j = 1; j <= 8; ++j) EXPECT_GE(race->Wakuren[i][j].TekichuRitsu.value, 0);
+  EXPECT_EQ(race->Fukusho[1].SanchakunaiRitsu.value >= fukusho1, true);  // never corrected
+}
+
+TEST_F(RaceHitRate, MultiplicationCorrectionRoundsHalvesToEven) {
+  // 馬単(1, 2) = round(499,998 / 700,000 x 300,000) = 214,285; x 0.9 = 192,856.5 -> 192,856.
+  setRates({300000, 499998, 200002});
+  race->CalcTekichuRitsu(99, 2, FixCoef(0), FixCoef(9000));
+  EXPECT_EQ(uma(1, 2), 192856);
+  setRates({500000, 300000, 200000});
+  race->CalcTekichuRitsu(99, 2, FixCoef(0), FixCoef(9000));
+  EXPECT_EQ(uma(2, 1), 192857);  // 214,286 x 0.9 = 192,857.4
+  EXPECT_EQ(race->Tansho[1].TekichuRitsu.value, 450000);
+  EXPECT_EQ(race->Fukusho[1].SanchakunaiRitsu.value, 1000000);
+  race->CalcTekichuRitsu(99, 2, FixCoef(0), FixCoef(-10000));
+  EXPECT_EQ(uma(2, 1), 0);
+}
+
+TEST_F(RaceHitRate, ExpectedValues) {
+  setRates({200000, 300000, 500000});
+  race->Hatsubai[1] = 1;
+  race->Hatsubai[6] = 1;
+  race->Tansho[1].Odds = Odds10(50);
+  race->Tansho[2].Odds = Odds10(0);
+  race->Tansho[3].Odds = Odds10(19);
+  race->Umatan[1][2].Odds = Odds10(123);
+  race->Umaren[1][2].Odds = Odds10(50);  // 馬連 not on sale
+  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  race->CalcKumibanKitaichi(99);
+  EXPECT_EQ(race->Tansho[1].Kitaichi.value, 1000000);  // 20 % at 5.0
+  EXPECT_EQ(race->Tansho[2].Kitaichi.value, 0);        // no odds
+  EXPECT_EQ(race->Tansho[3].Kitaichi.value, 950000);   // 50 % at 1.9
+  // 馬単(1, 2) = 300,000 / 800,000 x 200,000 = 75,000: 7.5 % at 12.3 = 92.25 %
+  EXPECT_EQ(race->Umatan[1][2].Kitaichi.value, 922500);
+  EXPECT_EQ(race->Umaren[1][2].Kitaichi.value, 0);
+  race->CalcKumibanKitaichi(4);
+  EXPECT_EQ(race->Umaren[1][2].Kitaichi.value, 0);
+  race->Hatsubai[4] = 1;
+  race->CalcKumibanKitaichi(4);
+  EXPECT_EQ(race->Umaren[1][2].Kitaichi.value, race->Umaren[1][2].TekichuRitsu.value * 5);
+}
+
+TEST_F(RaceHitRate, PerHorseRates) {
+  setRates({500000, 300000, 200000, 0});
+  race->Uma[4].Status = 1;
+  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  race->CalcUmabetsuRitsu();
+  EXPECT_DOUBLE_EQ(race->Uma[1].RenshoRitsu, (514286 + 325000) / 10000.0);
+  EXPECT_DOUBLE_EQ(race->Uma[1].FukushoRitsu, 100);
+  EXPECT_DOUBLE_EQ(race->Uma[4].RenshoRitsu, 0);
+  EXPECT_DOUBLE_EQ(race->Uma[4].FukushoRitsu, 0);
+}
+
+TEST_F(RaceHitRate, RankingKeepsHorseOrderOnEqualRates) {
+  setField(8);
+  const double rates[] = {20, 5, 12.5, 8, 3, 30, 12.5, 9};
+  for (int h = 1; h <= 8; ++h) race->Uma[h].TanshoRitsu = rates[h - 1];
+  race->Uma[6].Status = 2;
+  race->CalcRuleRanking();
+  const int ranks[] = {1, 6, 2, 5, 7, 0, 3, 4};
+  for (int h = 1; h <= 8; ++h) EXPECT_EQ(race->Uma[h].RuleRank, ranks[h - 1]) << h;
+}
+
+TEST_F(RaceHitRate, AWinRateOfOneHundredPercentOrMoreLeavesItsTermsOut) {
+  for (int64_t top : {int64_t{1000000}, int64_t{1200000}}) {
+    setRates({top, 300000, 200000, 100000});
+    EXPECT_NO_THROW(race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0)));
+    EXPECT_EQ(uma(1, 2), 0);     // 1,000,000 - p(1) is not above 0
+    EXPECT_EQ(tan(1, 2, 3), 0);
+    EXPECT_EQ(tan(2, 1, 3), 0);  // 1,000,000 - p(2) - p(1) is not above 0
+    // 馬単(2, 1) = p(1) / 700,000 x 300,000
+    EXPECT_EQ(uma(2, 1), RoundToInt64(static_cast<double>(top) / 700000 * 300000));
+    EXPECT_GT(tan(2, 3, 1), 0);
+    for (int i = 1; i <= 4; ++i)
+      for (int j = 1; j <= 4; ++j)
+        for (int k = 1; k <= 4; ++k) EXPECT_GE(tan(i, j, k), 0);
+  }
+}
+
+TEST_F(RaceHitRate, RegisteredCountAboveTheArraysIsARangeError) {
+  race->SetTosu(25, 25);
+  EXPECT_THROW(race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0)), std::out_of_range);
+  EXPECT_THROW(race->CalcKumibanKitaichi(99), std::out_of_range);
+}
+
+TEST_F(RaceHitRate, RunnerWithoutFrameIsARangeErrorOfThe枠連Step) {
+  setRates({500000, 300000, 200000});
+  race->Uma[2].Wakuban = 0;
+  EXPECT_THROW(race->CalcTekichuRitsu(4, 0, FixCoef(0), FixCoef(0)), std::out_of_range);
+  EXPECT_NO_THROW(race->CalcTekichuRitsu(7, 0, FixCoef(0), FixCoef(0)));
+}
+
+// Random races: every sum bet type equals the sum of its ordered cells.
+TEST_F(RaceHitRate, SumsOfOrderedCellsOnRandomRaces) {
+  std::mt19937 rng(20240106);
+  for (int round = 0; round < 40; ++round) {
+    const int n = 3 + static_cast<int>(rng() % 22);
+    setField(n);
+    std::uniform_int_distribution<int> weight(1, 1000);
+    std::vector<int> w(static_cast<size_t>(n) + 1);
+    int64_t total = 0;
+    for (int h = 1; h <= n; ++h) total += w[static_cast<size_t>(h)] = weight(rng);
+    for (int h = 1; h <= n; ++h) {
+      race->Uma[h].KeisanTanshoRitsu = FixRate(w[static_cast<size_t>(h)] * 1000000 / total);
+      if (rng() % 7 == 0) race->Uma[h].Status = 1;
+    }
+    race->CountStarters();
+    race->FukushoChakubarai = 3;
+    race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+    for (int i = 1; i <= n; ++i) {
+      int64_t fuku = 0;
+      for (int j = i + 1; j <= n; ++j) {
+        EXPECT_EQ(race->Umaren[i][j].TekichuRitsu.value, uma(i, j) + uma(j, i));
+        int64_t wide = 0;
+        for (int k = 1; k <= n; ++k) {
+          if (k == i || k == j) continue;
+          int a = i, b = j, c = k;
+          SortUmaban3(i, j, k, a, b, c);
+          wide += race->Sanrenpuku[a][b][c].TekichuRitsu.value;
+          if (k > j) {
+            EXPECT_EQ(race->Sanrenpuku[i][j][k].TekichuRitsu.value,
+                      tan(i, j, k) + tan(i, k, j) + tan(j, i, k) + tan(j, k, i) + tan(k, i, j) + tan(k, j, i));
+          }
+        }
+        EXPECT_EQ(race->Wide[i][j].TekichuRitsu.value, wide);
+      }
+      for (int j = 1; j <= n; ++j)
+        for (int k = j + 1; k <= n; ++k)
+          if (j != i && k != i) {
+            int a = i, b = j, c = k;
+            SortUmaban3(i, j, k, a, b, c);
+            fuku += race->Sanrenpuku[a][b][c].TekichuRitsu.value;
+          }
+      EXPECT_EQ(race->Fukusho[i].SanchakunaiRitsu.value, fuku);
+      EXPECT_EQ(race->Fukusho[i].TekichuRitsu.value, fuku);
+    }
+  }
+}
+
+TEST_F(RaceHitRate, EvaluatingARaceAllocatesNothing) {
+  setField(18);
+  for (int h = 1; h <= 18; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(1000000 / 18);
+  for (int k = 1; k <= 8; ++k) race->Hatsubai[k] = 1;
+  const std::size_t before = HeapAllocations();
+  race->CalcTekichuRitsu(99, 1, FixCoef(5000), FixCoef(0));
+  race->CalcKumibanKitaichi(99);
+  race->CalcUmabetsuRitsu();
+  race->CalcRuleRanking();
+  EXPECT_EQ(HeapAllocations(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The products exactly as written: the reference every cell is held to.
+int64_t referencePair(int64_t pi, int64_t pj) {
+  return RoundToInt64(static_cast<double>(pj) / (1000000.0 - static_cast<double>(pi)) * static_cast<double>(pi));
+}
+int64_t referenceTriple(int64_t pi, int64_t pj, int64_t pk) {
+  const double a = static_cast<double>(pi), b = static_cast<double>(pj), c = static_cast<double>(pk);
+  return RoundToInt64((b / (1000000.0 - a) * a) * (c / (1000000.0 - a - b)));
+}
+
+TEST_F(RaceHitRate, EveryCellEqualsTheFormulaAsWritten) {
+  std::mt19937 rng(42);
+  // Random fields, and fields built to put products on half-way points (1.5, 4.5, 7.5 ...).
+  std::vector<std::vector<int64_t>> fields = {{500000, 300000, 1, 3, 5, 7, 9}, {500000, 250000, 125000, 62500, 62500}};
+  for (int r = 0; r < 30; ++r) {
+    const int n = 3 + static_cast<int>(rng() % 22);
+    std::vector<int64_t> f;
+    std::uniform_int_distribution<int64_t> rate(1, 2000000 / n);
+    for (int h = 0; h < n; ++h) f.push_back(rate(rng));
+    fields.push_back(f);
+  }
+  for (const auto& f : fields) {
+    const int n = static_cast<int>(f.size());
+    setField(n);
+    for (int h = 1; h <= n; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(f[static_cast<size_t>(h - 1)]);
+    race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        if (i == j) continue;
+        const int64_t pi = f[static_cast<size_t>(i - 1)], pj = f[static_cast<size_t>(j - 1)];
+        ASSERT_EQ(uma(i, j), referencePair(pi, pj)) << i << ">" << j;
+        for (int k = 1; k <= n; ++k) {
+          if (k == i || k == j) continue;
+          const int64_t want = 1000000 - pi - pj > 0 ? referenceTriple(pi, pj, f[static_cast<size_t>(k - 1)]) : 0;
+          ASSERT_EQ(tan(i, j, k), want) << i << ">" << j << ">" << k;
+        }
+      }
+  }
+}
+
+TEST(ExpectedValue, EqualsTheFormulaAsWritten) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> odds(1, 9999999);
+  std::uniform_int_distribution<int64_t> rate(1, 1000000);
+  int ties = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const int32_t o = odds(rng);
+    int64_t r = rate(rng);
+    if (i % 4 == 0 && (o % 2) == 1) r = (r / 10) * 10 + 5;  // odds x rate ends in 5: a half-way point
+    const int64_t want = RoundToInt64(CalcKitaichi(o / 10.0, static_cast<double>(r) / 10000) * 10000);
+    ASSERT_EQ(twrt::ExpectedValue(Odds10(o), FixRate(r)).value, want) << o << " x " << r;
+    ties += (int64_t{o} * r) % 10 == 5;
+  }
+  EXPECT_GT(ties, 10000);
+  EXPECT_EQ(twrt::ExpectedValue(Odds10(0), FixRate(5)).value, 0);
+  EXPECT_EQ(twrt::ExpectedValue(Odds10(50), FixRate(0)).value, 0);
+  EXPECT_EQ(twrt::ExpectedValue(Odds10(50), FixRate(200000)).value, 1000000);
+  const int64_t huge = int64_t{1} << 40;
+  EXPECT_EQ(twrt::ExpectedValue(Odds10(9999999), FixRate(huge)).value,
+            RoundToInt64(CalcKitaichi(999999.9, static_cast<double>(huge) / 10000) * 10000));
+}
+
+}  // namespace
