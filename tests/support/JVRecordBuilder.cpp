@@ -22,10 +22,17 @@ Record& Record::raw(std::size_t pos, std::string_view bytes) {
 
 Record& Record::num(std::size_t pos, std::size_t len, int64_t value) {
   if (value < 0) throw std::invalid_argument("negative number in a record field");
-  std::string digits = std::to_string(value);
-  if (digits.size() > len)
-    throw std::invalid_argument("number " + digits + " wider than " + std::to_string(len) + " digits");
-  return raw(pos, std::string(len - digits.size(), '0') + digits);
+  if (pos == 0 || pos - 1 + len > buf_.size() - 2)
+    throw std::out_of_range("field beyond the record: position " + std::to_string(pos));
+  // Written in place from the last digit: the generator writes millions of these.
+  int64_t v = value;
+  for (std::size_t i = len; i-- > 0;) {
+    buf_[pos - 1 + i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  if (v != 0)
+    throw std::invalid_argument("number " + std::to_string(value) + " wider than " + std::to_string(len) + " digits");
+  return *this;
 }
 
 Record& Record::text(std::size_t pos, std::size_t len, std::string_view utf8) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <stdexcept>
 
@@ -255,7 +257,8 @@ Race makeRace(const Date& day, const std::string& jo, int raceNo, int weekIndex,
     Runner& h = r.runners[i];
     h.umaban = i + 1;
     h.waku = wakuOf(h.umaban, n);
-    h.name = horseName(rnd);
+    do h.name = horseName(rnd);  // no two runners of a race alike
+    while (std::any_of(r.runners.begin(), r.runners.begin() + i, [&](const Runner& o) { return o.name == h.name; }));
     h.kettoNo = 2016100000 + (day.year % 10) * 100000 + rnd.below(100000);
     h.kishuCode = 1001 + rnd.below(180);
     h.p = s[i] / sum;
@@ -285,28 +288,33 @@ Race makeRace(const Date& day, const std::string& jo, int raceNo, int weekIndex,
 
 }  // namespace
 
+RaceDay generateDay(const Date& day, uint64_t seed) {
+  if (!day.valid()) throw std::invalid_argument("bad date");
+  RaceDay rd;
+  rd.date = day;
+  const int dow = day.dayOfWeek();
+  if (dow != 6 && dow != 0) return rd;
+  // One stream per race day; the weekend's racecourses from a stream of its Saturday.
+  Random rnd(seed * 1000003ull + static_cast<uint64_t>(day.toDays()));
+  const Date saturday = dow == 6 ? day : day.addDays(-1);
+  const int weekIndex = static_cast<int>(saturday.toDays() / 7);
+  const int season = (day.month % 12) / 3;  // Dec-Feb winter, Mar-May spring, ...
+  Random weekend(seed * 1000003ull + static_cast<uint64_t>(saturday.toDays()) * 7919ull);
+  const int courses = 2 + weekend.below(2);
+  for (int c = 0; c < courses; ++c) {
+    const int conditions = (1 + rnd.below(3)) * 100 + (1 + rnd.below(4)) * 10 + (1 + rnd.below(4));
+    for (int no = 1; no <= 12; ++no)
+      rd.races.push_back(makeRace(day, kSeasonCourses[season][c], no, weekIndex, conditions, rnd));
+  }
+  return rd;
+}
+
 std::vector<RaceDay> generateDays(const Date& from, int days, uint64_t seed) {
   if (!from.valid() || days < 0) throw std::invalid_argument("bad date range");
   std::vector<RaceDay> out;
   for (int d = 0; d < days; ++d) {
-    const Date day = from.addDays(d);
-    const int dow = day.dayOfWeek();
-    if (dow != 6 && dow != 0) continue;
-    // One stream per race day, so a range that starts later yields the same days.
-    Random rnd(seed * 1000003ull + static_cast<uint64_t>(day.toDays()));
-    const Date saturday = dow == 6 ? day : day.addDays(-1);
-    const int weekIndex = static_cast<int>(saturday.toDays() / 7);
-    const int season = (day.month % 12) / 3;  // Dec-Feb winter, Mar-May spring, ...
-    Random weekend(seed * 1000003ull + static_cast<uint64_t>(saturday.toDays()) * 7919ull);
-    const int courses = 2 + weekend.below(2);
-    RaceDay rd;
-    rd.date = day;
-    for (int c = 0; c < courses; ++c) {
-      const int conditions = (1 + rnd.below(3)) * 100 + (1 + rnd.below(4)) * 10 + (1 + rnd.below(4));
-      for (int no = 1; no <= 12; ++no)
-        rd.races.push_back(makeRace(day, kSeasonCourses[season][c], no, weekIndex, conditions, rnd));
-    }
-    out.push_back(std::move(rd));
+    RaceDay rd = generateDay(from.addDays(d), seed);
+    if (!rd.races.empty()) out.push_back(std::move(rd));
   }
   return out;
 }
@@ -367,6 +375,144 @@ std::string hrRecord(const Race& r) {
   const int tan = o.sanrentan[o.triple(a, b, c)];
   hr.pay(tj::HRBet::Sanrentan, 1, {a, b, c}, tan * 10, popularity(o.sanrentan, tan));
   return hr.bytes();
+}
+
+namespace {
+
+// Popularity of every value (0 stays 0): 1 + the number of smaller positive values.
+std::vector<int> ranks(const std::vector<int>& values) {
+  std::vector<int> sorted;
+  for (int v : values)
+    if (v > 0) sorted.push_back(v);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int> out(values.size(), 0);
+  for (size_t i = 0; i < values.size(); ++i)
+    if (values[i] > 0)
+      out[i] = static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), values[i]) - sorted.begin()) + 1;
+  return out;
+}
+
+template <class B>
+B& oddsHeader(B& b, const Race& r) {
+  b.dataKubun('5').makeDate(r.made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+  b.happyo(r.date.month, r.date.day, r.hour, r.minute).toroku(r.n()).shusso(r.n());
+  return b;
+}
+
+}  // namespace
+
+std::vector<std::string> oddsRecords(const Race& r) {
+  const RaceOdds& o = r.odds;
+  const int n = r.n();
+  std::vector<std::string> out;
+
+  tj::O1 o1;
+  oddsHeader(o1, r).hatsubai(7, 7, o.wakurenSold ? 7 : 0).fukushoChakubaraiKey(3);
+  const auto tanRank = ranks(o.tansho), fukuRank = ranks(o.fukushoLo);
+  for (int h = 1; h <= n; ++h) {
+    o1.tansho(h, o.tansho[h], tanRank[h]);
+    o1.fukusho(h, o.fukushoLo[h], o.fukushoHi[h], fukuRank[h]);
+  }
+  if (o.wakurenSold) {
+    const std::vector<int> waku(o.wakuren.begin(), o.wakuren.end());
+    const auto wakuRank = ranks(waku);
+    for (int a = 1; a <= 8; ++a)
+      for (int b = a; b <= 8; ++b)
+        if (o.wakuren[a * 9 + b] > 0) o1.wakuren(a, b, o.wakuren[a * 9 + b], wakuRank[a * 9 + b]);
+  }
+  o1.hyosuTansho(o.hyosu[0]).hyosuFukusho(o.hyosu[1]).hyosuWakuren(o.hyosu[2]);
+  out.push_back(o1.bytes());
+
+  tj::O2 o2;
+  tj::O3 o3;
+  tj::O4 o4;
+  oddsHeader(o2, r).hatsubai(7).hyosu(o.hyosu[3]);
+  oddsHeader(o3, r).hatsubai(7).hyosu(o.hyosu[4]);
+  oddsHeader(o4, r).hatsubai(7).hyosu(o.hyosu[5]);
+  const auto umarenRank = ranks(o.umaren), wideRank = ranks(o.wideLo), umatanRank = ranks(o.umatan);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      if (i == j) continue;
+      const int p = o.pair(i, j);
+      o4.entry(i, j, o.umatan[p], umatanRank[p]);
+      if (i < j) {
+        o2.entry(i, j, o.umaren[p], umarenRank[p]);
+        o3.entry(i, j, o.wideLo[p], o.wideHi[p], wideRank[p]);
+      }
+    }
+  out.push_back(o2.bytes());
+  out.push_back(o3.bytes());
+  out.push_back(o4.bytes());
+
+  tj::O5 o5;
+  tj::O6 o6;
+  oddsHeader(o5, r).hatsubai(7).hyosu(o.hyosu[6]);
+  oddsHeader(o6, r).hatsubai(7).hyosu(o.hyosu[7]);
+  const auto pukuRank = ranks(o.sanrenpuku), tanRank3 = ranks(o.sanrentan);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      for (int k = 1; k <= n; ++k) {
+        if (i == j || j == k || i == k) continue;
+        const int t = o.triple(i, j, k);
+        o6.entry(i, j, k, o.sanrentan[t], tanRank3[t]);
+        if (i < j && j < k) o5.entry(i, j, k, o.sanrenpuku[t], pukuRank[t]);
+      }
+  out.push_back(o5.bytes());
+  out.push_back(o6.bytes());
+  return out;
+}
+
+// ---- link folder ----
+
+namespace {
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed) {
+  namespace fs = std::filesystem;
+  if (!from.valid() || days < 0) throw std::invalid_argument("bad date range");
+  const fs::path root(folder);
+  fs::create_directories(root / "stored" / "RACE");
+  fs::create_directories(root / "save" / "data");
+  fs::create_directories(root / "save" / "cache");
+  writeBytes(root / "version", "0410\r\n");
+  FolderStats stats;
+  for (int d = 0; d < days; ++d) {
+    const RaceDay day = generateDay(from.addDays(d), seed);
+    if (day.races.empty()) continue;
+    ++stats.raceDays;
+    stats.races += static_cast<int>(day.races.size());
+    std::vector<std::string> files[9];
+    for (const Race& r : day.races) {
+      files[0].push_back(raRecord(r));
+      for (auto& se : seRecords(r)) files[1].push_back(std::move(se));
+      files[2].push_back(hrRecord(r));
+      auto odds = oddsRecords(r);
+      for (size_t k = 0; k < odds.size(); ++k) files[3 + k].push_back(std::move(odds[k]));
+    }
+    // Delivered the Monday after: Saturday's files from 09:00, Sunday's from 09:30, a minute apart.
+    const Date made = day.races.front().made;
+    const int startMinute = day.date.dayOfWeek() == 6 ? 9 * 60 : 9 * 60 + 30;
+    for (int k = 0; k < 9; ++k) {
+      const int minute = startMinute + k;
+      const DateTime stamp{made, minute / 60, minute % 60, 0, 0};
+      const std::string ts = fmt::ymdhns(stamp);
+      std::string bytes;
+      for (const auto& rec : files[k]) bytes += rec;
+      writeBytes(root / "stored" / "RACE" / (ts + "-" + kStoredKinds[k] + fmt::ymd(day.date) + ".jvd"), bytes);
+      ++stats.files;
+      stats.records += static_cast<int64_t>(files[k].size());
+      stats.bytes += static_cast<int64_t>(bytes.size());
+      if (ts > stats.lastTimestamp) stats.lastTimestamp = ts;
+    }
+  }
+  return stats;
 }
 
 }  // namespace twrt::jvgen

@@ -79,8 +79,11 @@ struct RaceDay {
   std::vector<Race> races;  // racecourse by racecourse, races 1 to 12
 };
 
-// The race days in [from, from + days): every Saturday and Sunday, two or three racecourses with
-// twelve races each, 8 to 18 runners a race.
+// The races of one day: on a Saturday or Sunday two or three racecourses with twelve races each,
+// 8 to 18 runners a race; no races on the other days. A day's data depends only on the day and the
+// seed, so any range holds the same days.
+RaceDay generateDay(const Date& day, uint64_t seed);
+// The race days in [from, from + days).
 std::vector<RaceDay> generateDays(const Date& from, int days, uint64_t seed);
 
 // The frame of a horse among n runners (horses spread over eight frames, the last frames fullest).
@@ -91,7 +94,24 @@ std::string raRecord(const Race& r);
 std::vector<std::string> seRecords(const Race& r);
 std::string hrRecord(const Race& r);
 
+// The final odds records of a race: O1 to O6.
+std::vector<std::string> oddsRecords(const Race& r);
+
 // Popularity of one value among others (1 + the number of smaller positive values).
 int popularity(const std::vector<int>& values, int value);
+
+// The record kinds of the stored files, one file per race day and kind, in delivery order.
+inline constexpr const char* kStoredKinds[] = {"RA", "SE", "HR", "O1", "O2", "O3", "O4", "O5", "O6"};
+
+struct FolderStats {
+  int raceDays = 0, races = 0, files = 0;
+  int64_t records = 0, bytes = 0;
+  std::string lastTimestamp;  // the newest file's
+};
+
+// Writes a JRA link folder (see platform/FileDataLink.h): version, save/ and the stored "RACE"
+// files of every race day in [from, from + days), each named <stamp>-<kind><yyyymmdd>.jvd with its
+// delivery time, the Monday after the race.
+FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed);
 
 }  // namespace twrt::jvgen

@@ -1,0 +1,113 @@
+// jvgen: writes a JRA link folder of generated race data.
+//
+//   jvgen --out DIR --from YYYYMMDD --days N [--seed S]
+//   jvgen --demo [--seed S]
+//
+// --demo makes the demo link folder for a new user: when the JRA link has no folder yet (or its
+// folder is gone), the eight weeks before today go into $XDG_DATA_HOME/turfwright/jvlink-demo
+// (default ~/.local/share/...), and the JRA link is pointed at it. Otherwise nothing changes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "JVGen.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/DataLink.h"
+#include "platform/FileDataLink.h"
+
+using namespace twrt;
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: jvgen --out DIR --from YYYYMMDD --days N [--seed S]\n"
+               "       jvgen --demo [--seed S]\n";
+  return 2;
+}
+
+std::optional<uint64_t> number(const std::string& s) {
+  if (s.empty() || s.size() > 19) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return n;
+}
+
+std::string demoFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (data && *data) {
+    base = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : ".") + "/.local/share";
+  }
+  return base + "/turfwright/jvlink-demo";
+}
+
+void report(const std::string& out, const jvgen::FolderStats& s) {
+  std::cout << out << ": " << s.raceDays << " race days, " << s.races << " races, " << s.files << " files, "
+            << s.records << " records, " << s.bytes << " bytes; last file " << s.lastTimestamp << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, from;
+  std::optional<uint64_t> days;
+  uint64_t seed = 1;
+  bool demo = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (a == "--demo") {
+      demo = true;
+    } else if (a == "--out" || a == "--from" || a == "--days" || a == "--seed") {
+      auto v = value();
+      if (!v) return usage();
+      if (a == "--out") out = *v;
+      if (a == "--from") from = *v;
+      if (a == "--days" && !(days = number(*v))) return usage();
+      if (a == "--seed") {
+        auto s = number(*v);
+        if (!s) return usage();
+        seed = *s;
+      }
+    } else {
+      return usage();
+    }
+  }
+  try {
+    if (demo) {
+      if (!out.empty() || !from.empty() || days) return usage();
+      const std::string current = linkFolder(LinkKind::JVLink);
+      if (!current.empty() && paths::isFolder(current)) {
+        std::cout << "JRA link folder in use: " << current << "\n";
+        return 0;
+      }
+      const std::string folder = demoFolder();
+      const Date start = today().addDays(-56);
+      report(folder, jvgen::writeLinkFolder(folder, start, 56, seed));
+      storeLinkFolder(LinkKind::JVLink, folder);
+      std::cout << "JRA link folder set to " << folder << "\n";
+      return 0;
+    }
+    const auto start = parse::ymd(from);
+    if (out.empty() || !start || !days || *days > 36600) return usage();
+    report(out, jvgen::writeLinkFolder(out, *start, static_cast<int>(*days), seed));
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "jvgen: " << e.what() << "\n";
+    return 1;
+  }
+}
