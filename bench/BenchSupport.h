@@ -90,4 +90,24 @@ inline void insertRows(db::Connection& con, const std::string& table, const Tabl
   }
 }
 
+// The rows of the three race tables of a data module, and the floor that writes them again: one
+// prepared INSERT per table, one transaction per file.
+struct RaceRows {
+  TableRows ra, hr, se;
+  explicit RaceRows(TdmdHL& dm)
+      : ra(readRows(dm.conRace, tables::RaceShosai)),
+        hr(readRows(dm.conRace, tables::Haraimodoshi)),
+        se(readRows(dm.conRacese, tables::UmagotoRace)) {}
+  size_t count() const { return ra.rows.size() + hr.rows.size() + se.rows.size(); }
+  void insertInto(TdmdHL& dm) const {
+    dm.conRace.beginTrans();
+    insertRows(dm.conRace, tables::RaceShosai, ra);
+    insertRows(dm.conRace, tables::Haraimodoshi, hr);
+    dm.conRace.commitTrans();
+    dm.conRacese.beginTrans();
+    insertRows(dm.conRacese, tables::UmagotoRace, se);
+    dm.conRacese.commitTrans();
+  }
+};
+
 }  // namespace twrt::bench

@@ -87,22 +87,14 @@ void BM_PlainInsertFloor(benchmark::State& state) {
     TJVTables tables(db.dm(), db.dbPath());
     reflectSeason(tables);
   }
-  const auto ra = bench::readRows(db.dm().conRace, tables::RaceShosai);
-  const auto hr = bench::readRows(db.dm().conRace, tables::Haraimodoshi);
-  const auto se = bench::readRows(db.dm().conRacese, tables::UmagotoRace);
-  const size_t records = ra.rows.size() + hr.rows.size() + se.rows.size();
+  const bench::RaceRows rows(db.dm());
+  const size_t records = rows.count();
   for (auto _ : state) {
     state.PauseTiming();
     bench::ScratchDir dir;
     bench::FreshDatabase fresh(dir.path());
     state.ResumeTiming();
-    fresh.dm().conRace.beginTrans();
-    bench::insertRows(fresh.dm().conRace, tables::RaceShosai, ra);
-    bench::insertRows(fresh.dm().conRace, tables::Haraimodoshi, hr);
-    fresh.dm().conRace.commitTrans();
-    fresh.dm().conRacese.beginTrans();
-    bench::insertRows(fresh.dm().conRacese, tables::UmagotoRace, se);
-    fresh.dm().conRacese.commitTrans();
+    rows.insertInto(fresh.dm());
   }
   state.counters["records"] = static_cast<double>(records);
   state.counters["records_per_s"] =

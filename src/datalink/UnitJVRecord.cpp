@@ -26,12 +26,27 @@ void requireLength(std::string_view rec, std::string_view kind, std::size_t leng
                       std::to_string(length) + " バイト必要）");
 }
 
-std::optional<int32_t> number(std::string_view f) { return ToInt32(f); }
+std::optional<int32_t> number(std::string_view f) {
+  // Fields are nearly always plain digits; those need no general parse.
+  if (!f.empty() && f.size() <= 9) {
+    int32_t n = 0;
+    bool digits = true;
+    for (char c : f) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+    if (digits) return n;
+  }
+  return ToInt32(f);
+}
 
-int32_t numberOr0(std::string_view f) { return ToInt32(f).value_or(0); }
+int32_t numberOr0(std::string_view f) { return number(f).value_or(0); }
 
 int32_t strictNumber(std::string_view f, const char* what) {
-  if (auto n = ToInt32(f)) return *n;
+  if (auto n = number(f)) return *n;
   throw RecordError(std::string(what) + "が数値ではありません : '" + cp932::toUtf8(f) + "'");
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "datalink/FormJVLink.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
@@ -224,6 +225,12 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
+  if (frmJVLink && frmJVLink->Running()) {
+    // An import is under way: it stops at its next step, and the window closes once it has ended.
+    frmJVLink->StopAndClose(this);
+    e->ignore();
+    return;
+  }
   if (!closed_ && startup_ == Startup::Running && Config) {
     closed_ = true;
     FormClose();
@@ -258,6 +265,7 @@ void TfrmMain::FormClose() {
   ErrorLog = nullptr;
   delete Config;
   Config = nullptr;
+  delete frmJVLink;
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -13,6 +13,7 @@ class QToolBar;
 class QAction;
 class QToolButton;
 class QMdiSubWindow;
+class TfrmJVLink;
 
 // The MDI main window: start-up in its creation, placement on first show, shutdown when it is closed.
 class TfrmMain : public QMainWindow {
@@ -44,6 +45,8 @@ class TfrmMain : public QMainWindow {
 
   // Handlers of the action list.
   void actTerminateExecute();
+  void actJvImportExecute();
+  void actJvLinkPropertiesExecute();
   void actBakenSimulationShowExecute();
   void actShushiKanriShowExecute();
   void actAutoHandleShowExecute();
@@ -60,6 +63,8 @@ class TfrmMain : public QMainWindow {
 
  private:
   void BuildActions();
+  // The JRA import window, made hidden when it does not exist yet.
+  TfrmJVLink* JVLinkForm();
   void BuildMenus();
   void RebuildWindowList();
   // Adds a menu item bound to an action.

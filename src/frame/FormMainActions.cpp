@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "datalink/FormJVLink.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
@@ -18,6 +19,7 @@
 #include "frame/FormWebOpen.h"
 #include "frame/UnitChildWindow.h"
 #include "frame/UnitGeneral.h"
+#include "platform/DataLink.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
 
@@ -67,9 +69,10 @@ QAction* TfrmMain::AddItem(QMenu* menu, const char* name, const char* action) {
 
 void TfrmMain::BuildActions() {
   AddAction("actTerminate", "終了(&X)", &TfrmMain::actTerminateExecute);
-  AddAction("actJvImport", "中央競馬データのインポート(&J)");
+  AddAction("actJvImport", "中央競馬データのインポート(&J)", &TfrmMain::actJvImportExecute, "「JV-Dataインポート」起動");
   AddAction("actNvImport", "地方競馬データのインポート(&N)");
-  AddAction("actJvLinkProperties", "JV-Linkのプロパティ(&V)");
+  AddAction("actJvLinkProperties", "JV-Linkのプロパティ(&V)", &TfrmMain::actJvLinkPropertiesExecute,
+            "「JV-Linkプロパティ」起動");
   AddAction("actNvLinkProperties", "UmaConnのプロパティ(&X)");
   AddAction("actBakenSimulationShow", "馬券シミュレーション(&B)", &TfrmMain::actBakenSimulationShowExecute,
             "「馬券購入シミュレーション」起動");
@@ -254,6 +257,23 @@ void TfrmMain::actBakenSimulationShowExecute() {
     return;
   }
   ShowChild("frmBakenSimulation");
+}
+
+TfrmJVLink* TfrmMain::JVLinkForm() {
+  TfrmJVLink* f = EnsureJVLinkForm(this);
+  f->SetBroadcastConfigChange([this] { actBroadcastConfigChangeExecute(); });
+  return f;
+}
+
+void TfrmMain::actJvImportExecute() {
+  TfrmJVLink* f = JVLinkForm();
+  f->show();
+  f->raise();
+  f->activateWindow();
+}
+
+void TfrmMain::actJvLinkPropertiesExecute() {
+  if (auto* link = JVLinkForm()->JVLinkModule()) link->settingsDialog();
 }
 
 void TfrmMain::actShushiKanriShowExecute() { ShowChild("frmShushiKanri"); }

@@ -1,0 +1,391 @@
+#include "datalink/ClassJVImport.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "datalink/ClassTablesJV.h"
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
+#include "frame/UnitGeneral.h"
+#include "platform/DataLink.h"
+#include "platform/Dialogs.h"
+#include "platform/ResultCodes.h"
+
+using namespace twrt;
+
+namespace {
+
+constexpr int kReadBufferSize = 110000;
+constexpr int kReconnectFiles = 100;
+constexpr int kDownloadPollMsecs = 500;
+
+bool digitsOnly(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+TJVImport::TJVImport(DataLink* link, TJVTables& tables, TdmdHL& dm, TConfig& config, TJVImportView& view)
+    : InitText(linkInitText(LinkKind::JVLink)), link_(link), tables_(tables), dm_(dm), config_(config), view_(view) {}
+
+void TJVImport::TagLog(const std::string& text) const {
+  if (ErrorLog) ErrorLog->AddTagLog(kJVLinkCaption, text);
+}
+
+// ---- parameters ----
+
+TJVParamCheck TJVImport::SetSabunParam() {
+  Param.ImportFlag = 1;
+  Param.DataSpec = "RACE";
+  config_.GetJVLatestTime("RACE", Param.FromTime);
+  Param.Option = 1;
+  return {};
+}
+
+TJVParamCheck TJVImport::SetKobetsuParam(const TJVImportInput& in) {
+  try {
+    if (!in.KobetsuRace) return {rc::Invalid, "取得対象データ種別が指定されていません", "chkKobetsuRACE"};
+    Param.ImportFlag = 1;
+    Param.DataSpec = "RACE";
+    Param.FromTime = in.KobetsuDate + in.KobetsuTime;
+    Param.Option = in.OptionSetup ? 3 : 1;
+    if (Param.FromTime.size() != 14 || !digitsOnly(Param.FromTime))
+      return {rc::Invalid, "日付・時刻の指定が不正です", "edtKobetsuDateRACE"};
+    return {};
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "FormJVLink - 個別取得パラメタ設定", e.what(), "");
+    return {rc::Invalid, "", ""};
+  }
+}
+
+TJVParamCheck TJVImport::SetSetupParam(const TJVImportInput& in) {
+  try {
+    const auto year = ToInt32(in.SetupYear);
+    if (!year) return {rc::Invalid, "開始年の指定が不正です", "edtSetupFromYY"};
+    const auto month = ToInt32(in.SetupMonth);
+    if (!month) return {rc::Invalid, "開始月の指定が不正です", "edtSetupFromMM"};
+    if (*year < 1986) return {rc::Invalid, "開始年は1986年以降である必要があります", "edtSetupFromYY"};
+    std::string mm = std::to_string(*month);
+    if (mm.size() < 2) mm = "0" + mm;
+    Param.FromTime = in.SetupYear + mm + "01" + "000000";
+    if (!in.SetupRace) return {rc::Invalid, "取得対象データ種別が指定されていません", "chkSetupRACE"};
+    Param.DataSpec = "RACE";
+    Param.ImportFlag = 1;
+    Param.Option = 3;
+    return {};
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "FormJVLink - セットアップ取得パラメタ設定", e.what(), "");
+    return {rc::Invalid, "", ""};
+  }
+}
+
+TJVParamCheck TJVImport::SetParam(const TJVImportInput& in) {
+  Param = {};
+  switch (in.Mode) {
+    case 0: return SetSabunParam();
+    case 1: return SetKobetsuParam(in);
+    case 2: return SetSetupParam(in);
+  }
+  return {rc::Invalid, "", ""};
+}
+
+// ---- run ----
+
+int TJVImport::Run(int mode) {
+  OpenedFiles = 0;
+  Log("中央競馬　蓄積系データのインポート開始");
+  int result = rc::Ok;
+  if (Param.ImportFlag == 1) result = ImportJVData(Param.DataSpec, Param.FromTime, Param.Option);
+  if (result != rc::DownloadError && result != rc::Exception) {
+    Log("");
+    Log("中央競馬　蓄積系データのインポート終了");
+    if (mode == 0 && FetchTodaySokuho) {
+      Log("");
+      Log("中央競馬　速報系データのインポート開始");
+      FetchTodaySokuho();
+      Log("中央競馬　速報系データのインポート終了");
+    }
+    config_.SaveToFile();
+    if (BroadcastConfigChange) BroadcastConfigChange();
+  }
+  ReconnectDatabase();
+  return result;
+}
+
+int TJVImport::ImportJVData(const std::string& spec, const std::string& fromTime, uint8_t option) {
+  try {
+    view_.SetStatus(2, "データ種別：" + spec + "を処理中");
+    Log("");
+    Log("データ種別：" + spec);
+    const int open = OpenChikuseki(spec, fromTime, option);
+    int read = rc::Ok;
+    if (open == rc::Ok) {
+      try {
+        read = ExecJVReadChikuseki();
+      } catch (...) {
+        CloseJVLink();
+        throw;
+      }
+    }
+    CloseJVLink();
+    if (open == rc::DownloadError || open == rc::Exception) {
+      Log("処理を中止します");
+      return open;
+    }
+    if (open == rc::NotFound) {
+      Log("新規データはありません");
+      return rc::Ok;
+    }
+    if (open != rc::Ok) {
+      Log("ダウンロードできませんでした");
+      Log("ダウンロード・エラーコード = " + std::to_string(open));
+      return rc::Invalid;
+    }
+    if (read != rc::Ok) {
+      Log("DBに反映されなかったデータがあります");
+      Log("読込処理エラーコード = " + std::to_string(read));
+      return rc::Invalid;
+    }
+    Log("全件DBに反映されました");
+    config_.SetJVLatestTime(spec, LastFileTimestamp);
+    config_.SaveToFile();
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "FormJVLink - ImportJVData", e.what(), "Exception");
+    Log("DBに反映されなかったデータがあります");
+    return rc::Invalid;
+  }
+}
+
+int TJVImport::OpenChikuseki(const std::string& spec, const std::string& fromTime, uint8_t option) {
+  TagLog("JVLink - JVOpen実行(" + spec + ")");
+  CancelFlag = 0;
+  Log("");
+  Log("> ダウンロード開始");
+  int r;
+  try {
+    if (!link_) throw DataLinkUnavailable("JV-Linkを利用できません");
+    link_->init(InitText);
+    LastFileTimestamp.clear();
+    ReadCount = DownloadCount = 0;
+    r = link_->open(spec, fromTime, option, ReadCount, DownloadCount, LastFileTimestamp);
+  } catch (const std::exception&) {
+    TagLog("蓄積系ダウンロード 例外発生");
+    try {
+      if (link_) link_->init(InitText);
+    } catch (...) {
+    }
+    return rc::Exception;
+  }
+  view_.SetDownloadBar(DownloadCount, 0);
+  view_.SetReadBar(ReadCount, 0);
+  view_.Pump();
+  if (r == linkrc::Ok) {
+    if (DownloadCount > 0) {
+      while ((r = WaitDownload()) == 1) WaitWithMessages(kDownloadPollMsecs);
+    } else {
+      view_.SetDownloadBar(1, 1);
+    }
+  }
+  int result;
+  if (r == linkrc::Ok) {
+    result = rc::Ok;
+  } else if (r == linkrc::NoData) {
+    result = rc::NotFound;
+  } else if (IsDownloadError(r)) {
+    Log("> ダウンロード・エラー：" + JVErrorText(r));
+    result = rc::DownloadError;
+  } else {
+    result = rc::Invalid;
+  }
+  Log("> ダウンロード終了");
+  return result;
+}
+
+int TJVImport::WaitDownload() {
+  view_.Pump();
+  if (CancelFlag == 9) {
+    link_->cancel();
+    Log("> ダウンロード キャンセル");
+    return rc::Cancelled;
+  }
+  const int status = link_->status();
+  if (status < 0) return status;
+  if (status < DownloadCount) {
+    view_.SetDownloadBar(DownloadCount, status);
+    return 1;
+  }
+  if (status == DownloadCount) {
+    view_.SetDownloadBar(DownloadCount, DownloadCount);
+    view_.Pump();
+    return 0;
+  }
+  return rc::Invalid;
+}
+
+void TJVImport::ShowReadBar(int64_t sizeSum) const {
+  // Both in kilobytes, so maximum and position always share their unit.
+  const auto kb = [](int64_t bytes) { return static_cast<int>(std::min<int64_t>(bytes / 1000, INT32_MAX)); };
+  view_.SetReadBar(std::max(1, kb(readMaximum_)), std::min(kb(sizeSum), std::max(1, kb(readMaximum_))));
+}
+
+int TJVImport::ExecJVReadChikuseki() {
+  Log("> 読込処理開始");
+  readMaximum_ = link_->totalReadSize();
+  TotalRecords = 0;
+  TotalBytes = 0;
+  int64_t fileRecords = 0;
+  int64_t sizeSum = 0;
+  ShowReadBar(0);
+  view_.SetTotalReadCount("0");
+  view_.SetReadingCount("0");
+
+  TJVBatch batch(tables_, config_.CommitKensuJV);
+  std::string record, fileName, currentFile;
+  record.reserve(kReadBufferSize);
+  // What a stop or a read error leaves open goes back; those records are read again next time.
+  struct Guard {
+    TJVBatch& b;
+    ~Guard() { b.Abandon(); }
+  } guard{batch};
+
+  auto skipFile = [&](const std::string& type) {
+    Log("> " + fileName + " (" + type + ") スキップ");
+    link_->skip();
+    sizeSum += link_->currentFileSize();
+    ShowReadBar(sizeSum);
+    fileRecords = 0;
+  };
+
+  for (;;) {
+    view_.Pump();
+    if (CancelFlag == 9) {
+      Log("> 読込処理 キャンセル");
+      return rc::Cancelled;
+    }
+    int size = kReadBufferSize;
+    const int r = link_->read(record, size, fileName);
+    if (r > 0) {
+      const std::string type = record.substr(0, 2);
+      if (fileRecords == 0) {
+        view_.SetStatus(3, fileName);
+        view_.SetReadingCount("0");
+        if (OpenedFiles >= kReconnectFiles) {
+          ReconnectDatabase();
+          OpenedFiles = 0;
+        }
+        const int o = batch.BeginFile(type);
+        ++OpenedFiles;
+        if (o == rc::Skip) {
+          skipFile(type);
+          continue;
+        }
+        if (o != rc::Ok) return o;
+        currentFile = fileName;
+      }
+      ++fileRecords;
+      ++TotalRecords;
+      TotalBytes += static_cast<int64_t>(record.size());
+      view_.SetReadingCount(std::to_string(fileRecords));
+      const int rr = batch.Reflect(record);
+      if (rr == rc::Older || rr == rc::Ok) continue;
+      if (rr == rc::Skip) {
+        skipFile(type);
+        continue;
+      }
+      Log("> " + fileName + " " + std::to_string(fileRecords) + "件目でエラー");
+      return rr;
+    }
+    if (r == linkrc::NoData) {
+      view_.SetTotalReadCount(std::to_string(TotalRecords));
+      sizeSum += link_->currentFileSize();
+      ShowReadBar(sizeSum);
+      if (batch.EndFile() != rc::Ok) {
+        // The file's last batch could not be committed: it is not in the tables.
+        Log("> " + fileName + " エラー" + std::to_string(rc::Invalid));
+        return rc::Invalid;
+      }
+      Log("> " + fileName + " " + std::to_string(fileRecords) + "件");
+      fileRecords = 0;
+      continue;
+    }
+    if (r == linkrc::Ok) {
+      ShowReadBar(readMaximum_);
+      Log("> 読込処理終了");
+      return rc::Ok;
+    }
+    if (ErrorLog) ErrorLog->AddLog("JVRead()でエラー発生  " + JVErrorText(r));
+    Log("> " + fileName + " エラー" + std::to_string(r));
+    return r;
+  }
+}
+
+int TJVImport::CloseJVLink() {
+  if (!link_) return rc::Ok;
+  const int r = link_->close();
+  resetCursor();
+  if (r != linkrc::Ok && ErrorLog) ErrorLog->AddErrorLog(r, "JV-Link JVClose()", JVErrorText(r), "終了エラー");
+  return r;
+}
+
+void TJVImport::ReconnectDatabase() {
+  try {
+    dm_.CloseRaceConnections();
+    dm_.OpenRaceConnections();
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, "FormJVLink - ReconnectDatabase", e.what(), "");
+  }
+}
+
+// ---- link codes ----
+
+bool TJVImport::IsDownloadError(int code) {
+  return (code <= -101 && code >= -103) || (code <= -201 && code >= -203) || code == -211 ||
+         (code <= -301 && code >= -303) || (code <= -401 && code >= -403) || (code <= -411 && code >= -413) ||
+         code == -421 || code == -431 || (code <= -501 && code >= -504);
+}
+
+std::string TJVImport::JVErrorText(int code) {
+  static const std::pair<int, const char*> kTexts[] = {
+      {0, "正常"},
+      {-1, "該当データなし"},
+      {-2, "セットアップダイアログでキャンセルが押された"},
+      {-100, "パラメタが不正あるいはレジストリへの保存に失敗"},
+      {-101, "sidが設定されていない"},
+      {-102, "sidが64byteを超えている"},
+      {-103, "sidが不正"},
+      {-111, "dataspecパラメタが不正"},
+      {-112, "fromdateパラメタが不正"},
+      {-113, "todateパラメタが不正"},
+      {-114, "keyパラメタが不正"},
+      {-115, "optionパラメタが不正"},
+      {-116, "dataspecとoptionの組み合わせが不正"},
+      {-201, "JVInitが行われていない"},
+      {-202, "前回のJVOpen/JVRTOpenに対してJVCloseが呼ばれていない"},
+      {-203, "JVOpenが行われていない"},
+      {-211, "レジストリ内容が不正"},
+      {-301, "認証エラー"},
+      {-302, "サービスキーの有効期限切れ"},
+      {-303, "サービスキーが設定されていない"},
+      {-304, "JRAレーシングビュアー連携機能認証エラー"},
+      {-401, "JV-Link内部エラー"},
+      {-402, "ダウンロードしたファイルが異常（サイズ=0）"},
+      {-403, "ダウンロードしたファイルが異常（データ内容）"},
+      {-411, "サーバエラー（HTTPステータス404NotFound）"},
+      {-412, "サーバエラー（HTTPステータス403Forbidden）"},
+      {-413, "サーバエラー（HTTPステータス200,403,404以外）"},
+      {-421, "サーバエラー（サーバの応答が不正）"},
+      {-431, "サーバエラー（サーバアプリケーション内部エラー）"},
+      {-501, "セットアップ処理においてCD-ROMが無効"},
+      {-502, "ダウンロード失敗"},
+      {-503, "ファイルが見つからない"},
+      {-504, "サーバメンテナンス中"},
+      {-999, "Turfwright固有のエラー"},
+  };
+  const char* text = "その他エラー";
+  for (const auto& [c, t] : kTexts)
+    if (c == code) text = t;
+  return std::to_string(code) + " （" + text + "）";
+}

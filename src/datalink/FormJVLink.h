@@ -1,0 +1,113 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "datalink/ClassJVImport.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class TJVTables;
+class TRightEdit;
+
+namespace twrt {
+class DataLink;
+}
+
+// The JRA stored-data import window "JRA-VAN Data Lab.データ インポート処理". Created once (hidden)
+// by whoever first needs it, shown without being modal, hidden when closed, freed at shutdown. It
+// holds the JRA link instance JVLinkModule and shows the run of its TJVImport.
+class TfrmJVLink : public QWidget, public TJVImportView {
+  Q_OBJECT
+
+ public:
+  // Needs Config, ErrorLog and dmdHL. `mainWindow` is the parent.
+  explicit TfrmJVLink(QWidget* mainWindow = nullptr);
+  ~TfrmJVLink() override;
+
+  void rgrShoriKubunClick();
+  void btnExecDownloadClick();
+  void btnStopClick();
+  void btnCloseClick();
+
+  void UpdateShoriKubun();
+  void ShowLastTimestamp();
+  std::string GetJVLinkVersion() const;
+  // The link's save folder (for the cache deletion); empty without a link.
+  std::string GetSavePath() const;
+  // The chosen mode: 0 通常, 1 個別設定, 2 セットアップ.
+  int ShoriKubun() const;
+  void SetShoriKubun(int mode);
+
+  // The main window's settings broadcast, run after each import.
+  void SetBroadcastConfigChange(std::function<void()> f);
+
+  // Stops a running import; `window` is closed once the run has ended.
+  void StopAndClose(QWidget* window);
+
+  twrt::DataLink* JVLinkModule() const { return link_.get(); }
+  TJVImport& Import() { return *import_; }
+  bool Running() const { return running_; }
+
+  // TJVImportView
+  void AddLog(const std::string& line) override;
+  void SetStatus(int panel, const std::string& text) override;
+  void SetDownloadBar(int maximum, int position) override;
+  void SetReadBar(int maximum, int position) override;
+  void SetTotalReadCount(const std::string& text) override;
+  void SetReadingCount(const std::string& text) override;
+  void Pump() override;
+
+ private:
+  void BuildControls();
+  TJVImportInput Input() const;
+  void OpLine(const std::string& text) const;
+
+  QRadioButton* rgrItems_[3] = {};
+  QGroupBox* rgrShoriKubun;
+  QLabel* txtShoriKubun;
+  QTabWidget* pagJVImport;
+  QWidget* tabLog;
+  QWidget* tabSettei;
+  QPlainTextEdit* memLog;
+  QGroupBox* grpSabun;
+  QGroupBox* grpKobetsuSettei;
+  QCheckBox* chkKobetsuRACE;
+  QLineEdit* edtKobetsuDateRACE;
+  QLineEdit* edtKobetsuTimeRACE;
+  QGroupBox* grpSetup;
+  QCheckBox* chkSetupRACE;
+  TRightEdit* edtSetupFromYY;
+  TRightEdit* edtSetupFromMM;
+  QCheckBox* chkOptionSetup;
+  QProgressBar* barDL;
+  QProgressBar* barRead;
+  QLabel* txtTotalReadCount;
+  QLabel* txtReadingCount;
+  QPushButton* btnExecDownload;
+  QPushButton* btnStop;
+  QPushButton* btnClose;
+  QStatusBar* staBar;
+  QLabel* staPanels_[3] = {};
+
+  std::unique_ptr<twrt::DataLink> link_;
+  std::unique_ptr<TJVTables> tables_;
+  std::unique_ptr<TJVImport> import_;
+  bool running_ = false;
+  QPointer<QWidget> closeAfterRun_;
+};
+
+// The window, while it exists.
+extern TfrmJVLink* frmJVLink;
+// The window, created hidden under `mainWindow` when it does not exist yet.
+TfrmJVLink* EnsureJVLinkForm(QWidget* mainWindow);
