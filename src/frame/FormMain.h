@@ -53,6 +53,9 @@ class TfrmMain : public QMainWindow {
   void actAboutShowExecute();
   void actBroadcastConfigChangeExecute();
   void actCompactDBExecute();
+  void actJVDeleteCacheExecute();
+  // Empties the data and cache folders of a link's save folder after the user agreed.
+  void DeleteLinkCache(const std::string& linkName, const std::string& saveFolder);
 
   // Applies the toolbar setting and the data-link availability to the toolbar and menus.
   void ApplyMainLayout();
@@ -98,6 +101,10 @@ inline constexpr const char* kUmaConnInstallerUrl = "https://www.keiba.go.jp/";
 inline constexpr const char* kWebHelpUrl = "https://turfwright.example.com/help/";
 inline constexpr const char* kChihouKeibaDataUrl = "https://www.keiba.go.jp/";
 inline constexpr const char* kInetIDNyuryokuUrl = "https://www.ipat.jra.go.jp/";
+
+// The save folder of a data link as an existing absolute folder that is neither "/" nor the home
+// folder, resolved; empty when it is none of that or is itself a symbolic link.
+std::string ResolveCacheFolder(const std::string& saveFolder);
 
 // Fixes the process-wide number, date and time formats for the whole run.
 void SetJapaneseFormatSettings();

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdlib>
+#include <filesystem>
 
 #include "datalink/FormJVLink.h"
 #include "frame/ClassConfig.h"
@@ -85,7 +87,7 @@ void TfrmMain::BuildActions() {
   AddAction("actAboutShow", "TURFWRIGHTのバージョン情報(&A)...", &TfrmMain::actAboutShowExecute,
             "「バージョン情報」起動");
   AddAction("actBroadcastConfigChange", "設定変更の即時反映", &TfrmMain::actBroadcastConfigChangeExecute);
-  AddAction("actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)");
+  AddAction("actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", &TfrmMain::actJVDeleteCacheExecute);
   AddAction("actNVDeleteCache", "UmaConnキャッシュ削除(&Z)");
   AddAction("actCompactDB", "データベース最適化(&C)", &TfrmMain::actCompactDBExecute, "「DB最適化」起動");
   AddAction("actDeleteRecord", "レコード削除(&D)");
@@ -277,6 +279,47 @@ void TfrmMain::actJvLinkPropertiesExecute() {
 }
 
 void TfrmMain::actShushiKanriShowExecute() { ShowChild("frmShushiKanri"); }
+
+std::string ResolveCacheFolder(const std::string& saveFolder) {
+  namespace fs = std::filesystem;
+  if (saveFolder.empty() || saveFolder.front() != '/') return {};
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(saveFolder, ec)) || !fs::is_directory(saveFolder, ec)) return {};
+  const fs::path folder = fs::canonical(saveFolder, ec);
+  if (ec || folder == "/") return {};
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    const fs::path h = fs::weakly_canonical(home, ec);
+    if (!ec && folder == h) return {};
+  }
+  return folder.string();
+}
+
+void TfrmMain::DeleteLinkCache(const std::string& linkName, const std::string& saveFolder) {
+  const std::string folder = ResolveCacheFolder(saveFolder);
+  if (folder.empty()) {
+    dialogs().message(MsgType::Warning, linkName + "キャッシュファイル保存場所が見つかりません");
+    return;
+  }
+  if (dialogs().message(MsgType::Confirmation,
+                        linkName + "のキャッシュファイルを全て削除します。\r\nよろしいですか？\r\n\r\n" + folder,
+                        MsgButtons::YesNo) != MsgResult::Yes)
+    return;
+  try {
+    if (frmProgress) frmProgress->ShowProgress("キャッシュファイル削除中", false, false);
+    ClearFolder(folder + "/data");
+    ClearFolder(folder + "/cache");
+    if (frmProgress) frmProgress->close();
+    dialogs().message(MsgType::Information, linkName + "キャッシュファイルの削除完了");
+  } catch (...) {
+    if (frmProgress) frmProgress->close();
+    dialogs().message(MsgType::Warning, linkName + "キャッシュファイルの削除に失敗しました");
+  }
+}
+
+void TfrmMain::actJVDeleteCacheExecute() {
+  TfrmJVLink* f = JVLinkForm();
+  DeleteLinkCache("JV-Link", f ? f->GetSavePath() : std::string());
+}
 
 void TfrmMain::actAutoHandleShowExecute() {
   if (IsFormOpen("frmBakenSimulation")) {

@@ -243,3 +243,53 @@ TEST_F(MainWindowFixture, CompactionAnsweredNoDoesNothing) {
   EXPECT_EQ(dialogs.prompts.size(), 1u);
   EXPECT_TRUE(dmdHL->conRace.connected());
 }
+
+// Cache deletion of the JRA link: the fixture's link folder is <root>/jv, its save folder jv/save.
+TEST_F(MainWindowFixture, CacheDeletionWithoutSaveFolderWarnsAndDeletesNothing) {
+  trigger("actJVDeleteCache");
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"JV-Linkキャッシュファイル保存場所が見つかりません"});
+  EXPECT_EQ(dialogs.prompts[0].type, MsgType::Warning);
+}
+
+TEST_F(MainWindowFixture, CacheDeletionEmptiesDataAndCacheAndNeverFollowsALink) {
+  const std::string save = home.root() + "/jv/save";
+  writeFile(save + "/data/a.dat", "a");
+  writeFile(save + "/data/.hidden", "h");
+  writeFile(save + "/data/sub/b.dat", "b");
+  writeFile(save + "/cache/c.dat", "c");
+  writeFile(save + "/keep.txt", "k");
+  writeFile(home.root() + "/outside/precious.dat", "p");
+  fs::create_directory_symlink(home.root() + "/outside", save + "/data/link");
+  dialogs.answer(MsgResult::Yes);
+  trigger("actJVDeleteCache");
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_EQ(dialogs.prompts[0].text, "JV-Linkのキャッシュファイルを全て削除します。\r\nよろしいですか？\r\n\r\n" +
+                                         fs::canonical(save).string());
+  EXPECT_EQ(dialogs.prompts[1].text, "JV-Linkキャッシュファイルの削除完了");
+  EXPECT_TRUE(fs::is_empty(save + "/data"));
+  EXPECT_TRUE(fs::is_empty(save + "/cache"));
+  EXPECT_TRUE(fs::exists(save + "/keep.txt"));
+  EXPECT_TRUE(fs::exists(home.root() + "/outside/precious.dat"));
+  EXPECT_TRUE(fs::exists(home.data() + "/Trash/files/sub/b.dat"));  // sub-folders go to the trash
+}
+
+TEST_F(MainWindowFixture, CacheDeletionRefusesALinkedOrHomeSaveFolder) {
+  writeFile(home.root() + "/real/data/a.dat", "a");
+  fs::create_directory_symlink(home.root() + "/real", home.root() + "/jv/save");
+  trigger("actJVDeleteCache");
+  EXPECT_EQ(dialogs.texts().back(), "JV-Linkキャッシュファイル保存場所が見つかりません");
+  EXPECT_TRUE(fs::exists(home.root() + "/real/data/a.dat"));
+
+  EXPECT_EQ(ResolveCacheFolder("/"), "");
+  EXPECT_EQ(ResolveCacheFolder("relative/save"), "");
+  EXPECT_EQ(ResolveCacheFolder(std::getenv("HOME")), "");
+  EXPECT_EQ(ResolveCacheFolder(home.root() + "/real"), fs::canonical(home.root() + "/real").string());
+}
+
+TEST_F(MainWindowFixture, CacheDeletionAnsweredNoKeepsEverything) {
+  writeFile(home.root() + "/jv/save/data/a.dat", "a");
+  dialogs.answer(MsgResult::No);
+  trigger("actJVDeleteCache");
+  EXPECT_EQ(dialogs.prompts.size(), 1u);
+  EXPECT_TRUE(fs::exists(home.root() + "/jv/save/data/a.dat"));
+}
