@@ -15,7 +15,7 @@
 #include "frame/ClassErrorLog.h"
 #include "platform/ResultCodes.h"
 
-using twrt::CheckedAdd;
+using twrt::checkedAdd;
 using twrt::FixRate;
 using twrt::RoundHalfEven;
 
@@ -23,7 +23,7 @@ namespace {
 
 constexpr double kOne = 1000000.0;
 
-void addTo(FixRate& cell, int64_t v) { cell.value = CheckedAdd(cell.value, v); }
+void addTo(FixRate& cell, int64_t v) { cell.value = checkedAdd(cell.value, v); }
 
 // round(q x (pk / d)), halves to even, with the division replaced by the reciprocal `rd` of d where
 // that cannot change the result: the two products lie within a few units in the last place of each
@@ -191,11 +191,11 @@ void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m
         for (int z = y + 1; z < np; ++z) {
           const int c = part[static_cast<size_t>(z)];
           int64_t sum = ab.unchecked(c).TekichuRitsu.value;
-          sum = CheckedAdd(sum, ba.unchecked(c).TekichuRitsu.value);
-          sum = CheckedAdd(sum, Sanrentan.unchecked(a).unchecked(c).unchecked(b).TekichuRitsu.value);
-          sum = CheckedAdd(sum, Sanrentan.unchecked(b).unchecked(c).unchecked(a).TekichuRitsu.value);
-          sum = CheckedAdd(sum, Sanrentan.unchecked(c).unchecked(a).unchecked(b).TekichuRitsu.value);
-          sum = CheckedAdd(sum, Sanrentan.unchecked(c).unchecked(b).unchecked(a).TekichuRitsu.value);
+          sum = checkedAdd(sum, ba.unchecked(c).TekichuRitsu.value);
+          sum = checkedAdd(sum, Sanrentan.unchecked(a).unchecked(c).unchecked(b).TekichuRitsu.value);
+          sum = checkedAdd(sum, Sanrentan.unchecked(b).unchecked(c).unchecked(a).TekichuRitsu.value);
+          sum = checkedAdd(sum, Sanrentan.unchecked(c).unchecked(a).unchecked(b).TekichuRitsu.value);
+          sum = checkedAdd(sum, Sanrentan.unchecked(c).unchecked(b).unchecked(a).TekichuRitsu.value);
           Sanrenpuku.unchecked(a).unchecked(b).unchecked(c).TekichuRitsu = FixRate(sum);
           addTo(Wide.unchecked(a).unchecked(b).TekichuRitsu, sum);
           addTo(Wide.unchecked(a).unchecked(c).TekichuRitsu, sum);
@@ -214,7 +214,7 @@ void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m
     for (int k = 1; k <= 8; ++k) {
       const int64_t a = RoundHalfEven(HeikinTekichuRitsu[k] * static_cast<double>(s.value));
       forEachRateCell(k, n, [a](RaceKumibanWork& c) {
-        const int64_t v = twrt::CheckedSub(c.TekichuRitsu.value, a);
+        const int64_t v = twrt::checkedSub(c.TekichuRitsu.value, a);
         c.TekichuRitsu = FixRate(v < 0 ? 0 : v);
       });
     }
@@ -253,7 +253,7 @@ void TRace::CalcUmabetsuRitsu() {
     }
     int64_t sum = 0;
     for (int g = 1; g <= n; ++g)
-      if (g != h) sum = CheckedAdd(sum, Umaren.unchecked(g < h ? g : h).unchecked(g < h ? h : g).TekichuRitsu.value);
+      if (g != h) sum = checkedAdd(sum, Umaren.unchecked(g < h ? g : h).unchecked(g < h ? h : g).TekichuRitsu.value);
     u.RenshoRitsu = static_cast<double>(sum) / 10000;
     u.FukushoRitsu = Fukusho.unchecked(h).SanchakunaiRitsu.Percent();
   }

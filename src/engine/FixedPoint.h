@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "frame/UnitGeneral.h"
+#include "platform/CheckedInt.h"
 
 // Fixed-point scales of the race evaluation, each its own type so that they cannot be mixed:
 // rates where 1,000,000 is 100 %, coefficients where 10,000 is 1.0, odds in tenths.
@@ -19,18 +20,6 @@ inline int64_t RoundHalfEven(double x) {
   return RoundToInt64(x);
 }
 
-// a + b; std::overflow_error instead of wrapping.
-inline int64_t CheckedAdd(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) throw std::overflow_error("64-bit integer overflow");
-  return r;
-}
-inline int64_t CheckedSub(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_sub_overflow(a, b, &r)) throw std::overflow_error("64-bit integer overflow");
-  return r;
-}
-
 // Hit rates, expected values and adjusted win rates: 1,000,000 is 100 %, one unit 0.0001 %.
 struct FixRate {
   int64_t value = 0;
@@ -43,11 +32,11 @@ struct FixRate {
 
   friend constexpr auto operator<=>(FixRate, FixRate) = default;
   FixRate& operator+=(FixRate o) {
-    value = CheckedAdd(value, o.value);
+    value = checkedAdd(value, o.value);
     return *this;
   }
   FixRate& operator-=(FixRate o) {
-    value = CheckedSub(value, o.value);
+    value = checkedSub(value, o.value);
     return *this;
   }
   friend FixRate operator+(FixRate a, FixRate b) { return a += b; }
