@@ -214,6 +214,15 @@ class TRace : public TRaceCombo {
   int AddKaime(int kakeshiki, int h1, int h2, int h3);
   int AddYosoKaime(int kakeshiki, int horse, int h2, int h3);
   void CalcKaimeGokei();
+  // Stakes of the tickets 0..KaimeCount-1 from an amount in yen. Mode 0: the amount each; mode 1:
+  // the amount times each hit rate, down to 100 yen; mode 2: the amount spread for an equal payout
+  // (100 yen each when it is exactly enough, the best hit rates first when it is not enough).
+  // `count` is the number of tickets staked, `total` the yen staked; both 0 for another mode or a
+  // failed split, which leaves the stakes as they were.
+  void KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& total);
+  // Highest hit rate first; equal hit rates come out in the order of this partition scheme.
+  void SortKaimeByTekichuRitsu();
+  void QuickSortKaime(int lo, int hi);
 
   // The combination cell of a bet type and its legs in canonical order.
   RaceKumibanWork& Cell(int kakeshiki, int h1, int h2, int h3);

@@ -1,7 +1,11 @@
 // The race's working ticket list: tickets with the odds and hit rates of their cells, and totals.
+#include <climits>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 #include <string>
 
+#include "engine/ClassHaibun.h"
 #include "engine/ClassRace.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
@@ -113,5 +117,104 @@ void TRace::CalcKaimeGokei() {
   } catch (const std::exception& e) {
     logRaceError(rc::Exception, "RaceClass - 買い目期待値算出", e.what(),
                  "買い目カウント = " + std::to_string(KaimeCount));
+  }
+}
+
+void TRace::SortKaimeByTekichuRitsu() { QuickSortKaime(0, KaimeCount - 1); }
+
+void TRace::QuickSortKaime(int lo, int hi) {
+  // The partitions are sorted independently, so the smaller one recurses and the larger one loops:
+  // the same order with a bounded depth.
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    const RaceKaimeWork pivot = Kaime[mid];
+    Kaime[mid] = Kaime[lo];
+    int a = lo;
+    bool less = false;
+    for (int j = lo + 1; j <= hi; ++j) {
+      if (Kaime[j].TekichuRitsu > pivot.TekichuRitsu) {
+        ++a;
+        std::swap(Kaime[a], Kaime[j]);
+      } else if (Kaime[j].TekichuRitsu < pivot.TekichuRitsu) {
+        less = true;
+      }
+    }
+    Kaime[lo] = Kaime[a];
+    Kaime[a] = pivot;
+    if (a == lo && !less) {
+      // The rest holds the pivot's hit rate alone: each further step only swaps the first entry of
+      // the range with its middle one, so those swaps are made straight away.
+      for (int l = lo + 1; l < hi; ++l) std::swap(Kaime[l], Kaime[(l + hi) / 2]);
+      return;
+    }
+    if (a - lo < hi - a) {
+      QuickSortKaime(lo, a - 1);
+      lo = a + 1;
+    } else {
+      QuickSortKaime(a + 1, hi);
+      hi = a - 1;
+    }
+  }
+}
+
+void TRace::KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& total) {
+  count = 0;
+  total = 0;
+  try {
+    const int n = KaimeCount;
+    auto stake = [](int64_t yen) {
+      if (yen < 0 || yen > INT32_MAX) throw std::range_error("金額が範囲外です : " + std::to_string(yen));
+      return static_cast<int32_t>(yen);
+    };
+    if (amount < 0) return;
+    switch (mode) {
+      case 0: {
+        const int32_t each = stake(amount);
+        for (int i = 0; i < n; ++i) Kaime[i].Kingaku = each;
+        count = n;
+        total = twrt::checkedMul(n, amount);
+        return;
+      }
+      case 1: {
+        int64_t sum = 0;
+        for (int i = 0; i < n; ++i) {
+          // The amount in yen, like the other modes: its share by the hit rate, down to 100 yen.
+          Kaime[i].Kingaku = stake(CalcKonyuKingaku(1, amount, 1, Kaime[i].TekichuRitsu / 100));
+          sum = twrt::checkedAdd(sum, Kaime[i].Kingaku);
+        }
+        count = n;
+        total = sum;
+        return;
+      }
+      case 2:
+        break;
+      default:
+        return;
+    }
+    const int64_t full = twrt::checkedMul(n, 100);
+    if (amount == full) {
+      for (int i = 0; i < n; ++i) Kaime[i].Kingaku = 100;
+      count = n;
+      total = amount;
+    } else if (amount < full) {
+      // Not 100 yen for every ticket: the best hit rates get them.
+      SortKaimeByTekichuRitsu();
+      const int k = static_cast<int>(amount / 100);
+      for (int i = 0; i < k; ++i) Kaime[i].Kingaku = 100;
+      count = k;
+      total = int64_t{k} * 100;
+    } else {
+      THaibun haibun;
+      haibun.SetCount(n);
+      for (int i = 0; i < n; ++i) haibun.SetItem(i, Kaime[i].Sentaku == 1, static_cast<double>(Kaime[i].Odds.value));
+      if (haibun.HaibunHaraimodoshi(amount) != rc::Ok) return;
+      for (int i = 0; i < n; ++i) Kaime[i].Kingaku = stake(haibun.GetKingaku(i));
+      count = n;
+      total = haibun.GetGokeiKingaku();  // what is staked: the rest below 100 yen stays unspent
+    }
+  } catch (const std::exception& e) {
+    count = 0;
+    total = 0;
+    logRaceError(rc::Exception, "RaceClass - 金額配分", e.what(), "買い目カウント = " + std::to_string(KaimeCount));
   }
 }
