@@ -227,6 +227,25 @@ class TRace : public TRaceCombo {
   // The combination cell of a bet type and its legs in canonical order.
   RaceKumibanWork& Cell(int kakeshiki, int h1, int h2, int h3);
 
+  // ---- Substitute tickets
+  // Compares a candidate ticket (legs as for IsValidTicket, frames for 枠連; stake in yen) with the
+  // covering sets of other bet types bought at 100 yen a ticket within the stake, and fills DaiyoKekka,
+  // the set with the higher combined odds first when both are better. A cover not on sale or not fitting
+  // the stake leaves its slot cleared. The 馬単-only flag leaves out the ３連単 cover of 単勝 and the 枠連
+  // cover of 馬連. Each comparison replaces the ticket list.
+  void CompareSubstituteBets(int kakeshiki, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly);
+  // The same, except that 単勝 and 複勝 candidates value their covers with their own hit rate (twice it
+  // for 複勝) and show that rate.
+  void CompareSubstituteBetsByTargetRate(int kakeshiki, int h1, int h2, int h3, int64_t stakeYen,
+                                         bool umatanOnly);
+  // Replaces the ticket list by the covering set of bet type `coverKakeshiki` for the candidate; only
+  // tickets on sale and valid are kept; a pair the table does not list leaves the list empty.
+  void ExpandCoverTickets(int kakeshiki, int coverKakeshiki, int h1, int h2, int h3);
+  // The totals of the ticket list as CalcKaimeGokei, the expected value taken with the given hit rate.
+  void CalcKaimeGokeiByRate(double hitRatePercent);
+  // Label of the odds in use ("前日オッズ", "中間オッズ(hh:mm)", ..., "オッズ未取得").
+  std::string GetOddsKindName() const;
+
   // ---- Payout rates
   void SetHaraimodoshiRitsu();
   // Payout rate in percent for a win-rate source code; 80 for every code without a pool.
@@ -324,6 +343,35 @@ class TRace : public TRaceCombo {
   int readOddsFile(bool jra);
   int readOddsKakeshiki(int kakeshiki, bool jra);
   void restartKaimeList();
+  // One covering set to compare: candidate and cover bet types, the candidate's legs and cell, the units
+  // the stake buys; the set beats the candidate by expected value, else by combined odds. With `byRate`
+  // the totals are valued with totalsRate and the slot shows slotRate.
+  struct DaiyoCover {
+    int kakeshiki, cover, h1, h2, h3;
+    int64_t units;
+    bool byKitaichi;
+    const RaceKumibanWork* cell;
+    bool byRate = false;
+    double totalsRate = 0, slotRate = 0;
+  };
+  void compareSubstitute(int kakeshiki, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly, bool byTargetRate);
+  void fillDaiyoSlot(int slot, const DaiyoCover& cover);
+  void CompareSubstituteTansho(int h, int64_t units, bool umatanOnly);
+  void CompareSubstituteTanshoByTargetRate(int h, int64_t units, bool umatanOnly);
+  void CompareSubstituteFukusho(int h, int64_t units);
+  void CompareSubstituteFukushoByTargetRate(int h, int64_t units);
+  void CompareSubstituteWakuren(int f1, int f2, int64_t units);
+  void CompareSubstituteUmaren(int a, int b, int64_t units, bool umatanOnly);
+  void CompareSubstituteWide(int a, int b, int64_t units);
+  void CompareSubstituteUmatan(int a, int b, int64_t units);
+  void CompareSubstituteSanrenpuku(int a, int b, int c, int64_t units);
+  void ExpandCoverTansho(int cover, int h);
+  void ExpandCoverFukusho(int cover, int h);
+  void ExpandCoverWakuren(int cover, int f1, int f2);
+  void ExpandCoverUmaren(int cover, int a, int b);
+  void ExpandCoverWide(int cover, int a, int b);
+  void ExpandCoverUmatan(int cover, int a, int b);
+  void ExpandCoverSanrenpuku(int cover, int a, int b, int c);
   void fillKaime(RaceKaimeWork& k, int kakeshiki, int a, int b, int c, const RaceKumibanWork& cell);
   void addKaimeWithOdds(int kakeshiki, int h1, int h2, int h3);
   void logKaimeError(const std::string& process, const std::exception& e, int kakeshiki, int h1, int h2, int h3) const;
