@@ -15,6 +15,7 @@
 class TConfig;
 class TErrorLog;
 class TdmdHL;
+struct EntryLayout;
 
 // The keys of twrt.ini that the race object reads, taken once from the configuration.
 struct TRaceSettings {
@@ -339,6 +340,7 @@ class TRace : public TRaceCombo {
   };
   TOddsDayFile::Result readRaceLine(OddsSource& src, bool jra, const std::string& kind, std::size_t recordLength);
   bool readEntries(int kakeshiki, bool stopOnFailure);
+  void setOddsEntry(const EntryLayout& layout, std::string_view entry);
   int readPoolOdds(int kakeshiki, bool jra);
   int readOddsFile(bool jra);
   int readOddsKakeshiki(int kakeshiki, bool jra);
@@ -373,7 +375,10 @@ class TRace : public TRaceCombo {
   void ExpandCoverUmatan(int cover, int a, int b);
   void ExpandCoverSanrenpuku(int cover, int a, int b, int c);
   void fillKaime(RaceKaimeWork& k, int kakeshiki, int a, int b, int c, const RaceKumibanWork& cell);
-  void addKaimeWithOdds(int kakeshiki, int h1, int h2, int h3);
+  template <class Add>
+  void forEachHorseTicket(int kakeshiki, int h, bool first, bool second, bool third, Add&& add);
+  // CalcUmabetsuGoseiOdds with the horse first, leaving the ticket list as it is.
+  double horseGoseiOdds(int kakeshiki, int h, bool first);
   void logKaimeError(const std::string& process, const std::exception& e, int kakeshiki, int h1, int h2, int h3) const;
   // Card reader of both modes (`sim` uses the simulation's component and leaves the jockeys 0).
   int readCard(bool sim);

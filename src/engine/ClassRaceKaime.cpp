@@ -36,8 +36,8 @@ void TRace::ClearKaimeList(int n) {
   KaimeKitaichi = 0;
 }
 
-// Starts the list afresh for a scratch computation: the entries used so far are cleared.
-void TRace::restartKaimeList() { ClearKaimeList(KaimeCount < kKaimeLast ? KaimeCount : kKaimeLast); }
+// Starts the list afresh for a scratch computation (AddKaime writes every field it reads later).
+void TRace::restartKaimeList() { ClearKaimeList(0); }
 
 // The next entry of the list: the ticket with its cell's odds and hit rate.
 void TRace::fillKaime(RaceKaimeWork& k, int t, int a, int b, int c, const RaceKumibanWork& cell) {

@@ -12,8 +12,6 @@
 #include "platform/Cp932.h"
 #include "platform/ResultCodes.h"
 
-namespace {
-
 // Positions of one bet type's entries in its record and of the fields inside an entry (1-based).
 struct EntryLayout {
   int kakeshiki;
@@ -28,6 +26,8 @@ struct EntryLayout {
   int legs;                      // horse numbers (frames for 枠連) at the start of the entry
   std::size_t legWidth;
 };
+
+namespace {
 
 constexpr std::size_t kO1Length = 960;
 
@@ -62,34 +62,31 @@ std::string_view cut(std::string_view s, std::size_t pos, std::size_t len) {
   return s.substr(pos - 1, len);
 }
 
-bool allDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// A field of digits as a number; nullopt when it holds anything else.
-std::optional<int64_t> digits(std::string_view s) {
-  if (!allDigits(s) || s.size() > 18) return std::nullopt;
+// A field of digits as a number; -1 when it holds anything else.
+inline int64_t digits(std::string_view s) {
+  if (s.empty() || s.size() > 18) return -1;
   int64_t v = 0;
-  for (char c : s) v = v * 10 + (c - '0');
+  for (char c : s) {
+    const unsigned d = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (d > 9) return -1;
+    v = v * 10 + d;
+  }
   return v;
 }
 
 // A leg of an entry: digits, else the entry fails.
-int leg(std::string_view s) {
-  const auto v = digits(s);
-  if (!v) throw std::invalid_argument("馬番が数字ではありません : " + twrt::cp932::toUtf8(std::string(s)));
-  return static_cast<int>(*v);
+inline int leg(std::string_view s) {
+  const int64_t v = digits(s);
+  if (v < 0) throw std::invalid_argument("馬番が数字ではありません : " + twrt::cp932::toUtf8(std::string(s)));
+  return static_cast<int>(v);
 }
 
 // A vote total: 0 when unreadable; beyond 32 bits a range error.
 int32_t voteTotal(std::string_view s) {
-  const auto v = digits(s);
-  if (!v) return 0;
-  if (*v > INT32_MAX) throw std::range_error("票数が範囲外です : " + std::string(s));
-  return static_cast<int32_t>(*v);
+  const int64_t v = digits(s);
+  if (v < 0) return 0;
+  if (v > INT32_MAX) throw std::range_error("票数が範囲外です : " + std::string(s));
+  return static_cast<int32_t>(v);
 }
 
 // A single character read as a number; -1 when it is none.
@@ -115,19 +112,21 @@ TOddsDayFile::Result TRace::readRaceLine(OddsSource& src, bool jra, const std::s
   return src.file.ReadRaceLine(src.path, course && *course >= 0 ? *course : -1, RaceNo, line_, recordLength);
 }
 
-void TRace::SetOddsEntry(int t, std::string_view entry) {
-  const EntryLayout& l = layoutOf(t);
+void TRace::SetOddsEntry(int t, std::string_view entry) { setOddsEntry(layoutOf(t), entry); }
+
+void TRace::setOddsEntry(const EntryLayout& l, std::string_view entry) {
+  const int t = l.kakeshiki;
   if (entry.empty() || entry[0] < '0' || entry[0] > '9') return;
   const std::string_view oddsField = cut(entry, l.oddsPos, l.oddsLen);
-  const auto lower = digits(oddsField);
-  if (!lower) return;  // placeholder odds of scratched or unsold combinations
-  int64_t odds = *lower;
+  const int64_t lower = digits(oddsField);
+  if (lower < 0) return;  // placeholder odds of scratched or unsold combinations
+  int64_t odds = lower;
   if (l.upperPos != 0) {
     const uint8_t mode = t == 2 ? Settings.DenmaFukushoTekiyo : Settings.DenmaWideTekiyo;
     if (mode == 1 || mode == 2) {
-      const auto upper = digits(cut(entry, l.upperPos, l.oddsLen));
-      if (!upper) throw std::invalid_argument("オッズの上限が読めません");
-      odds = mode == 1 ? (*lower + *upper) / 2 : *upper;
+      const int64_t upper = digits(cut(entry, l.upperPos, l.oddsLen));
+      if (upper < 0) throw std::invalid_argument("オッズの上限が読めません");
+      odds = mode == 1 ? (lower + upper) / 2 : upper;
     } else if (mode != 0) {
       return;
     }
@@ -155,7 +154,7 @@ bool TRace::readEntries(int t, bool stopOnFailure) {
     const std::string_view entry = cut(line, l.first + static_cast<std::size_t>(i) * l.width, l.width);
     if (entry.empty() || entry[0] == ' ') continue;
     try {
-      SetOddsEntry(t, entry);
+      setOddsEntry(l, entry);
     } catch (const std::exception& e) {
       const std::string_view combo = entry.substr(0, static_cast<std::size_t>(l.legs) * l.legWidth);
       const std::size_t oddsEnd = (l.upperPos ? l.upperPos : l.oddsPos) + l.oddsLen - 1;

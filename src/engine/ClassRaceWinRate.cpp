@@ -36,8 +36,7 @@ void TRace::CalcUmabetsuKitaichi() {
     if (u.Status != 0) continue;
     for (const Pool& p : kPools) {
       if (Hatsubai[p.kakeshiki] != 1) continue;
-      double c = 0;
-      CalcUmabetsuGoseiOdds(p.kakeshiki, h, true, false, false, c);
+      const double c = horseGoseiOdds(p.kakeshiki, h, true);
       u.GoseiOdds[p.goseiKey] = c;
       if (p.shareKey != 0 && c > 0) {
         double share = HaraimodoshiRitsu[p.haraiKey] / c;

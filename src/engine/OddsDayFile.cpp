@@ -49,13 +49,22 @@ void TOddsDayFile::Reset() {
 void TOddsDayFile::build(int fd) {
   entries_.clear();
   ++builds_;
+  // Characters 20-21 and 26-27 of each line (0-based 19, 20, 25, 26), found by their offsets from the
+  // line's start; the line breaks are found with memchr.
+  static constexpr off_t kAt[4] = {19, 20, 25, 26};
   off_t offset = 0, lineStart = 0;
-  std::size_t pos = 0;  // position in the current line
-  char c20 = ' ', c21 = ' ', c26 = ' ', c27 = ' ';
-  char last = 0;
+  char key[4] = {' ', ' ', ' ', ' '};
+  char last = 0;  // the byte before the chunk
+  auto take = [&](const char* chunk, off_t chunkStart, off_t end) {
+    for (int k = 0; k < 4; ++k) {
+      const off_t at = lineStart + kAt[k];
+      if (at >= chunkStart && at < end) key[k] = chunk[at - chunkStart];
+    }
+  };
   auto endLine = [&](off_t end, bool crBefore) {
     const std::size_t len = static_cast<std::size_t>(end - lineStart) - (crBefore ? 1 : 0);
-    entries_.push_back({twoDigits(c20, c21), twoDigits(c26, c27), lineStart, len});
+    entries_.push_back({twoDigits(key[0], key[1]), twoDigits(key[2], key[3]), lineStart, len});
+    key[0] = key[1] = key[2] = key[3] = ' ';
   };
   for (;;) {
     const ssize_t n = ::pread(fd, chunk_.data(), chunk_.size(), offset);
@@ -64,29 +73,22 @@ void TOddsDayFile::build(int fd) {
       throw Error(errnoText("読込エラー", path_), false);
     }
     if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      const char ch = chunk_[static_cast<std::size_t>(i)];
-      if (ch == '\n') {
-        endLine(offset + i, last == '\r');
-        lineStart = offset + i + 1;
-        pos = 0;
-        c20 = c21 = c26 = c27 = ' ';
-        last = ch;
-        continue;
-      }
-      switch (pos) {
-        case 19: c20 = ch; break;
-        case 20: c21 = ch; break;
-        case 25: c26 = ch; break;
-        case 26: c27 = ch; break;
-        default: break;
-      }
-      ++pos;
-      last = ch;
+    const char* data = chunk_.data();
+    const off_t chunkEnd = offset + n;
+    const char* from = data;
+    while (const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(data + n - from)))) {
+      const off_t at = offset + (nl - data);
+      take(data, offset, at);
+      const char before = nl > data ? nl[-1] : last;
+      endLine(at, at > lineStart && before == '\r');
+      lineStart = at + 1;
+      from = nl + 1;
     }
-    offset += n;
+    take(data, offset, chunkEnd);
+    last = data[n - 1];
+    offset = chunkEnd;
   }
-  if (pos > 0) endLine(offset, last == '\r');
+  if (offset > lineStart) endLine(offset, last == '\r');
 }
 
 TOddsDayFile::Result TOddsDayFile::ReadRaceLine(const std::string& path, int course, int raceNo, std::string& line,

@@ -528,3 +528,42 @@ TEST_F(RaceOdds, ReloadingTheOddsOfARaceAllocatesNothing) {
 }
 
 }  // namespace
+
+#include "JVGen.h"
+
+namespace {
+
+// The per-horse combined odds that the odds readers compute equal, to the last bit, those of the
+// ticket list, on every horse and pool of a generated race day.
+TEST_F(RaceOdds, PerHorseCombinedOddsEqualThoseOfTheTicketList) {
+  twrt::jvgen::RaceDay day;
+  for (Date d{2020, 1, 4}; day.races.empty(); d = d.addDays(1)) day = twrt::jvgen::generateDay(d, 7);
+  std::array<std::string, 6> files;
+  for (const auto& r : day.races) {
+    const auto records = twrt::jvgen::oddsRecords(r);
+    for (size_t k = 0; k < 6; ++k) files[k] += records.at(k);
+  }
+  const char* kinds[] = {"O1", "O2", "O3", "O4", "O5", "O6"};
+  for (size_t k = 0; k < 6; ++k)
+    twrt::test::writeFile(twrt::datapath::oddsFile(db.dbPath(), Org::JRA, kinds[k], day.date), files[k]);
+  for (const auto& r : day.races) {
+    race->SetRaceKey(r.jo, static_cast<uint8_t>(r.raceNo), r.date);
+    race->SetTosu(static_cast<uint8_t>(r.n()), static_cast<uint8_t>(r.n()));
+    for (const auto& h : r.runners) race->Uma[h.umaban].Wakuban = static_cast<uint8_t>(h.waku);
+    race->Uma[2].Status = 1;  // one scratch
+    race->CountStarters();
+    ASSERT_EQ(race->ReadOddsJRA(), rc::Ok);
+    const std::pair<int, int> pools[] = {{1, GoseiKey::Tansho},  {2, GoseiKey::Fukusho},    {4, GoseiKey::Umaren},
+                                         {5, GoseiKey::Wide},    {6, GoseiKey::Umatan},     {7, GoseiKey::Sanrenpuku},
+                                         {8, GoseiKey::Sanrentan}};
+    for (int h = 1; h <= r.n(); ++h)
+      for (auto [t, key] : pools) {
+        double c = -1;
+        ASSERT_EQ(race->CalcUmabetsuGoseiOdds(t, h, true, false, false, c), rc::Ok);
+        ASSERT_EQ(race->Uma[h].GoseiOdds[key], h == 2 ? 0 : c) << "race " << r.raceNo << " horse " << h << " kind " << t;
+      }
+    EXPECT_GT(race->Uma[1].GoseiOdds[GoseiKey::Sanrentan], 0);
+  }
+}
+
+}  // namespace
