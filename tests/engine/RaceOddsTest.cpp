@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "AllocationCounter.h"
+#include "JVGen.h"
 #include "RaceFixture.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassRace.h"
@@ -528,8 +529,6 @@ TEST_F(RaceOdds, ReloadingTheOddsOfARaceAllocatesNothing) {
 }
 
 }  // namespace
-
-#include "JVGen.h"
 
 namespace {
 
