@@ -163,6 +163,8 @@ void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m
 
   if (triples) {
     // Every ordered triple, row by row of the ３連単 cells; a term left out keeps its cleared 0.
+    std::array<double, kMaxUma> pz{};  // the win rates in the order of `part`
+    for (int z = 0; z < np; ++z) pz[static_cast<size_t>(z)] = p[static_cast<size_t>(part[static_cast<size_t>(z)])];
     for (int x = 0; x < np; ++x) {
       const int i = part[static_cast<size_t>(x)];
       if (!leads[static_cast<size_t>(i)]) continue;
@@ -174,11 +176,16 @@ void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m
         const double qij = q[static_cast<size_t>(i)][static_cast<size_t>(j)];
         const double rdij = rd[static_cast<size_t>(i)][static_cast<size_t>(j)];
         auto& row = Sanrentan.unchecked(i).unchecked(j);
-        for (int z = 0; z < np; ++z) {
-          if (z == x || z == y) continue;
-          const int k = part[static_cast<size_t>(z)];
-          row.unchecked(k).TekichuRitsu = FixRate(tripleTerm(qij, p[static_cast<size_t>(k)], d, rdij));
-        }
+        auto put = [&](int from, int to) {
+          for (int z = from; z < to; ++z)
+            row.unchecked(part[static_cast<size_t>(z)]).TekichuRitsu =
+                FixRate(tripleTerm(qij, pz[static_cast<size_t>(z)], d, rdij));
+        };
+        // z in ascending order around x and y.
+        const int lo = x < y ? x : y, hi = x < y ? y : x;
+        put(0, lo);
+        put(lo + 1, hi);
+        put(hi + 1, np);
       }
     }
     // Every other bet type of three sums the six orders of its triple.

@@ -71,16 +71,16 @@ struct Odds10 {
 // The exact value is odds x rate / 10, a multiple of 0.1, so the floating-point result can round
 // otherwise only where that value ends in exactly .5; there the floating-point formula itself decides.
 inline FixRate ExpectedValue(Odds10 odds, FixRate rate) {
-  if (odds.value == 0 || rate.value == 0) return FixRate{};
-  // Below 2^31 x 2^32 the product cannot overflow; below 10^14 a double holds the value to far better
-  // than 0.1.
-  if (odds.value > 0 && rate.value > 0 && rate.value < (int64_t{1} << 32)) {
-    const int64_t n = int64_t{odds.value} * rate.value;
+  // Odds above 0 and a rate in 1 .. 2^32 - 1: below 2^31 x 2^32 the product cannot overflow; below
+  // 10^14 a double holds the value to far better than 0.1.
+  if (odds.value > 0 && static_cast<uint64_t>(rate.value) - 1 < (uint64_t{1} << 32) - 1) {
+    const uint64_t n = static_cast<uint64_t>(odds.value) * static_cast<uint64_t>(rate.value);
     if (n < 100000000000000) {
-      const int64_t q = n / 10, r = n - q * 10;
-      if (r != 5) return FixRate(q + (r > 5));
+      const uint64_t q = n / 10, r = n - q * 10;
+      if (r != 5) return FixRate(static_cast<int64_t>(q + (r > 5)));
     }
   }
+  if (odds.value == 0 || rate.value == 0) return FixRate{};
   return FixRate(RoundHalfEven(CalcKitaichi(odds.Real(), rate.Percent()) * 10000));
 }
 
