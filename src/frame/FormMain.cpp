@@ -258,7 +258,6 @@ void TfrmMain::FormClose() {
   }
   Config->SaveToFile();
 
-
   delete frmProgress;
   frmProgress = nullptr;
   delete ErrorLog;
