@@ -326,7 +326,6 @@ class TRace : public TRaceCombo {
  private:
   void openTables();
   int checkedTosu() const;
-  void clearRates(int n);
   // Calls f on every cell of bet type k (1-8) that the rate corrections visit.
   template <class F>
   void forEachRateCell(int k, int n, F&& f);

@@ -6,14 +6,36 @@
 // the first factor of T unrounded. The other bet types sum these integers. A term whose denominator is
 // not above 0 (a win rate of 100 % or more) is left out. Cells are addressed without checks inside the
 // loops: the registered count is checked against the arrays first, and every loop stays within it.
+//
+// The triples have two routes with one result. The general one takes each term as written, with
+// checked arithmetic. The fast one serves every race whose win rates all lie between 0 and 100 %: then
+// 1,000,000 - p(i) - p(j) is exact and the same for both orders of i and j, so the six orders of a
+// triple need three divisions, and two (with AVX2 four) triples are worked at once in vector
+// registers. Its terms are rounded by adding 2^52, which is exact below 2^52; such win rates keep
+// every term below 10^12, and a term outside that range would send the race back to the general
+// route before anything but the triple cells was written.
+//
+// Expected values are worked row by row in the same registers (see ExpectedValues below).
 #include <array>
-#include <cmath>
+#include <cstddef>
+#include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <exception>
+#include <type_traits>
 
 #include "engine/ClassRace.h"
 #include "engine/SmallSort.h"
+#include "engine/VectorLevel.h"
 #include "frame/ClassErrorLog.h"
 #include "platform/ResultCodes.h"
+
+// The four-lane kernels run only inside AVX2 functions, where their vectors pass in registers; the
+// note on how such vectors would pass elsewhere does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 using twrt::checkedAdd;
 using twrt::FixRate;
@@ -25,19 +47,20 @@ constexpr double kOne = 1000000.0;
 
 void addTo(FixRate& cell, int64_t v) { cell.value = checkedAdd(cell.value, v); }
 
-// round(q x (pk / d)), halves to even, with the division replaced by the reciprocal `rd` of d where
-// that cannot change the result: the two products lie within a few units in the last place of each
-// other, so unless the cheap one lies near a half-way point (here: closer than 2^-45 of itself) both
-// round to the same integer. Near a half-way point, and for large values, the formula itself runs.
-inline int64_t tripleTerm(double q, double pk, double d, double rd) {
-  constexpr double k2p52 = 4503599627370496.0, k2p40 = 1099511627776.0, k2m45 = 1.0 / 35184372088832.0;
-  const double y = q * (pk * rd);
-  if (y >= 0 && y < k2p40) {
-    const double t = (y + k2p52) - k2p52;  // nearest integer
-    if (std::fabs(std::fabs(y - t) - 0.5) > y * k2m45) return static_cast<int64_t>(t);
-  }
-  return RoundHalfEven(q * (pk / d));
-}
+// The horses that take part in pairs and triples (running, win rate not 0), by position in horse
+// order, with their pair values. Positions np .. np + 2 are spare lanes of zeros for the vector loops.
+struct Field {
+  static constexpr int kSpare = 3;
+  static constexpr int kCap = TRace::kMaxUma + kSpare;
+  int np = 0;
+  bool inRange = true;   // every win rate above 0 and below 100 %
+  bool framesOk = true;  // every participant has a frame
+  std::array<int, kCap> horse{};
+  std::array<double, kCap> p{};
+  // q[x][y]: x first, y second, unrounded, where the triples of x first, y second count, else 0;
+  // qt[x][y] = q[y][x]; d[x][y] = 1,000,000 - p(x) - p(y) where they count, else 1.
+  std::array<std::array<double, kCap>, kCap> q, qt, d;
+};
 
 }  // namespace
 
@@ -46,31 +69,326 @@ int TRace::checkedTosu() const {
   return TorokuTosu;
 }
 
-void TRace::clearRates(int n) {
-  auto clear = [](RaceKumibanWork& c) {
-    c.TekichuRitsu = FixRate{};
-    c.Kitaichi = FixRate{};
-  };
+namespace {
+
+void clearCell(RaceKumibanWork& c) {
+  c.TekichuRitsu = FixRate{};
+  c.Kitaichi = FixRate{};
+}
+
+// Every cell but the triples' (all 64 枠連 cells), and the chances of the first three.
+void clearPairRates(TRace& r, int n) {
   for (int h = 1; h <= n; ++h) {
-    clear(Tansho.unchecked(h));
-    clear(Fukusho.unchecked(h));
-    Fukusho.unchecked(h).SanchakunaiRitsu = FixRate{};
+    clearCell(r.Tansho.unchecked(h));
+    clearCell(r.Fukusho.unchecked(h));
+    r.Fukusho.unchecked(h).SanchakunaiRitsu = FixRate{};
   }
-  for (auto& row : Wakuren)
-    for (auto& c : row) clear(c);
-  for (int i = 1; i <= n; ++i) {
+  for (auto& row : r.Wakuren)
+    for (auto& c : row) clearCell(c);
+  for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
-      clear(Umatan.unchecked(i).unchecked(j));
-      auto& tan = Sanrentan.unchecked(i).unchecked(j);
-      for (int k = 1; k <= n; ++k) clear(tan.unchecked(k));
+      clearCell(r.Umatan.unchecked(i).unchecked(j));
       if (j <= i) continue;
-      clear(Umaren.unchecked(i).unchecked(j));
-      clear(Wide.unchecked(i).unchecked(j));
-      auto& puku = Sanrenpuku.unchecked(i).unchecked(j);
-      for (int k = j + 1; k <= n; ++k) clear(puku.unchecked(k));
+      clearCell(r.Umaren.unchecked(i).unchecked(j));
+      clearCell(r.Wide.unchecked(i).unchecked(j));
+    }
+}
+
+// The 3連単 and 3連複 cells. With `writes` (by horse number), the cells whose three horses all take
+// part are left to the fast route, which writes each of them.
+void clearTripleRates(TRace& r, int n, const bool* writes) {
+  std::array<int, TRace::kMaxUma> out{};
+  int nout = 0;
+  if (writes)
+    for (int h = 1; h <= n; ++h)
+      if (!writes[h]) out[static_cast<size_t>(nout++)] = h;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      auto& tan = r.Sanrentan.unchecked(i).unchecked(j);
+      const bool whole = !writes || !writes[i] || !writes[j] || i == j;
+      if (whole) {
+        for (int k = 1; k <= n; ++k) clearCell(tan.unchecked(k));
+      } else {
+        clearCell(tan.unchecked(i));
+        clearCell(tan.unchecked(j));
+        for (int o = 0; o < nout; ++o) clearCell(tan.unchecked(out[static_cast<size_t>(o)]));
+      }
+      if (j <= i) continue;
+      auto& puku = r.Sanrenpuku.unchecked(i).unchecked(j);
+      if (whole) {
+        for (int k = j + 1; k <= n; ++k) clearCell(puku.unchecked(k));
+      } else {
+        for (int o = 0; o < nout; ++o)
+          if (out[static_cast<size_t>(o)] > j) clearCell(puku.unchecked(out[static_cast<size_t>(o)]));
+      }
+    }
+}
+
+// The participants and, when every win rate lies within 0 and 100 % and (for pairs) every
+// participant has a frame, the fast route's permission. Reads only.
+void collectField(const TRace& r, int n, Field& f) {
+  bool frames = true;
+  for (int h = 1; h <= n; ++h) {
+    const RaceUmaWork& u = r.Uma.unchecked(h);
+    if (u.Status != 0 || u.KeisanTanshoRitsu.value == 0) continue;
+    const int64_t v = u.KeisanTanshoRitsu.value;
+    f.inRange = f.inRange && v > 0 && v < 1000000;
+    frames = frames && u.Wakuban >= 1 && u.Wakuban <= TRace::kMaxWaku;
+    f.p[static_cast<size_t>(f.np)] = static_cast<double>(v);
+    f.horse[static_cast<size_t>(f.np++)] = h;
+  }
+  for (int z = f.np; z < f.np + Field::kSpare; ++z) f.p[static_cast<size_t>(z)] = 0;
+  f.framesOk = frames;
+}
+
+// 単勝 and every pair cell asked for, and the pair values of the triples.
+void pairRates(TRace& r, int n, bool pairs, bool triples, Field& f) {
+  for (int h = 1; h <= n; ++h) {
+    const RaceUmaWork& u = r.Uma.unchecked(h);
+    if (u.Status == 0) r.Tansho.unchecked(h).TekichuRitsu = u.KeisanTanshoRitsu;
+  }
+  if (!pairs && !triples) return;
+  const bool fuku2 = r.FukushoChakubarai == 2;
+  const int np = f.np;
+  for (int x = 0; x < np; ++x) {
+    const int i = f.horse[static_cast<size_t>(x)];
+    const double pi = f.p[static_cast<size_t>(x)];
+    const double den = kOne - pi;
+    const bool leads = den > 0;
+    auto& qx = f.q[static_cast<size_t>(x)];
+    auto& dx = f.d[static_cast<size_t>(x)];
+    for (int z = 0; z < np; ++z) {
+      if (z == x) continue;
+      const double pj = f.p[static_cast<size_t>(z)];
+      double qxz = 0;
+      if (leads) {
+        qxz = pj / den * pi;
+        if (pairs) {
+          const int j = f.horse[static_cast<size_t>(z)];
+          const int64_t P = RoundHalfEven(qxz);
+          const int lo = i < j ? i : j, hi = i < j ? j : i;
+          r.Umatan.unchecked(i).unchecked(j).TekichuRitsu = FixRate(P);
+          addTo(r.Umaren.unchecked(lo).unchecked(hi).TekichuRitsu, P);
+          addTo(r.Wakuren[r.Uma.unchecked(lo).Wakuban][r.Uma.unchecked(hi).Wakuban].TekichuRitsu, P);
+          if (fuku2) {
+            addTo(r.Fukusho.unchecked(i).TekichuRitsu, P);
+            addTo(r.Fukusho.unchecked(j).TekichuRitsu, P);
+          }
+        }
+      }
+      const double dxz = den - pj;
+      const bool counts = leads && dxz > 0;
+      qx[static_cast<size_t>(z)] = counts ? qxz : 0;
+      f.qt[static_cast<size_t>(z)][static_cast<size_t>(x)] = qx[static_cast<size_t>(z)];
+      dx[static_cast<size_t>(z)] = counts ? dxz : 1;
+    }
+    for (int z = np; z < np + Field::kSpare; ++z) {
+      qx[static_cast<size_t>(z)] = 0;
+      f.qt[static_cast<size_t>(x)][static_cast<size_t>(z)] = 0;
+      dx[static_cast<size_t>(z)] = 1;
     }
   }
 }
+
+// The 3連複, ワイド and third-place sums of one unordered triple.
+void addTripleSum(TRace& r, int a, int b, int c, int64_t sum, bool fuku3) {
+  r.Sanrenpuku.unchecked(a).unchecked(b).unchecked(c).TekichuRitsu = FixRate(sum);
+  addTo(r.Wide.unchecked(a).unchecked(b).TekichuRitsu, sum);
+  addTo(r.Wide.unchecked(a).unchecked(c).TekichuRitsu, sum);
+  addTo(r.Wide.unchecked(b).unchecked(c).TekichuRitsu, sum);
+  for (int h : {a, b, c}) {
+    RaceFukushoWork& fu = r.Fukusho.unchecked(h);
+    addTo(fu.SanchakunaiRitsu, sum);
+    if (fuku3) addTo(fu.TekichuRitsu, sum);
+  }
+}
+
+// The general route: every term as written, checked.
+void tripleRatesAsWritten(TRace& r, const Field& f, bool fuku3) {
+  const int np = f.np;
+  for (int x = 0; x < np; ++x) {
+    auto& tx = r.Sanrentan.unchecked(f.horse[static_cast<size_t>(x)]);
+    for (int y = 0; y < np; ++y) {
+      if (y == x) continue;
+      auto& row = tx.unchecked(f.horse[static_cast<size_t>(y)]);
+      const double q = f.q[static_cast<size_t>(x)][static_cast<size_t>(y)];
+      const double d = f.d[static_cast<size_t>(x)][static_cast<size_t>(y)];
+      for (int z = 0; z < np; ++z)
+        if (z != x && z != y)
+          row.unchecked(f.horse[static_cast<size_t>(z)]).TekichuRitsu =
+              FixRate(RoundHalfEven(q * (f.p[static_cast<size_t>(z)] / d)));
+    }
+  }
+  for (int x = 0; x < np; ++x) {
+    const int a = f.horse[static_cast<size_t>(x)];
+    for (int y = x + 1; y < np; ++y) {
+      const int b = f.horse[static_cast<size_t>(y)];
+      for (int z = y + 1; z < np; ++z) {
+        const int c = f.horse[static_cast<size_t>(z)];
+        auto t = [&r](int i, int j, int k) {
+          return r.Sanrentan.unchecked(i).unchecked(j).unchecked(k).TekichuRitsu.value;
+        };
+        int64_t sum = t(a, b, c);
+        sum = checkedAdd(sum, t(b, a, c));
+        sum = checkedAdd(sum, t(a, c, b));
+        sum = checkedAdd(sum, t(b, c, a));
+        sum = checkedAdd(sum, t(c, a, b));
+        sum = checkedAdd(sum, t(c, b, a));
+        addTripleSum(r, a, b, c, sum, fuku3);
+      }
+    }
+  }
+}
+
+// The fast route (see the top of the file), W triples at a time: false, with only triple cells
+// written, when a term falls outside 0 .. 2^52. Below that no sum can overflow: a horse is in
+// 3 x 23 x 22 ordered triples.
+template <int W>
+struct Lanes;
+template <>
+struct Lanes<2> {
+  typedef double D __attribute__((vector_size(16)));
+  typedef uint64_t U __attribute__((vector_size(16)));
+};
+template <>
+struct Lanes<4> {
+  typedef double D __attribute__((vector_size(32)));
+  typedef uint64_t U __attribute__((vector_size(32)));
+};
+
+template <class V, class T>
+inline V loadLanes(const T* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <int W>
+bool tripleRatesFast(TRace& r, const Field& f, bool fuku3) {
+  using D = typename Lanes<W>::D;
+  using U = typename Lanes<W>::U;
+  using Cell = RaceKumibanWork;
+  static_assert(W <= Field::kSpare + 1);
+  constexpr size_t kCap = Field::kCap;
+  static_assert(sizeof(r.Sanrentan) == sizeof(Cell) * TRace::kMaxUma * TRace::kMaxUma * TRace::kMaxUma &&
+                    sizeof(r.Sanrenpuku.unchecked(1).unchecked(2)) == sizeof(Cell) * (TRace::kMaxUma - 2),
+                "the cell arrays are dense");
+  const int np = f.np;
+  // A 3連単 cell's address is its origin plus the offsets of its horses as first, second and third.
+  const uintptr_t origin = reinterpret_cast<uintptr_t>(&r.Sanrentan.unchecked(1).unchecked(1).unchecked(1));
+  std::array<uintptr_t, kCap> first{}, second{}, third{};
+  for (int z = 0; z < np; ++z) {
+    const uintptr_t h = static_cast<uintptr_t>(f.horse[static_cast<size_t>(z)] - 1);
+    first[static_cast<size_t>(z)] = h * sizeof(r.Sanrentan.unchecked(1));
+    second[static_cast<size_t>(z)] = h * sizeof(r.Sanrentan.unchecked(1).unchecked(1));
+    third[static_cast<size_t>(z)] = h * sizeof(Cell);
+  }
+  std::array<std::array<uint64_t, kCap>, kCap> wide{};  // by position, first < second
+  std::array<uint64_t, kCap> place{};
+  // Lanes rounded to the nearest integer, halves to even: below 2^52, adding 2^52 leaves the integer
+  // in the low bits. A lane outside 0 <= x < 2^52 (or NaN) comes out with a bit at 52 or above.
+  constexpr double k2p52 = 4503599627370496.0;
+  auto round = [](D x) { return reinterpret_cast<U>(x + k2p52) - uint64_t{0x4330000000000000}; };
+  // Hit rate and a cleared expected value in one 16-byte store (the two fields follow each other).
+  static_assert(offsetof(Cell, Kitaichi) == offsetof(Cell, TekichuRitsu) + sizeof(FixRate));
+  auto put = [](uintptr_t cell, uint64_t v) {
+    const typename Lanes<2>::U rateAndZero = {v, 0};
+    std::memcpy(reinterpret_cast<char*>(cell) + offsetof(Cell, TekichuRitsu), &rateAndZero, sizeof rateAndZero);
+  };
+  U bad{};
+  for (int x = 0; x < np; ++x) {
+    const size_t ux = static_cast<size_t>(x);
+    const double pa = f.p[ux];
+    for (int y = x + 1; y < np; ++y) {
+      const size_t uy = static_cast<size_t>(y);
+      const double pb = f.p[uy], dab = f.d[ux][uy], qab = f.q[ux][uy], qba = f.q[uy][ux];
+      // Rows of (a, b, c) and (b, a, c) by c's third offset; (a, c, b) and (b, c, a) by its second;
+      // (c, a, b) and (c, b, a) by its first.
+      const uintptr_t abX = origin + first[ux] + second[uy], baX = origin + first[uy] + second[ux];
+      const uintptr_t aXb = origin + first[ux] + third[uy], bXa = origin + first[uy] + third[ux];
+      const uintptr_t Xab = origin + second[ux] + third[uy], Xba = origin + second[uy] + third[ux];
+      // 3連複 (a, b, c): its row begins at c = 3.
+      const uintptr_t abP =
+          reinterpret_cast<uintptr_t>(r.Sanrenpuku.unchecked(f.horse[ux]).unchecked(f.horse[uy]).begin()) -
+          2 * sizeof(Cell);
+      U acc{};
+      for (int z = y + 1; z < np; z += W) {
+        const size_t uz = static_cast<size_t>(z);
+        const D r1 = loadLanes<D>(&f.p[uz]) / dab;      // p(c) / d(a, b)
+        const D r2 = pb / loadLanes<D>(&f.d[ux][uz]);   // p(b) / d(a, c)
+        const D r3 = pa / loadLanes<D>(&f.d[uy][uz]);   // p(a) / d(b, c)
+        const U abc = round(qab * r1), bac = round(qba * r1);
+        const U acb = round(loadLanes<D>(&f.q[ux][uz]) * r2), cab = round(loadLanes<D>(&f.qt[ux][uz]) * r2);
+        const U bca = round(loadLanes<D>(&f.q[uy][uz]) * r3), cba = round(loadLanes<D>(&f.qt[uy][uz]) * r3);
+        const U sum = ((abc + bac) + (acb + cab)) + (bca + cba);
+        bad |= ((abc | bac) | (acb | cab)) | (bca | cba);
+        acc += sum;
+        auto add = [sum](uint64_t* to) {
+          U v;
+          std::memcpy(&v, to, sizeof v);
+          v += sum;
+          std::memcpy(to, &v, sizeof v);
+        };
+        add(&wide[ux][uz]);
+        add(&wide[uy][uz]);
+        add(&place[uz]);
+        // Lane by lane with constant lane numbers, so that each value comes straight from its register.
+        auto lane = [&](auto number) {
+          constexpr int l = decltype(number)::value;
+          const size_t c = uz + l;
+          put(abX + third[c], abc[l]);
+          put(baX + third[c], bac[l]);
+          put(aXb + second[c], acb[l]);
+          put(bXa + second[c], bca[l]);
+          put(Xab + first[c], cab[l]);
+          put(Xba + first[c], cba[l]);
+          put(abP + third[c], sum[l]);
+        };
+        lane(std::integral_constant<int, 0>{});
+        if (z + 1 < np) lane(std::integral_constant<int, 1>{});
+        if constexpr (W == 4) {
+          if (z + 2 < np) lane(std::integral_constant<int, 2>{});
+          if (z + 3 < np) lane(std::integral_constant<int, 3>{});
+        }
+      }
+      uint64_t s = 0;
+      for (int l = 0; l < W; ++l) s += acc[l];
+      wide[ux][uy] += s;
+      place[ux] += s;
+      place[uy] += s;
+    }
+  }
+  uint64_t over = 0;
+  for (int l = 0; l < W; ++l) over |= bad[l];
+  if (over >> 52) return false;
+  for (int x = 0; x < np; ++x) {
+    const size_t ux = static_cast<size_t>(x);
+    const int a = f.horse[ux];
+    for (int z = x + 1; z < np; ++z)
+      addTo(r.Wide.unchecked(a).unchecked(f.horse[static_cast<size_t>(z)]).TekichuRitsu,
+            static_cast<int64_t>(wide[ux][static_cast<size_t>(z)]));
+    RaceFukushoWork& fu = r.Fukusho.unchecked(a);
+    addTo(fu.SanchakunaiRitsu, static_cast<int64_t>(place[ux]));
+    if (fuku3) addTo(fu.TekichuRitsu, static_cast<int64_t>(place[ux]));
+  }
+  return true;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four lanes where the processor has AVX2; everything called from here is compiled into it.
+__attribute__((target("avx2"), flatten)) bool tripleRatesFastAvx2(TRace& r, const Field& f, bool fuku3) {
+  return tripleRatesFast<4>(r, f, fuku3);
+}
+#endif
+
+bool tripleRatesFastest(TRace& r, const Field& f, bool fuku3) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (twrt::ActiveVectorLevel() == twrt::VectorLevel::Avx2) return tripleRatesFastAvx2(r, f, fuku3);
+#endif
+  return tripleRatesFast<2>(r, f, fuku3);
+}
+
+}  // namespace
 
 template <class F>
 void TRace::forEachRateCell(int k, int n, F&& f) {
@@ -113,108 +431,23 @@ void TRace::forEachRateCell(int k, int n, F&& f) {
 
 void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m) {
   const int n = checkedTosu();
-  clearRates(n);
-
-  // The win rates of the running horses; those above 0 (or below) take part in pairs and triples.
-  std::array<double, kMaxUma + 1> p{};
-  std::array<int, kMaxUma> part{};
-  int np = 0;
-  for (int h = 1; h <= n; ++h) {
-    const RaceUmaWork& u = Uma.unchecked(h);
-    if (u.Status != 0) continue;
-    Tansho.unchecked(h).TekichuRitsu = u.KeisanTanshoRitsu;
-    if (u.KeisanTanshoRitsu.value == 0) continue;
-    p[static_cast<size_t>(h)] = static_cast<double>(u.KeisanTanshoRitsu.value);
-    part[static_cast<size_t>(np++)] = h;
-  }
-
   const bool pairs = t == 2 || t == 3 || t == 4 || t == 6 || t == kKakeshikiAll;
   const bool triples = t == 2 || t == 5 || t == 7 || t == 8 || t == kKakeshikiAll;
-  const bool fuku2 = FukushoChakubarai == 2;
   const bool fuku3 = FukushoChakubarai == 3;
 
-  // q[i][j]: the chance of i first and j second, unrounded; valid only where 1,000,000 - p(i) > 0.
-  std::array<std::array<double, kMaxUma + 1>, kMaxUma + 1> q;
-  std::array<std::array<double, kMaxUma + 1>, kMaxUma + 1> rd;  // 1 / (1,000,000 - p(i) - p(j))
-  std::array<bool, kMaxUma + 1> leads{};
-  for (int a = 0; a < np && (pairs || triples); ++a) {
-    const int i = part[static_cast<size_t>(a)];
-    const double den = kOne - p[static_cast<size_t>(i)];
-    leads[static_cast<size_t>(i)] = den > 0;
-    if (!(den > 0)) continue;
-    for (int b = 0; b < np; ++b) {
-      const int j = part[static_cast<size_t>(b)];
-      if (j == i) continue;
-      const double qij = p[static_cast<size_t>(j)] / den * p[static_cast<size_t>(i)];
-      q[static_cast<size_t>(i)][static_cast<size_t>(j)] = qij;
-      if (triples) rd[static_cast<size_t>(i)][static_cast<size_t>(j)] = 1 / ((den - p[static_cast<size_t>(j)]));
-      if (!pairs) continue;
-      const int64_t P = RoundHalfEven(qij);
-      const int lo = i < j ? i : j, hi = i < j ? j : i;
-      Umatan.unchecked(i).unchecked(j).TekichuRitsu = FixRate(P);
-      addTo(Umaren.unchecked(lo).unchecked(hi).TekichuRitsu, P);
-      addTo(Wakuren[Uma.unchecked(lo).Wakuban][Uma.unchecked(hi).Wakuban].TekichuRitsu, P);
-      if (fuku2) {
-        addTo(Fukusho.unchecked(i).TekichuRitsu, P);
-        addTo(Fukusho.unchecked(j).TekichuRitsu, P);
-      }
-    }
-  }
-
-  if (triples) {
-    // Every ordered triple, row by row of the ３連単 cells; a term left out keeps its cleared 0.
-    std::array<double, kMaxUma> pz{};  // the win rates in the order of `part`
-    for (int z = 0; z < np; ++z) pz[static_cast<size_t>(z)] = p[static_cast<size_t>(part[static_cast<size_t>(z)])];
-    for (int x = 0; x < np; ++x) {
-      const int i = part[static_cast<size_t>(x)];
-      if (!leads[static_cast<size_t>(i)]) continue;
-      for (int y = 0; y < np; ++y) {
-        if (y == x) continue;
-        const int j = part[static_cast<size_t>(y)];
-        const double d = (kOne - p[static_cast<size_t>(i)]) - p[static_cast<size_t>(j)];
-        if (!(d > 0)) continue;
-        const double qij = q[static_cast<size_t>(i)][static_cast<size_t>(j)];
-        const double rdij = rd[static_cast<size_t>(i)][static_cast<size_t>(j)];
-        auto& row = Sanrentan.unchecked(i).unchecked(j);
-        auto put = [&](int from, int to) {
-          for (int z = from; z < to; ++z)
-            row.unchecked(part[static_cast<size_t>(z)]).TekichuRitsu =
-                FixRate(tripleTerm(qij, pz[static_cast<size_t>(z)], d, rdij));
-        };
-        // z in ascending order around x and y.
-        const int lo = x < y ? x : y, hi = x < y ? y : x;
-        put(0, lo);
-        put(lo + 1, hi);
-        put(hi + 1, np);
-      }
-    }
-    // Every other bet type of three sums the six orders of its triple.
-    for (int x = 0; x < np; ++x) {
-      const int a = part[static_cast<size_t>(x)];
-      for (int y = x + 1; y < np; ++y) {
-        const int b = part[static_cast<size_t>(y)];
-        const auto& ab = Sanrentan.unchecked(a).unchecked(b);
-        const auto& ba = Sanrentan.unchecked(b).unchecked(a);
-        for (int z = y + 1; z < np; ++z) {
-          const int c = part[static_cast<size_t>(z)];
-          int64_t sum = ab.unchecked(c).TekichuRitsu.value;
-          sum = checkedAdd(sum, ba.unchecked(c).TekichuRitsu.value);
-          sum = checkedAdd(sum, Sanrentan.unchecked(a).unchecked(c).unchecked(b).TekichuRitsu.value);
-          sum = checkedAdd(sum, Sanrentan.unchecked(b).unchecked(c).unchecked(a).TekichuRitsu.value);
-          sum = checkedAdd(sum, Sanrentan.unchecked(c).unchecked(a).unchecked(b).TekichuRitsu.value);
-          sum = checkedAdd(sum, Sanrentan.unchecked(c).unchecked(b).unchecked(a).TekichuRitsu.value);
-          Sanrenpuku.unchecked(a).unchecked(b).unchecked(c).TekichuRitsu = FixRate(sum);
-          addTo(Wide.unchecked(a).unchecked(b).TekichuRitsu, sum);
-          addTo(Wide.unchecked(a).unchecked(c).TekichuRitsu, sum);
-          addTo(Wide.unchecked(b).unchecked(c).TekichuRitsu, sum);
-          for (int h : {a, b, c}) {
-            RaceFukushoWork& f = Fukusho.unchecked(h);
-            addTo(f.SanchakunaiRitsu, sum);
-            if (fuku3) addTo(f.TekichuRitsu, sum);
-          }
-        }
-      }
-    }
+  Field f;
+  collectField(*this, n, f);
+  // The fast route writes every triple cell of three participants itself; nothing it needs can fail
+  // before it (every pair value is in range, every participant has a frame).
+  const bool fast = triples && f.inRange && (!pairs || f.framesOk);
+  std::array<bool, kMaxUma + 1> takesPart{};
+  for (int x = 0; x < f.np; ++x) takesPart[static_cast<size_t>(f.horse[static_cast<size_t>(x)])] = true;
+  clearPairRates(*this, n);
+  clearTripleRates(*this, n, fast ? takesPart.data() : nullptr);
+  pairRates(*this, n, pairs, triples, f);
+  if (triples && !(fast && tripleRatesFastest(*this, f, fuku3))) {
+    if (fast) clearTripleRates(*this, n, nullptr);
+    tripleRatesAsWritten(*this, f, fuku3);
   }
 
   if (option == 1) {
@@ -235,18 +468,268 @@ void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m
   }
 }
 
-void TRace::CalcKumibanKitaichi(int t) {
-  const int n = checkedTosu();
-  auto expected = [](RaceKumibanWork& c) { c.Kitaichi = twrt::ExpectedValue(c.Odds, c.TekichuRitsu); };
-  for (int k = 1; k <= 8; ++k) {
-    if ((t != kKakeshikiAll && t != k) || Hatsubai[k] != 1) continue;
-    if (k == 3) {
-      for (int f1 = 1; f1 <= kMaxWaku; ++f1)
-        for (int f2 = f1; f2 <= kMaxWaku; ++f2) expected(Wakuren.unchecked(f1).unchecked(f2));
-    } else {
-      forEachRateCell(k, n, expected);
+namespace {
+
+// Expected values, row by row. A cell takes the exact rounding of odds x rate / 10 in integers; a
+// product ending in exactly 5 (about one cell in ten) is put aside and takes the formula itself
+// afterwards, so that no branch in the loops depends on the data. A row with a negative odds or
+// rate, a rate of 2^32 or more or a product of 2^46 or more (where the formula decides) is done
+// again as written.
+static_assert(offsetof(RaceKumibanWork, Odds) == 0 && offsetof(RaceKumibanWork, TekichuRitsu) == 8 &&
+                  offsetof(RaceKumibanWork, Kitaichi) == 16,
+              "the expected-value loops read odds and rate of a cell as one 16-byte load");
+
+// The kernels: cells [0, count) of `rows` rows `stride` cells apart, in the integer form; a bit per
+// cell put aside in ties[row]; the bits that must stay clear ORed into `range`.
+using ExpectedRowKernel = void (*)(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties,
+                                   uint64_t& range);
+
+inline uint32_t expectedScalar(RaceKumibanWork* cells, int from, int count, uint64_t& range) {
+  uint32_t ties = 0;
+  for (int k = from; k < count; ++k) {
+    RaceKumibanWork& c = cells[k];
+    const uint64_t odds = static_cast<uint32_t>(c.Odds.value);
+    const uint64_t rate = static_cast<uint64_t>(c.TekichuRitsu.value);
+    const uint64_t n = odds * rate, q = n / 10, rest = n - q * 10;
+    range |= (odds >> 31) | (rate >> 32) | (n >> 46);
+    c.Kitaichi = FixRate(static_cast<int64_t>(q + (rest > 5)));
+    ties |= static_cast<uint32_t>(rest == 5) << k;
+  }
+  return ties;
+}
+
+#if defined(__SSE2__)
+// Both lanes to the nearest integer, halves to even, for 0 <= x < 2^52.
+inline __m128i roundLanes(__m128d x) {
+  return _mm_sub_epi64(_mm_castpd_si128(_mm_add_pd(x, _mm_set1_pd(4503599627370496.0))),
+                       _mm_set1_epi64x(0x4330000000000000));
+}
+
+// Bits of the two lanes' odds, rates and products, for the range test.
+struct RangeBits {
+  __m128i odds = _mm_setzero_si128(), rates = odds, products = odds;
+  uint64_t fold() const {
+    const __m128i over = _mm_or_si128(_mm_and_si128(odds, _mm_set1_epi64x(0x80000000)),
+                                      _mm_or_si128(_mm_srli_epi64(rates, 32), _mm_srli_epi64(products, 46)));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_or_si128(over, _mm_unpackhi_epi64(over, over))));
+  }
+};
+
+// odds x rate / 10 of both lanes rounded in doubles: exact for every product below 2^46 that does
+// not end in 5; those that do stand out by their fraction. A bit per lane put aside.
+inline int expectedLanes(__m128i odds, __m128i rates, RangeBits& bits, __m128i& value) {
+  const __m128i bits2p52 = _mm_set1_epi64x(0x4330000000000000);
+  const __m128d two52 = _mm_set1_pd(4503599627370496.0);
+  const __m128i n = _mm_mul_epu32(odds, rates);
+  bits.odds = _mm_or_si128(bits.odds, odds);
+  bits.rates = _mm_or_si128(bits.rates, rates);
+  bits.products = _mm_or_si128(bits.products, n);
+  const __m128d y = _mm_mul_pd(_mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(n, bits2p52)), two52), _mm_set1_pd(0.1));
+  const __m128d t = _mm_add_pd(y, two52);
+  value = _mm_sub_epi64(_mm_castpd_si128(t), bits2p52);
+  const __m128d away = _mm_and_pd(_mm_sub_pd(y, _mm_sub_pd(t, two52)),
+                                  _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)));
+  return _mm_movemask_pd(_mm_cmpgt_pd(away, _mm_set1_pd(0.45)));
+}
+
+inline void storeKitaichi(RaceKumibanWork& c0, RaceKumibanWork& c1, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&c0.Kitaichi), v);
+  _mm_storeh_pd(reinterpret_cast<double*>(&c1.Kitaichi), _mm_castsi128_pd(v));
+}
+
+// Two cells at a time from `from`; returns where it stopped.
+inline int expectedPairs(RaceKumibanWork* cells, int from, int count, uint32_t& ties, RangeBits& bits) {
+  int k = from;
+  for (; k + 2 <= count; k += 2) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[k]));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[k + 1]));
+    __m128i v;
+    const int tie = expectedLanes(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), bits, v);
+    storeKitaichi(cells[k], cells[k + 1], v);
+    ties |= static_cast<uint32_t>(tie) << k;
+  }
+  return k;
+}
+
+void expectedRowsBaseline(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties,
+                          uint64_t& range) {
+  RangeBits bits;
+  for (int row = 0; row < rows; ++row) {
+    RaceKumibanWork* cells = first + row * stride;
+    uint32_t t = 0;
+    const int k = expectedPairs(cells, 0, count, t, bits);
+    ties[row] = t | expectedScalar(cells, k, count, range);
+  }
+  range |= bits.fold();
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TWRT_HAVE_AVX2_KERNELS 1
+// Four cells at a time.
+__attribute__((target("avx2"))) void expectedRowsAvx2(RaceKumibanWork* first, int count, int rows, int stride,
+                                                      uint32_t* ties, uint64_t& range) {
+  const __m256i bits2p52 = _mm256_set1_epi64x(0x4330000000000000);
+  const __m256d two52 = _mm256_set1_pd(4503599627370496.0), tenth = _mm256_set1_pd(0.1);
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+  const __m256d nearHalf = _mm256_set1_pd(0.45);
+  __m256i odds = _mm256_setzero_si256(), rates = odds, products = odds;
+  RangeBits bits;
+  for (int row = 0; row < rows; ++row) {
+  RaceKumibanWork* cells = first + row * stride;
+  uint32_t tie = 0;
+  int k = 0;
+  auto load = [cells](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[i])); };
+  for (; k + 4 <= count; k += 4) {
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(load(k)), load(k + 2), 1);
+    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(load(k + 1)), load(k + 3), 1);
+    const __m256i o = _mm256_unpacklo_epi64(a, b), r = _mm256_unpackhi_epi64(a, b);  // cells k .. k + 3
+    const __m256i n = _mm256_mul_epu32(o, r);
+    odds = _mm256_or_si256(odds, o);
+    rates = _mm256_or_si256(rates, r);
+    products = _mm256_or_si256(products, n);
+    const __m256d y = _mm256_mul_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(n, bits2p52)), two52), tenth);
+    const __m256d t = _mm256_add_pd(y, two52);
+    const __m256i v = _mm256_sub_epi64(_mm256_castpd_si256(t), bits2p52);
+    const __m256d away = _mm256_and_pd(_mm256_sub_pd(y, _mm256_sub_pd(t, two52)), absMask);
+    tie |= static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(away, nearHalf, _CMP_GT_OQ))) << k;
+    storeKitaichi(cells[k], cells[k + 1], _mm256_castsi256_si128(v));
+    storeKitaichi(cells[k + 2], cells[k + 3], _mm256_extracti128_si256(v, 1));
+  }
+  k = expectedPairs(cells, k, count, tie, bits);
+  ties[row] = tie | expectedScalar(cells, k, count, range);
+  }
+  bits.odds = _mm_or_si128(bits.odds, _mm_or_si128(_mm256_castsi256_si128(odds), _mm256_extracti128_si256(odds, 1)));
+  bits.rates =
+      _mm_or_si128(bits.rates, _mm_or_si128(_mm256_castsi256_si128(rates), _mm256_extracti128_si256(rates, 1)));
+  bits.products = _mm_or_si128(
+      bits.products, _mm_or_si128(_mm256_castsi256_si128(products), _mm256_extracti128_si256(products, 1)));
+  range |= bits.fold();
+}
+#endif
+#else
+void expectedRowsBaseline(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties,
+                          uint64_t& range) {
+  for (int row = 0; row < rows; ++row) ties[row] = expectedScalar(first + row * stride, 0, count, range);
+}
+#endif
+
+ExpectedRowKernel expectedRowKernel() {
+#if defined(TWRT_HAVE_AVX2_KERNELS)
+  if (twrt::ActiveVectorLevel() == twrt::VectorLevel::Avx2) return expectedRowsAvx2;
+#endif
+  return expectedRowsBaseline;
+}
+
+class ExpectedValues {
+ public:
+  ExpectedValues() : kernel_(expectedRowKernel()) {}
+
+  // Cells from..to of a row (rows are at most 24 cells long).
+  template <int Lo, int Hi>
+  void row(twrt::Indexed<RaceKumibanWork, Lo, Hi>& cells, int from, int to) {
+    if (from <= to) rows(&cells.unchecked(from), to - from + 1, 1, 0);
+  }
+  // Cells from..to of rows first..last of a plane.
+  template <int Lo, int Hi, int RowLo, int RowHi>
+  void plane(twrt::Indexed<twrt::Indexed<RaceKumibanWork, Lo, Hi>, RowLo, RowHi>& rows, int first, int last, int from,
+             int to) {
+    if (from > to || first > last) return;
+    static_assert(sizeof(rows.unchecked(RowLo)) == sizeof(RaceKumibanWork) * (Hi - Lo + 1));
+    this->rows(&rows.unchecked(first).unchecked(from), to - from + 1, last - first + 1, Hi - Lo + 1);
+  }
+  // The 複勝 cells (a larger cell type): one at a time.
+  void row(twrt::Indexed<RaceFukushoWork, 1, TRace::kMaxUma>& cells, int from, int to) {
+    for (int k = from; k <= to; ++k) {
+      RaceKumibanWork& c = cells.unchecked(k);
+      c.Kitaichi = twrt::ExpectedValue(c.Odds, c.TekichuRitsu);
     }
   }
+
+  // The cells put aside, two at a time: ExpectedValue's formula, round(odds / 10 x (rate / 10,000)
+  // x 10,000); within the range tested above every step is exact but the four roundings it names.
+  void finish() {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d ten = _mm_set1_pd(10), tenThousand = _mm_set1_pd(10000);
+    for (; i + 1 < count_; i += 2) {
+      RaceKumibanWork& c0 = *later_[static_cast<size_t>(i)];
+      RaceKumibanWork& c1 = *later_[static_cast<size_t>(i + 1)];
+      const __m128d odds = _mm_div_pd(_mm_set_pd(c1.Odds.value, c0.Odds.value), ten);
+      const __m128d rate = _mm_div_pd(_mm_set_pd(static_cast<double>(c1.TekichuRitsu.value),
+                                                 static_cast<double>(c0.TekichuRitsu.value)),
+                                      tenThousand);
+      storeKitaichi(c0, c1, roundLanes(_mm_mul_pd(_mm_mul_pd(odds, rate), tenThousand)));
+    }
+#endif
+    for (; i < count_; ++i) {
+      RaceKumibanWork& c = *later_[static_cast<size_t>(i)];
+      c.Kitaichi = twrt::ExpectedValue(c.Odds, c.TekichuRitsu);
+    }
+    count_ = 0;
+  }
+
+ private:
+  void rows(RaceKumibanWork* first, int count, int rows, int stride) {
+    static_assert(TRace::kMaxUma < 32, "a bit per cell");
+    std::array<uint32_t, TRace::kMaxUma> ties;
+    uint64_t range = 0;
+    kernel_(first, count, rows, stride, ties.data(), range);
+    for (int row = 0; row < rows; ++row) {
+      RaceKumibanWork* cells = first + row * stride;
+      if (range != 0) {  // as written, none put aside
+        for (int k = 0; k < count; ++k) cells[k].Kitaichi = twrt::ExpectedValue(cells[k].Odds, cells[k].TekichuRitsu);
+        continue;
+      }
+      if (count_ > kCap - TRace::kMaxUma) finish();
+      for (uint32_t t = ties[static_cast<size_t>(row)]; t != 0; t &= t - 1)
+        later_[static_cast<size_t>(count_++)] = cells + __builtin_ctz(t);
+    }
+  }
+
+  static constexpr int kCap = 256;
+  ExpectedRowKernel kernel_;
+  std::array<RaceKumibanWork*, kCap> later_;
+  int count_ = 0;
+};
+
+}  // namespace
+
+void TRace::CalcKumibanKitaichi(int t) {
+  const int n = checkedTosu();
+  ExpectedValues ev;
+  for (int k = 1; k <= 8; ++k) {
+    if ((t != kKakeshikiAll && t != k) || Hatsubai[k] != 1) continue;
+    switch (k) {
+      case 1:
+        ev.row(Tansho, 1, n);
+        break;
+      case 2:
+        ev.row(Fukusho, 1, n);
+        break;
+      case 3:
+        for (int f1 = 1; f1 <= kMaxWaku; ++f1) ev.row(Wakuren.unchecked(f1), f1, kMaxWaku);
+        break;
+      case 4:
+      case 5: {
+        auto& cells = k == 4 ? Umaren : Wide;
+        for (int i = 1; i < n; ++i) ev.row(cells.unchecked(i), i + 1, n);
+        break;
+      }
+      case 6:
+        ev.plane(Umatan, 1, n, 1, n);
+        break;
+      case 7:
+        for (int i = 1; i + 2 <= n; ++i)
+          for (int j = i + 1; j < n; ++j) ev.row(Sanrenpuku.unchecked(i).unchecked(j), j + 1, n);
+        break;
+      case 8:
+        for (int i = 1; i <= n; ++i) ev.plane(Sanrentan.unchecked(i), 1, n, 1, n);
+        break;
+      default:
+        break;
+    }
+  }
+  ev.finish();
 }
 
 void TRace::CalcUmabetsuRitsu() {

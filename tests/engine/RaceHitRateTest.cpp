@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "RaceFixture.h"
 #include "engine/ClassRace.h"
+#include "engine/VectorLevel.h"
 
 using twrt::FixCoef;
 using twrt::FixRate;
@@ -276,33 +277,202 @@ int64_t referenceTriple(int64_t pi, int64_t pj, int64_t pk) {
   return RoundToInt64((b / (1000000.0 - a) * a) * (c / (1000000.0 - a - b)));
 }
 
-TEST_F(RaceHitRate, EveryCellEqualsTheFormulaAsWritten) {
-  std::mt19937 rng(42);
-  // Random fields, and fields built to put products on half-way points (1.5, 4.5, 7.5 ...).
-  std::vector<std::vector<int64_t>> fields = {{500000, 300000, 1, 3, 5, 7, 9}, {500000, 250000, 125000, 62500, 62500}};
-  for (int r = 0; r < 30; ++r) {
+// The kernels run at every vector level this processor offers; each test runs at all of them.
+struct AtLevel {
+  explicit AtLevel(twrt::VectorLevel level) { twrt::SetVectorLevel(level); }
+  ~AtLevel() { twrt::SetVectorLevel(twrt::BestVectorLevel()); }
+};
+std::vector<twrt::VectorLevel> levels() {
+  std::vector<twrt::VectorLevel> l{twrt::VectorLevel::Baseline};
+  if (twrt::BestVectorLevel() != twrt::VectorLevel::Baseline) l.push_back(twrt::BestVectorLevel());
+  return l;
+}
+
+// Win rates of a field; -1 marks a horse that does not run.
+std::vector<std::vector<int64_t>> randomFields(std::mt19937& rng, int count) {
+  // Fields built to put products on half-way points (1.5, 4.5, 7.5 ...), a field with gaps.
+  std::vector<std::vector<int64_t>> fields = {{500000, 300000, 1, 3, 5, 7, 9},
+                                              {500000, 250000, 125000, 62500, 62500},
+                                              {300000, -1, 0, 200000, 250000, -1, 150000, 100000}};
+  for (int r = 0; r < count; ++r) {
     const int n = 3 + static_cast<int>(rng() % 22);
     std::vector<int64_t> f;
     std::uniform_int_distribution<int64_t> rate(1, 2000000 / n);
-    for (int h = 0; h < n; ++h) f.push_back(rate(rng));
+    for (int h = 0; h < n; ++h) {
+      const unsigned kind = rng() % 12;
+      f.push_back(kind == 0 ? -1 : kind == 1 ? 0 : rate(rng));
+    }
     fields.push_back(f);
   }
-  for (const auto& f : fields) {
-    const int n = static_cast<int>(f.size());
-    setField(n);
-    for (int h = 1; h <= n; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(f[static_cast<size_t>(h - 1)]);
-    race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) {
-        if (i == j) continue;
-        const int64_t pi = f[static_cast<size_t>(i - 1)], pj = f[static_cast<size_t>(j - 1)];
-        ASSERT_EQ(uma(i, j), referencePair(pi, pj)) << i << ">" << j;
-        for (int k = 1; k <= n; ++k) {
-          if (k == i || k == j) continue;
-          const int64_t want = 1000000 - pi - pj > 0 ? referenceTriple(pi, pj, f[static_cast<size_t>(k - 1)]) : 0;
-          ASSERT_EQ(tan(i, j, k), want) << i << ">" << j << ">" << k;
+  return fields;
+}
+
+TEST_F(RaceHitRate, EveryCellEqualsTheFormulaAsWritten) {
+  std::mt19937 rng(42);
+  const auto fields = randomFields(rng, 40);
+  for (twrt::VectorLevel level : levels()) {
+    AtLevel at(level);
+    for (const auto& f : fields) {
+      const int n = static_cast<int>(f.size());
+      setField(n);
+      auto takesPart = [&f](int h) { return f[static_cast<size_t>(h - 1)] > 0; };
+      for (int h = 1; h <= n; ++h) {
+        const int64_t v = f[static_cast<size_t>(h - 1)];
+        race->Uma[h].Status = v < 0 ? 1 : 0;
+        race->Uma[h].KeisanTanshoRitsu = FixRate(v < 0 ? 123456 : v);  // a rate that must not count
+      }
+      race->CountStarters();
+      race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+          const int64_t pi = f[static_cast<size_t>(i - 1)], pj = f[static_cast<size_t>(j - 1)];
+          const bool pair = i != j && takesPart(i) && takesPart(j);
+          ASSERT_EQ(uma(i, j), pair ? referencePair(pi, pj) : 0) << i << ">" << j;
+          for (int k = 1; k <= n; ++k) {
+            const bool triple = pair && k != i && k != j && takesPart(k) && 1000000 - pi - pj > 0;
+            const int64_t want = triple ? referenceTriple(pi, pj, f[static_cast<size_t>(k - 1)]) : 0;
+            ASSERT_EQ(tan(i, j, k), want) << i << ">" << j << ">" << k << " at level " << static_cast<int>(level);
+            ASSERT_EQ(race->Sanrentan[i][j][k].Kitaichi.value, 0);
+          }
+        }
+    }
+  }
+}
+
+// Every cell a race evaluation writes: reusing the race object after other races must give what a
+// fresh object gives, on either route (a win rate of 100 % or more takes the general one).
+TEST_F(RaceHitRate, AReusedRaceEqualsAFreshOne) {
+  std::mt19937 rng(7);
+  auto fields = randomFields(rng, 25);
+  fields.push_back({1000000, 300000, 200000, 100000, 50000});
+  fields.push_back({24, 0});
+  fields.back().assign(24, 41666);
+  std::uniform_int_distribution<int32_t> odds(0, 99999);
+  for (twrt::VectorLevel level : levels()) {
+    AtLevel at(level);
+    for (size_t r = 0; r < fields.size(); ++r) {
+      const auto& f = fields[r];
+      const int n = static_cast<int>(f.size());
+      auto fresh = std::make_unique<TRace>(0, db.dm(), log, settings());
+      const int places = static_cast<int>(r % 3) + 1;  // 1, 2, 3 paid places
+      for (TRace* t : {race.get(), fresh.get()}) {
+        t->SetRaceKey("05", 11, twrt::Date{2015, 5, 31});
+        t->SetTosu(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
+      }
+      std::mt19937 oddsRng(static_cast<unsigned>(r));
+      for (TRace* t : {race.get(), fresh.get()}) {
+        oddsRng.seed(static_cast<unsigned>(r));
+        for (int h = 1; h <= n; ++h) {
+          const int64_t v = f[static_cast<size_t>(h - 1)];
+          t->Uma[h].Wakuban = static_cast<uint8_t>(twrt::test::standardWakuban(n, h));
+          t->Uma[h].Status = v < 0 ? 1 : 0;
+          t->Uma[h].KeisanTanshoRitsu = FixRate(v < 0 ? 0 : v);
+        }
+        t->CountStarters();
+        t->FukushoChakubarai = places;
+        t->Hatsubai.fill(1);
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= n; ++j) {
+            t->Umatan[i][j].Odds = Odds10(odds(oddsRng));
+            for (int k = 1; k <= n; ++k) t->Sanrentan[i][j][k].Odds = Odds10(odds(oddsRng));
+          }
+        t->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+        t->CalcKumibanKitaichi(99);
+      }
+      auto same = [&](const RaceKumibanWork& a, const RaceKumibanWork& b, const char* what) {
+        EXPECT_EQ(a.TekichuRitsu, b.TekichuRitsu) << what << " race " << r;
+        EXPECT_EQ(a.Kitaichi, b.Kitaichi) << what << " race " << r;
+      };
+      for (int i = 1; i <= n; ++i) {
+        same(race->Tansho[i], fresh->Tansho[i], "単勝");
+        same(race->Fukusho[i], fresh->Fukusho[i], "複勝");
+        EXPECT_EQ(race->Fukusho[i].SanchakunaiRitsu, fresh->Fukusho[i].SanchakunaiRitsu);
+        for (int j = 1; j <= n; ++j) {
+          same(race->Umatan[i][j], fresh->Umatan[i][j], "馬単");
+          if (i < j) {
+            same(race->Umaren[i][j], fresh->Umaren[i][j], "馬連");
+            same(race->Wide[i][j], fresh->Wide[i][j], "ワイド");
+          }
+          for (int k = 1; k <= n; ++k) {
+            same(race->Sanrentan[i][j][k], fresh->Sanrentan[i][j][k], "３連単");
+            if (i < j && j < k) same(race->Sanrenpuku[i][j][k], fresh->Sanrenpuku[i][j][k], "３連複");
+          }
         }
       }
+      for (int a = 1; a <= 8; ++a)
+        for (int b = 1; b <= 8; ++b) same(race->Wakuren[a][b], fresh->Wakuren[a][b], "枠連");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Expected values cell by cell, on rows of every length: exact halves (one cell in ten), odds 0 and
+// rates 0, and rows that leave the integer form (negative odds, rates of 2^32, products of 2^46).
+TEST_F(RaceHitRate, EveryExpectedValueEqualsTheFormula) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int32_t> odds(0, 9999999);
+  std::uniform_int_distribution<int64_t> rate(0, 1000000);
+  for (twrt::VectorLevel level : levels()) {
+    AtLevel at(level);
+    for (int n = 1; n <= 24; ++n) {
+      setField(n);
+      race->Hatsubai.fill(1);
+      auto fill = [&](RaceKumibanWork& c) {
+        int32_t o = odds(rng);
+        int64_t r = rate(rng);
+        switch (rng() % 40) {
+          case 0: o = 0; break;
+          case 1: r = 0; break;
+          case 2: o = -o; break;
+          case 3: r += int64_t{1} << 32; break;
+          case 4: r = int64_t{1} << 40; break;  // x odds: 2^46 or more
+          case 5: r = -r; break;
+          default:
+            if (o % 2 == 1 && rng() % 3 == 0) r = (r / 10) * 10 + 5;  // ends in 5
+        }
+        c.Odds = Odds10(o);
+        c.TekichuRitsu = FixRate(r);
+        c.Kitaichi = FixRate(-1);
+      };
+      for (auto& c : race->Tansho) fill(c);
+      for (auto& c : race->Fukusho) fill(c);
+      for (auto& row : race->Wakuren)
+        for (auto& c : row) fill(c);
+      for (auto& row : race->Umaren)
+        for (auto& c : row) fill(c);
+      for (auto& row : race->Wide)
+        for (auto& c : row) fill(c);
+      for (auto& row : race->Umatan)
+        for (auto& c : row) fill(c);
+      for (auto& plane : race->Sanrenpuku)
+        for (auto& row : plane)
+          for (auto& c : row) fill(c);
+      for (auto& plane : race->Sanrentan)
+        for (auto& row : plane)
+          for (auto& c : row) fill(c);
+      race->CalcKumibanKitaichi(99);
+      auto check = [&](const RaceKumibanWork& c, bool visited) {
+        const int64_t want = visited ? twrt::ExpectedValue(c.Odds, c.TekichuRitsu).value : -1;
+        ASSERT_EQ(c.Kitaichi.value, want) << c.Odds.value << " x " << c.TekichuRitsu.value << " n " << n;
+      };
+      for (int i = 1; i <= 24; ++i) {
+        check(race->Tansho[i], i <= n);
+        check(race->Fukusho[i], i <= n);
+        for (int j = 1; j <= 24; ++j) {
+          check(race->Umatan[i][j], i <= n && j <= n);
+          if (i < j && j <= 24) {
+            check(race->Umaren[i][j], j <= n);
+            check(race->Wide[i][j], j <= n);
+          }
+          for (int k = 1; k <= 24; ++k) {
+            check(race->Sanrentan[i][j][k], i <= n && j <= n && k <= n);
+            if (i < j && j < k) check(race->Sanrenpuku[i][j][k], k <= n);
+          }
+        }
+      }
+      for (int a = 1; a <= 8; ++a)
+        for (int b = 1; b <= 8; ++b) check(race->Wakuren[a][b], a <= b);
+    }
   }
 }
 
