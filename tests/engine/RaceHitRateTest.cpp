@@ -205,49 +205,63 @@ TEST_F(RaceHitRate, RunnerWithoutFrameIsARangeErrorOfThe枠連Step) {
   EXPECT_NO_THROW(race->CalcTekichuRitsu(7, 0, FixCoef(0), FixCoef(0)));
 }
 
+// The kernels run at every vector level this processor offers; each test runs at all of them.
+struct AtLevel {
+  explicit AtLevel(twrt::VectorLevel level) { twrt::SetVectorLevel(level); }
+  ~AtLevel() { twrt::SetVectorLevel(twrt::BestVectorLevel()); }
+};
+std::vector<twrt::VectorLevel> levels() {
+  std::vector<twrt::VectorLevel> l{twrt::VectorLevel::Baseline};
+  if (twrt::BestVectorLevel() != twrt::VectorLevel::Baseline) l.push_back(twrt::BestVectorLevel());
+  return l;
+}
+
 // Random races: every sum bet type equals the sum of its ordered cells.
 TEST_F(RaceHitRate, SumsOfOrderedCellsOnRandomRaces) {
-  std::mt19937 rng(20240106);
-  for (int round = 0; round < 40; ++round) {
-    const int n = 3 + static_cast<int>(rng() % 22);
-    setField(n);
-    std::uniform_int_distribution<int> weight(1, 1000);
-    std::vector<int> w(static_cast<size_t>(n) + 1);
-    int64_t total = 0;
-    for (int h = 1; h <= n; ++h) total += w[static_cast<size_t>(h)] = weight(rng);
-    for (int h = 1; h <= n; ++h) {
-      race->Uma[h].KeisanTanshoRitsu = FixRate(w[static_cast<size_t>(h)] * 1000000 / total);
-      if (rng() % 7 == 0) race->Uma[h].Status = 1;
-    }
-    race->CountStarters();
-    race->FukushoChakubarai = 3;
-    race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
-    for (int i = 1; i <= n; ++i) {
-      int64_t fuku = 0;
-      for (int j = i + 1; j <= n; ++j) {
-        EXPECT_EQ(race->Umaren[i][j].TekichuRitsu.value, uma(i, j) + uma(j, i));
-        int64_t wide = 0;
-        for (int k = 1; k <= n; ++k) {
-          if (k == i || k == j) continue;
-          int a = i, b = j, c = k;
-          SortUmaban3(i, j, k, a, b, c);
-          wide += race->Sanrenpuku[a][b][c].TekichuRitsu.value;
-          if (k > j) {
-            EXPECT_EQ(race->Sanrenpuku[i][j][k].TekichuRitsu.value,
-                      tan(i, j, k) + tan(i, k, j) + tan(j, i, k) + tan(j, k, i) + tan(k, i, j) + tan(k, j, i));
-          }
-        }
-        EXPECT_EQ(race->Wide[i][j].TekichuRitsu.value, wide);
+  for (twrt::VectorLevel level : levels()) {
+    AtLevel at(level);
+    std::mt19937 rng(20240106);
+    for (int round = 0; round < 40; ++round) {
+      const int n = 3 + static_cast<int>(rng() % 22);
+      setField(n);
+      std::uniform_int_distribution<int> weight(1, 1000);
+      std::vector<int> w(static_cast<size_t>(n) + 1);
+      int64_t total = 0;
+      for (int h = 1; h <= n; ++h) total += w[static_cast<size_t>(h)] = weight(rng);
+      for (int h = 1; h <= n; ++h) {
+        race->Uma[h].KeisanTanshoRitsu = FixRate(w[static_cast<size_t>(h)] * 1000000 / total);
+        if (rng() % 7 == 0) race->Uma[h].Status = 1;
       }
-      for (int j = 1; j <= n; ++j)
-        for (int k = j + 1; k <= n; ++k)
-          if (j != i && k != i) {
+      race->CountStarters();
+      race->FukushoChakubarai = 3;
+      race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+      for (int i = 1; i <= n; ++i) {
+        int64_t fuku = 0;
+        for (int j = i + 1; j <= n; ++j) {
+          EXPECT_EQ(race->Umaren[i][j].TekichuRitsu.value, uma(i, j) + uma(j, i));
+          int64_t wide = 0;
+          for (int k = 1; k <= n; ++k) {
+            if (k == i || k == j) continue;
             int a = i, b = j, c = k;
             SortUmaban3(i, j, k, a, b, c);
-            fuku += race->Sanrenpuku[a][b][c].TekichuRitsu.value;
+            wide += race->Sanrenpuku[a][b][c].TekichuRitsu.value;
+            if (k > j) {
+              EXPECT_EQ(race->Sanrenpuku[i][j][k].TekichuRitsu.value,
+                        tan(i, j, k) + tan(i, k, j) + tan(j, i, k) + tan(j, k, i) + tan(k, i, j) + tan(k, j, i));
+            }
           }
-      EXPECT_EQ(race->Fukusho[i].SanchakunaiRitsu.value, fuku);
-      EXPECT_EQ(race->Fukusho[i].TekichuRitsu.value, fuku);
+          EXPECT_EQ(race->Wide[i][j].TekichuRitsu.value, wide);
+        }
+        for (int j = 1; j <= n; ++j)
+          for (int k = j + 1; k <= n; ++k)
+            if (j != i && k != i) {
+              int a = i, b = j, c = k;
+              SortUmaban3(i, j, k, a, b, c);
+              fuku += race->Sanrenpuku[a][b][c].TekichuRitsu.value;
+            }
+        EXPECT_EQ(race->Fukusho[i].SanchakunaiRitsu.value, fuku);
+        EXPECT_EQ(race->Fukusho[i].TekichuRitsu.value, fuku);
+      }
     }
   }
 }
@@ -275,17 +289,6 @@ int64_t referencePair(int64_t pi, int64_t pj) {
 int64_t referenceTriple(int64_t pi, int64_t pj, int64_t pk) {
   const double a = static_cast<double>(pi), b = static_cast<double>(pj), c = static_cast<double>(pk);
   return RoundToInt64((b / (1000000.0 - a) * a) * (c / (1000000.0 - a - b)));
-}
-
-// The kernels run at every vector level this processor offers; each test runs at all of them.
-struct AtLevel {
-  explicit AtLevel(twrt::VectorLevel level) { twrt::SetVectorLevel(level); }
-  ~AtLevel() { twrt::SetVectorLevel(twrt::BestVectorLevel()); }
-};
-std::vector<twrt::VectorLevel> levels() {
-  std::vector<twrt::VectorLevel> l{twrt::VectorLevel::Baseline};
-  if (twrt::BestVectorLevel() != twrt::VectorLevel::Baseline) l.push_back(twrt::BestVectorLevel());
-  return l;
 }
 
 // Win rates of a field; -1 marks a horse that does not run.
