@@ -1,3 +1,3 @@
-#include "frame/FormMain.h"
+#include "app/FormMain.h"
 
 int main(int argc, char** argv) { return ProgramMain(argc, argv); }

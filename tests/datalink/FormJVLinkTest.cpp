@@ -20,10 +20,11 @@
 #include "JVGen.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
-#include "frame/FormMain.h"
+#include "app/FormMain.h"
 #include "platform/DataLink.h"
 #include "platform/Db.h"
 #include "platform/FileDataLink.h"
+#include "support/Click.h"
 #include "support/FakeClock.h"
 #include "support/FakeShell.h"
 #include "support/FakeWaiter.h"
@@ -81,7 +82,7 @@ struct FormJVLinkTest : ::testing::Test {
     return w;
   }
   std::string memLog() { return child<QPlainTextEdit>("memLog")->toPlainText().toStdString(); }
-  void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+  void click(const char* name) { test::clickButton(child<QAbstractButton>(name)); }
   int64_t races() {
     db::Query q(data.dm().conRace, "SELECT count(*) AS n FROM \"レース詳細\"");
     q.next();

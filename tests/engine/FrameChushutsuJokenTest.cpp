@@ -11,6 +11,7 @@
 
 #include "engine/FrameChushutsuJoken.h"
 #include "frame/RightEdit.h"
+#include "support/Click.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 
@@ -63,7 +64,7 @@ struct FrameTest : ::testing::Test {
   QLabel* label(const char* name) { return get<QLabel>(name); }
 
   // Clicks a box as the user does.
-  void click(const char* name) { QTest::mouseClick(box(name), Qt::LeftButton); }
+  void click(const char* name) { twrt::test::clickButton(box(name)); }
   // Types into an edit (through its key filter) and leaves it for another control.
   void typeAndLeave(const char* name, const char* typed) {
     TRightEdit* e = edit(name);

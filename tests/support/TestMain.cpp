@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/FormMain.h"
+#include "app/FormMain.h"
 #include "support/TempHome.h"
 
 int main(int argc, char** argv) {

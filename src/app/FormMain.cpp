@@ -1,4 +1,4 @@
-#include "frame/FormMain.h"
+#include "app/FormMain.h"
 
 #include <dirent.h>
 #include <sys/socket.h>

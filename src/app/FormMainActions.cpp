@@ -16,7 +16,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/FormAbout.h"
-#include "frame/FormMain.h"
+#include "app/FormMain.h"
 #include "frame/FormProgress.h"
 #include "frame/FormWebOpen.h"
 #include "frame/UnitChildWindow.h"

@@ -17,7 +17,7 @@
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
-#include "frame/FormMain.h"
+#include "app/FormMain.h"
 #include "frame/FormProgress.h"
 #include "frame/UnitChildWindow.h"
 #include "frame/UnitGeneral.h"

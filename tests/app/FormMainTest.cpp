@@ -14,7 +14,7 @@
 
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
-#include "frame/FormMain.h"
+#include "app/FormMain.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "support/FakeClock.h"
@@ -166,7 +166,9 @@ TEST_F(StartupFixture, AcceptingTheInstallerOpensItsAddressAndEnds) {
   EXPECT_EQ(IniFile(home.appFile("twrt.ini")).readString("UmaConn", "UmaConnCheckMonth", ""), "202401");
   // Nothing of this run is logged.
   const std::string logFile = home.appFile("Log/Log20240115.txt");
-  if (fs::exists(logFile)) EXPECT_EQ(readFile(logFile), "");
+  if (fs::exists(logFile)) {
+    EXPECT_EQ(readFile(logFile), "");
+  }
 }
 
 TEST_F(StartupFixture, MenusFollowTheLinksAndTheToolbarSetting) {
