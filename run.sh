@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 ./deps.sh fonts-noto-cjk
 BUILD=${TWRT_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target Turfwright twrt_dbfiles jvgen
+cmake --build "$BUILD" -j "$(nproc)" --target Turfwright TurfwrightService twrt_dbfiles jvgen
 # A new user's JRA link gets a demo link folder: the eight weeks before today, generated once.
 "$BUILD/tools/jvgen/jvgen" --demo
 PROGRAM="$BUILD/Turfwright/Turfwright"
