@@ -1,5 +1,6 @@
 // Ticket construction: enumeration orders, target horses, candidate checks, decision with substitutes.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -76,7 +77,7 @@ struct KaimeKosei : RaceFixture {
     const TTempKaime& t = kosei.TempKaime();
     for (int i = 0; i < t.Count; ++i) {
       const _TempKaimeWork& e = t.Item(i);
-      const std::string text = FormatKaime(e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3);
+      const std::string text = FormatKaime(e.Daiyo ? kosei.Joken.Kakeshiki : e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3);
       v.push_back(e.Daiyo ? "*" + std::to_string(CodeOf(e.Kakeshiki)) + ":" + text : text);
     }
     return v;
@@ -265,5 +266,193 @@ TEST_F(KaimeKosei, TargetLegsByStyle) {
       EXPECT_EQ(set, c.legs[l - 1] ? std::vector<int>{c.legs[l - 1]} : std::vector<int>{})
           << static_cast<int>(c.style) << " " << CodeOf(c.k) << " leg " << l;
     }
+  }
+}
+
+TEST_F(KaimeKosei, EachStageOfTheCheckCanRefuse) {
+  struct Case {
+    const char* what;
+    std::function<void(TRace&, TKaimeKosei&)> set;
+    bool added;
+  };
+  const Case cases[] = {
+      {"every stage passes", [](TRace&, TKaimeKosei&) {}, true},
+      {"a horse not usable", [](TRace&, TKaimeKosei& k) { k.YukoUmaban[2] = false; }, false},
+      {"a horse that does not run",
+       [](TRace& r, TKaimeKosei&) {
+         r.Uma[2].Status = 1;
+         r.CountStarters();
+       },
+       false},
+      {"the bet type not on sale", [](TRace& r, TKaimeKosei&) { r.Hatsubai[4] = 0; }, false},
+      {"hit rate below its window", [](TRace&, TKaimeKosei& k) { k.Thresholds.TekichuRitsu.Lower = 1.5; }, false},
+      {"hit rate at the upper bound", [](TRace&, TKaimeKosei& k) { k.Thresholds.TekichuRitsu = {0, 1.0, true}; }, false},
+      {"below 1.5 x the average",
+       [](TRace& r, TKaimeKosei& k) {
+         r.HeikinTekichuRitsu[4] = 1.0;
+         k.Thresholds.HeikinTekichuRitsuMode = true;
+         k.Thresholds.HeikinTekichuRitsu.Lower = 1.5;
+       },
+       false},
+      {"above 0.5 x the average (the plain window is not used)",
+       [](TRace& r, TKaimeKosei& k) {
+         r.HeikinTekichuRitsu[4] = 1.0;
+         k.Thresholds.HeikinTekichuRitsuMode = true;
+         k.Thresholds.HeikinTekichuRitsu.Lower = 0.5;
+         k.Thresholds.TekichuRitsu.Lower = 50;
+       },
+       true},
+      {"expected value below its window", [](TRace&, TKaimeKosei& k) { k.Thresholds.Kitaichi.Lower = 10.5; }, false},
+      {"odds above their window", [](TRace&, TKaimeKosei& k) { k.Thresholds.Odds = {0, 9.9, true}; }, false},
+      {"odds at the inclusive upper bound", [](TRace&, TKaimeKosei& k) { k.Thresholds.Odds = {0, 10, true}; }, true},
+      {"no odds", [](TRace& r, TKaimeKosei&) { r.Umaren[1][2] = cell(0, 1.0); }, false},
+  };
+  for (const auto& c : cases) {
+    field(6);  // every cell odds 10.0, hit rate 1 %, expected value 10 %
+    auto kosei = make(K::Umaren, H::Box);
+    legs(*kosei, {{1, 2}});
+    c.set(*race, *kosei);
+    EXPECT_EQ(kosei->KaimeKoseiUmaren(), 0) << c.what;
+    EXPECT_EQ(candidates(*kosei), c.added ? std::vector<std::string>{"01-02"} : std::vector<std::string>{}) << c.what;
+  }
+}
+
+TEST_F(KaimeKosei, ChecksPutTheHorsesInTheirOrder) {
+  field(6);
+  auto kosei = make(K::Umaren, H::Box);
+  EXPECT_EQ(kosei->KaimeKenshoUmaren(5, 2), 0);
+  EXPECT_EQ(kosei->KaimeKenshoWide(4, 3), 0);
+  EXPECT_EQ(kosei->KaimeKenshoSanrenpuku(6, 1, 3), 0);
+  EXPECT_EQ(kosei->KaimeKenshoUmatan(5, 2), 0);
+  EXPECT_EQ(kosei->KaimeKenshoSanrentan(6, 1, 3), 0);
+  std::vector<std::string> v;
+  for (int i = 0; i < kosei->TempKaime().Count; ++i) {
+    const _TempKaimeWork& e = kosei->TempKaime().Item(i);
+    v.push_back(FormatKaime(e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3));
+  }
+  EXPECT_EQ(v, (std::vector<std::string>{"02-05", "03-04", "01-03-06", "05>02", "06>01>03"}));
+}
+
+TEST_F(KaimeKosei, StakesOfTheCandidates) {
+  struct Case {
+    THaibunKubun kubun;
+    int64_t amount;
+    int rounding;
+    double rate;
+    int64_t stake;
+  } cases[] = {
+      {THaibunKubun::Kinto, 150, 0, 1.0, 200},           {THaibunKubun::Kinto, 150, 1, 1.0, 100},
+      {THaibunKubun::TekichuRitsu, 10000, 0, 2.5, 300},  {THaibunKubun::TekichuRitsu, 10000, 1, 2.5, 200},
+      {THaibunKubun::TekichuRitsu, 1000, 2, 2.5, 100},   {THaibunKubun::KintoHaraimodoshi, 1000, 2, 2.5, 0},
+  };
+  for (const auto& c : cases) {
+    field(4, 100, c.rate);
+    auto kosei = make(K::Tansho, H::TsuJo, TKaimeKoseiPolicy::Simulation(false, c.rounding));
+    kosei->Joken.HaibunKubun = c.kubun;
+    kosei->Joken.HaibunKingaku = c.amount;
+    legs(*kosei, {{2}});
+    ASSERT_EQ(kosei->KaimeKoseiTansho(), 0);
+    ASSERT_EQ(kosei->TempKaime().Count, 1);
+    EXPECT_EQ(kosei->TempKaime().Item(0).Kingaku, c.stake) << static_cast<int>(c.kubun) << " " << c.amount;
+  }
+}
+
+TEST_F(KaimeKosei, MoreThan5000CandidatesSkipTheRace) {
+  field(19);  // 5,814 ３連単 tickets
+  auto kosei = make(K::Sanrentan);
+  EXPECT_EQ(kosei->KaimeKosei(K::Sanrentan), -906);
+  EXPECT_EQ(kosei->TempKaime().Count, 5000);
+  EXPECT_EQ(kosei->TohyoKaime().Count, 0);
+}
+
+TEST_F(KaimeKosei, FailuresAndTheirEntries) {
+  struct Case {
+    const char* what;
+    bool automatic;
+    K k;
+    H style;
+    std::string process;  // empty: no entry
+  } cases[] = {
+      {"simulation check", false, K::Umaren, H::Box, "馬券シミュレーション - 馬連買い目検証\r\n15/05/31\r\n東京\r\n11R\r\n1-5"},
+      {"automatic check", true, K::Umaren, H::Box, "自動運転 - 馬連買い目検証\r\n15/05/31\r\n東京\r\n11R\r\n1-5"},
+      {"automatic 通常 builder", true, K::Umaren, H::TsuJo, "自動運転 - 買い目構成（馬連）"},
+      {"automatic 単勝 builder", true, K::Tansho, H::TsuJo, "自動運転 - 買い目構成（単勝）"},
+      {"simulation 単勝 builder", false, K::Tansho, H::TsuJo, ""},
+  };
+  for (const auto& c : cases) {
+    field(6);
+    TKaimeKoseiPolicy policy = c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, 0, 0, nullptr)
+                                           : TKaimeKoseiPolicy::Simulation(false, 2);
+    policy.YukoUmabanMax = 4;  // horse 5 is outside the usable-horse table
+    auto kosei = make(c.k, c.style, policy);
+    legs(*kosei, {{1, 5}});
+    const std::size_t prompts = dialogs.prompts.size();
+    const std::size_t lines = log.lines().size();
+    EXPECT_EQ(kosei->KaimeKosei(c.k), -999) << c.what;
+    EXPECT_EQ(kosei->TohyoKaime().Count, 0);
+    bool found = false;
+    for (std::size_t i = lines; i < log.lines().size(); ++i)
+      found |= log.lines()[i].find("処理 : " + c.process) != std::string::npos;
+    EXPECT_EQ(found, !c.process.empty()) << c.what;
+    EXPECT_EQ(log.lines().size() > lines, !c.process.empty()) << c.what;
+    EXPECT_EQ(dialogs.prompts.size() - prompts, !c.process.empty() && !c.automatic ? 1u : 0u) << c.what;
+  }
+}
+
+namespace {
+
+struct DetailLog : TKaimeDetailLog {
+  std::vector<std::string> lines;
+  void WriteDetail(const std::string& line) override { lines.push_back(line); }
+  void AppendDetail(const std::string& text) override { lines.back() += " " + text; }
+};
+
+}  // namespace
+
+TEST_F(KaimeKosei, DetailRows) {
+  const std::string header = "  買い目   的中率      期待値    オッズ", rule(42, '-');
+  const std::string r12 = "   01-02   1.0000     10.0000      10.0", r13 = "   01-03   1.0000     10.0000      10.0",
+                    r23 = "   02-03   1.0000     10.0000      10.0";
+  struct Case {
+    H style;
+    std::vector<int> leg1;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // BOX: every pair of registered horses after the build, marked where a candidate was added.
+      {H::Box, {1, 2}, {header, rule, r12 + " ○", r13, r23, rule}},
+      // 通常: the pairs that pass the usable-horse and validity tests, as they are checked.
+      {H::TsuJo, {}, {header, rule, r12 + " ○", rule}},
+  };
+  for (const auto& c : cases) {
+    field(3);
+    DetailLog detail;
+    auto kosei = make(K::Umaren, c.style, TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, 0, 0, &detail));
+    kosei->YukoUmaban[3] = false;
+    legs(*kosei, {c.leg1});
+    ASSERT_EQ(kosei->KaimeKosei(K::Umaren), 0);
+    EXPECT_EQ(detail.lines, c.lines) << static_cast<int>(c.style);
+  }
+}
+
+TEST_F(KaimeKosei, RatesForTheTargetHorses) {
+  struct Case {
+    K k;
+    H style;
+    bool daiyo;
+    bool everyBetType, perHorse;
+  } cases[] = {{K::Umaren, H::TsuJo, false, false, false},
+               {K::Umaren, H::TsuJo, true, true, false},
+               {K::Umaren, H::Nagashi, false, true, true},
+               {K::Tansho, H::TsuJo, false, true, true}};
+  for (const auto& c : cases) {
+    setField(4);
+    for (int k = 1; k <= 8; ++k) race->Hatsubai[k] = 1;
+    for (int h = 1; h <= 4; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(250000);
+    auto kosei = make(c.k, c.style, TKaimeKoseiPolicy::Simulation(c.daiyo, 2));
+    kosei->CalcTekichuRitsu(0, twrt::FixCoef(0), twrt::FixCoef(0));
+    EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value > 0, c.everyBetType) << CodeOf(c.k);
+    EXPECT_EQ(race->Uma[1].FukushoRitsu > 0, c.perHorse) << CodeOf(c.k);
+    EXPECT_EQ(race->Uma[1].RuleRank > 0, c.perHorse) << CodeOf(c.k);
+    EXPECT_GT(race->Umaren[1][2].TekichuRitsu.value, 0);
   }
 }
