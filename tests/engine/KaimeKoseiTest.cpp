@@ -365,6 +365,65 @@ TEST_F(KaimeKosei, MoreThan5000CandidatesSkipTheRace) {
   EXPECT_EQ(kosei->TohyoKaime().Count, 0);
 }
 
+TEST_F(KaimeKosei, DecisionWeighsTheExpectedValueByAmount) {
+  field(4);
+  race->Tansho[1] = cell(20, 40.0);  // expected value 80 %
+  race->Tansho[2] = cell(50, 30.0);  // 150 %
+  auto kosei = make(K::Tansho);
+  kosei->Joken.HaibunKubun = THaibunKubun::TekichuRitsu;
+  kosei->Joken.HaibunKingaku = 1000;  // 400 and 300 yen
+  legs(*kosei, {{1, 2}});
+  ASSERT_EQ(kosei->KaimeKosei(K::Tansho), 0);
+  EXPECT_EQ(purchases(*kosei), (std::vector<std::string>{"01 400", "02 300"}));
+  EXPECT_DOUBLE_EQ(kosei->Kitaichi, (400 * 80.0 + 300 * 150.0) / 700);
+  EXPECT_DOUBLE_EQ(kosei->TohyoKaime().TekichuRitsuGokei, 70);
+  EXPECT_TRUE(kosei->DaiyoPairs.empty());
+
+  legs(*kosei, {});
+  EXPECT_EQ(kosei->KaimeKosei(K::Tansho), -902);
+  EXPECT_EQ(kosei->Kitaichi, 0);
+}
+
+TEST_F(KaimeKosei, SubstitutesEnterAndExpand) {
+  // 10 horses; 単勝 of horse 3 at 8.0 and 10 % (80 %), its 馬単 cover 3>x at 100.0 and 1 % each (100 %).
+  const std::vector<std::string> cover = {"03>01 200", "03>02 100", "03>04 100", "03>05 100", "03>06 100",
+                                          "03>07 100", "03>08 100", "03>09 100", "03>10 100"};
+  struct Case {
+    const char* what;
+    THaibunKubun kubun;
+    bool daiyo;
+    double kitaichiUpper;  // 0: no window
+    std::string candidate;
+    std::vector<std::string> purchases;
+  } cases[] = {
+      {"unit stakes: the substitute enters as the candidate", THaibunKubun::Kinto, true, 0, "*6:03", cover},
+      {"equal payout: substituted at the decision", THaibunKubun::KintoHaraimodoshi, true, 0, "*6:03", cover},
+      {"substitutes off", THaibunKubun::Kinto, false, 0, "03", {"03 1000"}},
+      {"the cover's expected value outside the window", THaibunKubun::Kinto, true, 90, "03", {"03 1000"}},
+  };
+  for (const auto& c : cases) {
+    field(10);
+    race->Tansho[3] = cell(80, 10.0);
+    for (int x = 1; x <= 10; ++x)
+      if (x != 3) race->Umatan[3][x] = cell(1000, 1.0);
+    auto kosei = make(K::Tansho, H::TsuJo, TKaimeKoseiPolicy::Simulation(c.daiyo, 2));
+    kosei->Joken.HaibunKubun = c.kubun;
+    kosei->Joken.HaibunKingaku = 1000;
+    if (c.kitaichiUpper > 0) kosei->Thresholds.Kitaichi = {0, c.kitaichiUpper, true};
+    legs(*kosei, {{3}});
+    ASSERT_EQ(kosei->KaimeKosei(K::Tansho), 0) << c.what;
+    EXPECT_EQ(candidates(*kosei), std::vector<std::string>{c.candidate}) << c.what;
+    EXPECT_EQ(purchases(*kosei), c.purchases) << c.what;
+    EXPECT_EQ(kosei->TohyoKaime().GokeiKingaku, 1000) << c.what;
+    const bool substituted = c.candidate[0] == '*';
+    EXPECT_EQ(kosei->DaiyoPairs.size(), substituted ? 1u : 0u) << c.what;
+    if (substituted) {
+      EXPECT_EQ(kosei->DaiyoPairs[0], std::make_pair(K::Tansho, K::Umatan));
+      EXPECT_NEAR(kosei->Kitaichi, 100, 1e-9) << c.what;  // every cover ticket at 100 %
+    }
+  }
+}
+
 TEST_F(KaimeKosei, FailuresAndTheirEntries) {
   struct Case {
     const char* what;
