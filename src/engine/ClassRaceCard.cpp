@@ -112,12 +112,15 @@ int TRace::readCard(bool sim) {
     Table& t = sim ? dm_.tblRefDenmaSim : dm_.tblRefDenma;
     if (!t.active()) t.open();
     const Value date = twrt::db::dateValue(KaisaiDate);
-    if (!t.seek({date, Value(JoCode), Value(int64_t{RaceNo}), Value(int64_t{0})}, twrt::db::SeekOption::After))
+    auto ofThisRace = [&] {
+      return t.date("開催年月日") == twrt::db::toDate(date) && t.text("競馬場コード") == JoCode &&
+             t.integer("レース番号") == RaceNo;
+    };
+    // The seek may land on a later race's first row: this race then has no card either.
+    if (!t.seek({date, Value(JoCode), Value(int64_t{RaceNo}), Value(int64_t{0})}, twrt::db::SeekOption::After) ||
+        !ofThisRace())
       return rc::NotFound;
-    while (!t.eof()) {
-      if (t.date("開催年月日") != twrt::db::toDate(date) || t.text("競馬場コード") != JoCode ||
-          t.integer("レース番号") != RaceNo)
-        break;
+    while (!t.eof() && ofThisRace()) {
       RaceUmaWork& u = Uma[fieldAs<int>(t, "馬番", 1, kMaxUma)];
       const int64_t ijo = t.integer("異常区分コード");
       if (ijo >= 1 && ijo <= 3) u.Status = static_cast<uint8_t>(ijo);

@@ -3,7 +3,8 @@
 #include "frame/UnitGeneral.h"
 
 bool TRace::IsBetTypeOnSale(int kakeshiki) const {
-  if (Hatsubai[1] == 1) return Hatsubai[kakeshiki] == 1;
+  // Once odds are read the stored flags decide; a type without a flag is not sold.
+  if (Hatsubai[1] == 1) return kakeshiki >= 1 && kakeshiki <= 8 && Hatsubai[kakeshiki] == 1;
   // No odds read for the race: the calendar rule.
   switch (static_cast<Kakeshiki>(kakeshiki)) {
     case Kakeshiki::Wakuren:

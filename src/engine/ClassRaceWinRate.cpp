@@ -119,7 +119,7 @@ int TRace::AdjustTanshoRitsu() {
     twrt::StableInsertionSort(e.begin(), e.begin() + k, [](const Entry& a, const Entry& b) { return a.tenths > b.tenths; });
 
     int64_t remaining = (std::llabs(d) + 500) / 1000;  // steps of 0.1 (1,000 on the rate scale)
-    const int64_t min10 = twrt::RoundHalfEven(MinTanshoRitsu * 10);
+    const int64_t min10 = twrt::RoundHalfEven(RoundTo(MinTanshoRitsu, 1) * 10);  // 0.05 is 0.1
     bool fallback = false;
     while (remaining > 0 && !fallback) {
       bool changed = false;

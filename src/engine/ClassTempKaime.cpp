@@ -136,7 +136,7 @@ int TTempKaime::KingakuHaibun(int mode, int64_t value) {
     if (mode == 0) {
       std::fill(stakes.begin(), stakes.end(), value);
     } else if (mode == 1) {
-      for (int i = 0; i < Count; ++i) stakes[i] = CalcKonyuKingaku(1, value, 1, Kaime[i].TekichuRitsu / 100.0);
+      for (int i = 0; i < Count; ++i) stakes[i] = CalcTekichuRitsuKingaku(1, value, Kaime[i].TekichuRitsu);
     } else if (mode == 2) {
       if (value / 100 < Count) return rc::Invalid;
       THaibun haibun;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -339,18 +338,14 @@ void readKey(TConfig& c, const Key& k, const std::optional<std::string>& stored,
                    c.*f = t && t->valid() ? *t : def.stamp;
                  },
                  [&](int64_t TConfig::*f) {
-                   auto d = stored ? twrt::parse::decimal(*stored) : std::nullopt;
-                   if (!d) {
+                   if (!stored || !twrt::parse::decimal(*stored)) {
                      c.*f = def.number;
                      return;
                    }
-                   const double scaled = std::round(*d * 10000.0);
-                   if (!(std::fabs(scaled) < 9.2e18)) {
-                     bad = true;
-                     c.*f = def.number;
-                     return;
-                   }
-                   c.*f = static_cast<int64_t>(scaled);
+                   // Exact from the digits, halves to even; a number beyond 64 bits is out of range.
+                   auto scaled = twrt::parse::fixed4(*stored);
+                   if (!scaled) bad = true;
+                   c.*f = scaled ? *scaled : def.number;
                  },
              },
              k.field);

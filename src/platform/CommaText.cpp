@@ -42,10 +42,9 @@ std::vector<std::string> split(std::string_view text) {
     while (p < n && isBlank(text[p])) ++p;
   };
   skipBlanks();
-  if (p == n) return items;
-  for (;;) {
+  while (p < n) {
     std::string item;
-    if (p < n && text[p] == '"') {
+    if (text[p] == '"') {
       ++p;
       while (p < n) {
         if (text[p] == '"') {
@@ -59,26 +58,19 @@ std::vector<std::string> split(std::string_view text) {
         }
         item += text[p++];
       }
-      skipBlanks();
     } else {
-      size_t end = text.find(',', p);
-      if (end == std::string_view::npos) end = n;
-      size_t last = end;
-      while (last > p && isBlank(text[last - 1])) --last;
-      item.assign(text.substr(p, last - p));
-      p = end;
+      const size_t start = p;
+      while (p < n && !isBlank(text[p]) && text[p] != ',') ++p;
+      item.assign(text.substr(start, p - start));
     }
     items.push_back(std::move(item));
-    if (p >= n) break;
-    if (text[p] == ',') {
+    skipBlanks();
+    if (p < n && text[p] == ',') {
       ++p;
       skipBlanks();
-      if (p >= n) {
-        items.emplace_back();  // a trailing comma
-        break;
-      }
+      if (p == n) items.emplace_back();  // a trailing comma
     }
-    // Anything else after a quoted item starts the next item.
+    // Anything else starts the next item: a blank outside quotes separates items as a comma does.
   }
   return items;
 }

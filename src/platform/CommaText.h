@@ -8,8 +8,9 @@
 // an empty item is nothing between two commas. A full-width space is text like any other character.
 namespace twrt::commatext {
 
-// Items of a comma text. Blanks before an item and after a quoted item are skipped; an unquoted item runs to
-// the next comma, without its trailing blanks; a trailing comma adds an empty item; an empty text has no items.
+// Items of a comma text. Blanks outside quotes separate items as a comma does ("a b,c" is three items), and
+// blanks around a comma belong to it; an unquoted item runs to the next blank or comma; an empty item between two
+// commas stays an item and a trailing comma adds one; an empty text has no items.
 std::vector<std::string> split(std::string_view text);
 // The comma text of items; a list of one empty item is written "" so that it reads back as one item.
 std::string join(const std::vector<std::string>& items);

@@ -257,6 +257,29 @@ TEST(AutoHandleJoken, RefusedTextsLeaveTheRecordAsItWas) {
   EXPECT_EQ(w.KingakuHaibun, 0);
 }
 
+TEST(AutoHandleJoken, UnquotedBlanksSeparateItems) {
+  // 117 items as written, 118 as read: the last one holds a blank.
+  Items items = fullItems();
+  items.resize(116);
+  TAutoHandleJoken j;
+  std::string why;
+  ASSERT_EQ(j.SetCommaText(join(items) + ",1 3", &why), rc::Ok) << why;
+  EXPECT_EQ(j.JogenKingakuKubun, 1);
+  EXPECT_EQ(j.PatNo, 3);
+
+  // A blank inside the racecourse item moves "300" into the track byte: refused, the record as it was.
+  items = fullItems();
+  items[3] = "@";
+  std::string text = join(items);
+  text.replace(text.find(",@,"), 3, ",42 300,");
+  const TAutoHandleJoken before = loaded(fullItems());
+  j = before;
+  why.clear();
+  EXPECT_EQ(j.SetCommaText(text, &why), rc::Invalid);
+  EXPECT_EQ(j, before);
+  EXPECT_NE(why.find("300"), std::string::npos) << why;
+}
+
 TEST(AutoHandleJoken, FlagsAreExactlyOne) {
   Items items = fullItems();
   items[1] = "2";

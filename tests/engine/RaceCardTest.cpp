@@ -168,10 +168,34 @@ TEST_F(RaceCard, ShortCardStoresTheRowsFoundAndFails) {
   EXPECT_TRUE(dialogs.prompts.empty());
 }
 
-TEST_F(RaceCard, NoCardRowIsNotFound) {
-  insertRace(db.dm(), row);
-  load();
-  EXPECT_EQ(race->ReadShutsubahyo(), rc::NotFound);
+TEST_F(RaceCard, NoCardRowIsNotFoundWithoutAnErrorEntry) {
+  struct Case {
+    const char* what;
+    RaceRow race;
+    std::vector<CardRow> added;  // card rows of other races, put in before the case is read
+  };
+  RaceRow first = row, second = row, other = row, dayBefore = row;
+  first.raceNo = 1;
+  second.raceNo = 2;
+  other.jo = "04";
+  dayBefore.date = Date{2015, 5, 30};
+  const Case cases[] = {
+      {"no card row at all", first, {}},
+      {"the next race has a card", second, {CardRow{row.date, row.jo, 3, 1, 1, 0, 0}}},
+      {"the next course has a card", other, {}},
+      {"the next day has a card", dayBefore, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const CardRow& r : c.added) insertCardRow(db.dm(), r);
+    insertRace(db.dm(), c.race);
+    race->SetRaceKey(c.race.jo, static_cast<uint8_t>(c.race.raceNo), c.race.date);
+    ASSERT_EQ(race->ReadRaceInfo(), rc::Ok);
+    EXPECT_EQ(race->ReadShutsubahyo(), rc::NotFound);
+    EXPECT_EQ(race->ReadShutsubahyoSim(), rc::NotFound);
+    EXPECT_EQ(errorCount(), 0);
+  }
+  EXPECT_TRUE(dialogs.prompts.empty());
 }
 
 TEST_F(RaceCard, BadCardValuesFailWithAnErrorEntry) {

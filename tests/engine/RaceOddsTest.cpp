@@ -408,6 +408,7 @@ TEST_F(RaceOdds, AutomaticAdjustmentToOneHundredPercent) {
     std::vector<double> rates;
     std::vector<uint8_t> status;
     std::vector<double> adjusted;
+    double minimum = 0.1;
   } cases[] = {
       {{50.0, 30.0, 20.3}, {0, 0, 0}, {49.9, 29.9, 20.2}},
       {{50.0, 30.0, 19.8}, {0, 0, 0}, {50.0, 30.1, 19.9}},
@@ -415,6 +416,10 @@ TEST_F(RaceOdds, AutomaticAdjustmentToOneHundredPercent) {
       {{30.0, 0, 50.0, 19.8}, {0, 1, 0, 0}, {30.1, 0, 50.0, 19.9}},
       {{20.0, 30.0, 50.0}, {0, 0, 0}, {20.0, 30.0, 50.0}},
       {{60.0, 60.0}, {0, 0}, {50.0, 50.0}},
+      // The minimum rounded to one decimal, halves away from zero: a long shot at it is not lowered.
+      {{33.4, 33.4, 33.4, 0.1}, {0, 0, 0, 0}, {33.4, 33.3, 33.2, 0.1}, 0.05},
+      {{33.3, 33.3, 33.3, 0.3}, {0, 0, 0, 0}, {33.3, 33.2, 33.2, 0.3}, 0.25},
+      {{33.3, 33.3, 33.3, 0.3}, {0, 0, 0, 0}, {33.3, 33.3, 33.2, 0.2}, 0.14},
   };
   for (const Case& c : cases) {
     const int n = static_cast<int>(c.rates.size());
@@ -425,7 +430,7 @@ TEST_F(RaceOdds, AutomaticAdjustmentToOneHundredPercent) {
       race->Uma[h].Status = c.status[static_cast<size_t>(h - 1)];
       race->TanshoRitsuGokei += c.rates[static_cast<size_t>(h - 1)];
     }
-    race->MinTanshoRitsu = 0.1;
+    race->MinTanshoRitsu = c.minimum;
     const double before = race->TanshoRitsuGokei;
     EXPECT_EQ(race->AdjustTanshoRitsu(), rc::Ok);
     for (int h = 1; h <= n; ++h)

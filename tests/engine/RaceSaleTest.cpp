@@ -69,6 +69,21 @@ TEST_F(RaceSale, TicketValidity) {
     EXPECT_EQ(race->IsValidTicket(c.k, c.h1, c.h2, c.h3), c.valid) << c.k << ": " << c.h1 << "," << c.h2 << "," << c.h3;
 }
 
+TEST_F(RaceSale, BetTypeOutsideOneToEight) {
+  // Without odds the calendar sells it and no leg test applies; with odds it has no flag, so it is not sold.
+  setField(12);
+  for (int k : {0, 9, 99, -1, 256}) {
+    SCOPED_TRACE(k);
+    race->Hatsubai.fill(0);
+    EXPECT_TRUE(race->IsBetTypeOnSale(k));
+    EXPECT_TRUE(race->IsValidTicket(k, 1, 0, 0));
+    EXPECT_FALSE(race->IsValidTicket(k, 13, 0, 0));
+    race->Hatsubai.fill(1);
+    EXPECT_FALSE(race->IsBetTypeOnSale(k));
+    EXPECT_FALSE(race->IsValidTicket(k, 1, 2, 3));
+  }
+}
+
 TEST_F(RaceSale, TicketOfABetTypeNotOnSaleIsInvalid) {
   setField(8, {2010, 6, 1});
   EXPECT_FALSE(race->IsValidTicket(3, 1, 2, 0));

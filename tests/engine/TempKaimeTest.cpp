@@ -213,7 +213,8 @@ TEST(TempKaime, KingakuHaibunModes) {
   };
   const Case cases[] = {
       {0, 300, rc::Ok, {300, 300, 300}, 900},
-      {1, 10000, rc::Ok, {500, 100, 1200}, 1800},
+      {1, 100, rc::Ok, {500, 100, 1200}, 1800},  // floor(value x rate / 100) x 100, at least 100
+      {1, 1000, rc::Ok, {5000, 500, 12300}, 17800},
       {2, 2000, rc::Ok, {1100, 600, 300}, 2000},
       {2, 2050, rc::Ok, {1100, 600, 300}, 2000},  // the total is what is really staked
       {2, 300, rc::Ok, {100, 100, 100}, 300},

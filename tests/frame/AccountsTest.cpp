@@ -68,8 +68,9 @@ TEST_F(AccountsTest, ShortValueLeavesItsSlotAndCannotBeInUse) {
 TEST_F(AccountsTest, HighestFlaggedSlotIsInUse) {
   put("IPATCODE1", "1,一,AAAA1111,11111111,1111,1112");
   put("IPATCODE3", "1,三,CCCC3333,33333333,3333,3334");
-  put("RAKUTENCODE2", "1,楽天,user2,pass 2,c3");
+  put("RAKUTENCODE2", "1,楽天,user2,\"pass 2\",c3");
   put("RAKUTENCODE4", "0,楽天4,user4,pass4,c4");
+  put("RAKUTENCODE5", "0,楽天 5,user5,pass5");  // unquoted, the blank separates items
   TConfig c;
   c.LoadFromFile();
   EXPECT_EQ(c.SelIpatNo, 3);
@@ -80,8 +81,11 @@ TEST_F(AccountsTest, HighestFlaggedSlotIsInUse) {
   EXPECT_EQ(c.IpatCode[0].ParsNo, "1112");
   EXPECT_EQ(c.SelRakutenNo, 2);
   EXPECT_EQ(c.SelRakutenID, "user2");
-  EXPECT_EQ(c.SelRakutenPassword, "pass 2");  // an unquoted item runs to the next comma
+  EXPECT_EQ(c.SelRakutenPassword, "pass 2");
   EXPECT_EQ(c.RakutenCode[3].Code3, "c4");
+  EXPECT_EQ(c.RakutenCode[4].Name, "楽天");
+  EXPECT_EQ(c.RakutenCode[4].ID, "5");
+  EXPECT_EQ(c.RakutenCode[4].Code3, "pass5");
 }
 
 TEST_F(AccountsTest, PlainCodesAreStoredProtectedAtOnce) {

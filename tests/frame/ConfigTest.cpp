@@ -404,8 +404,12 @@ TEST_F(ConfigTest, TextsThatAreNoNumberReadAsTheDefault) {
       {"[System]\r\nLogOutput=-7", [](const TConfig& c) { return c.LogOutput; }, 1},
       {"[CustomSetting]\r\nMinTanshoRitsu=0,5", [](const TConfig& c) { return c.MinTanshoRitsu; }, 1000},
       {"[CustomSetting]\r\nMinTanshoRitsu=0.11116", [](const TConfig& c) { return c.MinTanshoRitsu; }, 1112},
-      {"[CustomSetting]\r\nMinTanshoRitsu=0.03125", [](const TConfig& c) { return c.MinTanshoRitsu; }, 313},
-      {"[CustomSetting]\r\nMinTanshoRitsu=-0.03125", [](const TConfig& c) { return c.MinTanshoRitsu; }, -313},
+      {"[CustomSetting]\r\nMinTanshoRitsu=0.03125", [](const TConfig& c) { return c.MinTanshoRitsu; }, 312},
+      {"[CustomSetting]\r\nMinTanshoRitsu=-0.03125", [](const TConfig& c) { return c.MinTanshoRitsu; }, -312},
+      {"[CustomSetting]\r\nMinTanshoRitsu=0.00125", [](const TConfig& c) { return c.MinTanshoRitsu; }, 12},
+      {"[CustomSetting]\r\nMinTanshoRitsu=0.00135", [](const TConfig& c) { return c.MinTanshoRitsu; }, 14},
+      {"[CustomSetting]\r\nMinTanshoRitsu=1.00005", [](const TConfig& c) { return c.MinTanshoRitsu; }, 10000},
+      {"[CustomSetting]\r\nMinTanshoRitsu=2.5e-4", [](const TConfig& c) { return c.MinTanshoRitsu; }, 2},
       {"[CustomSetting]\r\nTanshoRitsuGosaHosei=2", [](const TConfig& c) { return c.TanshoRitsuGosaHosei; }, 20000},
   };
   for (const auto& k : cases) {

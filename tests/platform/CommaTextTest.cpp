@@ -28,6 +28,15 @@ TEST(CommaText, Split) {
       {"全角\u3000空白,x", {"全角\u3000空白", "x"}},
       {"\"open", {"open"}},
       {"\"a\"b", {"a", "b"}},
+      // Blanks (bytes up to 0x20) outside quotes separate items as a comma does.
+      {"a b,c", {"a", "b", "c"}},
+      {"a  \t b", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"x\x01y", {"x", "y"}},
+      {"\"a b\" c", {"a b", "c"}},
+      {"a , ,b", {"a", "", "b"}},
+      {"a,,b", {"a", "", "b"}},
+      {"my name,x", {"my", "name", "x"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
