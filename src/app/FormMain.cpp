@@ -36,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "simulation/FormBakenSimulation.h"
 
 using namespace twrt;
 
@@ -128,6 +129,7 @@ TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), spla
   setCentralWidget(mdiArea_);
   BuildActions();
   BuildMenus();
+  SetChildFactory("frmBakenSimulation", [](TfrmMain&) -> QWidget* { return new TfrmBakenSimulation(); });
   frmMain = this;
   FormCreate();
 }

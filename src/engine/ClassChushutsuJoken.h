@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <string>
 
 // One threshold window: the lower bound always applies, the upper bound only with Range.
 struct TJokenRange {
@@ -13,6 +14,17 @@ struct TJokenRange {
 // the odds, whose upper bound is inclusive and which are compared with four decimals.
 class TChushutsuJoken {
  public:
+  // Upper bounds of the tests when their edit is empty or holds no number.
+  static constexpr double kTekichuRitsuCeiling = 999;
+  static constexpr double kHeikinTekichuRitsuCeiling = 999999;
+  static constexpr double kKitaichiCeiling = 999999;
+  static constexpr double kOddsCeiling = 99999999;
+  static constexpr double kTekichuRitsuGokeiCeiling = 999;
+  static constexpr double kTekichuRitsuGokeiTHTRCeiling = 999;
+  static constexpr double kKitaichiGokeiCeiling = 999999;
+  // Upper bound of the range checks when the upper edit is empty or holds no number.
+  static constexpr double kValidateCeiling = 999999;
+
   TJokenRange TekichuRitsu;           // hit rate, %
   TJokenRange HeikinTekichuRitsu;     // hit rate as a multiple of the bet type's average hit rate
   TJokenRange Kitaichi;               // expected value, %
@@ -49,3 +61,53 @@ class TChushutsuJoken {
   // The value in units of 1/10000, as a whole number (halves to even).
   static double fix4(double v) { return std::nearbyint(v * 10000.0); }
 };
+
+// The inputs of the selection-conditions frame as typed: edit texts and box states.
+struct TChushutsuJokenInput {
+  std::string TekichuRitsu1, TekichuRitsu2;
+  bool TekichuRitsuRange = false;
+  bool HeikinTekichuRitsuEnabled = false;
+  std::string HeikinTekichuRitsuKeisu1, HeikinTekichuRitsuKeisu2;
+  bool HeikinTekichuRitsuRange = false;
+  std::string Kitaichi1, Kitaichi2;
+  bool KitaichiRange = false;
+  std::string Odds1, Odds2;
+  bool OddsRange = false;
+  std::string TekichuRitsuGokei1, TekichuRitsuGokei2;
+  bool TekichuRitsuGokeiRange = false;
+  bool TekichuRitsuGokeiTHTREnabled = false;
+  std::string TekichuRitsuGokeiTHTR1, TekichuRitsuGokeiTHTR2;
+  bool TekichuRitsuGokeiTHTRRange = false;
+  std::string KitaichiGokei1, KitaichiGokei2;
+  bool KitaichiGokeiRange = false;
+
+  bool operator==(const TChushutsuJokenInput&) const = default;
+};
+
+// The thresholds of the inputs: a lower edit that is empty or no number reads 0, an upper one the test's ceiling.
+TChushutsuJoken ReadChushutsuJoken(const TChushutsuJokenInput& in);
+
+// The threshold groups of the frame, by their lower edit.
+enum class TChushutsuGroup {
+  None,
+  TekichuRitsu,           // edtTekichuRitsu1
+  HeikinTekichuRitsu,     // edtHeikinTekichuRitsuKeisu1
+  Kitaichi,               // edtKitaichi1
+  Odds,                   // edtOdds1
+  TekichuRitsuGokei,      // edtTekichuRitsuGokei1
+  TekichuRitsuGokeiTHTR,  // edtTekichuRitsuGokeiTHTR1
+  KitaichiGokei,          // edtKitaichiGokei1
+};
+
+struct TChushutsuRangeCheck {
+  TChushutsuGroup Group = TChushutsuGroup::None;  // None: every range is sound
+  const char* Text = "";
+};
+
+// The ranges of the ticked groups in order (the average multiple in place of the hit rate while its mode
+// is on): the lower value (0 when empty) must be below the upper one (999999 when empty), for the odds not
+// above it. The first failure names its group and warning.
+TChushutsuRangeCheck CheckChushutsuRanges(const TChushutsuJokenInput& in);
+
+// The object name of a group's lower edit ("" for None).
+const char* ChushutsuLowerEditName(TChushutsuGroup g);

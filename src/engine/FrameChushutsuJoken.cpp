@@ -284,57 +284,80 @@ void TfraChushutsuJoken::ClearJoken() {
 // ---------------------------------------------------------------------------------------------
 // Values
 
-void TfraChushutsuJoken::ReadJoken() {
-  auto read = [](TJokenRange& r, const QLineEdit* lo, const QLineEdit* hi, const QCheckBox* range,
-                 double ceiling) {
-    r.Lower = EditValue(lo, 0);
-    r.Upper = EditValue(hi, ceiling);
-    r.Range = range->isChecked();
-  };
-  read(joken_.TekichuRitsu, edtTekichuRitsu1, edtTekichuRitsu2, chkTekichuRitsuRange, kTekichuRitsuCeiling);
-  read(joken_.HeikinTekichuRitsu, edtHeikinTekichuRitsuKeisu1, edtHeikinTekichuRitsuKeisu2,
-       chkHeikinTekichuRitsuRange, kHeikinTekichuRitsuCeiling);
-  read(joken_.Kitaichi, edtKitaichi1, edtKitaichi2, chkKitaichiRange, kKitaichiCeiling);
-  read(joken_.Odds, edtOdds1, edtOdds2, chkOddsRange, kOddsCeiling);
-  read(joken_.TekichuRitsuGokei, edtTekichuRitsuGokei1, edtTekichuRitsuGokei2, chkTekichuRitsuGokeiRange,
-       kTekichuRitsuGokeiCeiling);
-  read(joken_.TekichuRitsuGokeiTHTR, edtTekichuRitsuGokeiTHTR1, edtTekichuRitsuGokeiTHTR2,
-       chkTekichuRitsuGokeiTHTRRange, kTekichuRitsuGokeiTHTRCeiling);
-  read(joken_.KitaichiGokei, edtKitaichiGokei1, edtKitaichiGokei2, chkKitaichiGokeiRange, kKitaichiGokeiCeiling);
-  joken_.HeikinTekichuRitsuMode = chkHeikinTekichuRitsuEnabled->isChecked();
-  joken_.TekichuRitsuGokeiTHTRMode = chkTekichuRitsuGokeiTHTREnabled->isChecked();
+TChushutsuJokenInput TfraChushutsuJoken::Input() const {
+  auto t = [](const QLineEdit* e) { return e->text().toStdString(); };
+  TChushutsuJokenInput in;
+  in.TekichuRitsu1 = t(edtTekichuRitsu1);
+  in.TekichuRitsu2 = t(edtTekichuRitsu2);
+  in.TekichuRitsuRange = chkTekichuRitsuRange->isChecked();
+  in.HeikinTekichuRitsuEnabled = chkHeikinTekichuRitsuEnabled->isChecked();
+  in.HeikinTekichuRitsuKeisu1 = t(edtHeikinTekichuRitsuKeisu1);
+  in.HeikinTekichuRitsuKeisu2 = t(edtHeikinTekichuRitsuKeisu2);
+  in.HeikinTekichuRitsuRange = chkHeikinTekichuRitsuRange->isChecked();
+  in.Kitaichi1 = t(edtKitaichi1);
+  in.Kitaichi2 = t(edtKitaichi2);
+  in.KitaichiRange = chkKitaichiRange->isChecked();
+  in.Odds1 = t(edtOdds1);
+  in.Odds2 = t(edtOdds2);
+  in.OddsRange = chkOddsRange->isChecked();
+  in.TekichuRitsuGokei1 = t(edtTekichuRitsuGokei1);
+  in.TekichuRitsuGokei2 = t(edtTekichuRitsuGokei2);
+  in.TekichuRitsuGokeiRange = chkTekichuRitsuGokeiRange->isChecked();
+  in.TekichuRitsuGokeiTHTREnabled = chkTekichuRitsuGokeiTHTREnabled->isChecked();
+  in.TekichuRitsuGokeiTHTR1 = t(edtTekichuRitsuGokeiTHTR1);
+  in.TekichuRitsuGokeiTHTR2 = t(edtTekichuRitsuGokeiTHTR2);
+  in.TekichuRitsuGokeiTHTRRange = chkTekichuRitsuGokeiTHTRRange->isChecked();
+  in.KitaichiGokei1 = t(edtKitaichiGokei1);
+  in.KitaichiGokei2 = t(edtKitaichiGokei2);
+  in.KitaichiGokeiRange = chkKitaichiGokeiRange->isChecked();
+  return in;
 }
 
+void TfraChushutsuJoken::SetInput(const TChushutsuJokenInput& in) {
+  auto set = [](QLineEdit* e, const std::string& s) { e->setText(twrt::qstr(s)); };
+  set(edtTekichuRitsu1, in.TekichuRitsu1);
+  set(edtTekichuRitsu2, in.TekichuRitsu2);
+  chkTekichuRitsuRange->setChecked(in.TekichuRitsuRange);
+  chkHeikinTekichuRitsuEnabled->setChecked(in.HeikinTekichuRitsuEnabled);
+  set(edtHeikinTekichuRitsuKeisu1, in.HeikinTekichuRitsuKeisu1);
+  set(edtHeikinTekichuRitsuKeisu2, in.HeikinTekichuRitsuKeisu2);
+  chkHeikinTekichuRitsuRange->setChecked(in.HeikinTekichuRitsuRange);
+  set(edtKitaichi1, in.Kitaichi1);
+  set(edtKitaichi2, in.Kitaichi2);
+  chkKitaichiRange->setChecked(in.KitaichiRange);
+  set(edtOdds1, in.Odds1);
+  set(edtOdds2, in.Odds2);
+  chkOddsRange->setChecked(in.OddsRange);
+  set(edtTekichuRitsuGokei1, in.TekichuRitsuGokei1);
+  set(edtTekichuRitsuGokei2, in.TekichuRitsuGokei2);
+  chkTekichuRitsuGokeiRange->setChecked(in.TekichuRitsuGokeiRange);
+  chkTekichuRitsuGokeiTHTREnabled->setChecked(in.TekichuRitsuGokeiTHTREnabled);
+  set(edtTekichuRitsuGokeiTHTR1, in.TekichuRitsuGokeiTHTR1);
+  set(edtTekichuRitsuGokeiTHTR2, in.TekichuRitsuGokeiTHTR2);
+  chkTekichuRitsuGokeiTHTRRange->setChecked(in.TekichuRitsuGokeiTHTRRange);
+  set(edtKitaichiGokei1, in.KitaichiGokei1);
+  set(edtKitaichiGokei2, in.KitaichiGokei2);
+  chkKitaichiGokeiRange->setChecked(in.KitaichiGokeiRange);
+  // The switches run even where a box did not change.
+  SetTekichuRitsuRange(in.TekichuRitsuRange);
+  SetKitaichiRange(in.KitaichiRange);
+  SetOddsRange(in.OddsRange);
+  SetTekichuRitsuGokeiRange(in.TekichuRitsuGokeiRange);
+  SetTekichuRitsuGokeiTHTRRange(in.TekichuRitsuGokeiTHTRRange);
+  SetHeikinTekichuRitsuRange(in.HeikinTekichuRitsuRange);
+  SetKitaichiGokeiRange(in.KitaichiGokeiRange);
+  SetHeikinTekichuRitsuMode(in.HeikinTekichuRitsuEnabled);
+  SetTekichuRitsuGokeiTHTRMode(in.TekichuRitsuGokeiTHTREnabled);
+  ReadJoken();
+}
+
+void TfraChushutsuJoken::ReadJoken() { joken_ = ReadChushutsuJoken(Input()); }
+
 int TfraChushutsuJoken::ValidateJoken() {
-  struct Check {
-    QCheckBox* range;
-    TRightEdit* lower;
-    TRightEdit* upper;
-    bool equalAllowed;
-    const char* text;
-  };
-  const bool heikin = chkHeikinTekichuRitsuEnabled->isChecked();
-  const Check checks[] = {
-      heikin ? Check{chkHeikinTekichuRitsuRange, edtHeikinTekichuRitsuKeisu1, edtHeikinTekichuRitsuKeisu2, false,
-                     "平均的中率の範囲指定が不正です"}
-             : Check{chkTekichuRitsuRange, edtTekichuRitsu1, edtTekichuRitsu2, false, "的中率の範囲指定が不正です"},
-      {chkKitaichiRange, edtKitaichi1, edtKitaichi2, false, "期待値の範囲指定が不正です"},
-      {chkOddsRange, edtOdds1, edtOdds2, true, "オッズの範囲指定が不正です"},
-      {chkTekichuRitsuGokeiRange, edtTekichuRitsuGokei1, edtTekichuRitsuGokei2, false,
-       "的中率合計の範囲指定が不正です"},
-      {chkTekichuRitsuGokeiTHTRRange, edtTekichuRitsuGokeiTHTR1, edtTekichuRitsuGokeiTHTR2, false,
-       "的中率合計（単平均的率指定）の範囲指定が不正です"},
-      {chkKitaichiGokeiRange, edtKitaichiGokei1, edtKitaichiGokei2, false, "期待値合計の範囲指定が不正です"},
-  };
-  for (const Check& c : checks) {
-    if (!c.range->isChecked()) continue;
-    const double lo = EditValue(c.lower, 0);
-    const double hi = EditValue(c.upper, kValidateCeiling);
-    if (c.equalAllowed ? lo <= hi : lo < hi) continue;
-    WarnAndFocus(c.text, c.lower, false);
-    return rc::Invalid;
-  }
-  return rc::Ok;
+  const TChushutsuRangeCheck c = CheckChushutsuRanges(Input());
+  if (c.Group == TChushutsuGroup::None) return rc::Ok;
+  if (auto* lower = findChild<TRightEdit*>(ChushutsuLowerEditName(c.Group))) WarnAndFocus(c.Text, lower, false);
+  return rc::Invalid;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,15 +20,15 @@ class TfraChushutsuJoken : public QWidget {
   ~TfraChushutsuJoken() override;
 
   // Empty upper bounds of the threshold tests.
-  static constexpr double kTekichuRitsuCeiling = 999;
-  static constexpr double kHeikinTekichuRitsuCeiling = 999999;
-  static constexpr double kKitaichiCeiling = 999999;
-  static constexpr double kOddsCeiling = 99999999;
-  static constexpr double kTekichuRitsuGokeiCeiling = 999;
-  static constexpr double kTekichuRitsuGokeiTHTRCeiling = 999;
-  static constexpr double kKitaichiGokeiCeiling = 999999;
+  static constexpr double kTekichuRitsuCeiling = TChushutsuJoken::kTekichuRitsuCeiling;
+  static constexpr double kHeikinTekichuRitsuCeiling = TChushutsuJoken::kHeikinTekichuRitsuCeiling;
+  static constexpr double kKitaichiCeiling = TChushutsuJoken::kKitaichiCeiling;
+  static constexpr double kOddsCeiling = TChushutsuJoken::kOddsCeiling;
+  static constexpr double kTekichuRitsuGokeiCeiling = TChushutsuJoken::kTekichuRitsuGokeiCeiling;
+  static constexpr double kTekichuRitsuGokeiTHTRCeiling = TChushutsuJoken::kTekichuRitsuGokeiTHTRCeiling;
+  static constexpr double kKitaichiGokeiCeiling = TChushutsuJoken::kKitaichiGokeiCeiling;
   // Empty upper bound of the range checks.
-  static constexpr double kValidateCeiling = 999999;
+  static constexpr double kValidateCeiling = TChushutsuJoken::kValidateCeiling;
 
   // Range switches: show or hide the group's upper edit and label.
   void SetTekichuRitsuRange(bool on);
@@ -63,6 +63,10 @@ class TfraChushutsuJoken : public QWidget {
 
   // Parses every edit again (the edits and boxes already do this on each change).
   void ReadJoken();
+
+  // The inputs as typed; setting them runs the range and mode switches of the boxes.
+  TChushutsuJokenInput Input() const;
+  void SetInput(const TChushutsuJokenInput& in);
 
   // Controls, read and set by the embedding windows.
   QLabel* lblTekichuRitsu;

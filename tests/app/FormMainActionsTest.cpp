@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,9 +19,11 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "app/FormMain.h"
+#include "engine/ClassSimulationJoken.h"
 #include "frame/FormProgress.h"
 #include "frame/UnitChildWindow.h"
 #include "frame/UnitGeneral.h"
+#include "simulation/FormBakenSimulation.h"
 #include "platform/Cp932.h"
 #include "platform/Db.h"
 #include "support/FakeClock.h"
@@ -292,4 +295,81 @@ TEST_F(MainWindowFixture, CacheDeletionAnsweredNoKeepsEverything) {
   trigger("actJVDeleteCache");
   EXPECT_EQ(dialogs.prompts.size(), 1u);
   EXPECT_TRUE(fs::exists(home.root() + "/jv/save/data/a.dat"));
+}
+
+namespace {
+
+// The main window with the real simulation window; the other working windows stay stand-ins.
+struct SimulationActionTest : MainWindowFixture {
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    main->SetChildFactory("frmBakenSimulation", [](TfrmMain&) -> QWidget* { return new TfrmBakenSimulation(); });
+  }
+  QList<QMdiSubWindow*> subs() const { return main->mdiArea()->subWindowList(); }
+  TfrmBakenSimulation* simulation() const { return main->findChild<TfrmBakenSimulation*>("frmBakenSimulation"); }
+};
+
+}  // namespace
+
+TEST_F(SimulationActionTest, OpensTheSimulationWindowOnce) {
+  EXPECT_TRUE(main->Act("actBakenSimulationShow")->isEnabled());
+  trigger("actBakenSimulationShow");
+  ASSERT_EQ(subs().size(), 1);
+  TfrmBakenSimulation* w = simulation();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(IsFormOpen("frmBakenSimulation"));
+  EXPECT_EQ(subs()[0]->windowTitle(), "馬券シミュレーション");
+  EXPECT_EQ(subs()[0]->pos(), QPoint(0, 0));
+
+  trigger("actBakenSimulationShow");
+  EXPECT_EQ(subs().size(), 1);
+  EXPECT_EQ(simulation(), w);
+  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), w);
+
+  // The automatic mode is refused while it is open.
+  trigger("actAutoHandleShow");
+  EXPECT_EQ(dialogs.texts().back(), "自動運転画面を起動するには馬券シミュレーション画面を閉じてください。");
+  EXPECT_EQ(subs().size(), 1);
+}
+
+TEST_F(SimulationActionTest, RefusedWhileTheAutomaticModeIsOpen) {
+  trigger("actAutoHandleShow");
+  ASSERT_TRUE(IsFormOpen("frmAutoHandle"));
+  trigger("actBakenSimulationShow");
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"馬券シミュレーション画面を起動するには自動運転画面を閉じてください。"});
+  EXPECT_EQ(dialogs.prompts[0].type, MsgType::Error);
+  EXPECT_EQ(simulation(), nullptr);
+  bool logged = false;
+  for (const auto& l : ErrorLog->lines()) logged |= l.find("[メインフォーム] 「馬券購入シミュレーション」起動") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(SimulationActionTest, SettingsBroadcastRefreshesTheIndicator) {
+  trigger("actBakenSimulationShow");
+  ASSERT_NE(simulation(), nullptr);
+  auto* label = simulation()->findChild<QLabel*>("lblIndicatorOptionValue1");
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(label->isVisible());
+  Config->TanshoRitsuChoseiOption = 1;
+  Config->TanshoRitsuGensanKeisu = 5000;
+  trigger("actBroadcastConfigChange");
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), "平均的中率×0.5減算中");
+}
+
+TEST_F(SimulationActionTest, ClosingStoresTheConditionsAndFreesTheSharedObjects) {
+  trigger("actBakenSimulationShow");
+  TfrmBakenSimulation* w = simulation();
+  ASSERT_NE(w, nullptr);
+  TSimulationEntry e = w->ReadEntry();
+  e.YY1 = "2015";
+  w->ShowEntry(e);
+  subs()[0]->close();
+  QApplication::processEvents();
+  EXPECT_EQ(simulation(), nullptr);
+  EXPECT_EQ(Config->SimulationJokenYY1, "2015");
+  EXPECT_EQ(SimulationJoken, nullptr);
+  TConfig stored;
+  stored.LoadFromFile();
+  EXPECT_EQ(stored.SimulationJokenYY1, "2015");
 }

@@ -1,0 +1,501 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/ClassSimulationJoken.h"
+#include "engine/FrameChushutsuJoken.h"
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/FormProgress.h"
+#include "frame/RightEdit.h"
+#include "platform/IniFile.h"
+#include "simulation/FormBakenSimulation.h"
+#include "simulation/FormBakenSimulationSetting.h"
+#include "support/Click.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempHome.h"
+#include "support/TestDb.h"
+
+using namespace twrt::test;
+
+namespace {
+
+// A run that hands the window's side and the conditions to the test.
+class FakeRunner : public TSimulationRunner {
+ public:
+  std::function<TSimulationOutcome(const TSimulationInput&, TSimulationProgress&)> body;
+  int runs = 0;
+  TSimulationInput last;
+  TSimulationOutcome Run(const TSimulationInput& input, TSimulationProgress& progress) override {
+    ++runs;
+    last = input;
+    return body ? body(input, progress) : TSimulationOutcome{};
+  }
+};
+
+// Conditions with every input away from its default; the source kind is the argument.
+TSimulationEntry Full(int kind) {
+  TSimulationEntry e;
+  e.YY1 = "2010", e.MM1 = "2", e.DD1 = "3", e.YY2 = "2011", e.MM2 = "4", e.DD2 = "5";
+  e.TohyoAreaIndex = 2;  // 南関東
+  e.JomeiIndex = 3;
+  e.TrackIndex = 2;
+  e.Kyori1 = "1200", e.Kyori2 = "1800", e.KyoriRange = true;
+  e.BabaJotai = {true, false, true, false};
+  e.ShubetsuIndex = 2;
+  e.JokenIndex = 3;  // ３勝クラス
+  e.JuryoIndex = 1;
+  e.Tosu1 = "8", e.Tosu2 = "16", e.TosuRange = true;
+  e.RaceNo1 = "3", e.RaceNo2 = "11";
+  e.KakeshikiIndex = 5;
+  e.DaiyoEnabled = true;
+  auto& c = e.Chushutsu;
+  c.TekichuRitsu1 = "1", c.TekichuRitsu2 = "50", c.TekichuRitsuRange = true;
+  c.HeikinTekichuRitsuEnabled = true, c.HeikinTekichuRitsuKeisu1 = "0.5", c.HeikinTekichuRitsuKeisu2 = "2";
+  c.HeikinTekichuRitsuRange = true;
+  c.Kitaichi1 = "80", c.Kitaichi2 = "300", c.KitaichiRange = true;
+  c.Odds1 = "2", c.Odds2 = "90", c.OddsRange = true;
+  c.TekichuRitsuGokei1 = "10", c.TekichuRitsuGokei2 = "90", c.TekichuRitsuGokeiRange = true;
+  c.TekichuRitsuGokeiTHTREnabled = true, c.TekichuRitsuGokeiTHTR1 = "1", c.TekichuRitsuGokeiTHTR2 = "3";
+  c.TekichuRitsuGokeiTHTRRange = true;
+  c.KitaichiGokei1 = "90", c.KitaichiGokei2 = "500", c.KitaichiGokeiRange = true;
+  e.HaibunKubun = 2;
+  e.HaibunKingaku = "3000";
+  e.ChoseiOption = 2;
+  e.GensanKeisu = "1.25";
+  e.ChoseiKeisu = "0.75";
+  e.TanshoRitsuKeisanKubun = kind;
+  e.TanshoRitsuKeisanName = "馬単シェア率";
+  e.FernlockIndex = 4;
+  e.ShukeiTanni = 3;
+  e.Hoshiki = 3;
+  int n = 1;
+  auto rule = [&n](TTaishoUmaRule& r, bool kitaichi) {
+    const std::string s = std::to_string(n++);
+    r.RuleNumOrder1 = s, r.RuleNumOrder2 = "2" + s, r.RitsuKubun = static_cast<uint8_t>(n % 3);
+    r.Ritsu1 = "1." + s, r.Ritsu2 = "9" + s;
+    if (kitaichi) r.TanshoKitaichi1 = "7" + s, r.TanshoKitaichi2 = "8" + s;
+    r.HeikinTekichuRitsu = n % 2 == 0;
+    r.HeikinTekichuRitsuKeisu1 = "0." + s, r.HeikinTekichuRitsuKeisu2 = "3." + s;
+  };
+  rule(e.TaishoUma.TsuJo, false);
+  rule(e.TaishoUma.NagashiJiku, true);
+  rule(e.TaishoUma.NagashiAite, true);
+  rule(e.TaishoUma.Box, true);
+  for (auto& f : e.TaishoUma.Frm) rule(f, true);
+  e.TaishoUma.NagashiMulti = true;
+  return e;
+}
+
+struct SimulationWindowTest : ::testing::Test {
+  TempHome home;
+  FakeClock clock{at(2024, 3, 2, 10, 0, 0)};
+  ScriptedDialogs dialogs;
+  TErrorLog log{false};
+  TempDataModule data{home.app()};
+  QMainWindow host;
+  QMdiArea* mdi = nullptr;
+  TfrmBakenSimulation* win = nullptr;
+  QMdiSubWindow* sub = nullptr;
+  FakeRunner* runner = nullptr;
+
+  void SetUp() override {
+    ErrorLog = &log;
+    Config = new TConfig();
+    Config->LoadFromFile();
+    mdi = new QMdiArea(&host);
+    host.setCentralWidget(mdi);
+    host.resize(1200, 900);
+    host.show();
+    frmProgress = new TfrmProgress(&host);
+    Open();
+  }
+  void TearDown() override {
+    if (sub) {
+      win->SetRunner(nullptr);
+      sub->close();
+    }
+    delete sub;
+    delete frmProgress;
+    delete Config;
+    Config = nullptr;
+    ErrorLog = nullptr;
+  }
+  void Open() {
+    win = new TfrmBakenSimulation();
+    auto r = std::make_unique<FakeRunner>();
+    runner = r.get();
+    win->SetRunner(std::move(r));
+    sub = mdi->addSubWindow(win);
+    sub->show();
+    QApplication::processEvents();
+  }
+  // Closes the window as the user does; true when it went.
+  bool CloseWindow() {
+    const bool closed = sub->close();
+    if (closed) {
+      delete sub;
+      sub = nullptr;
+      win = nullptr;
+    }
+    return closed;
+  }
+  template <class T>
+  T* get(const char* name) {
+    T* w = win->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  void click(const char* name) { clickButton(get<QAbstractButton>(name)); }
+  // Conditions that pass every check: 馬連, 通常, 100 yen a ticket, the 単勝 share rates.
+  void Passing() {
+    TSimulationEntry e = ClearedEntry(win->ReadEntry());
+    e.KakeshikiIndex = 3;
+    e.HaibunKingaku = "100";
+    e.TanshoRitsuKeisanKubun = 0;
+    e.TanshoRitsuKeisanName = "単勝シェア率";
+    win->ShowEntry(e);
+  }
+};
+
+}  // namespace
+
+TEST_F(SimulationWindowTest, OpensWithItsControls) {
+  EXPECT_EQ(win->objectName(), "frmBakenSimulation");
+  EXPECT_EQ(win->windowTitle(), "馬券シミュレーション");
+  EXPECT_EQ(log.lines().front().substr(log.lines().front().find('[')), "[馬券シミュレーション] 起動");
+  ASSERT_NE(SimulationJoken, nullptr);
+  ASSERT_NE(frmBakenSimulationSetting, nullptr);
+
+  auto* area = get<QComboBox>("cboTohyoArea");
+  ASSERT_EQ(area->count(), 4);
+  EXPECT_EQ(area->itemText(3), "南関東以外の地方");
+  EXPECT_EQ(area->currentIndex(), 0);
+  EXPECT_EQ(get<QComboBox>("cboJomei")->itemText(5), "東京");
+  EXPECT_EQ(get<QComboBox>("cboKakeshiki")->count(), 8);
+  EXPECT_EQ(get<QComboBox>("cboTanshoRitsuKeisanFernlock")->count(), 6);
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(get<QCheckBox>(("chkBabaJotai" + std::to_string(i)).c_str())->isChecked());
+  EXPECT_TRUE(get<QRadioButton>("rgrHoshiki0")->isChecked());
+  EXPECT_TRUE(get<QRadioButton>("radHaibunKinto")->isChecked());
+  EXPECT_TRUE(get<QRadioButton>("rgrShukeiTanni0")->isChecked());
+  EXPECT_TRUE(get<QRadioButton>("rgrTekichuRitsuChoseiOption0")->isChecked());
+  EXPECT_EQ(get<QRadioButton>("rgrTekichuRitsuChoseiOption2")->text(), "的中率×　　　　を誤差補正した的中率として扱う");
+  EXPECT_TRUE(get<QRadioButton>("radTanshoRitsuKeisan")->isChecked());
+  EXPECT_FALSE(get<QRadioButton>("radTanshoRitsuKeisanTandemixAB")->isVisible());
+  EXPECT_FALSE(get<QComboBox>("cboTanshoRitsuKeisanFernlock")->isEnabled());
+  EXPECT_FALSE(get<TRightEdit>("edtKyori2")->isVisible());
+  EXPECT_EQ(get<QLabel>("lblKyori1")->text(), "ｍ");
+  EXPECT_TRUE(get<QCheckBox>("chkHeikinTekichuRitsuRange")->isVisible());
+  EXPECT_EQ(get<QLabel>("lblHeikinTekichuRitsu")->text(), "平均的中率×");
+
+  auto* grid = get<QTableWidget>("grdSimulation");
+  EXPECT_EQ(grid->rowCount(), 0);
+  ASSERT_EQ(grid->columnCount(), 11);
+  EXPECT_EQ(grid->horizontalHeaderItem(10)->text(), "累計");
+  EXPECT_EQ(grid->columnWidth(0), 70);
+  EXPECT_EQ(grid->columnWidth(10), 78);
+  EXPECT_EQ(grid->columnWidth(3), grid->width() - 640);
+  EXPECT_EQ(get<QPushButton>("btnClearJoken")->text(), "条件全クリア");
+  EXPECT_EQ(sub->size(), QSize(1000, 680));
+  EXPECT_EQ(sub->pos(), QPoint(0, 0));
+}
+
+TEST_F(SimulationWindowTest, RangeBoxesAndRadios) {
+  click("chkKyoriRange");
+  EXPECT_TRUE(get<TRightEdit>("edtKyori2")->isVisible());
+  EXPECT_EQ(get<QLabel>("lblKyori1")->text(), "ｍ ～");
+  click("chkTosuRange");
+  EXPECT_EQ(get<QLabel>("lblTosu1")->text(), "頭 ～");
+  click("radHaibunHaraimodoshi");
+  EXPECT_EQ(get<QLabel>("lblHaibunKingaku")->text(), "合計金額：");
+  click("radHaibunTekichuRitsu");
+  EXPECT_EQ(get<QLabel>("lblHaibunKingaku")->text(), "単価：");
+  click("radTanshoRitsuKeisanFernlock");
+  EXPECT_TRUE(get<QComboBox>("cboTanshoRitsuKeisanFernlock")->isEnabled());
+  EXPECT_FALSE(get<QComboBox>("cboTanshoRitsuKeisan")->isEnabled());
+  // Another area refills the racecourses.
+  get<QComboBox>("cboTohyoArea")->setCurrentIndex(2);
+  auto* jomei = get<QComboBox>("cboJomei");
+  ASSERT_EQ(jomei->count(), 5);
+  EXPECT_EQ(jomei->itemText(1), "浦和");
+}
+
+TEST_F(SimulationWindowTest, EveryConditionRoundTripsThroughTheConfiguration) {
+  for (int kind : {0, 1, 2}) {
+    const TSimulationEntry full = Full(kind);
+    win->ShowEntry(full);
+    ASSERT_EQ(win->ReadEntry(), full) << "kind " << kind;
+    ASSERT_TRUE(CloseWindow());
+
+    // What the file keeps: the class as its code, the coefficients x 10000, every source kind.
+    delete Config;
+    Config = new TConfig();
+    Config->LoadFromFile();
+    EXPECT_EQ(Config->SimulationJokenJokenIndex, 16);
+    EXPECT_EQ(Config->SimulationJokenTekichuRitsuGensanKeisu, 12500);
+    EXPECT_EQ(Config->SimulationJokenTekichuRitsuChoseiKeisu, 7500);
+    EXPECT_EQ(Config->SimulationJokenTanshoRitsuKeisanIndex, kind);
+    EXPECT_EQ(Config->SimulationJokenTanshoRitsuKeisan, 6);
+    EXPECT_EQ(Config->SimulationJokenTanshoRitsuKeisanFernlock, 4);
+    EXPECT_EQ(twrt::IniFile(Config->IniFileName()).value("CustomSetting", "SimulationJokenTekichuRitsuGensanKeisu"),
+              std::optional<std::string>("1.25"));
+
+    Open();
+    EXPECT_EQ(win->ReadEntry(), full) << "kind " << kind;
+  }
+  EXPECT_TRUE(get<QRadioButton>("radTanshoRitsuKeisanTandemixAB")->isChecked());
+  EXPECT_FALSE(get<QComboBox>("cboTanshoRitsuKeisan")->isEnabled());
+}
+
+TEST_F(SimulationWindowTest, ConditionFileRoundTrip) {
+  const std::string path = home.root() + "/a";
+  TSimulationEntry full = Full(1);
+  win->ShowEntry(full);
+  dialogs.answerFile(path);
+  click("btnSaveJoken");
+  EXPECT_TRUE(std::filesystem::exists(path + ".sim"));
+  EXPECT_EQ(dialogs.prompts.size(), 0u);
+
+  // Cleared, then loaded: every input comes back but the ten rules the file leaves to the dialog.
+  dialogs.answer(twrt::MsgResult::Yes);
+  click("btnClearJoken");
+  EXPECT_EQ(dialogs.texts().back(), "設定済みの全条件をクリアしますか？");
+  TSimulationEntry cleared = win->ReadEntry();
+  EXPECT_EQ(cleared.KakeshikiIndex, -1);
+  EXPECT_TRUE(cleared.TaishoUma.NagashiMulti);  // clearing leaves these
+  EXPECT_EQ(cleared.TaishoUma.NagashiJiku.HeikinTekichuRitsuKeisu1, full.TaishoUma.NagashiJiku.HeikinTekichuRitsuKeisu1);
+  TSimulationEntry changed = cleared;
+  changed.TaishoUma.NagashiMulti = false;
+  changed.TaishoUma.Box.HeikinTekichuRitsu = !full.TaishoUma.Box.HeikinTekichuRitsu;
+  win->ShowEntry(changed);
+
+  dialogs.answerFile(path + ".sim");
+  click("btnLoadJoken");
+  TSimulationEntry expected = full;
+  expected.TaishoUma.NagashiMulti = false;
+  expected.TaishoUma.Box.HeikinTekichuRitsu = changed.TaishoUma.Box.HeikinTekichuRitsu;
+  expected.TaishoUma.Box.HeikinTekichuRitsuKeisu1 = changed.TaishoUma.Box.HeikinTekichuRitsuKeisu1;
+  expected.TaishoUma.Box.HeikinTekichuRitsuKeisu2 = changed.TaishoUma.Box.HeikinTekichuRitsuKeisu2;
+  // The file holds the source of its kind alone; the share-rate name stays as the controls had it.
+  expected.TanshoRitsuKeisanName = changed.TanshoRitsuKeisanName;
+  EXPECT_EQ(win->ReadEntry(), expected);
+}
+
+TEST_F(SimulationWindowTest, ConditionFileFailuresAreReported) {
+  win->ShowEntry(Full(0));
+  const TSimulationEntry before = win->ReadEntry();
+  const std::string folder = home.root() + "/folder.sim";
+  std::filesystem::create_directories(folder);
+  dialogs.answerFile(folder);
+  click("btnSaveJoken");
+  ASSERT_EQ(dialogs.prompts.size(), 1u);
+  EXPECT_EQ(dialogs.prompts[0].type, twrt::MsgType::Error);
+  EXPECT_NE(dialogs.prompts[0].text.find("ファイル : " + folder), std::string::npos);
+
+  const std::string bad = home.root() + "/bad.sim";
+  writeFile(bad, "[SimulationJoken]\r\nSimulationJokenYY1=1999\r\nSimulationJokenHoshiki=300\r\n");
+  dialogs.answerFile(bad);
+  click("btnLoadJoken");
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_NE(dialogs.prompts[1].text.find("ファイル : " + bad), std::string::npos);
+  EXPECT_EQ(win->ReadEntry(), before);
+}
+
+TEST_F(SimulationWindowTest, RefusalsShowTheirWarningAndRunNothing) {
+  struct Case {
+    std::function<void(TSimulationEntry&)> change;
+    std::string text;
+    const char* focus;
+    bool emptied;
+  } cases[] = {
+      {[](TSimulationEntry& e) { e.HaibunKingaku = ""; }, "配分金額の値が不正です", "edtHaibunKingaku", true},
+      {[](TSimulationEntry& e) { e.HaibunKingaku = "50"; }, "配分金額の値が不正です", "edtHaibunKingaku", true},
+      {[](TSimulationEntry& e) {
+         e.KyoriRange = true;
+         e.Kyori1 = "2000";
+         e.Kyori2 = "1600";
+       },
+       "距離の範囲指定が不正です", "edtKyori1", false},
+      {[](TSimulationEntry& e) {
+         e.KakeshikiIndex = 6;  // ３連複
+         e.Hoshiki = 1;
+       },
+       "この賭式で流しは指定できません", nullptr, false},
+      {[](TSimulationEntry& e) {
+         e.YY1 = "2010";
+         e.DD1 = "15";
+       },
+       "日を指定する場合は月の指定も必要です", "edtMM1", true},  // the month was empty
+  };
+  win->activateWindow();
+  for (const Case& c : cases) {
+    Passing();
+    // Leaving the amount edit with a sound amount passes its exit check.
+    get<QPushButton>("btnSimulate")->setFocus(Qt::OtherFocusReason);
+    TSimulationEntry e = win->ReadEntry();
+    c.change(e);
+    win->ShowEntry(e);
+    dialogs.prompts.clear();
+    click("btnSimulate");
+    ASSERT_EQ(dialogs.texts(), std::vector<std::string>{c.text});
+    EXPECT_EQ(dialogs.prompts[0].type, twrt::MsgType::Warning);
+    if (c.focus) {
+      auto* edit = get<QLineEdit>(c.focus);
+      EXPECT_EQ(edit->text().isEmpty(), c.emptied) << c.text;
+      EXPECT_TRUE(edit->hasFocus()) << c.text;
+    }
+    EXPECT_EQ(get<QLineEdit>("edtYY1")->text(), QString::fromStdString(e.YY1));  // the period check empties nothing
+  }
+  EXPECT_EQ(runner->runs, 0);
+}
+
+TEST_F(SimulationWindowTest, RunGetsTheCheckedConditionsAndShowsItsResults) {
+  Passing();
+  TSimulationEntry e = win->ReadEntry();
+  e.Kyori1 = "1600";
+  e.YY1 = "2012";
+  win->ShowEntry(e);
+  runner->body = [](const TSimulationInput&, TSimulationProgress& p) {
+    p.SetMaxCount(2);
+    p.Step();
+    p.AddRow({{"2012/01/05", "中山", "11", "01-02 03-04", "的中", "200", "1,530", "50.0%", "100.0%", "1,330", "1,330"}});
+    p.Step();
+    TSimulationTotals t;
+    t.KonyuKingaku = "200";
+    t.Shushi = "1,330";
+    t.KaishuRitsu = "765.0%";
+    t.MaxShushi = "1,330";
+    return TSimulationOutcome{0, t};
+  };
+  click("btnSimulate");
+  ASSERT_EQ(runner->runs, 1);
+  EXPECT_EQ(runner->last.Kakeshiki, Kakeshiki::Umaren);
+  EXPECT_EQ(runner->last.Kyori1, 1600);
+  EXPECT_EQ(runner->last.Kyori2, 1600);
+  EXPECT_EQ(runner->last.KikanStart, (twrt::Date{2012, 1, 1}));
+  EXPECT_EQ(runner->last.KikanEnd, (twrt::Date{2099, 12, 31}));
+  EXPECT_EQ(runner->last.TohyoArea, 0);
+  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& l) {
+    return l.find("[馬券シミュレーション] 「シミュレーション」ボタン") != std::string::npos;
+  }));
+
+  auto* grid = get<QTableWidget>("grdSimulation");
+  ASSERT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(grid->item(0, 6)->text(), "1,530");
+  EXPECT_EQ(grid->item(0, 3)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
+  EXPECT_EQ(grid->item(0, 4)->textAlignment(), int(Qt::AlignCenter));
+  EXPECT_EQ(grid->item(0, 9)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+  EXPECT_EQ(get<QLineEdit>("txtTotalShushi")->text(), "1,330");
+  EXPECT_EQ(get<QLineEdit>("txtTotalKaishuRitsu")->text(), "765.0%");
+  EXPECT_EQ(get<QLineEdit>("txtMinRuikei")->text(), "");
+  EXPECT_FALSE(frmProgress->isVisible());
+  EXPECT_TRUE(get<QPushButton>("btnSimulate")->isEnabled());
+
+  // The five totals stand under columns 5 to 9, as wide as they are.
+  const char* boxes[] = {"txtTotalKonyuKingaku", "txtTotalHaraimodoshiKingaku", "txtTotalTenTekichuRitsu",
+                         "txtTotalRaceTekichuRitsu", "txtTotalShushi"};
+  for (int i = 0; i < 5; ++i) {
+    auto* box = get<QLineEdit>(boxes[i]);
+    const int column = grid->viewport()->mapTo(win, QPoint(grid->columnViewportPosition(5 + i), 0)).x();
+    EXPECT_EQ(box->mapTo(win, QPoint(0, 0)).x(), column) << boxes[i];
+    EXPECT_EQ(box->width(), grid->columnWidth(5 + i)) << boxes[i];
+  }
+
+  // The next run starts from an empty grid.
+  runner->body = nullptr;
+  click("btnSimulate");
+  EXPECT_EQ(grid->rowCount(), 0);
+  EXPECT_EQ(get<QLineEdit>("txtTotalShushi")->text(), "");
+}
+
+TEST_F(SimulationWindowTest, OnlyCancelIsReachableAndClosingIsRefusedWhileRunning) {
+  Passing();
+  bool sawLock = false;
+  runner->body = [&](const TSimulationInput&, TSimulationProgress& p) {
+    EXPECT_TRUE(win->Running());
+    EXPECT_FALSE(host.isEnabled());
+    for (const char* b : {"btnSimulate", "btnSaveJoken", "btnLoadJoken", "btnClearJoken", "btnClose"})
+      EXPECT_FALSE(get<QPushButton>(b)->isEnabled()) << b;
+    EXPECT_FALSE(sub->close());
+    EXPECT_FALSE(win->close());
+    EXPECT_TRUE(sub->isVisible());
+    auto* cancel = frmProgress->findChild<QPushButton*>("btnCancel");
+    EXPECT_TRUE(frmProgress->isVisible());
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_FALSE(p.IsCancelled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(p.IsCancelled());
+    p.AddRow({{"2012/01/05"}});
+    sawLock = true;
+    return TSimulationOutcome{-901, std::nullopt};
+  };
+  click("btnSimulate");
+  ASSERT_TRUE(sawLock);
+  EXPECT_FALSE(win->Running());
+  EXPECT_TRUE(host.isEnabled());
+  EXPECT_TRUE(get<QPushButton>("btnClose")->isEnabled());
+  EXPECT_EQ(get<QTableWidget>("grdSimulation")->rowCount(), 1);  // rows stay, no totals
+  EXPECT_EQ(get<QLineEdit>("txtTotalShushi")->text(), "");
+  EXPECT_TRUE(CloseWindow());
+  EXPECT_EQ(SimulationJoken, nullptr);
+  EXPECT_EQ(frmBakenSimulationSetting, nullptr);
+}
+
+TEST_F(SimulationWindowTest, IndicatorFollowsTheConfiguration) {
+  auto* label = get<QLabel>("lblIndicatorOptionValue1");
+  EXPECT_FALSE(label->isVisible());
+  Config->TanshoRitsuChoseiOption = 2;
+  Config->TanshoRitsuGosaHosei = 12500;
+  win->ApplyConfigChange();
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), "的中率×1.25を補正中");
+  EXPECT_EQ(label->geometry(), QRect(2, 2, 176, get<QWidget>("stbStatusBar")->height() - 3));
+  Config->TanshoRitsuChoseiOption = 0;
+  win->ConfigChanged();
+  EXPECT_FALSE(label->isVisible());
+}
+
+TEST_F(SimulationWindowTest, ClosingMaximisedKeepsTheStoredSize) {
+  sub->resize(900, 600);
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Config->FormBakenSimulationWidth, 900);
+  EXPECT_EQ(Config->FormBakenSimulationHeight, 600);
+  EXPECT_FALSE(Config->ChildFormMaximize);
+  Open();
+  EXPECT_EQ(sub->size(), QSize(900, 600));
+  sub->showMaximized();
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Config->FormBakenSimulationWidth, 900);
+  EXPECT_TRUE(Config->ChildFormMaximize);
+  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
+                          [](const std::string& l) { return l.find("[馬券シミュレーション] 終了") != std::string::npos; }));
+}
+
+TEST_F(SimulationWindowTest, TargetHorseDialogOnlyForItsBetTypes) {
+  get<QComboBox>("cboKakeshiki")->setCurrentIndex(2);  // 枠連 with 通常
+  click("btnSetting");
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"単勝・複勝のいずれかで使用可能です"});
+  EXPECT_TRUE(get<QComboBox>("cboKakeshiki")->hasFocus());
+  click("rgrHoshiki2");
+  click("btnSetting");
+  EXPECT_EQ(dialogs.texts().back(), "馬連・ワイド・馬単・３連複・３連単のいずれかで使用可能です");
+  EXPECT_FALSE(frmBakenSimulationSetting->isVisible());
+}
