@@ -10,6 +10,15 @@ cmake --build "$BUILD" -j "$(nproc)" --target Turfwright TurfwrightService twrt_
 # A new user's JRA link gets a demo link folder: the eight weeks before today, generated once.
 "$BUILD/tools/jvgen/jvgen" --demo
 PROGRAM="$BUILD/Turfwright/Turfwright"
+# A program folder named by TURFWRIGHT_HOME that is empty (or missing) gets the shipped database files.
+if [ -n "${TURFWRIGHT_HOME:-}" ]; then
+  mkdir -p "$TURFWRIGHT_HOME"
+  if [ -z "$(ls -A "$TURFWRIGHT_HOME")" ]; then
+    mkdir -p "$TURFWRIGHT_HOME/db"
+    cp "$BUILD"/shipped-db/race.db "$BUILD"/shipped-db/racese.db "$BUILD"/shipped-db/code.db "$TURFWRIGHT_HOME/db/"
+    echo "Laid out the program folder $TURFWRIGHT_HOME"
+  fi
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "No display found. Start Turfwright under a virtual display with:"
   echo "  xvfb-run -a ./run.sh"

@@ -41,7 +41,7 @@ class FreshDatabase {
   explicit FreshDatabase(const std::string& folder) : db_(folder + "/db") {
     fs::create_directories(db_);
     for (const char* name : {"race.db", "racese.db", "code.db"})
-      fs::copy_file(fs::path(TWRT_PROGRAM_DIR) / "db" / name, fs::path(db_) / name,
+      fs::copy_file(fs::path(TWRT_SHIPPED_DB_DIR) / name, fs::path(db_) / name,
                     fs::copy_options::overwrite_existing);
     dm_ = std::make_unique<TdmdHL>();
     ConnectDatabases(*dm_, db_);

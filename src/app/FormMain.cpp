@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +19,7 @@
 #include <QSocketNotifier>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <clocale>
 #include <csignal>
 #include <string>
@@ -30,6 +32,7 @@
 #include "frame/FormProgress.h"
 #include "frame/FormSplash.h"
 #include "frame/FormWebOpen.h"
+#include "frame/UnitFormUtility.h"
 #include "frame/UnitGeneral.h"
 #include "platform/AppPaths.h"
 #include "platform/DataLink.h"
@@ -81,22 +84,30 @@ bool startsWithNoCase(const std::string& n, const std::string& prefix) {
   return true;
 }
 
-// Deletes the dated log files of one folder: names "<prefix>yyyymmdd....txt".
-void deleteOldLogs(const std::string& folder, const std::string& prefix, const Date& today, int days) {
+// Deletes the dated log files of one folder: names "<prefix>yyyymmdd....txt"; the file `inUse` (when
+// given) is never one of them, whatever its name says.
+void deleteOldLogs(const std::string& folder, const std::string& prefix, const Date& today, int days,
+                   const std::string& inUse) {
+  struct stat used{};
+  const bool haveUsed = !inUse.empty() && ::stat(inUse.c_str(), &used) == 0;
   const size_t p = prefix.size();
   for (const auto& name : entries(folder)) {
     if (!startsWithNoCase(name, prefix) || !endsWithTxt(name)) continue;
     auto d = dateInName(name, p);
     if (!d || !olderThan(*d, today, days)) continue;
-    ::unlink(paths::join(folder, name).c_str());
+    const std::string file = paths::join(folder, name);
+    struct stat st{};
+    if (haveUsed && ::stat(file.c_str(), &st) == 0 && st.st_dev == used.st_dev && st.st_ino == used.st_ino) continue;
+    ::unlink(file.c_str());
   }
 }
 
 }  // namespace
 
-void DeleteOldFiles(const std::string& appPath, const Date& today, int logDays, int sokuhoDays) {
-  deleteOldLogs(paths::join(appPath, "Log"), "Log", today, logDays);
-  deleteOldLogs(paths::join(appPath, "IpatLog"), "Ipat", today, logDays);
+void DeleteOldFiles(const std::string& appPath, const Date& today, int logDays, int sokuhoDays,
+                    const std::string& logInUse) {
+  deleteOldLogs(paths::join(appPath, "Log"), "Log", today, logDays, logInUse);
+  deleteOldLogs(paths::join(appPath, "IpatLog"), "Ipat", today, logDays, "");
   const std::string sokuho = paths::join(appPath, "Sokuho");
   for (const auto& name : entries(sokuho)) {
     if (name.size() != 8) continue;
@@ -105,10 +116,13 @@ void DeleteOldFiles(const std::string& appPath, const Date& today, int logDays, 
     std::string folder = paths::join(sokuho, name);
     struct stat st{};
     if (::lstat(folder.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-      ::unlink(folder.c_str());  // a link goes itself; its target stays
+    if (S_ISLNK(st.st_mode)) {
+      // A link to a day folder goes itself; its target stays. Any other link is no day folder.
+      struct stat target{};
+      if (::stat(folder.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) ::unlink(folder.c_str());
       continue;
     }
+    if (!S_ISDIR(st.st_mode)) continue;  // only day folders go, never a plain file
     DeleteFolderFiles(folder);
     ::rmdir(folder.c_str());
   }
@@ -177,8 +191,8 @@ void TfrmMain::FormCreate() {
   QPointer<TfrmSplash> splash = TfrmSplash::Start(this, splashMsecs_);
 
   ErrorLog = new TErrorLog(Config->LogOutput);
-  Config->FlushPendingLog();
   if (!ProbeLocalLink()) return;
+  Config->FlushPendingLog();
 
   ApplyMainLayout();
   if (dmdHL)
@@ -204,10 +218,13 @@ bool TfrmMain::ProbeLocalLink() {
   if (r != MsgResult::Yes) return true;
 
   startup_ = Startup::InstallerOpened;
-  shell().openUrl(kUmaConnInstallerUrl);
+  OpenWebAddress(kUmaConnInstallerUrl);
   Config->SaveToFile();
   delete Config;
   Config = nullptr;
+  // This run's log holds nothing yet and is not written.
+  delete ErrorLog;
+  ErrorLog = nullptr;
   return false;
 }
 
@@ -243,7 +260,8 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 void TfrmMain::FormClose() {
   ErrorLog->AddLog("アプリケーション終了");
   if (Config->AutoDelete)
-    DeleteOldFiles(Config->AppPath, today(), Config->LogHozonKikan, Config->SokuhoDataHozonKikan);
+    DeleteOldFiles(Config->AppPath, today(), Config->LogHozonKikan, Config->SokuhoDataHozonKikan,
+                   ErrorLog->fileName());
 
   const auto children = mdiArea_->subWindowList();
   for (auto* child : children)
@@ -282,10 +300,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
-void evtMainException(const std::string& message) {
-  dialogs().beep();
-  if (ErrorLog) ErrorLog->AddLog(message);
-}
+void evtMainException(const std::string& message) { LogUncaughtException(message); }
 
 namespace {
 int signalPipe[2] = {-1, -1};
@@ -317,8 +332,17 @@ void InstallTerminationHandlers() {
   });
 }
 
+std::unique_ptr<QTranslator> LoadQtTranslation(const QLocale& system, const QString& folder) {
+  auto tr = std::make_unique<QTranslator>();
+  if (system.language() != QLocale::C && tr->load(system, "qtbase", "_", folder)) return tr;
+  if (tr->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_", folder)) return tr;
+  return nullptr;
+}
+
 int ProgramMain(int argc, char** argv) {
   TApplication app(argc, argv);
+  const auto qtTexts = LoadQtTranslation(QLocale::system(), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (qtTexts) QApplication::installTranslator(qtTexts.get());
   QApplication::setApplicationName(QString::fromUtf8(kMainCaption));
   QApplication::setQuitOnLastWindowClosed(true);
   dmdHL = new TdmdHL();

@@ -3,11 +3,14 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/DateTime.h"
 
+class QLocale;
 class QMdiArea;
+class QTranslator;
 class QMenu;
 class QToolBar;
 class QAction;
@@ -111,15 +114,17 @@ void SetJapaneseFormatSettings();
 
 // Age-based deletion at shutdown: event logs and betting-library logs older than `logDays`,
 // real-time day folders older than `sokuhoDays` (today minus the date read from the name, in days,
-// greater than the keeping period). Names that do not hold a valid date are left alone; links are
-// removed themselves, never followed.
-void DeleteOldFiles(const std::string& appPath, const twrt::Date& today, int logDays, int sokuhoDays);
+// greater than the keeping period). Names that do not hold a valid date are left alone, and so are the
+// event log in use (`logInUse`) and anything under Sokuho that is no folder; a link to a day folder is
+// removed itself, never followed.
+void DeleteOldFiles(const std::string& appPath, const twrt::Date& today, int logDays, int sokuhoDays,
+                    const std::string& logInUse = {});
 
 // The work folders under the program folder, in creation order.
 inline constexpr const char* kWorkFolders[] = {"Log", "Sokuho", "Temp", "SimulationJoken", "AutoHandle"};
 
-// The application object: an exception that reaches the event loop is logged as a plain line with a
-// beep, and the program goes on.
+// The application object. Every handler catches its own exceptions; one that still reaches the event
+// loop is logged here as a plain line with a beep, and the program goes on.
 class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);
@@ -131,6 +136,10 @@ void evtMainException(const std::string& message);
 
 // Closes the main window as the user would on SIGTERM or SIGHUP, so the shutdown runs.
 void InstallTerminationHandlers();
+
+// Qt's own texts (standard buttons, file dialogs) from the qtbase translation in `folder` for the system
+// locale's language, the Japanese one when there is none for it; nullptr when neither loads.
+std::unique_ptr<QTranslator> LoadQtTranslation(const QLocale& system, const QString& folder);
 
 // The program entry: runs the application until it terminates.
 int ProgramMain(int argc, char** argv);

@@ -20,6 +20,7 @@
 #include "frame/FormProgress.h"
 #include "frame/FormWebOpen.h"
 #include "frame/UnitChildWindow.h"
+#include "frame/UnitFormUtility.h"
 #include "frame/UnitGeneral.h"
 #include "platform/DataLink.h"
 #include "platform/Dialogs.h"
@@ -45,8 +46,10 @@ QAction* TfrmMain::AddAction(const char* name, const char* caption, void (TfrmMa
   if (handler) {
     const std::string op = operation ? operation : "";
     connect(a, &QAction::triggered, this, [this, handler, op] {
-      if (!op.empty() && ErrorLog) ErrorLog->AddTagLog(kTag, op);
-      (this->*handler)();
+      RunHandler([&] {
+        if (!op.empty() && ErrorLog) ErrorLog->AddTagLog(kTag, op);
+        (this->*handler)();
+      });
     });
   } else {
     // Connected by the window that carries it out.
@@ -147,12 +150,12 @@ void TfrmMain::BuildMenus() {
   mnuWindow_ = menu("mnuWindow", "ウィンドウ(&W)");
   auto* tileH = mnuWindow_->addAction(q("上下に並べて表示(&H)"));
   tileH->setObjectName("mnuTileHorizontal");
-  connect(tileH, &QAction::triggered, this, [this] { TileChildren(true); });
+  connect(tileH, &QAction::triggered, this, [this] { RunHandler([this] { TileChildren(true); }); });
   auto* tileV = mnuWindow_->addAction(q("左右に並べて表示(&T)"));
   tileV->setObjectName("mnuTileVertical");
-  connect(tileV, &QAction::triggered, this, [this] { TileChildren(false); });
+  connect(tileV, &QAction::triggered, this, [this] { RunHandler([this] { TileChildren(false); }); });
   mnuWindow_->addSeparator();
-  connect(mnuWindow_, &QMenu::aboutToShow, this, &TfrmMain::RebuildWindowList);
+  ConnectHandler(mnuWindow_, &QMenu::aboutToShow, this, &TfrmMain::RebuildWindowList);
 
   QMenu* help = menu("mnuHelp", "ヘルプ(&H)");
   AddItem(help, "mnuWebHelp", "actWebHelp");
@@ -188,7 +191,7 @@ void TfrmMain::RebuildWindowList() {
     a->setProperty("windowEntry", true);
     a->setCheckable(true);
     a->setChecked(sub == mdiArea_->activeSubWindow());
-    connect(a, &QAction::triggered, this, [this, sub] { mdiArea_->setActiveSubWindow(sub); });
+    connect(a, &QAction::triggered, this, [this, sub] { RunHandler([&] { mdiArea_->setActiveSubWindow(sub); }); });
   }
 }
 

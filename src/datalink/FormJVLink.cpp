@@ -91,6 +91,14 @@ TfrmJVLink::TfrmJVLink(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
   pagJVImport->setCurrentWidget(tabLog);
 }
 
+void TfrmJVLink::showEvent(QShowEvent* e) {
+  if (!placed_) {
+    placed_ = true;
+    centreOnMainWindow(this, parentWidget());
+  }
+  QWidget::showEvent(e);
+}
+
 TfrmJVLink::~TfrmJVLink() {
   if (frmJVLink == this) frmJVLink = nullptr;
   // FormDestroy: the writer goes before the data module it uses.
@@ -109,7 +117,7 @@ void TfrmJVLink::BuildControls() {
     rgrItems_[i] = new QRadioButton(qstr(kShoriKubun[i]), rgrShoriKubun);
     rgrItems_[i]->setObjectName(QString("rgrShoriKubun%1").arg(i));
     rgrLayout->addWidget(rgrItems_[i]);
-    connect(rgrItems_[i], &QRadioButton::clicked, this, &TfrmJVLink::rgrShoriKubunClick);
+    ConnectHandler(rgrItems_[i], &QRadioButton::clicked, this, &TfrmJVLink::rgrShoriKubunClick);
   }
   root->addWidget(rgrShoriKubun);
   txtShoriKubun = new QLabel(this);
@@ -215,9 +223,9 @@ void TfrmJVLink::BuildControls() {
   buttons->addWidget(btnStop);
   buttons->addWidget(btnClose);
   root->addLayout(buttons);
-  connect(btnExecDownload, &QPushButton::clicked, this, &TfrmJVLink::btnExecDownloadClick);
-  connect(btnStop, &QPushButton::clicked, this, &TfrmJVLink::btnStopClick);
-  connect(btnClose, &QPushButton::clicked, this, &TfrmJVLink::btnCloseClick);
+  ConnectHandler(btnExecDownload, &QPushButton::clicked, this, &TfrmJVLink::btnExecDownloadClick);
+  ConnectHandler(btnStop, &QPushButton::clicked, this, &TfrmJVLink::btnStopClick);
+  ConnectHandler(btnClose, &QPushButton::clicked, this, &TfrmJVLink::btnCloseClick);
 
   staBar = new QStatusBar(this);
   staBar->setObjectName("staBar");

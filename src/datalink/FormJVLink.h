@@ -68,6 +68,10 @@ class TfrmJVLink : public QWidget, public TJVImportView {
   void SetReadingCount(const std::string& text) override;
   void Pump() override;
 
+ protected:
+  // The first show centres the window on the main window; later shows keep where the user left it.
+  void showEvent(QShowEvent* e) override;
+
  private:
   void BuildControls();
   TJVImportInput Input() const;
@@ -104,6 +108,7 @@ class TfrmJVLink : public QWidget, public TJVImportView {
   std::unique_ptr<TJVTables> tables_;
   std::unique_ptr<TJVImport> import_;
   bool running_ = false;
+  bool placed_ = false;
   QPointer<QWidget> closeAfterRun_;
 };
 

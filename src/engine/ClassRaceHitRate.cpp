@@ -288,7 +288,7 @@ bool tripleRatesFast(TRace& r, const Field& f, bool fuku3) {
   // Lanes rounded to the nearest integer, halves to even: below 2^52, adding 2^52 leaves the integer
   // in the low bits. A lane outside 0 <= x < 2^52 (or NaN) comes out with a bit at 52 or above.
   constexpr double k2p52 = 4503599627370496.0;
-  auto round = [](D x) { return reinterpret_cast<U>(x + k2p52) - uint64_t{0x4330000000000000}; };
+  auto round = [](const D& x) { return reinterpret_cast<U>(x + k2p52) - uint64_t{0x4330000000000000}; };
   // Hit rate and a cleared expected value in one 16-byte store (the two fields follow each other).
   static_assert(offsetof(Cell, Kitaichi) == offsetof(Cell, TekichuRitsu) + sizeof(FixRate));
   auto put = [](uintptr_t cell, uint64_t v) {

@@ -136,22 +136,22 @@ TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
   chkHeikinTekichuRitsuRange->hide();
 
   for (TRightEdit* e : findChildren<TRightEdit*>()) {
-    connect(e, &QLineEdit::textChanged, this, &TfraChushutsuJoken::ReadJoken);
+    twrt::ConnectHandler(e, &QLineEdit::textChanged, this, &TfraChushutsuJoken::ReadJoken);
     e->installEventFilter(this);
   }
-  connect(chkTekichuRitsuRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkTekichuRitsuRangeClick);
-  connect(chkKitaichiRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkKitaichiRangeClick);
-  connect(chkOddsRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkOddsRangeClick);
-  connect(chkTekichuRitsuGokeiRange, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(chkTekichuRitsuRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkTekichuRitsuRangeClick);
+  twrt::ConnectHandler(chkKitaichiRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkKitaichiRangeClick);
+  twrt::ConnectHandler(chkOddsRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkOddsRangeClick);
+  twrt::ConnectHandler(chkTekichuRitsuGokeiRange, &QCheckBox::toggled, this,
           &TfraChushutsuJoken::chkTekichuRitsuGokeiRangeClick);
-  connect(chkTekichuRitsuGokeiTHTRRange, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(chkTekichuRitsuGokeiTHTRRange, &QCheckBox::toggled, this,
           &TfraChushutsuJoken::chkTekichuRitsuGokeiTHTRRangeClick);
-  connect(chkHeikinTekichuRitsuRange, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(chkHeikinTekichuRitsuRange, &QCheckBox::toggled, this,
           &TfraChushutsuJoken::chkHeikinTekichuRitsuRangeClick);
-  connect(chkKitaichiGokeiRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkKitaichiGokeiRangeClick);
-  connect(chkHeikinTekichuRitsuEnabled, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(chkKitaichiGokeiRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkKitaichiGokeiRangeClick);
+  twrt::ConnectHandler(chkHeikinTekichuRitsuEnabled, &QCheckBox::toggled, this,
           &TfraChushutsuJoken::chkHeikinTekichuRitsuEnabledClick);
-  connect(chkTekichuRitsuGokeiTHTREnabled, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(chkTekichuRitsuGokeiTHTREnabled, &QCheckBox::toggled, this,
           &TfraChushutsuJoken::chkTekichuRitsuGokeiTHTREnabledClick);
 
   ClearJoken();

@@ -94,7 +94,8 @@ void TOddsDayFile::build(int fd) {
 TOddsDayFile::Result TOddsDayFile::ReadRaceLine(const std::string& path, int course, int raceNo, std::string& line,
                                                 std::size_t recordLength) {
   line.clear();
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Opened without waiting, so a FIFO or a device at the path is refused below instead of blocking.
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
   if (f.fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Result::NoFile;
     throw Error(errnoText("ファイルを開けません", path), true);

@@ -148,6 +148,7 @@ void TErrorLog::startSaving() {
 
 void TErrorLog::writePending() {
   if (blocked_) return;
+  if (written_ == lines_.size()) return;  // nothing to add: the file and its folder are made with the first entry
   if (fd_ < 0) {
     twrt::paths::makeFolders(std::filesystem::path(fileName_).parent_path().string());
     fd_ = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);

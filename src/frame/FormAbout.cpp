@@ -33,7 +33,7 @@ TfrmAbout::TfrmAbout(QWidget* mainWindow)
   btnOK->setObjectName("btnOK");
   btnOK->setGeometry(234, 136, 74, 26);
   btnOK->setDefault(true);
-  connect(btnOK, &QPushButton::clicked, this, &TfrmAbout::btnOKClick);
+  twrt::ConnectHandler(btnOK, &QPushButton::clicked, this, &TfrmAbout::btnOKClick);
 
   opLine("生成");
   lblVersion->setText(kVersionText);

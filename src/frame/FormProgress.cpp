@@ -49,12 +49,12 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow)
   btnCancel = new QPushButton("キャンセル", this);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setGeometry((kClientWidth - 90) / 2, 80, 90, 28);
-  connect(btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
+  twrt::ConnectHandler(btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
 
   timProgress = new QTimer(this);
   timProgress->setObjectName("timProgress");
   timProgress->setInterval(kCursorIntervalMsecs);
-  connect(timProgress, &QTimer::timeout, this, &TfrmProgress::timProgressTimer);
+  twrt::ConnectHandler(timProgress, &QTimer::timeout, this, &TfrmProgress::timProgressTimer);
 }
 
 TfrmProgress::~TfrmProgress() {

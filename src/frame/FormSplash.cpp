@@ -41,12 +41,26 @@ TfrmSplash::TfrmSplash(QWidget* mainWindow, int minimumMsecs)
   timSplash->setObjectName("timSplash");
   timSplash->setSingleShot(true);
   timSplash->setInterval(minimumMsecs < 0 ? 0 : minimumMsecs);
-  connect(timSplash, &QTimer::timeout, this, &TfrmSplash::timSplashTimer);
+  twrt::ConnectHandler(timSplash, &QTimer::timeout, this, &TfrmSplash::timSplashTimer);
 
   twrt::centreOnScreen(this);
+  twrt::addPromptWatcher(this);
 }
 
-TfrmSplash::~TfrmSplash() = default;
+TfrmSplash::~TfrmSplash() { twrt::removePromptWatcher(this); }
+
+void TfrmSplash::promptOpening() {
+  if (prompts_++ == 0 && isVisible()) {
+    hide();
+    hiddenForPrompt_ = true;
+  }
+}
+
+void TfrmSplash::promptClosed() {
+  if (prompts_ == 0 || --prompts_ > 0 || !hiddenForPrompt_) return;
+  hiddenForPrompt_ = false;
+  if (!closed_) show();
+}
 
 TfrmSplash* TfrmSplash::Start(QWidget* mainWindow, int minimumMsecs) {
   auto* s = new TfrmSplash(mainWindow, minimumMsecs);

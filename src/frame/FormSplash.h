@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/Dialogs.h"
+
 class QLabel;
 class QTimer;
 
@@ -13,7 +15,10 @@ class QTimer;
 //   auto* splash = TfrmSplash::Start(mainWindow);   // after disabling mainWindow
 //   ... the rest of start-up ...
 //   splash->StartupFinished();                      // closes now or when the minimum time is over
-class TfrmSplash : public QWidget {
+//
+// It stays on top, but steps aside while a prompt is up (hidden, and shown again after it), so no box of
+// the start-up is ever covered.
+class TfrmSplash : public QWidget, private twrt::PromptWatcher {
   Q_OBJECT
  public:
   static constexpr int kMinimumMsecs = 2000;
@@ -45,6 +50,9 @@ class TfrmSplash : public QWidget {
   void splashClosed();
 
  private:
+  void promptOpening() override;
+  void promptClosed() override;
+
   QPointer<QWidget> mainWindow_;
   QLabel* imgSplash;
   QLabel* lblUserName;
@@ -54,4 +62,6 @@ class TfrmSplash : public QWidget {
   bool minimumTimeOver_ = false;
   bool startupDone_ = false;
   bool closed_ = false;
+  int prompts_ = 0;             // prompts up at the moment
+  bool hiddenForPrompt_ = false;
 };

@@ -3,6 +3,14 @@
 #include <QWidget>
 #include <string>
 
+// Opens a web address in the default browser; when the desktop cannot open it, a box says so and shows
+// the address, so the user can open it by hand. An address that is no http or https address is refused
+// without a box. False when it was not opened.
+bool OpenWebAddress(const std::string& url);
+
+// The text of that box.
+std::string WebOpenFailedText(const std::string& url);
+
 // An action that opens a web address in the default browser when triggered (http and https only).
 class TWebOpenAction : public QAction {
   Q_OBJECT

@@ -8,6 +8,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "frame/ClassErrorLog.h"
+#include "platform/Dialogs.h"
+
 namespace twrt {
 
 int centreOffset(int outer, int inner) {
@@ -69,5 +72,14 @@ QPixmap productPicture(QSize size) {
 }
 
 QString qstr(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+void LogUncaughtException(const std::string& message) noexcept {
+  try {
+    dialogs().beep();
+    if (ErrorLog) ErrorLog->AddLog(message);
+  } catch (...) {
+    // Nothing more can be done for it.
+  }
+}
 
 }  // namespace twrt

@@ -1,8 +1,11 @@
 #pragma once
+#include <QObject>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <exception>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -28,5 +31,28 @@ void makeRedBold(QLabel* label);
 QPixmap productPicture(QSize size);
 
 QString qstr(const std::string& utf8);
+
+// What becomes of an exception that no operation caught: a beep and its message as a plain log line.
+void LogUncaughtException(const std::string& message) noexcept;
+
+// Runs an event handler so that no exception leaves it into Qt's event code: one that escapes the
+// handler's own catches is logged by LogUncaughtException.
+template <class F>
+void RunHandler(F&& handler) noexcept {
+  try {
+    std::forward<F>(handler)();
+  } catch (const std::exception& e) {
+    LogUncaughtException(e.what());
+  } catch (...) {
+    LogUncaughtException("unknown exception");
+  }
+}
+
+// Connects a signal to a handler of `receiver` (a member function without arguments) run by RunHandler.
+template <class Sender, class Signal, class Receiver, class Handler>
+QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* receiver, Handler handler) {
+  return QObject::connect(sender, signal, receiver,
+                          [receiver, handler] { RunHandler([&] { std::invoke(handler, receiver); }); });
+}
 
 }  // namespace twrt

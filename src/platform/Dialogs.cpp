@@ -4,18 +4,69 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <algorithm>
+#include <vector>
 
 namespace twrt {
 namespace {
 Dialogs* installed = nullptr;
+std::vector<PromptWatcher*> watchers;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
-Dialogs& dialogs() {
+Dialogs& current() {
   static QtDialogs qt;
   return installed ? *installed : qt;
 }
+
+// Tells the watchers about one prompt for its lifetime.
+class Announce {
+ public:
+  Announce() {
+    for (auto* w : std::vector<PromptWatcher*>(watchers)) w->promptOpening();
+  }
+  ~Announce() {
+    for (auto* w : std::vector<PromptWatcher*>(watchers)) w->promptClosed();
+  }
+  Announce(const Announce&) = delete;
+  Announce& operator=(const Announce&) = delete;
+};
+
+// The instance in use, with every prompt announced.
+class AnnouncingDialogs : public Dialogs {
+ public:
+  MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override {
+    Announce a;
+    return current().message(type, text, buttons, caption);
+  }
+  std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
+                                          const std::string& filter) override {
+    Announce a;
+    return current().openFileName(title, folder, filter);
+  }
+  std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
+                                          const std::string& filter) override {
+    Announce a;
+    return current().saveFileName(title, folder, filter);
+  }
+  std::optional<std::string> folderName(const std::string& title, const std::string& folder) override {
+    Announce a;
+    return current().folderName(title, folder);
+  }
+  void beep() override { current().beep(); }
+};
+}  // namespace
+
+Dialogs& dialogs() {
+  static AnnouncingDialogs announcing;
+  return announcing;
+}
+
+void addPromptWatcher(PromptWatcher* w) {
+  if (w && std::find(watchers.begin(), watchers.end(), w) == watchers.end()) watchers.push_back(w);
+}
+
+void removePromptWatcher(PromptWatcher* w) { watchers.erase(std::remove(watchers.begin(), watchers.end(), w), watchers.end()); }
 
 void setDialogs(Dialogs* d) { installed = d; }
 

@@ -37,10 +37,22 @@ class QtDialogs : public Dialogs {
   void beep() override;
 };
 
-// The instance in use (Qt's unless one was installed).
+// The instance in use (Qt's unless one was installed). Its prompts are announced to the prompt watchers.
 Dialogs& dialogs();
 // Installs an instance (nullptr restores Qt's). The caller keeps ownership.
 void setDialogs(Dialogs* d);
+
+// Told before and after every prompt (message box or file dialog) made through dialogs(): a window that
+// would cover the prompt, like the start-up splash, steps aside for it.
+class PromptWatcher {
+ public:
+  virtual ~PromptWatcher() = default;
+  virtual void promptOpening() = 0;
+  virtual void promptClosed() = 0;
+};
+// Registers a watcher until it is removed; the caller keeps ownership.
+void addPromptWatcher(PromptWatcher* w);
+void removePromptWatcher(PromptWatcher* w);
 
 // Busy cursor while an instance lives (hourglass of long operations); does nothing without an application.
 class BusyCursor {

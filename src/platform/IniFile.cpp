@@ -66,16 +66,30 @@ IniFile::IniFile(std::string path, Options options) : path_(std::move(path)), op
   if (!in) throw IniError("cannot read " + path_);
   std::stringstream ss;
   ss << in.rdbuf();
-  std::string text = options_.cp932 ? cp932::toUtf8(ss.str()) : ss.str();
+  // Split on the raw bytes (no CP932 trail byte is a line break), then decode line by line.
+  const std::string bytes = ss.str();
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+  while (pos < bytes.size()) {
+    size_t nl = bytes.find('\n', pos);
+    std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines_.push_back(std::move(line));
+    lines_.push_back(options_.cp932 ? cp932::toUtf8(line) : line);
+    raw_.push_back(std::move(line));
     if (nl == std::string::npos) break;
     pos = nl + 1;
   }
+}
+
+void IniFile::setLine(size_t i, std::string text) {
+  raw_[i] = options_.cp932 ? cp932::fromUtf8(text) : text;
+  lines_[i] = std::move(text);
+  dirty_ = true;
+}
+
+void IniFile::insertLine(size_t i, std::string text) {
+  raw_.insert(raw_.begin() + static_cast<long>(i), options_.cp932 ? cp932::fromUtf8(text) : text);
+  lines_.insert(lines_.begin() + static_cast<long>(i), std::move(text));
+  dirty_ = true;
 }
 
 long IniFile::findSection(const std::string& section) const {
@@ -131,26 +145,22 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
   std::string line = key + "=" + value;
   long h = findSection(section);
   if (h < 0) {
-    if (!lines_.empty() && !trim(lines_.back()).empty()) lines_.push_back("");
-    lines_.push_back("[" + section + "]");
-    lines_.push_back(line);
-    dirty_ = true;
+    if (!lines_.empty() && !trim(lines_.back()).empty()) insertLine(lines_.size(), "");
+    insertLine(lines_.size(), "[" + section + "]");
+    insertLine(lines_.size(), line);
     return;
   }
   long k = findKey(h, key);
   if (k >= 0) {
-    if (lines_[static_cast<size_t>(k)] != line) {
-      lines_[static_cast<size_t>(k)] = line;
-      dirty_ = true;
-    }
+    // The same value leaves the line as it stands.
+    if (keyValue(lines_[static_cast<size_t>(k)])->second != value) setLine(static_cast<size_t>(k), line);
     return;
   }
   // After the last non-blank line of the section.
   long end = sectionEnd(h);
   long at = end;
   while (at - 1 > h && trim(lines_[static_cast<size_t>(at - 1)]).empty()) --at;
-  lines_.insert(lines_.begin() + at, line);
-  dirty_ = true;
+  insertLine(static_cast<size_t>(at), line);
 }
 
 void IniFile::writeInteger(const std::string& section, const std::string& key, int64_t value) {
@@ -167,13 +177,16 @@ void IniFile::deleteKey(const std::string& section, const std::string& key) {
   long k = findKey(h, key);
   if (k < 0) return;
   lines_.erase(lines_.begin() + k);
+  raw_.erase(raw_.begin() + k);
   dirty_ = true;
 }
 
 void IniFile::eraseSection(const std::string& section) {
   long h = findSection(section);
   if (h < 0) return;
-  lines_.erase(lines_.begin() + h, lines_.begin() + sectionEnd(h));
+  const long end = sectionEnd(h);
+  lines_.erase(lines_.begin() + h, lines_.begin() + end);
+  raw_.erase(raw_.begin() + h, raw_.begin() + end);
   dirty_ = true;
 }
 
@@ -195,13 +208,11 @@ std::vector<std::string> IniFile::keys(const std::string& section) const {
 }
 
 void IniFile::flush() {
-  std::string text;
-  for (const auto& l : lines_) {
-    text += l;
-    text += "\r\n";
+  std::string bytes;
+  for (const auto& l : raw_) {
+    bytes += l;
+    bytes += "\r\n";
   }
-  bool ok = true;
-  std::string bytes = options_.cp932 ? cp932::fromUtf8(text, &ok) : text;
   writeFileAtomically(path_, bytes, options_.newFileMode);
   dirty_ = false;
 }
@@ -230,7 +241,9 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, mode
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  const bool synced = ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed) {
     ::unlink(tmp.c_str());
     throw IniError("cannot write " + path);
   }

@@ -10,7 +10,9 @@
 // Ini files: CP932 text with CR LF, sections and keys matched without regard to case,
 // unknown lines kept, an existing key replaced in place, a new key appended at the end of its
 // section and a new section at the end of the file. Changes are held until flush(), which writes
-// the whole file to a temporary file and renames it over the old one.
+// the whole file to a temporary file and renames it over the old one. A line that is not changed,
+// and a key written with the value it already has, go back to the file byte for byte (also bytes
+// that are not CP932).
 namespace twrt {
 
 class IniError : public std::runtime_error {
@@ -54,9 +56,6 @@ class IniFile {
   bool dirty() const { return dirty_; }
 
  private:
-  struct Line {
-    std::string text;
-  };
   // Index of the header line of a section, or -1.
   long findSection(const std::string& section) const;
   // Index of the key line inside the section starting at `header`, or -1.
@@ -66,7 +65,12 @@ class IniFile {
 
   std::string path_;
   Options options_;
-  std::vector<std::string> lines_;
+  // Replaces line `i` (or inserts it before `i`) with a line the program writes.
+  void setLine(size_t i, std::string text);
+  void insertLine(size_t i, std::string text);
+
+  std::vector<std::string> lines_;  // text of each line (UTF-8)
+  std::vector<std::string> raw_;    // the same line as it stands in the file
   bool dirty_ = false;
 };
 

@@ -246,22 +246,22 @@ TfrmBakenSimulationSetting::TfrmBakenSimulationSetting(QWidget* owner)
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &TfrmBakenSimulationSetting::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  twrt::ConnectHandler(btnOK, &QPushButton::clicked, this, &TfrmBakenSimulationSetting::btnOKClick);
+  twrt::ConnectHandler(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  connect(group(G::TsuJo).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(group(G::TsuJo).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
           &TfrmBakenSimulationSetting::chkTsuJoHeikinTekichuRitsuClick);
-  connect(group(G::NagashiJiku).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(group(G::NagashiJiku).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
           &TfrmBakenSimulationSetting::chkNagashiJikuHeikinTekichuRitsuClick);
-  connect(group(G::NagashiAite).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(group(G::NagashiAite).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
           &TfrmBakenSimulationSetting::chkNagashiAiteHeikinTekichuRitsuClick);
-  connect(group(G::Box).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(group(G::Box).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
           &TfrmBakenSimulationSetting::chkBoxHeikinTekichuRitsuClick);
-  connect(group(G::Frm1).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(group(G::Frm1).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
           &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu1Click);
-  connect(group(G::Frm2).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(group(G::Frm2).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
           &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu2Click);
-  connect(group(G::Frm3).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
+  twrt::ConnectHandler(group(G::Frm3).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
           &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu3Click);
 
   SetKakeshikiHoshiki(Kakeshiki::None, 0);

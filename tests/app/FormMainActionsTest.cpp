@@ -196,6 +196,7 @@ TEST_F(MainWindowFixture, AboutBoxIsModalAndLogged) {
 }
 
 TEST_F(MainWindowFixture, ExceptionInAHandlerGivesOneLogLineAndABeep) {
+  // Only the application object stands between this button's handler and Qt's event code.
   QPushButton button("x");
   QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("handler failed"); });
   button.show();
@@ -205,6 +206,16 @@ TEST_F(MainWindowFixture, ExceptionInAHandlerGivesOneLogLineAndABeep) {
   EXPECT_EQ(ErrorLog->lines().back(), "2024/03/02 10:00:00 handler failed");
   EXPECT_EQ(dialogs.beeps, 1);
   EXPECT_TRUE(dialogs.prompts.empty());
+}
+
+TEST_F(MainWindowFixture, AnActionCatchesItsExceptionAtItsOwnEdge) {
+  main->SetChildFactory("frmShushiKanri", [](TfrmMain&) -> QWidget* { throw std::runtime_error("window failed"); });
+  const size_t before = ErrorLog->lines().size();
+  // Triggered directly, outside any event: nothing but the handler itself can catch.
+  EXPECT_NO_THROW(main->Act("actShushiKanriShow")->trigger());
+  ASSERT_GE(ErrorLog->lines().size(), before + 1);
+  EXPECT_EQ(ErrorLog->lines().back(), "2024/03/02 10:00:00 window failed");
+  EXPECT_EQ(dialogs.beeps, 1);
 }
 
 TEST_F(MainWindowFixture, CompactionFailureLeavesTheOthersAndReopensEverything) {

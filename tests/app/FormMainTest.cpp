@@ -4,10 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
+#include <QTranslator>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "app/FormMain.h"
+#include "frame/FormWebOpen.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "support/FakeClock.h"
@@ -32,11 +36,23 @@ namespace {
 const char* kInstallerQuestion =
     "UmaConnをインストールすることにより、地方競馬でもご利用いただけます。\r\nUmaConnをダウンロードしますか？";
 
+// Scripted boxes that also note whether the splash was in view when each was shown.
+struct StartupDialogs : ScriptedDialogs {
+  std::vector<bool> splashInView;
+  MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override {
+    bool inView = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "frmSplash" && w->isVisible()) inView = true;
+    splashInView.push_back(inView);
+    return ScriptedDialogs::message(type, text, buttons, caption);
+  }
+};
+
 // A program folder with both data links present or missing, and the fakes start-up talks to.
 struct StartupFixture : ::testing::Test {
   TempHome home;
   FakeClock clock{at(2024, 1, 15, 9, 3, 7)};
-  ScriptedDialogs dialogs;
+  StartupDialogs dialogs;
   FakeShell shell;
   std::unique_ptr<TempDataModule> data;
 
@@ -100,6 +116,7 @@ TEST_F(StartupFixture, MissingRaceFileLeavesTheOtherConnectionsOpen) {
   EXPECT_TRUE(dmdHL->conCode.connected());
   EXPECT_TRUE(dmdHL->conRacese.connected());
   EXPECT_NE(ErrorLog->lines()[0].find("[メインフォーム] DB設定"), std::string::npos);
+  EXPECT_EQ(dialogs.splashInView, std::vector<bool>{false});  // the splash stepped aside for the box
   w.close();
 }
 
@@ -136,6 +153,7 @@ TEST_F(StartupFixture, InstallerOfferAtMostOncePerMonth) {
   }
   ASSERT_EQ(dialogs.prompts.size(), 1u);
   EXPECT_EQ(dialogs.prompts[0].text, kInstallerQuestion);
+  EXPECT_EQ(dialogs.splashInView, std::vector<bool>{false});
   EXPECT_EQ(dialogs.prompts[0].buttons, MsgButtons::YesNo);
   EXPECT_EQ(IniFile(home.appFile("twrt.ini")).readString("UmaConn", "UmaConnCheckMonth", ""), "202401");
   {
@@ -156,19 +174,21 @@ TEST_F(StartupFixture, InstallerOfferAtMostOncePerMonth) {
 TEST_F(StartupFixture, AcceptingTheInstallerOpensItsAddressAndEnds) {
   links(true, false);
   dialogs.answer(MsgResult::Yes);
+  shell.noBrowser = true;  // the box then gives the address
   auto* w = new TfrmMain();
   EXPECT_EQ(w->startup(), TfrmMain::Startup::InstallerOpened);
   ASSERT_EQ(shell.openedUrls.size(), 1u);
+  ASSERT_EQ(dialogs.texts().size(), 2u);
+  EXPECT_EQ(dialogs.texts()[1], WebOpenFailedText(shell.openedUrls[0]));
+  EXPECT_EQ(dialogs.splashInView, (std::vector<bool>{false, false}));
   EXPECT_TRUE(isWebAddress(shell.openedUrls[0]));
   EXPECT_EQ(shell.openedUrls[0].rfind("https://", 0), 0u);
   EXPECT_EQ(Config, nullptr);
   delete w;
   EXPECT_EQ(IniFile(home.appFile("twrt.ini")).readString("UmaConn", "UmaConnCheckMonth", ""), "202401");
-  // Nothing of this run is logged.
-  const std::string logFile = home.appFile("Log/Log20240115.txt");
-  if (fs::exists(logFile)) {
-    EXPECT_EQ(readFile(logFile), "");
-  }
+  // Nothing of this run is logged, and no Log folder is made.
+  EXPECT_FALSE(fs::exists(home.appFile("Log")));
+  EXPECT_EQ(ErrorLog, nullptr);
 }
 
 TEST_F(StartupFixture, MenusFollowTheLinksAndTheToolbarSetting) {
@@ -268,8 +288,11 @@ TEST(DeleteOldFiles, DeletesByNameDateAndLeavesTheRestAlone) {
   touch("Sokuho/202301010/WE.dat");  // 9 characters: stays
   touch("keep/WE.dat");
   fs::create_directory_symlink(app + "/keep", app + "/Sokuho/20200101");  // old link: removed, target stays
+  touch("Sokuho/20200102");                                                // old plain file: stays
+  fs::create_symlink(app + "/keep/WE.dat", app + "/Sokuho/20200103");      // link to a file: stays
+  touch("Log/Log20200101.txt");                                            // old, but the log in use: stays
 
-  DeleteOldFiles(app, Date{2024, 1, 15}, 7, 14);
+  DeleteOldFiles(app, Date{2024, 1, 15}, 7, 14, app + "/Log/Log20200101.txt");
 
   EXPECT_TRUE(fs::exists(app + "/Log/Log20240108.txt"));
   EXPECT_FALSE(fs::exists(app + "/Log/Log20240107.txt"));
@@ -285,4 +308,44 @@ TEST(DeleteOldFiles, DeletesByNameDateAndLeavesTheRestAlone) {
   EXPECT_TRUE(fs::exists(app + "/Sokuho/202301010/WE.dat"));
   EXPECT_FALSE(fs::is_symlink(app + "/Sokuho/20200101"));
   EXPECT_TRUE(fs::exists(app + "/keep/WE.dat"));
+  EXPECT_TRUE(fs::is_regular_file(app + "/Sokuho/20200102"));
+  EXPECT_TRUE(fs::is_symlink(app + "/Sokuho/20200103"));
+  EXPECT_TRUE(fs::exists(app + "/Log/Log20200101.txt"));
+}
+
+TEST_F(StartupFixture, ShutdownPastMidnightKeepsTheLogInUse) {
+  links(true, true);
+  IniFile seed(home.appFile("twrt.ini"));
+  seed.writeInteger("System", "LogHozonKikan", 0);
+  seed.flush();
+  writeFile(home.appFile("Log/Log20240115.txt"), cp932::fromUtf8("2024/01/15 8:00:00 earlier run\r\n"));
+  {
+    TfrmMain w;
+    w.show();
+    clock.set(at(2024, 1, 16, 0, 30));
+    w.close();
+  }
+  std::string text = log();
+  EXPECT_NE(text.find("earlier run"), std::string::npos);
+  EXPECT_NE(text.find("アプリケーション起動"), std::string::npos);
+  EXPECT_NE(text.find("2024/01/16 0:30:00 アプリケーション終了"), std::string::npos);
+}
+
+// Qt's own buttons speak the system's language, and Japanese when Qt has no translation for it.
+TEST(QtTranslation, SystemLanguageElseJapanese) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  struct Case {
+    QLocale locale;
+    const char* yes;
+  } cases[] = {{QLocale::c(), "はい(&Y)"},
+               {QLocale(QLocale::Japanese, QLocale::Japan), "はい(&Y)"},
+               {QLocale(QLocale::German, QLocale::Germany), "&Ja"},
+               {QLocale(QLocale::Zulu, QLocale::SouthAfrica), "はい(&Y)"}};
+  for (const auto& c : cases) {
+    auto tr = LoadQtTranslation(c.locale, folder);
+    ASSERT_NE(tr, nullptr) << c.locale.name().toStdString();
+    EXPECT_EQ(tr->translate("QPlatformTheme", "&Yes").toStdString(), c.yes) << c.locale.name().toStdString();
+  }
+  TempDir empty;
+  EXPECT_EQ(LoadQtTranslation(QLocale::c(), QString::fromStdString(empty.path())), nullptr);
 }

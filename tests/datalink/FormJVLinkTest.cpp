@@ -21,6 +21,7 @@
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "app/FormMain.h"
+#include "frame/UnitFormUtility.h"
 #include "platform/DataLink.h"
 #include "platform/Db.h"
 #include "platform/FileDataLink.h"
@@ -209,6 +210,21 @@ TEST_F(FormJVLinkTest, WithoutALinkTheImportIsOff) {
 }
 
 // The data menu of the main window opens the window, and an import runs from there.
+TEST_F(FormJVLinkTest, FirstShowCentresOnTheMainWindow) {
+  QWidget main;
+  main.setGeometry(200, 150, 900, 700);
+  main.show();
+  form = std::make_unique<TfrmJVLink>(&main);
+  form->show();
+  EXPECT_EQ(form->frameGeometry().topLeft(), centredOrigin(main.frameGeometry(), form->frameGeometry().size()));
+  // Later shows keep the place the user gave it.
+  form->move(10, 20);
+  form->hide();
+  form->show();
+  EXPECT_EQ(form->pos(), QPoint(10, 20));
+  form.reset();  // before its parent goes
+}
+
 TEST(FormJVLinkFromMain, DataMenuOpensTheWindow) {
   test::TempHome home;
   test::FakeClock clock{test::at(2024, 1, 10, 9, 0, 0)};

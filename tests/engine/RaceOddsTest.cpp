@@ -1,5 +1,12 @@
 // Odds of the race from the odds files, composite share, win rates from shares and probability files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "AllocationCounter.h"
 #include "JVGen.h"
@@ -343,6 +350,30 @@ TEST_F(RaceOdds, DayFileIndexFindsLinesOfAnyRace) {
   EXPECT_EQ(f.ReadRaceLine(path, 6, 1, line, 2040), TOddsDayFile::Result::NoLine);
   EXPECT_EQ(f.IndexBuilds(), 1);
   EXPECT_EQ(f.ReadRaceLine(path + "x", 5, 1, line, 2040), TOddsDayFile::Result::NoFile);
+}
+
+TEST_F(RaceOdds, DayFileThatIsAFifoIsRefusedWithoutWaiting) {
+  const std::string path = oddsPath("O2");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] {
+    TOddsDayFile f;
+    std::string line;
+    try {
+      f.ReadRaceLine(path, 5, 1, line, 2040);
+    } catch (const TOddsDayFile::Error& e) {
+      return e.opening();
+    }
+    return false;
+  });
+  const bool waited = read.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+  if (waited) {
+    // Release the reader blocked in open, so the test ends.
+    for (int fd = -1; fd < 0; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+      if ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0) ::close(fd);
+  }
+  EXPECT_FALSE(waited);
+  EXPECT_TRUE(read.get());
 }
 
 // ---- win rates

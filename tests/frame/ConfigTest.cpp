@@ -431,10 +431,23 @@ TEST_F(ConfigTest, KeysAndSectionsMatchWithoutRegardToCase) {
   EXPECT_EQ(c.SimulationJokenYY1, "2023");
   c.SaveToFile();
   const std::string text = cp932::toUtf8(readFile(iniPath()));
-  // Replaced in place under the file's own section header, not added a second time.
-  EXPECT_NE(text.find("[system]\r\nLogOutput=0\r\n"), std::string::npos);
-  EXPECT_EQ(text.find("LogOutput=", text.find("LogOutput=") + 1), std::string::npos);
+  // Kept in place under the file's own section header (as it stands: the value did not change), not
+  // added a second time.
+  EXPECT_NE(text.find("[system]\r\nlogoutput=0\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("LogOutput="), std::string::npos);
   EXPECT_EQ(text.find("[System]"), std::string::npos);
+}
+
+TEST_F(ConfigTest, SavingKeepsWhatTheProgramDoesNotChange) {
+  // A UTF-8 comment, bytes that are not CP932 in a key of its own, and a text value given back unchanged.
+  const std::string comment = "; メモ: UTF-8 のまま";
+  const std::string foreign = "Note=\x80\xfd\xfe";
+  writeFile(iniPath(), comment + "\r\n[System]\r\n" + foreign + "\r\nBackUpDir=\x82\xa0/b\r\n");
+  TConfig c;
+  c.LoadFromFile();
+  c.SaveToFile();
+  const std::string bytes = readFile(iniPath());
+  EXPECT_EQ(bytes.rfind(comment + "\r\n[System]\r\n" + foreign + "\r\nBackUpDir=\x82\xa0/b\r\n", 0), 0u);
 }
 
 TEST_F(ConfigTest, FixedPointIsWrittenInItsShortestForm) {

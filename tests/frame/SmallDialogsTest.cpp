@@ -115,6 +115,7 @@ TEST(AlarmDialog, SetMessageAndAnswers) {
 
 TEST(WebOpen, ActionOpensOnlyItsWebAddress) {
   twrt::test::FakeShell shell;
+  twrt::test::ScriptedDialogs dialogs;
   TfrmWebOpen form;
   frmWebOpen = &form;
   auto* act = form.findChild<TWebOpenAction*>("actWebOpen");
@@ -128,6 +129,18 @@ TEST(WebOpen, ActionOpensOnlyItsWebAddress) {
   act->SetURL("file:///etc/passwd");
   EXPECT_FALSE(act->Execute());
   EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(dialogs.prompts.empty());
+}
+
+TEST(WebOpen, AnAddressNoBrowserOpensIsShownInABox) {
+  twrt::test::FakeShell shell;
+  twrt::test::ScriptedDialogs dialogs;
+  shell.noBrowser = true;
+  TWebOpenAction act("help", "https://example.invalid/help");
+  act.trigger();
+  ASSERT_EQ(dialogs.prompts.size(), 1u);
+  EXPECT_EQ(dialogs.prompts[0].type, twrt::MsgType::Warning);
+  EXPECT_EQ(dialogs.prompts[0].text, "ブラウザを開けませんでした。\r\nhttps://example.invalid/help");
 }
 
 TEST(WebOpen, GlobalReferenceClearedWhenFreed) {

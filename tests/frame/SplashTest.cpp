@@ -11,6 +11,7 @@
 #include "frame/FormAbout.h"
 #include "frame/FormSplash.h"
 #include "frame/UnitFormUtility.h"
+#include "support/ScriptedDialogs.h"
 
 namespace {
 
@@ -132,4 +133,24 @@ TEST_F(SplashTest, WithoutMainWindowItStillCloses) {
   s->timSplashTimer();
   EXPECT_FALSE(s->isVisible());
   QTRY_VERIFY_WITH_TIMEOUT(s.isNull(), 3000);
+}
+
+TEST_F(SplashTest, StepsAsideWhileABoxIsUp) {
+  struct Seeing : twrt::test::ScriptedDialogs {
+    QPointer<TfrmSplash> splash;
+    std::vector<bool> inView;
+    twrt::MsgResult message(twrt::MsgType t, const std::string& x, twrt::MsgButtons b, const std::string& c) override {
+      inView.push_back(splash && splash->isVisible());
+      if (inView.size() == 1) twrt::dialogs().message(t, "nested", b, c);  // a box raised from a box
+      return ScriptedDialogs::message(t, x, b, c);
+    }
+  } dialogs;
+  QPointer<TfrmSplash> s = TfrmSplash::Start(&main, 10000);
+  dialogs.splash = s;
+  ASSERT_TRUE(s->isVisible());
+  twrt::dialogs().message(twrt::MsgType::Error, "box");
+  EXPECT_EQ(dialogs.inView, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(s->isVisible());  // back once the boxes are gone
+  dialogs.splash = nullptr;
+  delete s;
 }

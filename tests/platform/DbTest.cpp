@@ -563,3 +563,13 @@ TEST_F(CompactTest, TakesTheFirstFreeTemporaryName) {
   EXPECT_EQ(twrt::test::readFile(race + "0"), "someone else's file");
   EXPECT_FALSE(std::filesystem::exists(race + "1"));
 }
+
+// The tests copy pristine files that lie outside the program folder, where the user imports.
+TEST(ShippedDatabases, ComeFromOutsideTheProgramFolder) {
+  namespace fs = std::filesystem;
+  const fs::path shipped = fs::weakly_canonical(twrt::test::shippedDbFolder());
+  const fs::path program = fs::weakly_canonical(TWRT_PROGRAM_DIR);
+  auto rel = shipped.lexically_relative(program);
+  EXPECT_TRUE(rel.empty() || *rel.begin() == "..") << shipped;
+  for (const char* name : {"race.db", "racese.db", "code.db"}) EXPECT_TRUE(fs::is_regular_file(shipped / name)) << name;
+}

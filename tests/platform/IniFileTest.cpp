@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/IniFile.h"
 #include "support/TempHome.h"
@@ -60,4 +66,52 @@ TEST(IniFile, NewFileGetsRequestedMode) {
   struct stat st{};
   ASSERT_EQ(stat(dir.file("p.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(IniFile, UnchangedLinesAndValuesGoBackByteForByte) {
+  TempDir dir;
+  std::string path = dir.file("c.ini");
+  // A UTF-8 comment, a value in bytes that are not CP932, a key line with blanks, a CP932 value.
+  const std::string before = "; コメント\r\n[S]\r\nraw=\x80\xff\xa0\r\n Spaced = 5 \r\nname=\x92\x6c\r\nold=1\r\n";
+  writeFile(path, before);
+  IniFile ini(path);
+  ini.writeString("S", "raw", ini.readString("S", "raw", ""));    // read and written back unchanged
+  ini.writeInteger("S", "spaced", 5);
+  ini.writeString("S", "name", "値");
+  ini.writeInteger("S", "old", 2);                                 // the one changed line
+  ini.flush();
+  EXPECT_EQ(readFile(path), "; コメント\r\n[S]\r\nraw=\x80\xff\xa0\r\n Spaced = 5 \r\nname=\x92\x6c\r\nold=2\r\n");
+}
+
+namespace {
+// fsync of this test program, made to fail on request (the ini writer is linked in statically).
+int failFsyncOnce = 0;
+int failedFsyncFd = -1;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (failFsyncOnce > 0) {
+    --failFsyncOnce;
+    failedFsyncFd = fd;
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+TEST(IniFile, FailedFsyncClosesTheFileAndKeepsTheOld) {
+  TempDir dir;
+  std::string path = dir.file("d.ini");
+  writeFile(path, "[S]\r\na=1\r\n");
+  IniFile ini(path);
+  ini.writeInteger("S", "a", 2);
+  failFsyncOnce = 1;
+  failedFsyncFd = -1;
+  EXPECT_THROW(ini.flush(), IniError);
+  ASSERT_GE(failedFsyncFd, 0);
+  errno = 0;
+  EXPECT_EQ(::fcntl(failedFsyncFd, F_GETFD), -1);  // closed
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(readFile(path), "[S]\r\na=1\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator{}), 1);  // no temporary left
 }

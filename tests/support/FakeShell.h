@@ -17,12 +17,13 @@ class FakeShell : public Shell {
   bool isAdministrator() override { return administrator; }
   bool openUrl(const std::string& url) override {
     openedUrls.push_back(url);
-    return isWebAddress(url);
+    return isWebAddress(url) && !noBrowser;
   }
   bool moveToTrash(const std::string& path) override { return real.moveToTrash(path); }
   void playSound(const std::string& file) override { sounds.push_back(file); }
 
   bool administrator = true;
+  bool noBrowser = false;  // the desktop opens no address
   std::vector<std::string> openedUrls;
   std::vector<std::string> sounds;
 

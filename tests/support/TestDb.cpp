@@ -6,7 +6,7 @@
 namespace twrt::test {
 namespace fs = std::filesystem;
 
-std::string shippedDbFolder() { return std::string(TWRT_PROGRAM_DIR) + "/db"; }
+std::string shippedDbFolder() { return TWRT_SHIPPED_DB_DIR; }
 
 std::string copyShippedDatabases(const std::string& folder) {
   fs::create_directories(folder);

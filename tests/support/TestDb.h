@@ -5,7 +5,8 @@
 
 namespace twrt::test {
 
-// The folder of the database files the build made for the program folder.
+// The folder of the pristine database files the build made beside the program folder (no run of the
+// program touches them; the program folder's db/ is the user's).
 std::string shippedDbFolder();
 
 // Copies race.db, racese.db and code.db as shipped into `folder` (made when missing); returns the folder.
