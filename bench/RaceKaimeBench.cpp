@@ -13,7 +13,7 @@ using twrt::bench::BenchRace;
 // Hit rates computed for the field, or every ３連単 cell at the same rate.
 std::unique_ptr<BenchRace> field(bool equalRates) {
   auto b = std::make_unique<BenchRace>(18);
-  b->race->CalcTekichuRitsu(kKakeshikiAll, 0, FixCoef(0), FixCoef(0));
+  b->race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
   if (equalRates)
     for (auto& p : b->race->Sanrentan)
       for (auto& r : p)
@@ -26,7 +26,7 @@ void fill(TRace& race) {
   for (int i = 1; i <= 18; ++i)
     for (int j = 1; j <= 18; ++j)
       for (int k = 1; k <= 18; ++k)
-        if (i != j && j != k && i != k) race.AddKaime(8, i, j, k);
+        if (i != j && j != k && i != k) race.AddKaime(Kakeshiki::Sanrentan, i, j, k);
 }
 
 void BM_RaceKaimeFill(benchmark::State& state) {

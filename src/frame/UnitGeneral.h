@@ -64,14 +64,67 @@ enum class TanshoRitsuKeisan : int {
   Blend = 48,           // ブレンド確率
 };
 
+// Bet kinds in the order of a race's payout rates: the eight bet types with 枠単 inserted as 4.
+enum class HaraiKakeshiki : int {
+  None = 0,
+  Tansho = 1,      // 単勝
+  Fukusho = 2,     // 複勝
+  Wakuren = 3,     // 枠連
+  Wakutan = 4,     // 枠単
+  Umaren = 5,      // 馬連
+  Wide = 6,        // ワイド
+  Umatan = 7,      // 馬単
+  Sanrenpuku = 8,  // ３連複
+  Sanrentan = 9,   // ３連単
+};
+
 constexpr int CodeOf(Kakeshiki k) { return static_cast<int>(k); }
 constexpr int CodeOf(NarKakeshiki k) { return static_cast<int>(k); }
+constexpr int CodeOf(HaraiKakeshiki k) { return static_cast<int>(k); }
 constexpr int CodeOf(TanshoRitsuKeisan k) { return static_cast<int>(k); }
 
 // The eight bet types of the program in their order.
 inline constexpr std::array<Kakeshiki, 8> kAllKakeshiki = {
     Kakeshiki::Tansho, Kakeshiki::Fukusho, Kakeshiki::Wakuren,    Kakeshiki::Umaren,
     Kakeshiki::Wide,   Kakeshiki::Umatan,  Kakeshiki::Sanrenpuku, Kakeshiki::Sanrentan};
+
+// The payout-rate kind of a bet type: 1-3 keep their code, 4-8 move up by one; None for any other code.
+constexpr HaraiKakeshiki ToHaraiKakeshiki(Kakeshiki k) {
+  const int c = CodeOf(k);
+  if (c >= 1 && c <= 3) return static_cast<HaraiKakeshiki>(c);
+  if (c >= 4 && c <= 8) return static_cast<HaraiKakeshiki>(c + 1);
+  return HaraiKakeshiki::None;
+}
+
+// One bet type, or all eight at once, where an operation takes either. A selection converts to no
+// Kakeshiki, so a routine that addresses the cells of one bet type can never be given "all eight".
+class KakeshikiSelection {
+ public:
+  constexpr KakeshikiSelection(Kakeshiki k) : kakeshiki_(k) {}  // NOLINT: one bet type
+  static constexpr KakeshikiSelection All() { return KakeshikiSelection(); }
+
+  constexpr bool IsAll() const { return all_; }
+  // All eight, or the one bet type k.
+  constexpr bool Includes(Kakeshiki k) const { return all_ || kakeshiki_ == k; }
+  // The one bet type; nullopt for all eight.
+  constexpr std::optional<Kakeshiki> Single() const {
+    return all_ ? std::nullopt : std::optional<Kakeshiki>(kakeshiki_);
+  }
+  friend constexpr bool operator==(KakeshikiSelection, KakeshikiSelection) = default;
+
+ private:
+  constexpr KakeshikiSelection() : all_(true) {}
+  Kakeshiki kakeshiki_ = Kakeshiki::None;
+  bool all_ = false;
+};
+
+// The code that stands for all eight bet types where a stored or passed code selects bet types.
+inline constexpr int kKakeshikiAllCode = 99;
+// A selection code: kKakeshikiAllCode all eight, any other code that bet type.
+constexpr KakeshikiSelection KakeshikiSelectionFromCode(int code) {
+  return code == kKakeshikiAllCode ? KakeshikiSelection::All() : KakeshikiSelection(static_cast<Kakeshiki>(code));
+}
+constexpr int CodeOf(KakeshikiSelection s) { return s.IsAll() ? kKakeshikiAllCode : CodeOf(*s.Single()); }
 
 // ---------------------------------------------------------------------------------------------
 // Code tables. Texts are UTF-8.

@@ -105,7 +105,7 @@ TEST_F(HaitoTest, MailText) {
   THaito haito;
   ASSERT_EQ(haito.FindRace("05", 12, kDay), rc::Ok);
   std::string text = "old";
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);
   EXPECT_EQ(text,
             "[払戻金]"
             "\r\n単勝 5 1,230円"
@@ -113,11 +113,11 @@ TEST_F(HaitoTest, MailText) {
             "\r\n     12 320円"
             "\r\n３連単 5>12>3 1,234,560円"
             "\r\n       5>12>10 98,760円");
-  haito.GetHaraimodoshiText(2, text);
+  haito.GetHaraimodoshiText(Kakeshiki::Fukusho, text);
   EXPECT_EQ(text, "\r\n複勝 5 150円\r\n     12 320円");
-  haito.GetHaraimodoshiText(4, text);  // nothing paid
+  haito.GetHaraimodoshiText(Kakeshiki::Umaren, text);  // nothing paid
   EXPECT_EQ(text, "");
-  haito.GetHaraimodoshiText(50, text);
+  haito.GetHaraimodoshiText(static_cast<Kakeshiki>(50), text);
   EXPECT_EQ(text, "");
 }
 
@@ -126,7 +126,7 @@ TEST_F(HaitoTest, MailTextJoinsEachBetTypeWithItsSeparator) {
   THaito haito;
   ASSERT_EQ(haito.FindRace("05", 11, kDay), rc::Ok);
   std::string text;
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);
   EXPECT_EQ(text,
             "[払戻金]"
             "\r\n単勝 3 410円"
@@ -154,7 +154,7 @@ TEST_F(HaitoTest, AMissingRowIsNotFound) {
   EXPECT_FALSE(haito.found());
   EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), 0);
   std::string text = "old";
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);
   EXPECT_EQ(text, "");
   EXPECT_TRUE(env.errors().empty());
 }
@@ -191,13 +191,13 @@ TEST_F(HaitoTest, AMisreadIsLoggedOnceAndCountsAsNoPayout) {
   RecordingSink sink;
   AutoLogSink = &sink;
   std::string text = "old";
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);
   AutoLogSink = nullptr;
   EXPECT_EQ(text, "");
   EXPECT_EQ(sink.lines, (std::vector<std::string>{"本文構成（払戻情報）処理時エラー（組番を読めません : ab）"}));
   EXPECT_EQ(sink.saves, 1);
   text = "old";
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);  // no window open: nothing written
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);  // no window open: nothing written
   EXPECT_EQ(text, "");
 }
 
