@@ -65,12 +65,12 @@ void BM_RaceKaimeEqualPayoutSplit(benchmark::State& state) {
   auto b = field(false);
   fill(*b->race);
   int32_t count = 0;
-  int64_t total = 0;
+  twrt::Yen total;
   for (auto _ : state) {
-    b->race->KingakuHaibun(2, 1000000, count, total);
+    b->race->KingakuHaibun(2, twrt::Yen(1000000), count, total);
     benchmark::DoNotOptimize(total);
   }
-  state.counters["staked"] = static_cast<double>(total);
+  state.counters["staked"] = static_cast<double>(total.value);
 }
 BENCHMARK(BM_RaceKaimeEqualPayoutSplit)->Unit(benchmark::kMicrosecond);
 

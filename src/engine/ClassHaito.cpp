@@ -113,9 +113,9 @@ bool THaito::readSlot(Kakeshiki kakeshiki, int slot, Paid& paid, std::string& co
   const Slot& s = slots_.at(static_cast<std::size_t>(CodeOf(kakeshiki) - 1)).at(static_cast<std::size_t>(slot));
   column = payColumn(c, slot);
   if (!s.payError.empty()) throw std::runtime_error(s.payError);
-  paid.haraimodoshi = db::asInteger(s.haraimodoshi);
-  if (paid.haraimodoshi == 0) return false;
-  if (paid.haraimodoshi < 0) throw std::runtime_error("払戻金が負です : " + db::asText(s.haraimodoshi));
+  paid.haraimodoshi = twrt::Yen(db::asInteger(s.haraimodoshi));
+  if (paid.haraimodoshi == twrt::Yen{}) return false;
+  if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + db::asText(s.haraimodoshi));
   column = kumiColumn(c, slot);
   if (!s.kumiError.empty()) throw std::runtime_error(s.kumiError);
   const std::string text = db::asText(s.kumiban);
@@ -129,23 +129,23 @@ bool THaito::readSlot(Kakeshiki kakeshiki, int slot, Paid& paid, std::string& co
   return true;
 }
 
-int64_t THaito::GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3) {
+twrt::Yen THaito::GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3) {
   const KindColumns* c = columnsOf(kakeshiki);
-  if (!c || !found_) return 0;
+  if (!c || !found_) return twrt::Yen{};
   const int ticket[3] = {uma1, uma2, uma3};
   std::string column;
   try {
     for (int s = 0; s < c->slots; ++s) {
       Paid paid;
-      if (!readSlot(kakeshiki, s, paid, column)) return 0;
+      if (!readSlot(kakeshiki, s, paid, column)) return twrt::Yen{};
       bool same = true;
       for (int leg = 0; leg < c->legs; ++leg) same = same && paid.uma[leg] == ticket[leg];
       if (same) return paid.haraimodoshi;
     }
-    return 0;
+    return twrt::Yen{};
   } catch (const std::exception& e) {
     logOnce(readLogged_, kProcessRead, e.what(), raceDetail() + "\r\n列 = " + column);
-    return 0;
+    return twrt::Yen{};
   }
 }
 
@@ -165,7 +165,7 @@ void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out)
           if (!readSlot(k, s, paid, column)) break;
           std::string kumiban = std::to_string(paid.uma[0]);
           for (int leg = 1; leg < columnsOf(k)->legs; ++leg) kumiban += separator + std::to_string(paid.uma[leg]);
-          text += "\r\n" + (s == 0 ? name : blanks) + " " + kumiban + " " + twrt::fmt::thousands(paid.haraimodoshi) + "円";
+          text += "\r\n" + (s == 0 ? name : blanks) + " " + kumiban + " " + twrt::fmt::thousands(paid.haraimodoshi.value) + "円";
         }
       }
     }

@@ -7,6 +7,7 @@
 #include "frame/UnitGeneral.h"
 #include "platform/Db.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 class TdmdHL;
 
@@ -26,10 +27,10 @@ class THaito {
   // first such failure of this object is an error entry). The key is stored in any case; the starters
   // only when the row exists.
   int FindRace(const std::string& keibajoCode, uint8_t raceBango, const twrt::Date& kaisaiDate);
-  // Payout in yen per 100-yen ticket of a ticket in canonical leg order (frames for 枠連); 0 when the
+  // Payout per 100-yen ticket of a ticket in canonical leg order (frames for 枠連); 0 when the
   // ticket did not pay, when no race was found and when a payout cannot be read (the first such failure
   // of this object is an error entry naming the column and the race).
-  int64_t GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3);
+  twrt::Yen GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3);
   // Payout lines of the located race for mails: one bet type, or all eight under a "[払戻金]"
   // heading. Each line starts with CR LF. Empty when no race was found or a payout cannot be read (the
   // failure then goes to the automatic-mode screen log while that window is open).
@@ -53,7 +54,7 @@ class THaito {
   // A paid slot: its legs and payout.
   struct Paid {
     int uma[3] = {0, 0, 0};
-    int64_t haraimodoshi = 0;
+    twrt::Yen haraimodoshi;
   };
 
   bool openTable();

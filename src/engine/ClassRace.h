@@ -12,6 +12,7 @@
 #include "engine/OddsDayFile.h"
 #include "frame/UnitGeneral.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 class TConfig;
 class TErrorLog;
@@ -94,7 +95,7 @@ struct RaceKaimeWork {
   uint8_t Uma1 = 0, Uma2 = 0, Uma3 = 0;  // canonical order; unused legs 0; frames for 枠連
   twrt::Odds10 Odds;
   double TekichuRitsu = 0;  // percent
-  int32_t Kingaku = 0;      // stake in yen
+  twrt::Yen Kingaku;        // stake, within the 32-bit range
 };
 
 // One covering set compared with the ticket it could replace.
@@ -217,7 +218,7 @@ class TRace : public TRaceCombo {
   // (100 yen each when it is exactly enough, the best hit rates first when it is not enough).
   // `count` is the number of tickets staked, `total` the yen staked; both 0 for another mode or a
   // failed split, which leaves the stakes as they were.
-  void KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& total);
+  void KingakuHaibun(int mode, twrt::Yen amount, int32_t& count, twrt::Yen& total);
   // Highest hit rate first; equal hit rates come out in the order of this partition scheme.
   void SortKaimeByTekichuRitsu();
   void QuickSortKaime(int lo, int hi);
@@ -231,10 +232,10 @@ class TRace : public TRaceCombo {
   // the set with the higher combined odds first when both are better. A cover not on sale or not fitting
   // the stake leaves its slot cleared. The 馬単-only flag leaves out the ３連単 cover of 単勝 and the 枠連
   // cover of 馬連. Each comparison replaces the ticket list.
-  void CompareSubstituteBets(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly);
+  void CompareSubstituteBets(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly);
   // The same, except that 単勝 and 複勝 candidates value their covers with their own hit rate (twice it
   // for 複勝) and show that rate.
-  void CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t stakeYen,
+  void CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake,
                                          bool umatanOnly);
   // Replaces the ticket list by the covering set of bet type `coverKakeshiki` for the candidate; only
   // tickets on sale and valid are kept; a pair the table does not list leaves the list empty.
@@ -355,7 +356,8 @@ class TRace : public TRaceCombo {
     bool byRate = false;
     double totalsRate = 0, slotRate = 0;
   };
-  void compareSubstitute(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly, bool byTargetRate);
+  void compareSubstitute(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly,
+                         bool byTargetRate);
   void fillDaiyoSlot(int slot, const DaiyoCover& cover);
   void CompareSubstituteTansho(int h, int64_t units, bool umatanOnly);
   void CompareSubstituteTanshoByTargetRate(int h, int64_t units, bool umatanOnly);

@@ -131,19 +131,20 @@ void TRace::ExpandCoverSanrenpuku(Kakeshiki cover, int a, int b, int c) {
 // ---------------------------------------------------------------------------------------------
 // Comparisons
 
-void TRace::CompareSubstituteBets(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly) {
-  compareSubstitute(kakeshiki, h1, h2, h3, stakeYen, umatanOnly, false);
+void TRace::CompareSubstituteBets(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly) {
+  compareSubstitute(kakeshiki, h1, h2, h3, stake, umatanOnly, false);
 }
 
-void TRace::CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t stakeYen,
+void TRace::CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake,
                                               bool umatanOnly) {
-  compareSubstitute(kakeshiki, h1, h2, h3, stakeYen, umatanOnly, true);
+  compareSubstitute(kakeshiki, h1, h2, h3, stake, umatanOnly, true);
 }
 
-void TRace::compareSubstitute(Kakeshiki t, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly, bool byTargetRate) {
+void TRace::compareSubstitute(Kakeshiki t, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly,
+                              bool byTargetRate) {
   DaiyoKekka.fill(DaiyoKekkaWork{});
-  if (stakeYen == 0) return;
-  const int64_t units = stakeYen / 100;
+  if (stake == twrt::Yen{}) return;
+  const int64_t units = stake.value / 100;
   try {
     switch (t) {
       case kTansho:

@@ -157,30 +157,31 @@ void TRace::QuickSortKaime(int lo, int hi) {
   }
 }
 
-void TRace::KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& total) {
+void TRace::KingakuHaibun(int mode, twrt::Yen amount, int32_t& count, twrt::Yen& total) {
+  using twrt::Yen;
   count = 0;
-  total = 0;
+  total = Yen{};
   try {
     const int n = KaimeCount;
-    auto stake = [](int64_t yen) {
-      if (yen < 0 || yen > INT32_MAX) throw std::range_error("金額が範囲外です : " + std::to_string(yen));
-      return static_cast<int32_t>(yen);
+    auto stake = [](Yen yen) {
+      if (yen < Yen{} || yen > Yen(INT32_MAX)) throw std::range_error("金額が範囲外です : " + std::to_string(yen.value));
+      return yen;
     };
-    if (amount < 0) return;
+    if (amount < Yen{}) return;
     switch (mode) {
       case 0: {
-        const int32_t each = stake(amount);
+        const Yen each = stake(amount);
         for (int i = 0; i < n; ++i) Kaime[i].Kingaku = each;
         count = n;
-        total = twrt::checkedMul(n, amount);
+        total = amount * n;
         return;
       }
       case 1: {
-        int64_t sum = 0;
+        Yen sum;
         for (int i = 0; i < n; ++i) {
           // The amount in yen, like the other modes: its share by the hit rate, down to 100 yen.
           Kaime[i].Kingaku = stake(CalcKonyuKingaku(1, amount, 1, Kaime[i].TekichuRitsu / 100));
-          sum = twrt::checkedAdd(sum, Kaime[i].Kingaku);
+          sum += Kaime[i].Kingaku;
         }
         count = n;
         total = sum;
@@ -191,18 +192,18 @@ void TRace::KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& tot
       default:
         return;
     }
-    const int64_t full = twrt::checkedMul(n, 100);
+    const Yen full = twrt::kYen100 * n;
     if (amount == full) {
-      for (int i = 0; i < n; ++i) Kaime[i].Kingaku = 100;
+      for (int i = 0; i < n; ++i) Kaime[i].Kingaku = twrt::kYen100;
       count = n;
       total = amount;
     } else if (amount < full) {
       // Not 100 yen for every ticket: the best hit rates get them.
       SortKaimeByTekichuRitsu();
-      const int k = static_cast<int>(amount / 100);
-      for (int i = 0; i < k; ++i) Kaime[i].Kingaku = 100;
+      const int k = static_cast<int>(amount.value / 100);
+      for (int i = 0; i < k; ++i) Kaime[i].Kingaku = twrt::kYen100;
       count = k;
-      total = int64_t{k} * 100;
+      total = twrt::kYen100 * k;
     } else {
       THaibun haibun;
       haibun.SetCount(n);
@@ -214,7 +215,7 @@ void TRace::KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& tot
     }
   } catch (const std::exception& e) {
     count = 0;
-    total = 0;
+    total = Yen{};
     logRaceError(rc::Exception, "RaceClass - 金額配分", e.what(), "買い目カウント = " + std::to_string(KaimeCount));
   }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 // Free routines shared by the whole program: code tables, double-byte-aware trimming, numbers and
 // dates, window and file routines, mail HTML pieces, bet types, tickets and stakes.
@@ -260,7 +261,7 @@ void DeleteFolder(const std::string& folder);
 
 std::string HtmlDiv(const std::string& text);
 // The payout with thousands separators and "円", highlighted by the bet type's thresholds.
-std::string FormatHaitoHtml(Kakeshiki kakeshiki, int64_t payoutYen);
+std::string FormatHaitoHtml(Kakeshiki kakeshiki, twrt::Yen payout);
 // The rate with one decimal cut and "％", highlighted from 100 and from 1000.
 std::string FormatRitsuHtml(double ratePercent);
 
@@ -317,10 +318,10 @@ int64_t CalcKumiawaseSu(Kakeshiki k, int runners);
 // an overlarge one std::range_error or std::overflow_error.
 
 // Kind 0: the amount; kind 1: floor(amount x hitRatePercent / 100) x 100, at least 100; other kinds 0.
-int64_t CalcTekichuRitsuKingaku(int kind, int64_t amountYen, double hitRatePercent);
+twrt::Yen CalcTekichuRitsuKingaku(int kind, twrt::Yen amount, double hitRatePercent);
 // Stake of one ticket. Kind 0 (equal stakes): the amount; kind 1: amount x ratio, raised to 100 when
 // below; other kinds 0. Then to a multiple of 100 by `rounding`: 0 up, 1 down, other half up.
-int64_t CalcKonyuKingaku(int kind, int64_t amountYen, int rounding, double ratio);
+twrt::Yen CalcKonyuKingaku(int kind, twrt::Yen amount, int rounding, double ratio);
 // Real odds of a hit rate in percent: 100 / rate, 0 for rate 0.
 double TekichuRitsuToOdds(double hitRatePercent);
 // Expected value in percent of real odds and a hit rate in percent: odds x rate, 0 for rate 0.

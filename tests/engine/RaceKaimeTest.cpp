@@ -41,7 +41,7 @@ struct RaceKaime : RaceFixture {
 
 TEST_F(RaceKaime, ClearKaimeListClearsUpToItsIndexInclusive) {
   for (int i = 0; i <= 5; ++i) {
-    race->Kaime[i].Kingaku = 700;
+    race->Kaime[i].Kingaku = twrt::Yen(700);
     race->Kaime[i].Sentaku = 0;
   }
   race->KaimeCount = 6;
@@ -49,9 +49,9 @@ TEST_F(RaceKaime, ClearKaimeListClearsUpToItsIndexInclusive) {
   race->ClearKaimeList(3);
   for (int i = 0; i <= 3; ++i) {
     EXPECT_EQ(race->Kaime[i].Sentaku, 1);
-    EXPECT_EQ(race->Kaime[i].Kingaku, 0);
+    EXPECT_EQ(race->Kaime[i].Kingaku.value, 0);
   }
-  EXPECT_EQ(race->Kaime[4].Kingaku, 700);
+  EXPECT_EQ(race->Kaime[4].Kingaku.value, 700);
   EXPECT_EQ(race->Kaime[4].Sentaku, 0);
   EXPECT_EQ(race->KaimeCount, 0);
   EXPECT_EQ(race->KaimeGoseiOdds, 0);
@@ -213,12 +213,12 @@ TEST_F(RaceKaime, StakesForAnEqualPayout) {
   for (const Case& c : cases) {
     tanshoTickets({{20, 30.0}, {40, 10.0}, {50, 25.0}, {90, 5.0}, {35, 20.0}});
     int32_t count = -1;
-    int64_t total = -1;
-    race->KingakuHaibun(2, c.amount, count, total);
+    twrt::Yen total(-1);
+    race->KingakuHaibun(2, twrt::Yen(c.amount), count, total);
     EXPECT_EQ(count, c.count) << c.amount;
-    EXPECT_EQ(total, c.total) << c.amount;
+    EXPECT_EQ(total.value, c.total) << c.amount;
     for (int i = 0; i < race->KaimeCount; ++i)
-      EXPECT_EQ(race->Kaime[i].Kingaku, c.stakes[static_cast<size_t>(race->Kaime[i].Uma1 - 1)]) << c.amount;
+      EXPECT_EQ(race->Kaime[i].Kingaku.value, c.stakes[static_cast<size_t>(race->Kaime[i].Uma1 - 1)]) << c.amount;
   }
 }
 
@@ -236,47 +236,47 @@ TEST_F(RaceKaime, EqualPayoutSplit) {
   for (const Case& c : cases) {
     tanshoTickets(c.tickets);
     int32_t count = -1;
-    int64_t total = -1;
-    race->KingakuHaibun(2, c.amount, count, total);
+    twrt::Yen total(-1);
+    race->KingakuHaibun(2, twrt::Yen(c.amount), count, total);
     EXPECT_EQ(count, race->KaimeCount);
-    EXPECT_EQ(total, c.total) << c.amount;
-    for (int i = 0; i < race->KaimeCount; ++i) EXPECT_EQ(race->Kaime[i].Kingaku, c.stakes[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(total.value, c.total) << c.amount;
+    for (int i = 0; i < race->KaimeCount; ++i) EXPECT_EQ(race->Kaime[i].Kingaku.value, c.stakes[static_cast<size_t>(i)]) << i;
   }
 }
 
 TEST_F(RaceKaime, AFailedSplitReportsNothingAndKeepsTheStakes) {
   tanshoTickets({{0, 30.0}, {0, 20.0}});
-  race->Kaime[0].Kingaku = 400;
+  race->Kaime[0].Kingaku = twrt::Yen(400);
   int32_t count = -1;
-  int64_t total = -1;
-  race->KingakuHaibun(2, 1000, count, total);
+  twrt::Yen total(-1);
+  race->KingakuHaibun(2, twrt::Yen(1000), count, total);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(total, 0);
-  EXPECT_EQ(race->Kaime[0].Kingaku, 400);
-  EXPECT_EQ(race->Kaime[1].Kingaku, 0);
+  EXPECT_EQ(total.value, 0);
+  EXPECT_EQ(race->Kaime[0].Kingaku.value, 400);
+  EXPECT_EQ(race->Kaime[1].Kingaku.value, 0);
 }
 
 TEST_F(RaceKaime, FixedAndHitRateStakes) {
   tanshoTickets({{20, 30.0}, {40, 10.0}, {50, 0.5}});
   int32_t count = -1;
-  int64_t total = -1;
-  race->KingakuHaibun(0, 300, count, total);
+  twrt::Yen total(-1);
+  race->KingakuHaibun(0, twrt::Yen(300), count, total);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(total, 900);
-  EXPECT_EQ(race->Kaime[2].Kingaku, 300);
-  race->KingakuHaibun(1, 1000, count, total);
-  EXPECT_EQ(race->Kaime[0].Kingaku, 300);  // 1,000 yen x 30 %
-  EXPECT_EQ(race->Kaime[1].Kingaku, 100);
-  EXPECT_EQ(race->Kaime[2].Kingaku, 100);  // at least 100 yen
+  EXPECT_EQ(total.value, 900);
+  EXPECT_EQ(race->Kaime[2].Kingaku.value, 300);
+  race->KingakuHaibun(1, twrt::Yen(1000), count, total);
+  EXPECT_EQ(race->Kaime[0].Kingaku.value, 300);  // 1,000 yen x 30 %
+  EXPECT_EQ(race->Kaime[1].Kingaku.value, 100);
+  EXPECT_EQ(race->Kaime[2].Kingaku.value, 100);  // at least 100 yen
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(total, 500);
-  race->KingakuHaibun(3, 1000, count, total);
+  EXPECT_EQ(total.value, 500);
+  race->KingakuHaibun(3, twrt::Yen(1000), count, total);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(total, 0);
+  EXPECT_EQ(total.value, 0);
   log.SetShowDialog(false);
-  race->KingakuHaibun(0, int64_t{1} << 40, count, total);  // no stake of the list holds that
+  race->KingakuHaibun(0, twrt::Yen(int64_t{1} << 40), count, total);  // no stake of the list holds that
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(total, 0);
+  EXPECT_EQ(total.value, 0);
   EXPECT_TRUE(logHas("RaceClass - 金額配分"));
 }
 

@@ -308,10 +308,10 @@ TEST(Stakes, CalcKonyuKingaku) {
       {1, 1000, 2, 0.25, 300},       {1, 1000, 2, 0.2499999, 200},
       {2, 1000, 0, 0.5, 0},          {2, 1000000, 2, 1, 0},        {-1, 1000, 0, 1, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(CalcKonyuKingaku(c.kind, c.amount, c.rounding, c.ratio), c.stake)
+    EXPECT_EQ(CalcKonyuKingaku(c.kind, twrt::Yen(c.amount), c.rounding, c.ratio), twrt::Yen(c.stake))
         << "kind " << c.kind << " amount " << c.amount << " rounding " << c.rounding << " ratio " << c.ratio;
-  EXPECT_THROW(CalcKonyuKingaku(1, 1000, 0, std::nan("")), std::range_error);
-  EXPECT_THROW(CalcKonyuKingaku(1, 1000, 1, INFINITY), std::range_error);
+  EXPECT_THROW(CalcKonyuKingaku(1, twrt::Yen(1000), 0, std::nan("")), std::range_error);
+  EXPECT_THROW(CalcKonyuKingaku(1, twrt::Yen(1000), 1, INFINITY), std::range_error);
 }
 
 TEST(Stakes, CalcTekichuRitsuKingaku) {
@@ -324,7 +324,7 @@ TEST(Stakes, CalcTekichuRitsuKingaku) {
                {1, 10000, 0.57, 5700}, {1, 1000, 0.1 + 0.2, 300}, {1, 1000, 0, 100},  {2, 1000, 1, 0},
                {9, 1000, 1, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(CalcTekichuRitsuKingaku(c.kind, c.amount, c.rate), c.stake)
+    EXPECT_EQ(CalcTekichuRitsuKingaku(c.kind, twrt::Yen(c.amount), c.rate), twrt::Yen(c.stake))
         << "kind " << c.kind << " amount " << c.amount << " rate " << c.rate;
 }
 
