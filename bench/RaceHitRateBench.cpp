@@ -21,11 +21,11 @@ struct Steps {
 void runRace(benchmark::State& state, Steps steps) {
   BenchRace e(static_cast<int>(state.range(0)));
   TRace& race = *e.race;
-  race.CalcTekichuRitsu(kKakeshikiAll, 0, FixCoef(0), FixCoef(0));
+  race.CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
   benchmark::DoNotOptimize(&race);
   for (auto _ : state) {
-    if (steps.hitRates) race.CalcTekichuRitsu(kKakeshikiAll, steps.option, steps.subtract, FixCoef(0));
-    if (steps.expectedValues) race.CalcKumibanKitaichi(kKakeshikiAll);
+    if (steps.hitRates) race.CalcTekichuRitsu(KakeshikiSelection::All(), steps.option, steps.subtract, FixCoef(0));
+    if (steps.expectedValues) race.CalcKumibanKitaichi(KakeshikiSelection::All());
     benchmark::ClobberMemory();
   }
   state.counters["checksum"] = static_cast<double>(e.checksum());

@@ -13,7 +13,7 @@ using twrt::bench::BenchRace;
 // Hit rates computed for the field, or every ３連単 cell at the same rate.
 std::unique_ptr<BenchRace> field(bool equalRates) {
   auto b = std::make_unique<BenchRace>(18);
-  b->race->CalcTekichuRitsu(kKakeshikiAll, 0, FixCoef(0), FixCoef(0));
+  b->race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
   if (equalRates)
     for (auto& p : b->race->Sanrentan)
       for (auto& r : p)
@@ -26,7 +26,7 @@ void fill(TRace& race) {
   for (int i = 1; i <= 18; ++i)
     for (int j = 1; j <= 18; ++j)
       for (int k = 1; k <= 18; ++k)
-        if (i != j && j != k && i != k) race.AddKaime(8, i, j, k);
+        if (i != j && j != k && i != k) race.AddKaime(Kakeshiki::Sanrentan, i, j, k);
 }
 
 void BM_RaceKaimeFill(benchmark::State& state) {
@@ -65,12 +65,12 @@ void BM_RaceKaimeEqualPayoutSplit(benchmark::State& state) {
   auto b = field(false);
   fill(*b->race);
   int32_t count = 0;
-  int64_t total = 0;
+  twrt::Yen total;
   for (auto _ : state) {
-    b->race->KingakuHaibun(2, 1000000, count, total);
+    b->race->KingakuHaibun(2, twrt::Yen(1000000), count, total);
     benchmark::DoNotOptimize(total);
   }
-  state.counters["staked"] = static_cast<double>(total);
+  state.counters["staked"] = static_cast<double>(total.value);
 }
 BENCHMARK(BM_RaceKaimeEqualPayoutSplit)->Unit(benchmark::kMicrosecond);
 

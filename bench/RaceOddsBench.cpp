@@ -128,8 +128,8 @@ void BM_LoadAndEvaluateARace(benchmark::State& state) {
     race.ReadOddsJRA();
     race.CalcTanshoRitsu(1);
     race.CopyTanshoRitsu();
-    race.CalcTekichuRitsu(kKakeshikiAll, 0, FixCoef(0), FixCoef(0));
-    race.CalcKumibanKitaichi(kKakeshikiAll);
+    race.CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
+    race.CalcKumibanKitaichi(KakeshikiSelection::All());
     benchmark::DoNotOptimize(race.Sanrentan[1][2][3].Kitaichi);
   }
   state.counters["runners"] = big->n();

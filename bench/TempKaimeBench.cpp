@@ -20,7 +20,7 @@ void fill(TTempKaime& t, bool equalRates) {
     for (int b = 1; b <= 18; ++b)
       for (int c = 1; c <= 18; ++c)
         if (a != b && b != c && a != c)
-          t.AddKaime(0, Kakeshiki::Sanrentan, a, b, c, equalRates ? 0.02 : rate(rng), tenths(rng), 0);
+          t.AddKaime(0, Kakeshiki::Sanrentan, a, b, c, equalRates ? 0.02 : rate(rng), tenths(rng), twrt::Yen{});
 }
 
 void BM_FillSanrentan(benchmark::State& state) {
@@ -35,7 +35,7 @@ BENCHMARK(BM_FillSanrentan);
 void BM_EqualPayoutSplit(benchmark::State& state) {
   auto t = std::make_unique<TTempKaime>();
   fill(*t, false);
-  for (auto _ : state) benchmark::DoNotOptimize(t->KingakuHaibun(2, 1000000));
+  for (auto _ : state) benchmark::DoNotOptimize(t->KingakuHaibun(2, twrt::Yen(1000000)));
 }
 BENCHMARK(BM_EqualPayoutSplit);
 
@@ -45,9 +45,9 @@ void BM_ChoiceByHitRate(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     fill(*t, equal);
-    t->KingakuHaibun(0, 100);
+    t->KingakuHaibun(0, twrt::Yen(100));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(t->ChushutsuKaime(true, 1, 300000));
+    benchmark::DoNotOptimize(t->ChushutsuKaime(true, 1, twrt::Yen(300000)));
   }
 }
 BENCHMARK(BM_ChoiceByHitRate)->Arg(0)->Arg(1);

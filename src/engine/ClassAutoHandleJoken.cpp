@@ -295,7 +295,7 @@ TJokenResult TAutoHandleJoken::CheckRaceNo() const {
 }
 
 TJokenResult TAutoHandleJoken::CheckKakeshiki() const {
-  return KakeshikiCode > 0 ? pass() : fail("馬券種類が指定されていません", 85);
+  return CodeOf(KakeshikiCode) > 0 ? pass() : fail("馬券種類が指定されていません", 85);
 }
 
 TJokenResult TAutoHandleJoken::CheckTekichuRitsu() const {
@@ -410,7 +410,7 @@ std::string TAutoHandleJoken::JuryoText() const { return JuryoCode == 0 ? "*" : 
 
 std::string TAutoHandleJoken::TosuText() const { return filterText(TosuRange, Tosu1, Tosu2); }
 
-std::string TAutoHandleJoken::KakeshikiText() const { return GetKakeshikiName(static_cast<Kakeshiki>(KakeshikiCode)); }
+std::string TAutoHandleJoken::KakeshikiText() const { return GetKakeshikiName(KakeshikiCode); }
 
 std::string TAutoHandleJoken::TekichuRitsuText() const {
   if (HeikinTekichuRitsuEnabled) return "*";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/TaishoUmaRule.h"
+#include "frame/UnitGeneral.h"
 #include "platform/Db.h"
 #include "platform/ResultCodes.h"
 
@@ -157,7 +158,7 @@ class TAutoHandleJoken {
   // 24-33 流し axis, 34-43 流し partners, 44 マルチ, 45-54 ボックス, 55-84 フォーメーション 1-3,
   // 119-126 通常 (no 単勝 expected-value window).
   TTaishoUmaJoken TaishoUma;
-  int32_t KakeshikiCode = 0;                 // 85: bet type 1 to 8, 0 = none
+  ::Kakeshiki KakeshikiCode = ::Kakeshiki::None;  // 85: bet type 1 to 8, None = none
   bool TekichuRitsuRange = false;            // 86
   std::string TekichuRitsu1, TekichuRitsu2;  // 87, 88: hit rate in percent
   bool HeikinTekichuRitsuEnabled = false;    // 89: hit rate as a multiple of the bet type's average

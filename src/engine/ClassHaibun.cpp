@@ -32,8 +32,6 @@ int64_t floorToInt64(double x) { return RoundToInt64(std::floor(snapWhole(x))); 
 
 }  // namespace
 
-using twrt::checkedAdd;
-using twrt::checkedMul;
 
 void THaibun::SetCount(int n) {
   if (n < 0) throw std::out_of_range("THaibun: negative count");
@@ -50,15 +48,15 @@ void THaibun::SetItem(int i, bool selected, double realOdds) {
   item.Odds = realOdds;
 }
 
-int64_t THaibun::GetKingaku(int i) const { return items_.at(static_cast<size_t>(i)).Kingaku; }
+twrt::Yen THaibun::GetKingaku(int i) const { return items_.at(static_cast<size_t>(i)).Kingaku; }
 
-int64_t THaibun::GetGokeiKingaku() const {
-  int64_t sum = 0;
-  for (const auto& item : items_) sum = checkedAdd(sum, item.Kingaku);
+twrt::Yen THaibun::GetGokeiKingaku() const {
+  twrt::Yen sum;
+  for (const auto& item : items_) sum += item.Kingaku;
   return sum;
 }
 
-int THaibun::HaibunHaraimodoshi(int64_t budgetYen) {
+int THaibun::HaibunHaraimodoshi(twrt::Yen budget) {
   int result = rc::Ok;
   try {
     int64_t k = 0;
@@ -66,11 +64,11 @@ int THaibun::HaibunHaraimodoshi(int64_t budgetYen) {
     if (k == 0) {
       logError(rc::Invalid, "配分すべき買い目がありません");
       result = rc::Invalid;
-    } else if (budgetYen < checkedMul(100, k)) {
+    } else if (budget < twrt::kYen100 * k) {
       logError(rc::Invalid, "配分資金不足です");
       result = rc::Invalid;
     } else {
-      split(budgetYen);
+      split(budget);
     }
   } catch (const std::exception&) {
     logError(rc::Exception, "資金配分例外エラー");
@@ -78,15 +76,15 @@ int THaibun::HaibunHaraimodoshi(int64_t budgetYen) {
   }
   if (result != rc::Ok) {
     for (auto& item : items_) {
-      item.Kingaku = 0;
+      item.Kingaku = twrt::Yen{};
       item.Weight = 0;
     }
   }
   return result;
 }
 
-void THaibun::split(int64_t budgetYen) {
-  const double budget = static_cast<double>(budgetYen);
+void THaibun::split(twrt::Yen budgetYen) {
+  const double budget = static_cast<double>(budgetYen.value);
   int64_t k = 0;
   double p = 0;  // sum of 1 / odds over the selected items
   for (const auto& item : items_) {
@@ -94,9 +92,9 @@ void THaibun::split(int64_t budgetYen) {
     ++k;
     p += 1 / item.Odds;
   }
-  if (budgetYen == 100 * k) {
+  if (budgetYen == twrt::kYen100 * k) {
     for (auto& item : items_) {
-      item.Kingaku = item.Sentaku ? 100 : 0;
+      item.Kingaku = item.Sentaku ? twrt::kYen100 : twrt::Yen{};
       item.Weight = 0;
     }
     return;
@@ -106,10 +104,10 @@ void THaibun::split(int64_t budgetYen) {
   // exceeds 100 yen take part in spreading the rest.
   double q = 0;
   for (auto& item : items_) {
-    item.Kingaku = 0;
+    item.Kingaku = twrt::Yen{};
     item.Weight = 0;
     if (!item.Sentaku) continue;
-    item.Kingaku = 100;
+    item.Kingaku = twrt::kYen100;
     const double share = budget * ((1 / item.Odds) / p);
     if (snapWhole(share) > 100) {
       item.Weight = (1 / item.Odds) / p - 100 / budget;
@@ -121,24 +119,24 @@ void THaibun::split(int64_t budgetYen) {
   for (auto& item : items_) {
     if (!(item.Weight > 0)) continue;
     item.Weight = (1 / item.Odds) / q;
-    item.Kingaku = checkedAdd(checkedMul(floorToInt64(rest * item.Weight / 100), 100), 100);
+    item.Kingaku = twrt::kYen100 * floorToInt64(rest * item.Weight / 100) + twrt::kYen100;
   }
 
   // The rest goes out 100 yen at a time, each time to the item whose payout after one more 100 yen would
   // be the smallest; on equal payouts the first item wins.
-  int64_t left = checkedAdd(budgetYen, -GetGokeiKingaku());
+  twrt::Yen left = budgetYen - GetGokeiKingaku();
   using Next = std::pair<int64_t, size_t>;  // payout after one more 100 yen, item index
   std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
   auto nextPayout = [](const _HaibunWork& item) {
-    return floorToInt64(static_cast<double>(item.Kingaku + 100) * item.Odds);
+    return floorToInt64(static_cast<double>((item.Kingaku + twrt::kYen100).value) * item.Odds);
   };
   for (size_t i = 0; i < items_.size(); ++i)
     if (items_[i].Weight > 0) queue.emplace(nextPayout(items_[i]), i);
-  while (left >= 100 && !queue.empty()) {
+  while (left >= twrt::kYen100 && !queue.empty()) {
     const size_t i = queue.top().second;
     queue.pop();
-    items_[i].Kingaku = checkedAdd(items_[i].Kingaku, 100);
-    left -= 100;
+    items_[i].Kingaku += twrt::kYen100;
+    left -= twrt::kYen100;
     queue.emplace(nextPayout(items_[i]), i);
   }
 }

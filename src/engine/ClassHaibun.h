@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Yen.h"
+
 // One ticket of an equal-payout split.
 struct _HaibunWork {
   uint8_t Sentaku = 0;   // 1 = takes part in the split
   double Odds = 0;       // real odds (5.3), never tenths
   double Weight = 0;     // working value of the split
-  int64_t Kingaku = 0;   // stake in yen
+  twrt::Yen Kingaku;     // stake
 };
 
 // Equal-payout split of a budget over tickets ("資金配分クラス"): every ticket gets at least 100 yen and the
@@ -24,15 +26,15 @@ class THaibun {
   // Splits the budget (yen) over the selected items in multiples of 100 yen; 0, or -900 (nothing selected,
   // less than 100 yen a ticket) or -999 (exception), each failure written to the event log. After a
   // failure every amount is 0. A rest below 100 yen stays unspent.
-  int HaibunHaraimodoshi(int64_t budgetYen);
-  // Stake of item i in yen; an index outside the items throws std::out_of_range.
-  int64_t GetKingaku(int i) const;
-  // Sum of all stakes in yen.
-  int64_t GetGokeiKingaku() const;
+  int HaibunHaraimodoshi(twrt::Yen budget);
+  // Stake of item i; an index outside the items throws std::out_of_range.
+  twrt::Yen GetKingaku(int i) const;
+  // Sum of all stakes.
+  twrt::Yen GetGokeiKingaku() const;
 
   const _HaibunWork& Item(int i) const { return items_.at(static_cast<std::size_t>(i)); }
 
  private:
-  void split(int64_t budgetYen);
+  void split(twrt::Yen budget);
   std::vector<_HaibunWork> items_;
 };

@@ -33,8 +33,9 @@ constexpr KindColumns kColumns[8] = {
     {"3連複払戻", "組番", 3, 3, 2}, {"3連単払戻", "組番", 6, 3, 2},
 };
 
-const KindColumns* columnsOf(int kakeshiki) {
-  return kakeshiki >= 1 && kakeshiki <= 8 ? &kColumns[kakeshiki - 1] : nullptr;
+const KindColumns* columnsOf(Kakeshiki kakeshiki) {
+  const int code = CodeOf(kakeshiki);
+  return code >= 1 && code <= 8 ? &kColumns[code - 1] : nullptr;
 }
 
 std::string payColumn(const KindColumns& c, int slot) { return std::string(c.prefix) + "払戻金" + std::to_string(slot + 1); }
@@ -107,14 +108,14 @@ void THaito::readRow() {
   }
 }
 
-bool THaito::readSlot(int kakeshiki, int slot, Paid& paid, std::string& column) const {
+bool THaito::readSlot(Kakeshiki kakeshiki, int slot, Paid& paid, std::string& column) const {
   const KindColumns& c = *columnsOf(kakeshiki);
-  const Slot& s = slots_.at(kakeshiki - 1).at(static_cast<std::size_t>(slot));
+  const Slot& s = slots_.at(static_cast<std::size_t>(CodeOf(kakeshiki) - 1)).at(static_cast<std::size_t>(slot));
   column = payColumn(c, slot);
   if (!s.payError.empty()) throw std::runtime_error(s.payError);
-  paid.haraimodoshi = db::asInteger(s.haraimodoshi);
-  if (paid.haraimodoshi == 0) return false;
-  if (paid.haraimodoshi < 0) throw std::runtime_error("払戻金が負です : " + db::asText(s.haraimodoshi));
+  paid.haraimodoshi = twrt::Yen(db::asInteger(s.haraimodoshi));
+  if (paid.haraimodoshi == twrt::Yen{}) return false;
+  if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + db::asText(s.haraimodoshi));
   column = kumiColumn(c, slot);
   if (!s.kumiError.empty()) throw std::runtime_error(s.kumiError);
   const std::string text = db::asText(s.kumiban);
@@ -128,45 +129,43 @@ bool THaito::readSlot(int kakeshiki, int slot, Paid& paid, std::string& column) 
   return true;
 }
 
-int64_t THaito::GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3) {
-  const int code = CodeOf(kakeshiki);
-  const KindColumns* c = columnsOf(code);
-  if (!c || !found_) return 0;
+twrt::Yen THaito::GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3) {
+  const KindColumns* c = columnsOf(kakeshiki);
+  if (!c || !found_) return twrt::Yen{};
   const int ticket[3] = {uma1, uma2, uma3};
   std::string column;
   try {
     for (int s = 0; s < c->slots; ++s) {
       Paid paid;
-      if (!readSlot(code, s, paid, column)) return 0;
+      if (!readSlot(kakeshiki, s, paid, column)) return twrt::Yen{};
       bool same = true;
       for (int leg = 0; leg < c->legs; ++leg) same = same && paid.uma[leg] == ticket[leg];
       if (same) return paid.haraimodoshi;
     }
-    return 0;
+    return twrt::Yen{};
   } catch (const std::exception& e) {
     logOnce(readLogged_, kProcessRead, e.what(), raceDetail() + "\r\n列 = " + column);
-    return 0;
+    return twrt::Yen{};
   }
 }
 
-void THaito::GetHaraimodoshiText(int kakeshiki, std::string& out) {
+void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out) {
   std::string text;
   try {
     if (found_) {
-      if (kakeshiki == kAllKakeshiki) text = "[払戻金]";
-      for (int code = 1; code <= 8; ++code) {
-        if (kakeshiki != kAllKakeshiki && kakeshiki != code) continue;
-        const auto k = static_cast<Kakeshiki>(code);
+      if (kakeshiki.IsAll()) text = "[払戻金]";
+      for (Kakeshiki k : kAllKakeshiki) {
+        if (!kakeshiki.Includes(k)) continue;
         const std::string name = GetKakeshikiName(k);
         const std::string blanks(twrt::cp932::width(name), ' ');
         const std::string separator = GetKaimeSeparator(k);
         std::string column;
-        for (int s = 0; s < columnsOf(code)->slots; ++s) {
+        for (int s = 0; s < columnsOf(k)->slots; ++s) {
           Paid paid;
-          if (!readSlot(code, s, paid, column)) break;
+          if (!readSlot(k, s, paid, column)) break;
           std::string kumiban = std::to_string(paid.uma[0]);
-          for (int leg = 1; leg < columnsOf(code)->legs; ++leg) kumiban += separator + std::to_string(paid.uma[leg]);
-          text += "\r\n" + (s == 0 ? name : blanks) + " " + kumiban + " " + twrt::fmt::thousands(paid.haraimodoshi) + "円";
+          for (int leg = 1; leg < columnsOf(k)->legs; ++leg) kumiban += separator + std::to_string(paid.uma[leg]);
+          text += "\r\n" + (s == 0 ? name : blanks) + " " + kumiban + " " + twrt::fmt::thousands(paid.haraimodoshi.value) + "円";
         }
       }
     }

@@ -7,6 +7,7 @@
 #include "frame/UnitGeneral.h"
 #include "platform/Db.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 class TdmdHL;
 
@@ -15,9 +16,6 @@ class TdmdHL;
 // look-ups do not depend on where the shared table stands.
 class THaito {
  public:
-  // All bet types listed by GetHaraimodoshiText.
-  static constexpr int kAllKakeshiki = 99;
-
   // Clears the key and opens tblRefHaraimodoshi of the data module (by default the program's one). A table
   // that cannot be opened now is opened again by FindRace.
   explicit THaito(TdmdHL* dm = nullptr);
@@ -29,14 +27,14 @@ class THaito {
   // first such failure of this object is an error entry). The key is stored in any case; the starters
   // only when the row exists.
   int FindRace(const std::string& keibajoCode, uint8_t raceBango, const twrt::Date& kaisaiDate);
-  // Payout in yen per 100-yen ticket of a ticket in canonical leg order (frames for 枠連); 0 when the
+  // Payout per 100-yen ticket of a ticket in canonical leg order (frames for 枠連); 0 when the
   // ticket did not pay, when no race was found and when a payout cannot be read (the first such failure
   // of this object is an error entry naming the column and the race).
-  int64_t GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3);
-  // Payout lines of the located race for mails: bet type 1-8, or kAllKakeshiki for all under a "[払戻金]"
+  twrt::Yen GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3);
+  // Payout lines of the located race for mails: one bet type, or all eight under a "[払戻金]"
   // heading. Each line starts with CR LF. Empty when no race was found or a payout cannot be read (the
   // failure then goes to the automatic-mode screen log while that window is open).
-  void GetHaraimodoshiText(int kakeshiki, std::string& out);
+  void GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out);
   // Starters of the last race found ("出走頭数").
   uint8_t GetShussoTosu() const { return shussoTosu_; }
 
@@ -56,14 +54,14 @@ class THaito {
   // A paid slot: its legs and payout.
   struct Paid {
     int uma[3] = {0, 0, 0};
-    int64_t haraimodoshi = 0;
+    twrt::Yen haraimodoshi;
   };
 
   bool openTable();
   void readRow();
   // Slot `slot` (0-based) of bet type 1-8: false when its payout is 0 (the paid slots have ended). Throws
   // when a column cannot be read, `column` naming it.
-  bool readSlot(int kakeshiki, int slot, Paid& paid, std::string& column) const;
+  bool readSlot(Kakeshiki kakeshiki, int slot, Paid& paid, std::string& column) const;
   std::string raceDetail() const;
   void logOnce(bool& logged, const std::string& process, const std::string& content, const std::string& detail);
 

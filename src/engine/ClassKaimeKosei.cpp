@@ -43,7 +43,7 @@ TKaimeKoseiPolicy TKaimeKoseiPolicy::Simulation(bool daiyoEnabled, int haibunTek
 
 TKaimeKoseiPolicy TKaimeKoseiPolicy::AutoHandle(const std::array<bool, 8>& daiyoEnabled, bool daiyo1UmatanOnly,
                                                 bool daiyo4UmatanOnly, int haibunTekichuRitsuKubun,
-                                                int64_t jogenKingaku, uint8_t jogenKingakuKubun,
+                                                twrt::Yen jogenKingaku, uint8_t jogenKingakuKubun,
                                                 TKaimeDetailLog* detailLog) {
   TKaimeKoseiPolicy p;
   p.YukoUmabanMax = 18;
@@ -99,7 +99,7 @@ int TKaimeKosei::SetTaishoUma() {
         const double rate = r.RitsuKubun == 1 ? u.RenshoRitsu : r.RitsuKubun == 2 ? u.FukushoRitsu : u.TanshoRitsu;
         double lo = num(r.Ritsu1, 0), hi = num(r.Ritsu2, 100);
         if (r.HeikinTekichuRitsu) {
-          const double average = race_.HeikinTekichuRitsu[CodeOf(K::Tansho)];
+          const double average = race_.HeikinTekichuRitsu[K::Tansho];
           lo = num(r.HeikinTekichuRitsuKeisu1, 0) * average;
           hi = num(r.HeikinTekichuRitsuKeisu2, 99999) * average;
         }
@@ -145,7 +145,7 @@ void TKaimeKosei::CalcTekichuRitsu(int option, twrt::FixCoef gensanKeisu, twrt::
   // The rule ranks and per-horse rates read the 馬連 and ３連 steps, so the target horses need every bet type.
   const bool perHorse = Joken.Hoshiki != TKaimeHoshiki::TsuJo || single(k);
   const bool all = perHorse || daiyoOn(Policy, k) || code < 1 || code > 8;
-  const int which = all ? kKakeshikiAll : code;
+  const KakeshikiSelection which = all ? KakeshikiSelection::All() : KakeshikiSelection(k);
   race_.CalcTekichuRitsu(which, option, gensanKeisu, choseiKeisu);
   race_.CalcKumibanKitaichi(which);
   if (perHorse) {
@@ -476,18 +476,18 @@ int TKaimeKosei::kensho(K k, int h1, int h2, int h3) {
 
 int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
   const int code = CodeOf(k);
-  if (!race_.IsValidTicket(code, h1, h2, h3)) return rc::Ok;
+  if (!race_.IsValidTicket(k, h1, h2, h3)) return rc::Ok;
   const bool self = selfChecking(k);
   if (self) detailRow(k, h1, h2, h3, false);
   if (single(k) && !leg(1, h1)) return rc::Ok;
-  const RaceKumibanWork& cell = race_.Cell(code, h1, h2, h3);
+  const RaceKumibanWork& cell = race_.Cell(k, h1, h2, h3);
   const double hit = cell.TekichuRitsu.Percent();
   const bool hitOk = Thresholds.HeikinTekichuRitsuMode
-                         ? Thresholds.IsHeikinTekichuRitsuOk(hit, race_.HeikinTekichuRitsu[code])
+                         ? Thresholds.IsHeikinTekichuRitsuOk(hit, race_.HeikinTekichuRitsu[k])
                          : Thresholds.IsTekichuRitsuOk(hit);
   if (!hitOk) return rc::Ok;
   // The ratio of a hit-rate stake is the hit rate as a fraction.
-  const int64_t stake = CalcKonyuKingaku(static_cast<int>(Joken.HaibunKubun), Joken.HaibunKingaku,
+  const twrt::Yen stake = CalcKonyuKingaku(static_cast<int>(Joken.HaibunKubun), Joken.HaibunKingaku,
                                          Policy.HaibunTekichuRitsuKubun, hit / 100);
   if (Joken.HaibunKubun != THaibunKubun::KintoHaraimodoshi && daiyoOn(Policy, k)) {
     const bool byRate = single(k) && Joken.TekichuRitsuChoseiOption == 1;
@@ -510,12 +510,12 @@ int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
   return r;
 }
 
-bool TKaimeKosei::daiyoBetter(K k, int h1, int h2, int h3, int64_t stake, bool byTargetRate) {
+bool TKaimeKosei::daiyoBetter(K k, int h1, int h2, int h3, twrt::Yen stake, bool byTargetRate) {
   const bool umatanOnly = k == K::Tansho ? Policy.Daiyo1UmatanOnly : k == K::Umaren ? Policy.Daiyo4UmatanOnly : false;
   if (byTargetRate)
-    race_.CompareSubstituteBetsByTargetRate(CodeOf(k), h1, h2, h3, stake, umatanOnly);
+    race_.CompareSubstituteBetsByTargetRate(k, h1, h2, h3, stake, umatanOnly);
   else
-    race_.CompareSubstituteBets(CodeOf(k), h1, h2, h3, stake, umatanOnly);
+    race_.CompareSubstituteBets(k, h1, h2, h3, stake, umatanOnly);
   const DaiyoKekkaWork& d = race_.DaiyoKekka[1];
   return d.Yuri == 1 && Thresholds.IsKitaichiOk(d.Kitaichi) && Thresholds.IsOddsOk(d.GoseiOdds);
 }
@@ -529,7 +529,7 @@ int TKaimeKosei::KaimeKettei(K kakeshiki) {
   try {
     TTempKaime& t = *temp_;
     if (t.Count == 0) return rc::NotFound;
-    int r = t.ChushutsuKaime(Policy.JogenKingaku >= 100, Policy.JogenKingakuKubun, Policy.JogenKingaku);
+    int r = t.ChushutsuKaime(Policy.JogenKingaku >= twrt::kYen100, Policy.JogenKingakuKubun, Policy.JogenKingaku);
     if (r != rc::Ok) return r;
     if (t.SentakuCount == 0) return rc::NotFound;
     TTohyoKaime& tohyo = *tohyo_;
@@ -550,15 +550,15 @@ int TKaimeKosei::KaimeKettei(K kakeshiki) {
       }
       const std::pair<K, K> pair{kakeshiki, e.Kakeshiki};
       if (std::find(DaiyoPairs.begin(), DaiyoPairs.end(), pair) == DaiyoPairs.end()) DaiyoPairs.push_back(pair);
-      race_.ExpandCoverTickets(CodeOf(kakeshiki), CodeOf(e.Kakeshiki), e.Uma1, e.Uma2, e.Uma3);
+      race_.ExpandCoverTickets(kakeshiki, e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3);
       race_.CalcKaimeGokei();
       int32_t count = 0;
-      int64_t total = 0;
+      twrt::Yen total;
       race_.KingakuHaibun(2, e.Kingaku, count, total);
       for (int j = 0; j < race_.KaimeCount; ++j) {
         const RaceKaimeWork& w = race_.Kaime[j];
-        if (w.Sentaku != 1 || w.Kingaku == 0) continue;
-        r = tohyo.AddKaime(static_cast<K>(w.Kakeshiki), w.Uma1, w.Uma2, w.Uma3, w.Kingaku, w.TekichuRitsu);
+        if (w.Sentaku != 1 || w.Kingaku == twrt::Yen(0)) continue;
+        r = tohyo.AddKaime(w.Kakeshiki, w.Uma1, w.Uma2, w.Uma3, w.Kingaku, w.TekichuRitsu);
         if (r != rc::Ok) return r;
         tohyo.AddKitaichi(w.Kingaku, w.TekichuRitsu, w.Odds.Real());
       }
@@ -584,7 +584,7 @@ void TKaimeKosei::logError(const std::string& process, const std::string& conten
 
 void TKaimeKosei::detailRow(K k, int h1, int h2, int h3, bool marked) {
   if (!Policy.DetailLog) return;
-  const RaceKumibanWork& cell = race_.Cell(CodeOf(k), h1, h2, h3);
+  const RaceKumibanWork& cell = race_.Cell(k, h1, h2, h3);
   char row[96];
   std::snprintf(row, sizeof row, "%8.8s  %7.4f  %10.4f %9.1f", FormatKaime(k, h1, h2, h3).c_str(),
                 cell.TekichuRitsu.Percent(), cell.Kitaichi.Percent(), cell.Odds.Real());

@@ -28,7 +28,7 @@ struct TKaimeJoken {
   ::Kakeshiki Kakeshiki = ::Kakeshiki::None;
   TKaimeHoshiki Hoshiki = TKaimeHoshiki::TsuJo;
   THaibunKubun HaibunKubun = THaibunKubun::Kinto;
-  int64_t HaibunKingaku = 0;             // yen: the unit stake, or the race's total with the equal payout
+  twrt::Yen HaibunKingaku{};             // the unit stake, or the race's total with the equal payout
   uint8_t TekichuRitsuChoseiOption = 0;  // hit-rate adjustment; 1 also values the substitutes of 単勝 and 複勝
                                          // with the ticket's own hit rate
   TTaishoUmaJoken TaishoUma;             // target-horse rules; NagashiMulti is the マルチ switch of 流し
@@ -61,7 +61,7 @@ struct TKaimeKoseiPolicy {
   // フォーメーション: the third column only for ３連複 and ３連単.
   bool FormationLeg3TriplesOnly = false;
   // Upper amount of the decision in yen: a limit from 100 yen on, with its rule (0 all or nothing, 1 by hit rate).
-  int64_t JogenKingaku = 0;
+  twrt::Yen JogenKingaku{};
   uint8_t JogenKingakuKubun = 0;
   // Error entries: never with a box; the texts of their processes.
   bool ErrorNoDialog = false;
@@ -75,7 +75,7 @@ struct TKaimeKoseiPolicy {
   static TKaimeKoseiPolicy Simulation(bool daiyoEnabled, int haibunTekichuRitsuKubun);
   // The automatic mode: its own switches, rounding, upper amount and log.
   static TKaimeKoseiPolicy AutoHandle(const std::array<bool, 8>& daiyoEnabled, bool daiyo1UmatanOnly,
-                                      bool daiyo4UmatanOnly, int haibunTekichuRitsuKubun, int64_t jogenKingaku,
+                                      bool daiyo4UmatanOnly, int haibunTekichuRitsuKubun, twrt::Yen jogenKingaku,
                                       uint8_t jogenKingakuKubun, TKaimeDetailLog* detailLog);
 };
 
@@ -182,7 +182,7 @@ class TKaimeKosei {
   int kenshoTail(::Kakeshiki k, int h1, int h2, int h3);
   int kensho(::Kakeshiki k, int h1, int h2, int h3);
   // True when the first substitute result is better and passes the expected-value and odds tests.
-  bool daiyoBetter(::Kakeshiki k, int h1, int h2, int h3, int64_t stake, bool byTargetRate);
+  bool daiyoBetter(::Kakeshiki k, int h1, int h2, int h3, twrt::Yen stake, bool byTargetRate);
   bool yuko(int h) const;
   bool leg(int l, int h) const { return TaishoUma[l][h]; }
   int tosu() const;

@@ -10,7 +10,9 @@
 #include "engine/FixedPoint.h"
 #include "engine/Indexed.h"
 #include "engine/OddsDayFile.h"
+#include "frame/UnitGeneral.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 class TConfig;
 class TErrorLog;
@@ -37,10 +39,9 @@ struct TRaceSettings {
   static TRaceSettings FromConfig(const TConfig& config);
 };
 
-// Bet types as the race object numbers them; 99 asks for all eight where an operation allows it.
-inline constexpr int kKakeshikiAll = 99;
-// The probability sources (41-48) read their predicted 単勝 entries through SetOddsEntry as this type.
-inline constexpr int kKakeshikiYosoTansho = 41;
+// Per-bet-type values of the race, addressed by bet type (or by its code 1-8).
+template <class T>
+using ByKakeshiki = twrt::EnumIndexed<Kakeshiki, T, 1, 8>;
 
 // Keys of a horse's combined odds (RaceUmaWork::GoseiOdds).
 namespace GoseiKey {
@@ -51,10 +52,6 @@ namespace ShareKey {
 enum : int { Tansho = 1, YosoTansho, Umaren, Umatan, Sanrenpuku, Sanrentan };
 }
 
-// Indices of the nine payout rates (TRace::HaraimodoshiRitsu).
-namespace HaraiKey {
-enum : int { Tansho = 1, Fukusho, Wakuren, Wakutan, Umaren, Wide, Umatan, Sanrenpuku, Sanrentan };
-}
 
 // One frame of the race.
 struct RaceWakuWork {
@@ -94,17 +91,17 @@ struct RaceFukushoWork : RaceKumibanWork {
 // One ticket of the race's working list.
 struct RaceKaimeWork {
   uint8_t Sentaku = 0;  // 1: counts in the totals
-  uint8_t Kakeshiki = 0;
+  ::Kakeshiki Kakeshiki = ::Kakeshiki::None;
   uint8_t Uma1 = 0, Uma2 = 0, Uma3 = 0;  // canonical order; unused legs 0; frames for 枠連
   twrt::Odds10 Odds;
   double TekichuRitsu = 0;  // percent
-  int32_t Kingaku = 0;      // stake in yen
+  twrt::Yen Kingaku;        // stake, within the 32-bit range
 };
 
 // One covering set compared with the ticket it could replace.
 struct DaiyoKekkaWork {
   uint8_t Yuri = 0;
-  uint8_t Kakeshiki = 0;
+  ::Kakeshiki Kakeshiki = ::Kakeshiki::None;
   double GoseiOdds = 0;
   double TekichuRitsu = 0;
   double Kitaichi = 0;
@@ -116,10 +113,10 @@ struct DaiyoKekkaWork {
 // reuses it race after race; all cells are fixed arrays inside the object (about 1 MB, so it lives
 // on the heap), and reloading a race allocates nothing.
 //
-// Bet types: 1 単勝, 2 複勝, 3 枠連, 4 馬連, 5 ワイド, 6 馬単, 7 ３連複, 8 ３連単. Horse numbers 1-24,
-// frames 1-8. Every per-horse loop runs over 1..TorokuTosu. An index outside its array throws
-// std::out_of_range, an overflow std::overflow_error or std::range_error; the operations that the
-// program catches write an error entry and return their failure code.
+// Bet types in the program's numbering (Kakeshiki), payout rates in their own (HaraiKakeshiki).
+// Horse numbers 1-24, frames 1-8. Every per-horse loop runs over 1..TorokuTosu. An index outside its
+// array throws std::out_of_range, an overflow std::overflow_error or std::range_error; the operations
+// that the program catches write an error entry and return their failure code.
 class TRace : public TRaceCombo {
  public:
   static constexpr int kMaxUma = 24;
@@ -146,32 +143,33 @@ class TRace : public TRaceCombo {
   uint8_t GetShussoTosu() const;
 
   // ---- Sale rules and counts
-  bool IsBetTypeOnSale(int kakeshiki) const;
+  bool IsBetTypeOnSale(Kakeshiki kakeshiki) const;
   // Runners, frames, random hit rates and (without odds) the paid 複勝 places.
   void CountStarters();
   // Legs not used by the bet type are 0; for 枠連 the first two legs are frames.
-  bool IsValidTicket(int kakeshiki, int h1, int h2, int h3) const;
+  bool IsValidTicket(Kakeshiki kakeshiki, int h1, int h2, int h3) const;
 
   // ---- Odds: 0, -902 (no 単勝 odds: the race has none) or -900 (a file or an entry failed)
   int ReadOddsJRA();
   int ReadOddsNAR();
   // One bet type (1-3 from O1, 4-8 from O2-O6), then payout rates and per-horse values: 0 or -900.
-  int ReadOddsKakeshikiJRA(int kakeshiki);
-  int ReadOddsKakeshikiNAR(int kakeshiki);
+  int ReadOddsKakeshikiJRA(Kakeshiki kakeshiki);
+  int ReadOddsKakeshikiNAR(Kakeshiki kakeshiki);
   // Everything of ReadOddsJRA/NAR but the composite share.
   int ReadOddsFileJRA();
   int ReadOddsFileNAR();
-  // O1: 単勝, 複勝, 枠連 (filter 0 all, else that bet type's entries); O2-O6 one bet type each. 0 or -900.
-  int ReadO1(int filter, bool jra);
+  // O1: 単勝, 複勝, 枠連 (filter None all, else that bet type's entries); O2-O6 one bet type each. 0 or -900.
+  int ReadO1(Kakeshiki filter, bool jra);
   int ReadO2(bool jra);
   int ReadO3(bool jra);
   int ReadO4(bool jra);
   int ReadO5(bool jra);
   int ReadO6(bool jra);
-  // Stores one entry of a bet type (or 41: a predicted 単勝 entry) into its cell. Entries without odds
-  // store nothing; a leg outside its cell array, a leg that is no number or an unreadable upper bound
-  // throws.
-  void SetOddsEntry(int kakeshiki, std::string_view entry);
+  // Stores one entry of a bet type into its cell (SetYosoOddsEntry: a predicted 単勝 entry of a
+  // probability file). Entries without odds store nothing; a bet type without cells, a leg outside its
+  // cell array, a leg that is no number or an unreadable upper bound throws.
+  void SetOddsEntry(Kakeshiki kakeshiki, std::string_view entry);
+  void SetYosoOddsEntry(std::string_view entry);
   // The vote-weighted composite share of every horse.
   void CalcGoseiShare(bool jra);
 
@@ -191,13 +189,13 @@ class TRace : public TRaceCombo {
   int CopyTanshoRitsu();
 
   // ---- Hit rates and expected values (1,000,000 = 100 %)
-  // Hit rates of the bet type (1-8, or 99 for all) from the horses' KeisanTanshoRitsu; option 1
+  // Hit rates of the bet type (or all eight) from the horses' KeisanTanshoRitsu; option 1
   // subtracts `subtract` (x 10,000) times each bet type's average hit rate, option 2 multiplies by
   // `multiply` (x 10,000). A registered count above 24 or a running horse without a frame in the
   // 枠連 step throws std::out_of_range.
-  void CalcTekichuRitsu(int kakeshiki, int option, twrt::FixCoef subtract, twrt::FixCoef multiply);
-  // Expected values of the bet type (or 99) where it is on sale.
-  void CalcKumibanKitaichi(int kakeshiki);
+  void CalcTekichuRitsu(KakeshikiSelection kakeshiki, int option, twrt::FixCoef subtract, twrt::FixCoef multiply);
+  // Expected values of the bet type (or all eight) where it is on sale.
+  void CalcKumibanKitaichi(KakeshikiSelection kakeshiki);
   // Per horse: the sum of its 馬連 hit rates and its chance of the first three, in percent.
   void CalcUmabetsuRitsu();
   // Ranks the running horses by TanshoRitsu (equal rates in horse order); failures are logged.
@@ -205,28 +203,28 @@ class TRace : public TRaceCombo {
 
   // ---- Combined odds of one horse (built in the ticket list)
   // 0 and the combined odds, or -900 for a bet type outside 1..8 (with its error box).
-  int CalcUmabetsuGoseiOdds(int kakeshiki, int horse, bool first, bool second, bool third, double& goseiOdds);
+  int CalcUmabetsuGoseiOdds(Kakeshiki kakeshiki, int horse, bool first, bool second, bool third, double& goseiOdds);
   double CalcYosoGoseiOdds(int horse);
 
   // ---- Ticket list
   // Entries 0..n: Sentaku 1, every other field 0; count and totals 0.
   void ClearKaimeList(int n);
   // 1 when the ticket was appended, 0 when not (not on sale, not valid, list full: an error entry).
-  int AddKaime(int kakeshiki, int h1, int h2, int h3);
-  int AddYosoKaime(int kakeshiki, int horse, int h2, int h3);
+  int AddKaime(Kakeshiki kakeshiki, int h1, int h2, int h3);
+  int AddYosoKaime(Kakeshiki kakeshiki, int horse, int h2, int h3);
   void CalcKaimeGokei();
   // Stakes of the tickets 0..KaimeCount-1 from an amount in yen. Mode 0: the amount each; mode 1:
   // the amount times each hit rate, down to 100 yen; mode 2: the amount spread for an equal payout
   // (100 yen each when it is exactly enough, the best hit rates first when it is not enough).
   // `count` is the number of tickets staked, `total` the yen staked; both 0 for another mode or a
   // failed split, which leaves the stakes as they were.
-  void KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& total);
+  void KingakuHaibun(int mode, twrt::Yen amount, int32_t& count, twrt::Yen& total);
   // Highest hit rate first; equal hit rates come out in the order of this partition scheme.
   void SortKaimeByTekichuRitsu();
   void QuickSortKaime(int lo, int hi);
 
   // The combination cell of a bet type and its legs in canonical order.
-  RaceKumibanWork& Cell(int kakeshiki, int h1, int h2, int h3);
+  RaceKumibanWork& Cell(Kakeshiki kakeshiki, int h1, int h2, int h3);
 
   // ---- Substitute tickets
   // Compares a candidate ticket (legs as for IsValidTicket, frames for 枠連; stake in yen) with the
@@ -234,14 +232,14 @@ class TRace : public TRaceCombo {
   // the set with the higher combined odds first when both are better. A cover not on sale or not fitting
   // the stake leaves its slot cleared. The 馬単-only flag leaves out the ３連単 cover of 単勝 and the 枠連
   // cover of 馬連. Each comparison replaces the ticket list.
-  void CompareSubstituteBets(int kakeshiki, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly);
+  void CompareSubstituteBets(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly);
   // The same, except that 単勝 and 複勝 candidates value their covers with their own hit rate (twice it
   // for 複勝) and show that rate.
-  void CompareSubstituteBetsByTargetRate(int kakeshiki, int h1, int h2, int h3, int64_t stakeYen,
+  void CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake,
                                          bool umatanOnly);
   // Replaces the ticket list by the covering set of bet type `coverKakeshiki` for the candidate; only
   // tickets on sale and valid are kept; a pair the table does not list leaves the list empty.
-  void ExpandCoverTickets(int kakeshiki, int coverKakeshiki, int h1, int h2, int h3);
+  void ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, int h1, int h2, int h3);
   // The totals of the ticket list as CalcKaimeGokei, the expected value taken with the given hit rate.
   void CalcKaimeGokeiByRate(double hitRatePercent);
   // Label of the odds in use ("前日オッズ", "中間オッズ(hh:mm)", ..., "オッズ未取得").
@@ -249,11 +247,13 @@ class TRace : public TRaceCombo {
 
   // ---- Payout rates
   void SetHaraimodoshiRitsu();
-  // Payout rate in percent for a win-rate source code; 80 for every code without a pool.
-  double GetHaraimodoshiRitsu(int sourceCode) const;
-  // The horse's combined odds for a bet type (1, 2, 4-8, the pool on sale) or a probability source
-  // (41-48); 0 otherwise and for a non-runner.
-  double GetUmabetsuGoseiOdds(int horse, int code) const;
+  // Payout rate in percent for a win-rate source code (1, 2, 4-8 the rate of that bet type); 80 for
+  // every code without a pool.
+  double GetHaraimodoshiRitsu(TanshoRitsuKeisan sourceCode) const;
+  // The horse's combined odds for a bet type (1, 2, 4-8, the pool on sale) or a win-rate source (1-8 as
+  // that bet type, 41-48 the predicted 単勝); 0 otherwise and for a non-runner.
+  double GetUmabetsuGoseiOdds(int horse, Kakeshiki kakeshiki) const;
+  double GetUmabetsuGoseiOdds(int horse, TanshoRitsuKeisan sourceCode) const;
   // True when the race is the last of its day at 高知 ("54").
   bool IsKochiLastRace(const std::string& joCode, int raceNo, const twrt::Date& kaisaiDate);
 
@@ -282,7 +282,7 @@ class TRace : public TRaceCombo {
   std::string JokenName;
   std::string JuryoName;
   uint8_t JissoTosu = 0;
-  twrt::Indexed<double, 1, 8> HeikinTekichuRitsu;
+  ByKakeshiki<double> HeikinTekichuRitsu;
   twrt::Indexed<RaceWakuWork, 1, kMaxWaku> Waku;
   twrt::Indexed<RaceUmaWork, 1, kMaxUma> Uma;
 
@@ -305,8 +305,8 @@ class TRace : public TRaceCombo {
   twrt::Indexed<twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma>, 1, kMaxUma> Sanrentan;           // in order
 
   // ---- Market
-  twrt::Indexed<uint8_t, 1, 8> Hatsubai;  // 1 on sale; the 単勝 flag also means "odds were read"
-  twrt::Indexed<int32_t, 1, 8> Hyosu;     // vote totals
+  ByKakeshiki<uint8_t> Hatsubai;  // 1 on sale; the 単勝 flag also means "odds were read"
+  ByKakeshiki<int32_t> Hyosu;     // vote totals
   int32_t HyosuGokei = 0;
   std::string OddsKubun;   // one character
   std::string OddsJikoku;  // hh:mm
@@ -321,14 +321,14 @@ class TRace : public TRaceCombo {
 
   // ---- Substitute results, payout rates
   twrt::Indexed<DaiyoKekkaWork, 1, 2> DaiyoKekka;
-  twrt::Indexed<double, 1, 9> HaraimodoshiRitsu;  // by HaraiKey
+  twrt::EnumIndexed<HaraiKakeshiki, double, 1, 9> HaraimodoshiRitsu;
 
  private:
   void openTables();
   int checkedTosu() const;
-  // Calls f on every cell of bet type k (1-8) that the rate corrections visit.
+  // Calls f on every cell of bet type k that the rate corrections visit.
   template <class F>
-  void forEachRateCell(int k, int n, F&& f);
+  void forEachRateCell(Kakeshiki k, int n, F&& f);
   // A day file the race object reads, with the path it was last given.
   struct OddsSource {
     TOddsDayFile file;
@@ -338,24 +338,26 @@ class TRace : public TRaceCombo {
     std::string kind;
   };
   TOddsDayFile::Result readRaceLine(OddsSource& src, bool jra, const std::string& kind, std::size_t recordLength);
-  bool readEntries(int kakeshiki, bool stopOnFailure);
+  bool readEntries(const EntryLayout& layout, bool stopOnFailure);
   void setOddsEntry(const EntryLayout& layout, std::string_view entry);
-  int readPoolOdds(int kakeshiki, bool jra);
+  int readPoolOdds(Kakeshiki kakeshiki, bool jra);
   int readOddsFile(bool jra);
-  int readOddsKakeshiki(int kakeshiki, bool jra);
+  int readOddsKakeshiki(Kakeshiki kakeshiki, bool jra);
   void restartKaimeList();
   // One covering set to compare: candidate and cover bet types, the candidate's legs and cell, the units
   // the stake buys; the set beats the candidate by expected value, else by combined odds. With `byRate`
   // the totals are valued with totalsRate and the slot shows slotRate.
   struct DaiyoCover {
-    int kakeshiki, cover, h1, h2, h3;
+    Kakeshiki kakeshiki, cover;
+    int h1, h2, h3;
     int64_t units;
     bool byKitaichi;
     const RaceKumibanWork* cell;
     bool byRate = false;
     double totalsRate = 0, slotRate = 0;
   };
-  void compareSubstitute(int kakeshiki, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly, bool byTargetRate);
+  void compareSubstitute(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly,
+                         bool byTargetRate);
   void fillDaiyoSlot(int slot, const DaiyoCover& cover);
   void CompareSubstituteTansho(int h, int64_t units, bool umatanOnly);
   void CompareSubstituteTanshoByTargetRate(int h, int64_t units, bool umatanOnly);
@@ -366,19 +368,19 @@ class TRace : public TRaceCombo {
   void CompareSubstituteWide(int a, int b, int64_t units);
   void CompareSubstituteUmatan(int a, int b, int64_t units);
   void CompareSubstituteSanrenpuku(int a, int b, int c, int64_t units);
-  void ExpandCoverTansho(int cover, int h);
-  void ExpandCoverFukusho(int cover, int h);
-  void ExpandCoverWakuren(int cover, int f1, int f2);
-  void ExpandCoverUmaren(int cover, int a, int b);
-  void ExpandCoverWide(int cover, int a, int b);
-  void ExpandCoverUmatan(int cover, int a, int b);
-  void ExpandCoverSanrenpuku(int cover, int a, int b, int c);
-  void fillKaime(RaceKaimeWork& k, int kakeshiki, int a, int b, int c, const RaceKumibanWork& cell);
+  void ExpandCoverTansho(Kakeshiki cover, int h);
+  void ExpandCoverFukusho(Kakeshiki cover, int h);
+  void ExpandCoverWakuren(Kakeshiki cover, int f1, int f2);
+  void ExpandCoverUmaren(Kakeshiki cover, int a, int b);
+  void ExpandCoverWide(Kakeshiki cover, int a, int b);
+  void ExpandCoverUmatan(Kakeshiki cover, int a, int b);
+  void ExpandCoverSanrenpuku(Kakeshiki cover, int a, int b, int c);
+  void fillKaime(RaceKaimeWork& k, Kakeshiki kakeshiki, int a, int b, int c, const RaceKumibanWork& cell);
   template <class Add>
-  void forEachHorseTicket(int kakeshiki, int h, bool first, bool second, bool third, Add&& add);
+  void forEachHorseTicket(Kakeshiki kakeshiki, int h, bool first, bool second, bool third, Add&& add);
   // CalcUmabetsuGoseiOdds with the horse first, leaving the ticket list as it is.
-  double horseGoseiOdds(int kakeshiki, int h, bool first);
-  void logKaimeError(const std::string& process, const std::exception& e, int kakeshiki, int h1, int h2, int h3) const;
+  double horseGoseiOdds(Kakeshiki kakeshiki, int h, bool first);
+  void logKaimeError(const std::string& process, const std::exception& e, Kakeshiki kakeshiki, int h1, int h2, int h3) const;
   // Card reader of both modes (`sim` uses the simulation's component and leaves the jockeys 0).
   int readCard(bool sim);
   // Error entry with the race key as detail (and `more` lines after it).

@@ -13,8 +13,9 @@ namespace {
 // The most tickets a covering set can hold: h→x→y over 24 horses.
 constexpr int kMaxCoverTickets = (TRace::kMaxUma - 1) * (TRace::kMaxUma - 2);
 
-constexpr int kTansho = 1, kFukusho = 2, kWakuren = 3, kUmaren = 4, kWide = 5, kUmatan = 6, kSanrenpuku = 7,
-              kSanrentan = 8;
+constexpr Kakeshiki kTansho = Kakeshiki::Tansho, kFukusho = Kakeshiki::Fukusho, kWakuren = Kakeshiki::Wakuren,
+                    kUmaren = Kakeshiki::Umaren, kWide = Kakeshiki::Wide, kUmatan = Kakeshiki::Umatan,
+                    kSanrenpuku = Kakeshiki::Sanrenpuku, kSanrentan = Kakeshiki::Sanrentan;
 
 std::string legsText(int h1, int h2, int h3) {
   return std::to_string(h1) + "," + std::to_string(h2) + "," + std::to_string(h3);
@@ -25,7 +26,7 @@ std::string legsText(int h1, int h2, int h3) {
 // ---------------------------------------------------------------------------------------------
 // Covering sets
 
-void TRace::ExpandCoverTickets(int kakeshiki, int coverKakeshiki, int h1, int h2, int h3) {
+void TRace::ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, int h1, int h2, int h3) {
   // Every entry the set can reach, and every entry in use before, starts empty: no stake is left over.
   ClearKaimeList(std::min(kKaimeLast, std::max(KaimeCount, kMaxCoverTickets)));
   try {
@@ -42,13 +43,13 @@ void TRace::ExpandCoverTickets(int kakeshiki, int coverKakeshiki, int h1, int h2
   } catch (const std::exception& e) {
     ClearKaimeList(std::min(kKaimeLast, std::max(KaimeCount, kMaxCoverTickets)));  // never half a set
     logRaceError(rc::Exception, "RaceClass - 代用馬券展開", e.what(),
-                 "賭式 = " + GetKakeshikiName(static_cast<Kakeshiki>(kakeshiki)) + "\r\n代用賭式 = " +
-                     GetKakeshikiName(static_cast<Kakeshiki>(coverKakeshiki)) + "\r\n目 = " + legsText(h1, h2, h3));
+                 "賭式 = " + GetKakeshikiName(kakeshiki) + "\r\n代用賭式 = " +
+                     GetKakeshikiName(coverKakeshiki) + "\r\n目 = " + legsText(h1, h2, h3));
   }
 }
 
 // 単勝 h: 馬単 h→x, or ３連単 h→x→y.
-void TRace::ExpandCoverTansho(int cover, int h) {
+void TRace::ExpandCoverTansho(Kakeshiki cover, int h) {
   for (int x = 1; x <= TorokuTosu; ++x) {
     if (x == h) continue;
     if (cover == kUmatan) {
@@ -61,7 +62,7 @@ void TRace::ExpandCoverTansho(int cover, int h) {
 }
 
 // 複勝 h: ワイド {h, x}.
-void TRace::ExpandCoverFukusho(int cover, int h) {
+void TRace::ExpandCoverFukusho(Kakeshiki cover, int h) {
   if (cover != kWide) return;
   for (int x = 1; x <= TorokuTosu; ++x)
     if (x != h) AddKaime(kWide, std::min(h, x), std::max(h, x), 0);
@@ -69,7 +70,7 @@ void TRace::ExpandCoverFukusho(int cover, int h) {
 
 // 枠連 f1-f2: the 馬連 pairs of a horse of each frame (two different horses of one frame), or those
 // pairs as 馬単 in both orders.
-void TRace::ExpandCoverWakuren(int cover, int f1, int f2) {
+void TRace::ExpandCoverWakuren(Kakeshiki cover, int f1, int f2) {
   if (cover != kUmaren && cover != kUmatan) return;
   auto pair = [&](int a, int b) {
     const int lo = std::min(a, b), hi = std::max(a, b);
@@ -92,7 +93,7 @@ void TRace::ExpandCoverWakuren(int cover, int f1, int f2) {
 }
 
 // 馬連 a-b: the 枠連 of their frames, or 馬単 a→b and b→a.
-void TRace::ExpandCoverUmaren(int cover, int a, int b) {
+void TRace::ExpandCoverUmaren(Kakeshiki cover, int a, int b) {
   if (cover == kWakuren) {
     const int fa = Uma[a].Wakuban, fb = Uma[b].Wakuban;
     AddKaime(kWakuren, std::min(fa, fb), std::max(fa, fb), 0);
@@ -103,7 +104,7 @@ void TRace::ExpandCoverUmaren(int cover, int a, int b) {
 }
 
 // ワイド a-b: ３連複 {a, b, x}.
-void TRace::ExpandCoverWide(int cover, int a, int b) {
+void TRace::ExpandCoverWide(Kakeshiki cover, int a, int b) {
   if (cover != kSanrenpuku) return;
   for (int x = 1; x <= TorokuTosu; ++x) {
     if (x == a || x == b) continue;
@@ -114,14 +115,14 @@ void TRace::ExpandCoverWide(int cover, int a, int b) {
 }
 
 // 馬単 a→b: ３連単 a→b→x.
-void TRace::ExpandCoverUmatan(int cover, int a, int b) {
+void TRace::ExpandCoverUmatan(Kakeshiki cover, int a, int b) {
   if (cover != kSanrentan) return;
   for (int x = 1; x <= TorokuTosu; ++x)
     if (x != a && x != b) AddKaime(kSanrentan, a, b, x);
 }
 
 // ３連複 a-b-c: the six ３連単 orders.
-void TRace::ExpandCoverSanrenpuku(int cover, int a, int b, int c) {
+void TRace::ExpandCoverSanrenpuku(Kakeshiki cover, int a, int b, int c) {
   if (cover != kSanrentan) return;
   const int orders[6][3] = {{a, b, c}, {a, c, b}, {b, a, c}, {b, c, a}, {c, a, b}, {c, b, a}};
   for (const auto& o : orders) AddKaime(kSanrentan, o[0], o[1], o[2]);
@@ -130,19 +131,20 @@ void TRace::ExpandCoverSanrenpuku(int cover, int a, int b, int c) {
 // ---------------------------------------------------------------------------------------------
 // Comparisons
 
-void TRace::CompareSubstituteBets(int kakeshiki, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly) {
-  compareSubstitute(kakeshiki, h1, h2, h3, stakeYen, umatanOnly, false);
+void TRace::CompareSubstituteBets(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly) {
+  compareSubstitute(kakeshiki, h1, h2, h3, stake, umatanOnly, false);
 }
 
-void TRace::CompareSubstituteBetsByTargetRate(int kakeshiki, int h1, int h2, int h3, int64_t stakeYen,
+void TRace::CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake,
                                               bool umatanOnly) {
-  compareSubstitute(kakeshiki, h1, h2, h3, stakeYen, umatanOnly, true);
+  compareSubstitute(kakeshiki, h1, h2, h3, stake, umatanOnly, true);
 }
 
-void TRace::compareSubstitute(int t, int h1, int h2, int h3, int64_t stakeYen, bool umatanOnly, bool byTargetRate) {
+void TRace::compareSubstitute(Kakeshiki t, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly,
+                              bool byTargetRate) {
   DaiyoKekka.fill(DaiyoKekkaWork{});
-  if (stakeYen == 0) return;
-  const int64_t units = stakeYen / 100;
+  if (stake == twrt::Yen{}) return;
+  const int64_t units = stake.value / 100;
   try {
     switch (t) {
       case kTansho:
@@ -169,7 +171,7 @@ void TRace::compareSubstitute(int t, int h1, int h2, int h3, int64_t stakeYen, b
   } catch (const std::exception& e) {
     DaiyoKekka.fill(DaiyoKekkaWork{});
     logRaceError(rc::Exception, "RaceClass - 代用馬券比較", e.what(),
-                 "賭式 = " + GetKakeshikiName(static_cast<Kakeshiki>(t)) + "\r\n目 = " + legsText(h1, h2, h3));
+                 "賭式 = " + GetKakeshikiName(t) + "\r\n目 = " + legsText(h1, h2, h3));
   }
 }
 
@@ -185,7 +187,7 @@ void TRace::fillDaiyoSlot(int slot, const DaiyoCover& c) {
   else
     CalcKaimeGokei();
   DaiyoKekkaWork& d = DaiyoKekka[slot];
-  d.Kakeshiki = static_cast<uint8_t>(c.cover);
+  d.Kakeshiki = c.cover;
   d.GoseiOdds = KaimeGoseiOdds;
   d.TekichuRitsu = c.byRate ? c.slotRate : KaimeTekichuRitsu;
   d.Kitaichi = KaimeKitaichi;

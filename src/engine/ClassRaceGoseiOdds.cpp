@@ -8,9 +8,9 @@
 // Every ticket of bet type t that holds horse h (in the given positions for 馬単 and ３連単), legs in
 // canonical order, in the order the combined odds sum them: add(h1, h2, h3) for each.
 template <class Add>
-void TRace::forEachHorseTicket(int t, int h, bool first, bool second, bool third, Add&& add) {
+void TRace::forEachHorseTicket(Kakeshiki t, int h, bool first, bool second, bool third, Add&& add) {
   const int n = TorokuTosu;
-  switch (static_cast<Kakeshiki>(t)) {
+  switch (t) {
     case Kakeshiki::Tansho:
     case Kakeshiki::Fukusho:
       add(h, 0, 0);
@@ -64,9 +64,9 @@ void TRace::forEachHorseTicket(int t, int h, bool first, bool second, bool third
   }
 }
 
-int TRace::CalcUmabetsuGoseiOdds(int t, int h, bool first, bool second, bool third, double& goseiOdds) {
+int TRace::CalcUmabetsuGoseiOdds(Kakeshiki t, int h, bool first, bool second, bool third, double& goseiOdds) {
   goseiOdds = 0;
-  if (t <= 0 || t > 8) {
+  if (CodeOf(t) <= 0 || CodeOf(t) > 8) {
     if (log_.showDialog())
       twrt::dialogs().message(twrt::MsgType::Error, "馬毎期待値算出関数エラー : 不正な賭式指定", twrt::MsgButtons::Ok);
     return rc::Invalid;
@@ -81,7 +81,7 @@ int TRace::CalcUmabetsuGoseiOdds(int t, int h, bool first, bool second, bool thi
   return rc::Ok;
 }
 
-double TRace::horseGoseiOdds(int t, int h, bool first) {
+double TRace::horseGoseiOdds(Kakeshiki t, int h, bool first) {
   // The same tickets and the same sum as CalcUmabetsuGoseiOdds with CalcKaimeGokei, without the list.
   const bool onSale = IsBetTypeOnSale(t);
   int count = 0;
@@ -99,7 +99,7 @@ double TRace::horseGoseiOdds(int t, int h, bool first) {
 
 double TRace::CalcYosoGoseiOdds(int h) {
   restartKaimeList();
-  if (YosoTansho[h].Odds.value > 0) AddYosoKaime(static_cast<int>(Kakeshiki::Tansho), h, 0, 0);
+  if (YosoTansho[h].Odds.value > 0) AddYosoKaime(Kakeshiki::Tansho, h, 0, 0);
   CalcKaimeGokei();
   return KaimeGoseiOdds;
 }

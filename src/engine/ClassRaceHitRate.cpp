@@ -391,35 +391,35 @@ bool tripleRatesFastest(TRace& r, const Field& f, bool fuku3) {
 }  // namespace
 
 template <class F>
-void TRace::forEachRateCell(int k, int n, F&& f) {
+void TRace::forEachRateCell(Kakeshiki k, int n, F&& f) {
   switch (k) {
-    case 1:
+    case Kakeshiki::Tansho:
       for (int h = 1; h <= n; ++h) f(Tansho.unchecked(h));
       break;
-    case 2:
+    case Kakeshiki::Fukusho:
       for (int h = 1; h <= n; ++h) f(Fukusho.unchecked(h));
       break;
-    case 3:
+    case Kakeshiki::Wakuren:
       for (auto& row : Wakuren)
         for (auto& c : row) f(c);
       break;
-    case 4:
-    case 5: {
-      auto& cells = k == 4 ? Umaren : Wide;
+    case Kakeshiki::Umaren:
+    case Kakeshiki::Wide: {
+      auto& cells = k == Kakeshiki::Umaren ? Umaren : Wide;
       for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) f(cells.unchecked(i).unchecked(j));
       break;
     }
-    case 6:
+    case Kakeshiki::Umatan:
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) f(Umatan.unchecked(i).unchecked(j));
       break;
-    case 7:
+    case Kakeshiki::Sanrenpuku:
       for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j)
           for (int l = j + 1; l <= n; ++l) f(Sanrenpuku.unchecked(i).unchecked(j).unchecked(l));
       break;
-    case 8:
+    case Kakeshiki::Sanrentan:
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j)
           for (int l = 1; l <= n; ++l) f(Sanrentan.unchecked(i).unchecked(j).unchecked(l));
@@ -429,10 +429,12 @@ void TRace::forEachRateCell(int k, int n, F&& f) {
   }
 }
 
-void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m) {
+void TRace::CalcTekichuRitsu(KakeshikiSelection t, int option, twrt::FixCoef s, twrt::FixCoef m) {
   const int n = checkedTosu();
-  const bool pairs = t == 2 || t == 3 || t == 4 || t == 6 || t == kKakeshikiAll;
-  const bool triples = t == 2 || t == 5 || t == 7 || t == 8 || t == kKakeshikiAll;
+  using K = Kakeshiki;
+  const bool pairs = t.Includes(K::Fukusho) || t.Includes(K::Wakuren) || t.Includes(K::Umaren) || t.Includes(K::Umatan);
+  const bool triples =
+      t.Includes(K::Fukusho) || t.Includes(K::Wide) || t.Includes(K::Sanrenpuku) || t.Includes(K::Sanrentan);
   const bool fuku3 = FukushoChakubarai == 3;
 
   Field f;
@@ -451,7 +453,7 @@ void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m
   }
 
   if (option == 1) {
-    for (int k = 1; k <= 8; ++k) {
+    for (Kakeshiki k : kAllKakeshiki) {
       const int64_t a = RoundHalfEven(HeikinTekichuRitsu[k] * static_cast<double>(s.value));
       forEachRateCell(k, n, [a](RaceKumibanWork& c) {
         const int64_t v = twrt::checkedSub(c.TekichuRitsu.value, a);
@@ -460,7 +462,7 @@ void TRace::CalcTekichuRitsu(int t, int option, twrt::FixCoef s, twrt::FixCoef m
     }
   } else if (option == 2) {
     const double mm = static_cast<double>(m.value);
-    for (int k = 1; k <= 8; ++k)
+    for (Kakeshiki k : kAllKakeshiki)
       forEachRateCell(k, n, [mm](RaceKumibanWork& c) {
         const int64_t v = RoundHalfEven(static_cast<double>(c.TekichuRitsu.value) * mm / 10000);
         c.TekichuRitsu = FixRate(v < 0 ? 0 : v);
@@ -694,35 +696,35 @@ class ExpectedValues {
 
 }  // namespace
 
-void TRace::CalcKumibanKitaichi(int t) {
+void TRace::CalcKumibanKitaichi(KakeshikiSelection t) {
   const int n = checkedTosu();
   ExpectedValues ev;
-  for (int k = 1; k <= 8; ++k) {
-    if ((t != kKakeshikiAll && t != k) || Hatsubai[k] != 1) continue;
+  for (Kakeshiki k : kAllKakeshiki) {
+    if (!t.Includes(k) || Hatsubai[k] != 1) continue;
     switch (k) {
-      case 1:
+      case Kakeshiki::Tansho:
         ev.row(Tansho, 1, n);
         break;
-      case 2:
+      case Kakeshiki::Fukusho:
         ev.row(Fukusho, 1, n);
         break;
-      case 3:
+      case Kakeshiki::Wakuren:
         for (int f1 = 1; f1 <= kMaxWaku; ++f1) ev.row(Wakuren.unchecked(f1), f1, kMaxWaku);
         break;
-      case 4:
-      case 5: {
-        auto& cells = k == 4 ? Umaren : Wide;
+      case Kakeshiki::Umaren:
+      case Kakeshiki::Wide: {
+        auto& cells = k == Kakeshiki::Umaren ? Umaren : Wide;
         for (int i = 1; i < n; ++i) ev.row(cells.unchecked(i), i + 1, n);
         break;
       }
-      case 6:
+      case Kakeshiki::Umatan:
         ev.plane(Umatan, 1, n, 1, n);
         break;
-      case 7:
+      case Kakeshiki::Sanrenpuku:
         for (int i = 1; i + 2 <= n; ++i)
           for (int j = i + 1; j < n; ++j) ev.row(Sanrenpuku.unchecked(i).unchecked(j), j + 1, n);
         break;
-      case 8:
+      case Kakeshiki::Sanrentan:
         for (int i = 1; i <= n; ++i) ev.plane(Sanrentan.unchecked(i), 1, n, 1, n);
         break;
       default:

@@ -11,8 +11,8 @@
 #include "frame/UnitGeneral.h"
 #include "platform/ResultCodes.h"
 
-RaceKumibanWork& TRace::Cell(int t, int h1, int h2, int h3) {
-  switch (static_cast<Kakeshiki>(t)) {
+RaceKumibanWork& TRace::Cell(Kakeshiki t, int h1, int h2, int h3) {
+  switch (t) {
     case Kakeshiki::Tansho: return Tansho[h1];
     case Kakeshiki::Fukusho: return Fukusho[h1];
     case Kakeshiki::Wakuren: return Wakuren[h1][h2];
@@ -21,7 +21,7 @@ RaceKumibanWork& TRace::Cell(int t, int h1, int h2, int h3) {
     case Kakeshiki::Umatan: return Umatan[h1][h2];
     case Kakeshiki::Sanrenpuku: return Sanrenpuku[h1][h2][h3];
     case Kakeshiki::Sanrentan: return Sanrentan[h1][h2][h3];
-    default: throw std::out_of_range("賭式 " + std::to_string(t) + " にオッズのセルはありません");
+    default: throw std::out_of_range("賭式 " + std::to_string(CodeOf(t)) + " にオッズのセルはありません");
   }
 }
 
@@ -40,9 +40,9 @@ void TRace::ClearKaimeList(int n) {
 void TRace::restartKaimeList() { ClearKaimeList(0); }
 
 // The next entry of the list: the ticket with its cell's odds and hit rate.
-void TRace::fillKaime(RaceKaimeWork& k, int t, int a, int b, int c, const RaceKumibanWork& cell) {
+void TRace::fillKaime(RaceKaimeWork& k, Kakeshiki t, int a, int b, int c, const RaceKumibanWork& cell) {
   k.Sentaku = 1;
-  k.Kakeshiki = static_cast<uint8_t>(t);
+  k.Kakeshiki = t;
   k.Uma1 = static_cast<uint8_t>(a);
   k.Uma2 = static_cast<uint8_t>(b);
   k.Uma3 = static_cast<uint8_t>(c);
@@ -51,13 +51,13 @@ void TRace::fillKaime(RaceKaimeWork& k, int t, int a, int b, int c, const RaceKu
   ++KaimeCount;
 }
 
-int TRace::AddKaime(int t, int h1, int h2, int h3) {
+int TRace::AddKaime(Kakeshiki t, int h1, int h2, int h3) {
   try {
     const int i = KaimeCount;
     if (!IsBetTypeOnSale(t) || !IsValidTicket(t, h1, h2, h3)) return 0;
     RaceKaimeWork& k = Kaime[i];  // the list is full past its last index
     int a = h1, b = h2, c = h3;
-    switch (static_cast<Kakeshiki>(t)) {
+    switch (t) {
       case Kakeshiki::Tansho:
       case Kakeshiki::Fukusho: b = c = 0; break;
       case Kakeshiki::Wakuren:
@@ -75,7 +75,7 @@ int TRace::AddKaime(int t, int h1, int h2, int h3) {
   }
 }
 
-int TRace::AddYosoKaime(int t, int h, int, int) {
+int TRace::AddYosoKaime(Kakeshiki t, int h, int, int) {
   try {
     fillKaime(Kaime[KaimeCount], t, h, 0, 0, YosoTansho[h]);
     return 1;
@@ -85,10 +85,10 @@ int TRace::AddYosoKaime(int t, int h, int, int) {
   }
 }
 
-void TRace::logKaimeError(const std::string& process, const std::exception& e, int t, int h1, int h2,
+void TRace::logKaimeError(const std::string& process, const std::exception& e, Kakeshiki t, int h1, int h2,
                           int h3) const {
   logRaceError(rc::Exception, process, e.what(),
-               "賭式 = " + GetKakeshikiName(static_cast<Kakeshiki>(t)) + "\r\n買い目カウント = " +
+               "賭式 = " + GetKakeshikiName(t) + "\r\n買い目カウント = " +
                    std::to_string(KaimeCount) + "\r\n目 = " + std::to_string(h1) + "," + std::to_string(h2) + "," +
                    std::to_string(h3));
 }
@@ -157,30 +157,31 @@ void TRace::QuickSortKaime(int lo, int hi) {
   }
 }
 
-void TRace::KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& total) {
+void TRace::KingakuHaibun(int mode, twrt::Yen amount, int32_t& count, twrt::Yen& total) {
+  using twrt::Yen;
   count = 0;
-  total = 0;
+  total = Yen{};
   try {
     const int n = KaimeCount;
-    auto stake = [](int64_t yen) {
-      if (yen < 0 || yen > INT32_MAX) throw std::range_error("金額が範囲外です : " + std::to_string(yen));
-      return static_cast<int32_t>(yen);
+    auto stake = [](Yen yen) {
+      if (yen < Yen{} || yen > Yen(INT32_MAX)) throw std::range_error("金額が範囲外です : " + std::to_string(yen.value));
+      return yen;
     };
-    if (amount < 0) return;
+    if (amount < Yen{}) return;
     switch (mode) {
       case 0: {
-        const int32_t each = stake(amount);
+        const Yen each = stake(amount);
         for (int i = 0; i < n; ++i) Kaime[i].Kingaku = each;
         count = n;
-        total = twrt::checkedMul(n, amount);
+        total = amount * n;
         return;
       }
       case 1: {
-        int64_t sum = 0;
+        Yen sum;
         for (int i = 0; i < n; ++i) {
           // The amount in yen, like the other modes: its share by the hit rate, down to 100 yen.
           Kaime[i].Kingaku = stake(CalcKonyuKingaku(1, amount, 1, Kaime[i].TekichuRitsu / 100));
-          sum = twrt::checkedAdd(sum, Kaime[i].Kingaku);
+          sum += Kaime[i].Kingaku;
         }
         count = n;
         total = sum;
@@ -191,18 +192,18 @@ void TRace::KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& tot
       default:
         return;
     }
-    const int64_t full = twrt::checkedMul(n, 100);
+    const Yen full = twrt::kYen100 * n;
     if (amount == full) {
-      for (int i = 0; i < n; ++i) Kaime[i].Kingaku = 100;
+      for (int i = 0; i < n; ++i) Kaime[i].Kingaku = twrt::kYen100;
       count = n;
       total = amount;
     } else if (amount < full) {
       // Not 100 yen for every ticket: the best hit rates get them.
       SortKaimeByTekichuRitsu();
-      const int k = static_cast<int>(amount / 100);
-      for (int i = 0; i < k; ++i) Kaime[i].Kingaku = 100;
+      const int k = static_cast<int>(amount.value / 100);
+      for (int i = 0; i < k; ++i) Kaime[i].Kingaku = twrt::kYen100;
       count = k;
-      total = int64_t{k} * 100;
+      total = twrt::kYen100 * k;
     } else {
       THaibun haibun;
       haibun.SetCount(n);
@@ -214,7 +215,7 @@ void TRace::KingakuHaibun(int mode, int64_t amount, int32_t& count, int64_t& tot
     }
   } catch (const std::exception& e) {
     count = 0;
-    total = 0;
+    total = Yen{};
     logRaceError(rc::Exception, "RaceClass - 金額配分", e.what(), "買い目カウント = " + std::to_string(KaimeCount));
   }
 }

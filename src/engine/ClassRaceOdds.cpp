@@ -14,7 +14,8 @@
 
 // Positions of one bet type's entries in its record and of the fields inside an entry (1-based).
 struct EntryLayout {
-  int kakeshiki;
+  Kakeshiki kakeshiki;
+  bool yoso;                 // predicted 単勝 entries of a probability file
   const char* process;
   std::size_t recordLength;  // line length without the line break
   std::size_t first;         // position of the first entry
@@ -31,28 +32,28 @@ namespace {
 
 constexpr std::size_t kO1Length = 960;
 
-constexpr EntryLayout kTansho{1, "RaceClass - 単複枠オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
-constexpr EntryLayout kFukusho{2, "RaceClass - 単複枠オッズ読込", kO1Length, 268, 28, 12, 3, 4, 7, 11, 2, 1, 2};
-constexpr EntryLayout kWakuren{3, "RaceClass - 単複枠オッズ読込", kO1Length, 604, 36, 9, 3, 5, 0, 8, 2, 2, 1};
-constexpr EntryLayout kUmaren{4, "RaceClass - 馬連オッズ読込", 2040, 41, 153, 13, 5, 6, 0, 11, 3, 2, 2};
-constexpr EntryLayout kWide{5, "RaceClass - ワイドオッズ読込", 2652, 41, 153, 17, 5, 5, 10, 15, 3, 2, 2};
-constexpr EntryLayout kUmatan{6, "RaceClass - 馬単オッズ読込", 4029, 41, 306, 13, 5, 6, 0, 11, 3, 2, 2};
-constexpr EntryLayout kSanrenpuku{7, "RaceClass - ３連複オッズ読込", 12291, 41, 816, 15, 7, 6, 0, 13, 3, 3, 2};
-constexpr EntryLayout kSanrentan{8, "RaceClass - ３連単オッズ読込", 83283, 41, 4896, 17, 7, 7, 0, 14, 4, 3, 2};
-constexpr EntryLayout kYosoTansho{kKakeshikiYosoTansho, "RaceClass - 単勝予想オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
+using K = Kakeshiki;
+constexpr EntryLayout kTansho{K::Tansho, false, "RaceClass - 単複枠オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
+constexpr EntryLayout kFukusho{K::Fukusho, false, "RaceClass - 単複枠オッズ読込", kO1Length, 268, 28, 12, 3, 4, 7, 11, 2, 1, 2};
+constexpr EntryLayout kWakuren{K::Wakuren, false, "RaceClass - 単複枠オッズ読込", kO1Length, 604, 36, 9, 3, 5, 0, 8, 2, 2, 1};
+constexpr EntryLayout kUmaren{K::Umaren, false, "RaceClass - 馬連オッズ読込", 2040, 41, 153, 13, 5, 6, 0, 11, 3, 2, 2};
+constexpr EntryLayout kWide{K::Wide, false, "RaceClass - ワイドオッズ読込", 2652, 41, 153, 17, 5, 5, 10, 15, 3, 2, 2};
+constexpr EntryLayout kUmatan{K::Umatan, false, "RaceClass - 馬単オッズ読込", 4029, 41, 306, 13, 5, 6, 0, 11, 3, 2, 2};
+constexpr EntryLayout kSanrenpuku{K::Sanrenpuku, false, "RaceClass - ３連複オッズ読込", 12291, 41, 816, 15, 7, 6, 0, 13, 3, 3, 2};
+constexpr EntryLayout kSanrentan{K::Sanrentan, false, "RaceClass - ３連単オッズ読込", 83283, 41, 4896, 17, 7, 7, 0, 14, 4, 3, 2};
+constexpr EntryLayout kYosoTansho{K::Tansho, true, "RaceClass - 単勝予想オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
 
-const EntryLayout& layoutOf(int t) {
+const EntryLayout& layoutOf(Kakeshiki t) {
   switch (t) {
-    case 1: return kTansho;
-    case 2: return kFukusho;
-    case 3: return kWakuren;
-    case 4: return kUmaren;
-    case 5: return kWide;
-    case 6: return kUmatan;
-    case 7: return kSanrenpuku;
-    case 8: return kSanrentan;
-    case kKakeshikiYosoTansho: return kYosoTansho;
-    default: throw std::out_of_range("賭式 " + std::to_string(t) + " のオッズはありません");
+    case K::Tansho: return kTansho;
+    case K::Fukusho: return kFukusho;
+    case K::Wakuren: return kWakuren;
+    case K::Umaren: return kUmaren;
+    case K::Wide: return kWide;
+    case K::Umatan: return kUmatan;
+    case K::Sanrenpuku: return kSanrenpuku;
+    case K::Sanrentan: return kSanrentan;
+    default: throw std::out_of_range("賭式 " + std::to_string(CodeOf(t)) + " のオッズはありません");
   }
 }
 
@@ -112,17 +113,18 @@ TOddsDayFile::Result TRace::readRaceLine(OddsSource& src, bool jra, const std::s
   return src.file.ReadRaceLine(src.path, course && *course >= 0 ? *course : -1, RaceNo, line_, recordLength);
 }
 
-void TRace::SetOddsEntry(int t, std::string_view entry) { setOddsEntry(layoutOf(t), entry); }
+void TRace::SetOddsEntry(Kakeshiki t, std::string_view entry) { setOddsEntry(layoutOf(t), entry); }
+void TRace::SetYosoOddsEntry(std::string_view entry) { setOddsEntry(kYosoTansho, entry); }
 
 void TRace::setOddsEntry(const EntryLayout& l, std::string_view entry) {
-  const int t = l.kakeshiki;
+  const Kakeshiki t = l.kakeshiki;
   if (entry.empty() || entry[0] < '0' || entry[0] > '9') return;
   const std::string_view oddsField = cut(entry, l.oddsPos, l.oddsLen);
   const int64_t lower = digits(oddsField);
   if (lower < 0) return;  // placeholder odds of scratched or unsold combinations
   int64_t odds = lower;
   if (l.upperPos != 0) {
-    const uint8_t mode = t == 2 ? Settings.DenmaFukushoTekiyo : Settings.DenmaWideTekiyo;
+    const uint8_t mode = t == K::Fukusho ? Settings.DenmaFukushoTekiyo : Settings.DenmaWideTekiyo;
     if (mode == 1 || mode == 2) {
       const int64_t upper = digits(cut(entry, l.upperPos, l.oddsLen));
       if (upper < 0) throw std::invalid_argument("オッズの上限が読めません");
@@ -131,24 +133,23 @@ void TRace::setOddsEntry(const EntryLayout& l, std::string_view entry) {
       return;
     }
   }
-  if (t == 8 && oddsField == "0000000" && Settings.SetMaxOddsSanrentan) odds = 9999999;
+  if (t == K::Sanrentan && oddsField == "0000000" && Settings.SetMaxOddsSanrentan) odds = 9999999;
   if (odds > INT32_MAX) throw std::range_error("オッズが範囲外です");
   const twrt::Odds10 value(static_cast<int32_t>(odds));
 
   int h[3] = {0, 0, 0};
   for (int i = 0; i < l.legs; ++i) h[i] = leg(cut(entry, 1 + static_cast<std::size_t>(i) * l.legWidth, l.legWidth));
-  if (t == kKakeshikiYosoTansho) {
+  if (l.yoso) {
     YosoTansho[h[0]].Odds = value;
     return;
   }
-  if (t == 7 && (h[0] == 0 || h[1] == 0 || h[2] == 0)) return;
+  if (t == K::Sanrenpuku && (h[0] == 0 || h[1] == 0 || h[2] == 0)) return;
   Cell(t, h[0], h[1], h[2]).Odds = value;
 }
 
 // Every entry of the type from the line; a failed entry is logged and the type taken off sale. With
 // `stopOnFailure` the first failure ends the reading with false.
-bool TRace::readEntries(int t, bool stopOnFailure) {
-  const EntryLayout& l = layoutOf(t);
+bool TRace::readEntries(const EntryLayout& l, bool stopOnFailure) {
   const std::string_view line(line_);
   for (int i = 0; i < l.count; ++i) {
     const std::string_view entry = cut(line, l.first + static_cast<std::size_t>(i) * l.width, l.width);
@@ -163,49 +164,51 @@ bool TRace::readEntries(int t, bool stopOnFailure) {
       auto text = [](std::string_view s) { return twrt::cp932::toUtf8(std::string(s)); };
       logRaceError(rc::Exception, l.process, ExceptionText(e),
                    text(combo) + "\r\n" + text(odds) + "\r\n" + text(pop) + "\r\n" + text(entry));
-      if (t >= 1 && t <= 8) Hatsubai[t] = 0;
+      if (!l.yoso) Hatsubai[l.kakeshiki] = 0;
       if (stopOnFailure) return false;
     }
   }
   return true;
 }
 
-int TRace::ReadO1(int filter, bool jra) {
-  Hatsubai[1] = Hatsubai[2] = Hatsubai[3] = 0;
+int TRace::ReadO1(Kakeshiki filter, bool jra) {
+  Hatsubai[K::Tansho] = Hatsubai[K::Fukusho] = Hatsubai[K::Wakuren] = 0;
   try {
     if (readRaceLine(oddsFiles_[0], jra, "O1", kO1Length) != TOddsDayFile::Result::Line) return rc::Ok;
     const std::string_view line(line_);
-    Hatsubai[1] = digitAt(line, 40) == 7;
-    Hatsubai[2] = digitAt(line, 41) == 7;
-    Hatsubai[3] = digitAt(line, 42) == 7;
+    Hatsubai[K::Tansho] = digitAt(line, 40) == 7;
+    Hatsubai[K::Fukusho] = digitAt(line, 41) == 7;
+    Hatsubai[K::Wakuren] = digitAt(line, 42) == 7;
     OddsKubun.assign(cut(line, 3, 1));
     OddsJikoku.assign(cut(line, 32, 2));
     OddsJikoku += ':';
     OddsJikoku.append(cut(line, 34, 2));
     const int places = digitAt(line, 43);
     if (places > 0 && places != FukushoChakubarai) FukushoChakubarai = places;
-    if (Hatsubai[1] != 1) return rc::Ok;
-    Hyosu[1] = voteTotal(cut(line, 928, 11));
-    Hyosu[2] = voteTotal(cut(line, 939, 11));
-    Hyosu[3] = voteTotal(cut(line, 950, 11));
+    if (Hatsubai[K::Tansho] != 1) return rc::Ok;
+    Hyosu[K::Tansho] = voteTotal(cut(line, 928, 11));
+    Hyosu[K::Fukusho] = voteTotal(cut(line, 939, 11));
+    Hyosu[K::Wakuren] = voteTotal(cut(line, 950, 11));
   } catch (const std::exception& e) {
     logRaceError(rc::Exception, kTansho.process, ExceptionText(e));
-    Hatsubai[1] = Hatsubai[2] = Hatsubai[3] = 0;
+    Hatsubai[K::Tansho] = Hatsubai[K::Fukusho] = Hatsubai[K::Wakuren] = 0;
     return rc::Invalid;
   }
   const std::string_view line(line_);
-  if ((filter == 0 || filter == 1) && digitAt(line, 40) == 7 && !readEntries(1, true)) return rc::Invalid;
-  if ((filter == 0 || filter == 2) && digitAt(line, 41) == 7) readEntries(2, false);
-  if ((filter == 0 || filter == 3) && digitAt(line, 42) == 7) readEntries(3, false);
+  auto wanted = [filter](Kakeshiki k) { return filter == K::None || filter == k; };
+  if (wanted(K::Tansho) && digitAt(line, 40) == 7 && !readEntries(kTansho, true)) return rc::Invalid;
+  if (wanted(K::Fukusho) && digitAt(line, 41) == 7) readEntries(kFukusho, false);
+  if (wanted(K::Wakuren) && digitAt(line, 42) == 7) readEntries(kWakuren, false);
   return rc::Ok;
 }
 
-int TRace::readPoolOdds(int t, bool jra) {
+int TRace::readPoolOdds(Kakeshiki t, bool jra) {
   static const char* const kKinds[] = {"O2", "O3", "O4", "O5", "O6"};
   const EntryLayout& l = layoutOf(t);
+  const int pool = CodeOf(t) - 4;  // O2 for 馬連 .. O6 for ３連単
   Hatsubai[t] = 0;
   try {
-    if (readRaceLine(oddsFiles_[static_cast<std::size_t>(t - 3)], jra, kKinds[t - 4], l.recordLength) !=
+    if (readRaceLine(oddsFiles_[static_cast<std::size_t>(pool + 1)], jra, kKinds[pool], l.recordLength) !=
         TOddsDayFile::Result::Line)
       return rc::Ok;
   } catch (const std::exception& e) {
@@ -213,7 +216,7 @@ int TRace::readPoolOdds(int t, bool jra) {
     return rc::Invalid;
   }
   Hatsubai[t] = 1;
-  readEntries(t, false);
+  readEntries(l, false);
   try {
     Hyosu[t] = voteTotal(cut(line_, l.first + static_cast<std::size_t>(l.count) * l.width, 11));
   } catch (const std::exception& e) {
@@ -224,16 +227,16 @@ int TRace::readPoolOdds(int t, bool jra) {
   return rc::Ok;
 }
 
-int TRace::ReadO2(bool jra) { return readPoolOdds(4, jra); }
-int TRace::ReadO3(bool jra) { return readPoolOdds(5, jra); }
-int TRace::ReadO4(bool jra) { return readPoolOdds(6, jra); }
-int TRace::ReadO5(bool jra) { return readPoolOdds(7, jra); }
-int TRace::ReadO6(bool jra) { return readPoolOdds(8, jra); }
+int TRace::ReadO2(bool jra) { return readPoolOdds(K::Umaren, jra); }
+int TRace::ReadO3(bool jra) { return readPoolOdds(K::Wide, jra); }
+int TRace::ReadO4(bool jra) { return readPoolOdds(K::Umatan, jra); }
+int TRace::ReadO5(bool jra) { return readPoolOdds(K::Sanrenpuku, jra); }
+int TRace::ReadO6(bool jra) { return readPoolOdds(K::Sanrentan, jra); }
 
 int TRace::readOddsFile(bool jra) {
-  if (ReadO1(0, jra) != rc::Ok) return rc::Invalid;
-  if (Hatsubai[1] == 0) return rc::NotFound;
-  for (int t = 4; t <= 8; ++t)
+  if (ReadO1(K::None, jra) != rc::Ok) return rc::Invalid;
+  if (Hatsubai[K::Tansho] == 0) return rc::NotFound;
+  for (Kakeshiki t : {K::Umaren, K::Wide, K::Umatan, K::Sanrenpuku, K::Sanrentan})
     if (readPoolOdds(t, jra) != rc::Ok) return rc::Invalid;
   SetHaraimodoshiRitsu();
   CalcUmabetsuKitaichi();
@@ -255,26 +258,27 @@ int TRace::ReadOddsNAR() {
   return r;
 }
 
-int TRace::readOddsKakeshiki(int t, bool jra) {
+int TRace::readOddsKakeshiki(Kakeshiki t, bool jra) {
   int r = rc::Invalid;
-  if (t >= 1 && t <= 3) r = ReadO1(t, jra);
-  else if (t >= 4 && t <= 8) r = readPoolOdds(t, jra);
+  const int code = CodeOf(t);
+  if (code >= 1 && code <= 3) r = ReadO1(t, jra);
+  else if (code >= 4 && code <= 8) r = readPoolOdds(t, jra);
   SetHaraimodoshiRitsu();
   CalcUmabetsuKitaichi();
   return r == rc::Ok ? rc::Ok : rc::Invalid;
 }
 
-int TRace::ReadOddsKakeshikiJRA(int t) { return readOddsKakeshiki(t, true); }
-int TRace::ReadOddsKakeshikiNAR(int t) { return readOddsKakeshiki(t, false); }
+int TRace::ReadOddsKakeshikiJRA(Kakeshiki t) { return readOddsKakeshiki(t, true); }
+int TRace::ReadOddsKakeshikiNAR(Kakeshiki t) { return readOddsKakeshiki(t, false); }
 
 void TRace::CalcGoseiShare(bool jra) {
   int64_t w1 = 0, w4 = 0, w6 = 0, w7 = 0, w8 = 0;
   if (jra) {
-    w1 = Hyosu[1];
-    w4 = Hyosu[4];
-    w6 = Hyosu[6];
-    w7 = Hyosu[7];
-    w8 = Hyosu[8];
+    w1 = Hyosu[K::Tansho];
+    w4 = Hyosu[K::Umaren];
+    w6 = Hyosu[K::Umatan];
+    w7 = Hyosu[K::Sanrenpuku];
+    w8 = Hyosu[K::Sanrentan];
   }
   if (w1 == 0 && w4 == 0 && w6 == 0 && w7 == 0 && w8 == 0) {
     w1 = Settings.TotalHyosuTansyo;
@@ -320,7 +324,7 @@ int TRace::ReadYosoOddsFile(bool jra, const std::string& folderKey) {
     logRaceError(rc::Exception, kYosoTansho.process, ExceptionText(e));
     return rc::Invalid;
   }
-  return readEntries(kKakeshikiYosoTansho, true) ? rc::Ok : rc::Invalid;
+  return readEntries(kYosoTansho, true) ? rc::Ok : rc::Invalid;
 }
 
 int TRace::ReadYosoOddsJRA(const std::string& folderKey) {

@@ -74,36 +74,36 @@ void TRace::SetHaraimodoshiRitsu() {
     break;
   }
   if (code == 54 && KaisaiDate > kKochiLastRaceAfter && IsKochiLastRace(JoCode, RaceNo, KaisaiDate))
-    HaraimodoshiRitsu[HaraiKey::Sanrentan] = kKochiLastRaceSanrentan;
+    HaraimodoshiRitsu[HaraiKakeshiki::Sanrentan] = kKochiLastRaceSanrentan;
 }
 
-double TRace::GetHaraimodoshiRitsu(int sourceCode) const {
-  switch (sourceCode) {
-    case 1: return HaraimodoshiRitsu[HaraiKey::Tansho];
-    case 2: return HaraimodoshiRitsu[HaraiKey::Fukusho];
-    case 4: return HaraimodoshiRitsu[HaraiKey::Umaren];
-    case 5: return HaraimodoshiRitsu[HaraiKey::Wide];
-    case 6: return HaraimodoshiRitsu[HaraiKey::Umatan];
-    case 7: return HaraimodoshiRitsu[HaraiKey::Sanrenpuku];
-    case 8: return HaraimodoshiRitsu[HaraiKey::Sanrentan];
-    default: return 80;
-  }
+double TRace::GetHaraimodoshiRitsu(TanshoRitsuKeisan sourceCode) const {
+  // The codes 1-8 name the bet type of a pool; 枠連 (3) has none.
+  const int code = CodeOf(sourceCode);
+  const auto k = static_cast<Kakeshiki>(code);
+  if (code < 1 || code > 8 || k == Kakeshiki::Wakuren) return 80;
+  return HaraimodoshiRitsu[ToHaraiKakeshiki(k)];
 }
 
-double TRace::GetUmabetsuGoseiOdds(int horse, int code) const {
+double TRace::GetUmabetsuGoseiOdds(int horse, Kakeshiki kakeshiki) const {
   const RaceUmaWork& u = Uma[horse];
   if (u.Status != 0) return 0;
   int key = 0;
-  switch (code) {
-    case 1: key = GoseiKey::Tansho; break;
-    case 2: key = GoseiKey::Fukusho; break;
-    case 4: key = GoseiKey::Umaren; break;
-    case 5: key = GoseiKey::Wide; break;
-    case 6: key = GoseiKey::Umatan; break;
-    case 7: key = GoseiKey::Sanrenpuku; break;
-    case 8: key = GoseiKey::Sanrentan; break;
-    default:
-      return code >= 41 && code <= 48 ? u.GoseiOdds[GoseiKey::YosoTansho] : 0;
+  switch (kakeshiki) {
+    case Kakeshiki::Tansho: key = GoseiKey::Tansho; break;
+    case Kakeshiki::Fukusho: key = GoseiKey::Fukusho; break;
+    case Kakeshiki::Umaren: key = GoseiKey::Umaren; break;
+    case Kakeshiki::Wide: key = GoseiKey::Wide; break;
+    case Kakeshiki::Umatan: key = GoseiKey::Umatan; break;
+    case Kakeshiki::Sanrenpuku: key = GoseiKey::Sanrenpuku; break;
+    case Kakeshiki::Sanrentan: key = GoseiKey::Sanrentan; break;
+    default: return 0;
   }
-  return Hatsubai[code] == 1 ? u.GoseiOdds[key] : 0;
+  return Hatsubai[kakeshiki] == 1 ? u.GoseiOdds[key] : 0;
+}
+
+double TRace::GetUmabetsuGoseiOdds(int horse, TanshoRitsuKeisan sourceCode) const {
+  const int code = CodeOf(sourceCode);
+  if (code >= 41 && code <= 48) return Uma[horse].Status != 0 ? 0 : Uma[horse].GoseiOdds[GoseiKey::YosoTansho];
+  return GetUmabetsuGoseiOdds(horse, static_cast<Kakeshiki>(code));
 }

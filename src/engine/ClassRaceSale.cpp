@@ -2,11 +2,12 @@
 #include "engine/ClassRace.h"
 #include "frame/UnitGeneral.h"
 
-bool TRace::IsBetTypeOnSale(int kakeshiki) const {
+bool TRace::IsBetTypeOnSale(Kakeshiki kakeshiki) const {
   // Once odds are read the stored flags decide; a type without a flag is not sold.
-  if (Hatsubai[1] == 1) return kakeshiki >= 1 && kakeshiki <= 8 && Hatsubai[kakeshiki] == 1;
+  const int code = CodeOf(kakeshiki);
+  if (Hatsubai[Kakeshiki::Tansho] == 1) return code >= 1 && code <= 8 && Hatsubai[kakeshiki] == 1;
   // No odds read for the race: the calendar rule.
-  switch (static_cast<Kakeshiki>(kakeshiki)) {
+  switch (kakeshiki) {
     case Kakeshiki::Wakuren:
       return KaisaiDate < Settings.KakeshikiKijunDate || TorokuTosu > 8;
     case Kakeshiki::Umaren:
@@ -43,26 +44,24 @@ void TRace::CountStarters() {
     return c > 0 ? hits / static_cast<double>(c) : 0.0;
   };
   if (n > 0) {
-    HeikinTekichuRitsu[1] = 100.0 / n;
-    HeikinTekichuRitsu[2] = 300.0 / n;
-    HeikinTekichuRitsu[4] = average(100, Kakeshiki::Umaren);
-    HeikinTekichuRitsu[5] = average(300, Kakeshiki::Wide);
-    HeikinTekichuRitsu[6] = average(100, Kakeshiki::Umatan);
-    HeikinTekichuRitsu[7] = average(100, Kakeshiki::Sanrenpuku);
-    HeikinTekichuRitsu[8] = average(100, Kakeshiki::Sanrentan);
+    HeikinTekichuRitsu[Kakeshiki::Tansho] = 100.0 / n;
+    HeikinTekichuRitsu[Kakeshiki::Fukusho] = 300.0 / n;
+    for (Kakeshiki k : {Kakeshiki::Umaren, Kakeshiki::Umatan, Kakeshiki::Sanrenpuku, Kakeshiki::Sanrentan})
+      HeikinTekichuRitsu[k] = average(100, k);
+    HeikinTekichuRitsu[Kakeshiki::Wide] = average(300, Kakeshiki::Wide);
   }
-  if (maxWaku > 1) HeikinTekichuRitsu[3] = 100.0 / (maxWaku * (maxWaku - 1) / 2 + pairedFrames);
+  if (maxWaku > 1) HeikinTekichuRitsu[Kakeshiki::Wakuren] = 100.0 / (maxWaku * (maxWaku - 1) / 2 + pairedFrames);
 
-  if (Hatsubai[1] == 0) FukushoChakubarai = TorokuTosu < 5 ? 0 : TorokuTosu < 8 ? 2 : 3;
+  if (Hatsubai[Kakeshiki::Tansho] == 0) FukushoChakubarai = TorokuTosu < 5 ? 0 : TorokuTosu < 8 ? 2 : 3;
 }
 
-bool TRace::IsValidTicket(int kakeshiki, int h1, int h2, int h3) const {
+bool TRace::IsValidTicket(Kakeshiki kakeshiki, int h1, int h2, int h3) const {
   for (int h : {h1, h2, h3})
     if (h < 0 || h > TorokuTosu) return false;
   if (!IsBetTypeOnSale(kakeshiki)) return false;
   // A leg the bet type uses must be a horse (or frame) number: 0 is never one.
   auto runs = [this](int h) { return h != 0 && Uma[h].Status == 0; };
-  switch (static_cast<Kakeshiki>(kakeshiki)) {
+  switch (kakeshiki) {
     case Kakeshiki::Tansho:
     case Kakeshiki::Fukusho:
       return runs(h1);

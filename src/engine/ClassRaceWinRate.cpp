@@ -20,16 +20,18 @@ void TRace::CalcUmabetsuKitaichi() {
       u.Share[key] = 0;
   }
   struct Pool {
-    int kakeshiki, goseiKey, shareKey, haraiKey, places;  // shareKey 0: no share
+    Kakeshiki kakeshiki;
+    int goseiKey, shareKey, places;  // shareKey 0: no share
   };
+  using K = Kakeshiki;
   static constexpr Pool kPools[] = {
-      {1, GoseiKey::Tansho, ShareKey::Tansho, HaraiKey::Tansho, 1},
-      {2, GoseiKey::Fukusho, 0, 0, 0},
-      {4, GoseiKey::Umaren, ShareKey::Umaren, HaraiKey::Umaren, 2},
-      {5, GoseiKey::Wide, 0, 0, 0},
-      {6, GoseiKey::Umatan, ShareKey::Umatan, HaraiKey::Umatan, 1},
-      {7, GoseiKey::Sanrenpuku, ShareKey::Sanrenpuku, HaraiKey::Sanrenpuku, 3},
-      {8, GoseiKey::Sanrentan, ShareKey::Sanrentan, HaraiKey::Sanrentan, 1},
+      {K::Tansho, GoseiKey::Tansho, ShareKey::Tansho, 1},
+      {K::Fukusho, GoseiKey::Fukusho, 0, 0},
+      {K::Umaren, GoseiKey::Umaren, ShareKey::Umaren, 2},
+      {K::Wide, GoseiKey::Wide, 0, 0},
+      {K::Umatan, GoseiKey::Umatan, ShareKey::Umatan, 1},
+      {K::Sanrenpuku, GoseiKey::Sanrenpuku, ShareKey::Sanrenpuku, 3},
+      {K::Sanrentan, GoseiKey::Sanrentan, ShareKey::Sanrentan, 1},
   };
   for (int h = 1; h <= TorokuTosu; ++h) {
     RaceUmaWork& u = Uma[h];
@@ -39,7 +41,7 @@ void TRace::CalcUmabetsuKitaichi() {
       const double c = horseGoseiOdds(p.kakeshiki, h, true);
       u.GoseiOdds[p.goseiKey] = c;
       if (p.shareKey != 0 && c > 0) {
-        double share = HaraimodoshiRitsu[p.haraiKey] / c;
+        double share = HaraimodoshiRitsu[ToHaraiKakeshiki(p.kakeshiki)] / c;
         if (p.places > 1) share /= p.places;
         u.Share[p.shareKey] = share;
       }

@@ -41,15 +41,15 @@ void TTempKaime::Clear() {
   Count = 0;
   SentakuCount = 0;
   SentakuDaiyoCount = 0;
-  GokeiKingaku = 0;
+  GokeiKingaku = twrt::Yen{};
 }
 
 int TTempKaime::AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3,
-                         double hitRatePercent, int64_t oddsTenths, int64_t amountYen) {
+                         double hitRatePercent, int64_t oddsTenths, twrt::Yen amount) {
   try {
     if (Count >= kTempKaimeCapacity) return rc::ListFull;
     const int code = CodeOf(kakeshiki);
-    if (code < 1 || code > 8 || daiyo > 1 || !std::isfinite(hitRatePercent) || oddsTenths < 0 || amountYen < 0)
+    if (code < 1 || code > 8 || daiyo > 1 || !std::isfinite(hitRatePercent) || oddsTenths < 0 || amount < twrt::Yen{})
       return rc::Invalid;
     _TempKaimeWork e;
     e.Daiyo = daiyo;
@@ -59,9 +59,9 @@ int TTempKaime::AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8
     e.Uma3 = uma3;
     e.TekichuRitsu = hitRatePercent;
     e.Odds = OddsFixed4::FromTenths(oddsTenths);
-    e.Kosu = amountYen / 100;
-    e.Kingaku = amountYen;
-    const int64_t total = checkedAdd(GokeiKingaku, amountYen);
+    e.Kosu = amount.value / 100;
+    e.Kingaku = amount;
+    const twrt::Yen total = GokeiKingaku + amount;
     Kaime.at(static_cast<size_t>(Count)) = e;
     ++Count;
     GokeiKingaku = total;
@@ -72,15 +72,15 @@ int TTempKaime::AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8
   }
 }
 
-int TTempKaime::ChushutsuKaime(bool limitOn, int rule, int64_t upperAmountYen) {
+int TTempKaime::ChushutsuKaime(bool limitOn, int rule, twrt::Yen upperAmount) {
   if (Count <= 0) return rc::NotFound;
   if (limitOn && rule != 0 && rule != 1) return rc::Invalid;
   for (int i = 0; i < Count; ++i) Kaime[i].Sentaku = 0;
-  if (!limitOn || (rule == 0 && upperAmountYen >= GokeiKingaku)) {
+  if (!limitOn || (rule == 0 && upperAmount >= GokeiKingaku)) {
     for (int i = 0; i < Count; ++i) Kaime[i].Sentaku = 1;
   } else if (rule == 1) {
     SortByTekichuRitsu();
-    ChushutsuUpToJogen(upperAmountYen);
+    ChushutsuUpToJogen(upperAmount);
   }
   int16_t chosen = 0, substitutes = 0;
   for (int i = 0; i < Count; ++i) {
@@ -98,11 +98,12 @@ void TTempKaime::SortByTekichuRitsu() {
                    [](const _TempKaimeWork& a, const _TempKaimeWork& b) { return a.TekichuRitsu > b.TekichuRitsu; });
 }
 
-void TTempKaime::ChushutsuUpToJogen(int64_t upperAmountYen) {
-  int64_t sum = 0;
+void TTempKaime::ChushutsuUpToJogen(twrt::Yen upperAmount) {
+  // The stakes are not negative and their total fits (AddKaime checks it), so the sum never overflows.
+  twrt::Yen sum;
   for (int i = 0; i < Count; ++i) {
     _TempKaimeWork& e = Kaime[i];
-    if (e.Kingaku > upperAmountYen - sum) break;
+    if (sum + e.Kingaku > upperAmount) break;
     e.Sentaku = 1;
     sum += e.Kingaku;
   }
@@ -128,17 +129,17 @@ void TTempKaime::SortByUmaban() {
   std::copy(sorted.begin(), sorted.end(), Kaime.begin());
 }
 
-int TTempKaime::KingakuHaibun(int mode, int64_t value) {
+int TTempKaime::KingakuHaibun(int mode, twrt::Yen value) {
   try {
     if (Count <= 0) return rc::NotFound;
-    if (value <= 0) return rc::Invalid;
-    std::vector<int64_t> stakes(static_cast<size_t>(Count));
+    if (value <= twrt::Yen{}) return rc::Invalid;
+    std::vector<twrt::Yen> stakes(static_cast<size_t>(Count));
     if (mode == 0) {
       std::fill(stakes.begin(), stakes.end(), value);
     } else if (mode == 1) {
       for (int i = 0; i < Count; ++i) stakes[i] = CalcTekichuRitsuKingaku(1, value, Kaime[i].TekichuRitsu);
     } else if (mode == 2) {
-      if (value / 100 < Count) return rc::Invalid;
+      if (value.value / 100 < Count) return rc::Invalid;
       THaibun haibun;
       haibun.SetCount(Count);
       for (int i = 0; i < Count; ++i) haibun.SetItem(i, true, Kaime[i].Odds.Real());
@@ -147,11 +148,11 @@ int TTempKaime::KingakuHaibun(int mode, int64_t value) {
     } else {
       return rc::Invalid;
     }
-    int64_t total = 0;
-    for (int64_t s : stakes) total = checkedAdd(total, s);
+    twrt::Yen total;
+    for (twrt::Yen s : stakes) total += s;
     for (int i = 0; i < Count; ++i) {
       Kaime[i].Kingaku = stakes[i];
-      Kaime[i].Kosu = stakes[i] / 100;
+      Kaime[i].Kosu = stakes[i].value / 100;
     }
     GokeiKingaku = total;
     return rc::Ok;

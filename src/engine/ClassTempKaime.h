@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame/UnitGeneral.h"
+#include "platform/Yen.h"
 
 // Odds as fixed point with four decimals: 5.3 is 53000.
 struct OddsFixed4 {
@@ -25,7 +26,7 @@ struct _TempKaimeWork {
   double TekichuRitsu = 0;  // hit rate in percent
   OddsFixed4 Odds;
   int64_t Kosu = 0;     // 100-yen units of the stake
-  int64_t Kingaku = 0;  // stake in yen
+  twrt::Yen Kingaku;    // stake
 };
 
 inline constexpr int kTempKaimeCapacity = 5000;
@@ -44,11 +45,11 @@ class TTempKaime {
   // outside 1-8, a substitute flag other than 0 and 1, a hit rate that is no finite number, negative odds
   // or a negative stake (nothing changes), -999 after a logged exception.
   int AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, double hitRatePercent,
-               int64_t oddsTenths, int64_t amountYen);
+               int64_t oddsTenths, twrt::Yen amount);
   // Chooses the candidates that become tickets and counts them: without a limit all; with a limit, rule 0
   // all when the upper amount (yen) is at least the total, else none; rule 1 by hit rate, highest first,
   // up to the first that would exceed the upper amount. 0, -902 when empty, -900 for another rule.
-  int ChushutsuKaime(bool limitOn, int rule, int64_t upperAmountYen);
+  int ChushutsuKaime(bool limitOn, int rule, twrt::Yen upperAmount);
   // Ascending by the text of the three horse numbers, two digits each; equal keys keep their order.
   void SortByUmaban();
   // Recomputes the stakes. Mode 0: every stake `value` yen. Mode 1: `value` yen times the entry's hit rate,
@@ -56,12 +57,12 @@ class TTempKaime {
   // entries (an entry with odds 0 gets 0). The total becomes the sum of the stakes. 0, -902 when empty,
   // -900 (no value, another mode, less than 100 yen a ticket, a failed split: stakes unchanged), -999
   // after a logged exception.
-  int KingakuHaibun(int mode, int64_t value);
+  int KingakuHaibun(int mode, twrt::Yen value);
   // Highest hit rate first; equal hit rates keep their order.
   void SortByTekichuRitsu();
   // Chooses entries from the first while the running sum stays within the upper amount (yen); stops at
   // the first that does not fit.
-  void ChushutsuUpToJogen(int64_t upperAmountYen);
+  void ChushutsuUpToJogen(twrt::Yen upperAmount);
 
   const _TempKaimeWork& Item(int i) const { return Kaime.at(static_cast<size_t>(i)); }
 
@@ -69,5 +70,5 @@ class TTempKaime {
   int32_t Count = 0;             // entries in use, always the first ones
   int16_t SentakuCount = 0;      // chosen entries
   int16_t SentakuDaiyoCount = 0; // chosen substitute entries
-  int64_t GokeiKingaku = 0;      // total of the stakes in yen
+  twrt::Yen GokeiKingaku;        // total of the stakes
 };

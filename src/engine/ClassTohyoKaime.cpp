@@ -38,39 +38,39 @@ bool sameOutsideLeg(const TTohyoKaime::LineLayout& layout, const std::string& a,
 void TTohyoKaime::Clear() {
   Kaime.fill(_TohyoKaimeWork{});
   Count = 0;
-  GokeiKingaku = 0;
+  GokeiKingaku = twrt::Yen{};
   TekichuRitsuGokei = 0;
   KitaichiGokei = 0;
 }
 
-int TTohyoKaime::AddKaime(::Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, int64_t amountYen,
+int TTohyoKaime::AddKaime(::Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, twrt::Yen amount,
                           double hitRatePercent) {
   if (Count >= kTohyoKaimeCapacity) return rc::ListFull;
   const int code = CodeOf(kakeshiki);
   int64_t total;
-  if (code < 1 || code > 8 || amountYen < 0 || !std::isfinite(hitRatePercent) ||
-      __builtin_add_overflow(GokeiKingaku, amountYen, &total))
+  if (code < 1 || code > 8 || amount < twrt::Yen{} || !std::isfinite(hitRatePercent) ||
+      __builtin_add_overflow(GokeiKingaku.value, amount.value, &total))
     return rc::Invalid;
   _TohyoKaimeWork& e = Kaime[static_cast<std::size_t>(Count)];
   e.Kakeshiki = kakeshiki;
   e.Uma1 = uma1;
   e.Uma2 = uma2;
   e.Uma3 = uma3;
-  e.Kosu = amountYen / 100;
-  e.Kingaku = amountYen;
+  e.Kosu = amount.value / 100;
+  e.Kingaku = amount;
   ++Count;
-  GokeiKingaku = total;
+  GokeiKingaku = twrt::Yen(total);
   TekichuRitsuGokei += hitRatePercent;
   return rc::Ok;
 }
 
-int TTohyoKaime::AddKitaichi(int64_t amountYen, double hitRatePercent, double realOdds) {
-  KitaichiGokei += static_cast<double>(amountYen) * CalcKitaichi(realOdds, hitRatePercent);
+int TTohyoKaime::AddKitaichi(twrt::Yen amount, double hitRatePercent, double realOdds) {
+  KitaichiGokei += static_cast<double>(amount.value) * CalcKitaichi(realOdds, hitRatePercent);
   return rc::Ok;
 }
 
 double TTohyoKaime::KitaichiHeikin() const {
-  return GokeiKingaku == 0 ? 0 : KitaichiGokei / static_cast<double>(GokeiKingaku);
+  return GokeiKingaku == twrt::Yen{} ? 0 : KitaichiGokei / static_cast<double>(GokeiKingaku.value);
 }
 
 void TTohyoKaime::SetMatomeCount(int n) { Matome.assign(n > 0 ? static_cast<std::size_t>(n) : 0, std::string()); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/UnitGeneral.h"
+#include "platform/Yen.h"
 
 // One decided ticket.
 struct _TohyoKaimeWork {
@@ -13,7 +14,7 @@ struct _TohyoKaimeWork {
   uint8_t Uma2 = 0;
   uint8_t Uma3 = 0;
   int64_t Kosu = 0;     // 100-yen units
-  int64_t Kingaku = 0;  // stake in yen
+  twrt::Yen Kingaku;    // stake
 };
 
 inline constexpr int kTohyoKaimeCapacity = 5000;
@@ -32,10 +33,10 @@ class TTohyoKaime {
   void Clear();
   // Appends a ticket: 0, -906 when 5000 are in use, -900 for a bet type outside 1-8, a negative stake, a
   // hit rate that is no finite number or a total that would overflow (nothing changes on failure).
-  int AddKaime(::Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, int64_t amountYen,
+  int AddKaime(::Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, twrt::Yen amount,
                double hitRatePercent);
   // Adds amount (yen) x expected value (percent, from real odds and the hit rate) to the expected-value sum.
-  int AddKitaichi(int64_t amountYen, double hitRatePercent, double realOdds);
+  int AddKitaichi(twrt::Yen amount, double hitRatePercent, double realOdds);
   // The stake-weighted expected value in percent: the expected-value sum / the total, 0 when the total is 0.
   double KitaichiHeikin() const;
 
@@ -53,7 +54,7 @@ class TTohyoKaime {
 
   std::array<_TohyoKaimeWork, kTohyoKaimeCapacity + 1> Kaime{};
   int32_t Count = 0;              // tickets in use, always the first ones
-  int64_t GokeiKingaku = 0;       // total stake in yen
+  twrt::Yen GokeiKingaku;         // total stake
   double TekichuRitsuGokei = 0;   // sum of the hit rates in percent
   double KitaichiGokei = 0;       // sum of amount x expected value in percent
   std::vector<std::string> Matome;  // merged lines; an empty string is a free slot

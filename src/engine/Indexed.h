@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace twrt {
 
@@ -44,6 +45,17 @@ class Indexed {
 
  private:
   std::array<T, kSize> cells_{};
+};
+
+// The same array addressed also by the codes of an enumeration (the bet types of a numbering).
+template <class E, class T, int Lo, int Hi>
+class EnumIndexed : public Indexed<T, Lo, Hi> {
+  static_assert(std::is_enum_v<E>);
+
+ public:
+  using Indexed<T, Lo, Hi>::operator[];
+  T& operator[](E e) { return (*this)[static_cast<long>(e)]; }
+  const T& operator[](E e) const { return (*this)[static_cast<long>(e)]; }
 };
 
 }  // namespace twrt

@@ -14,6 +14,7 @@ std::string formatField(const FieldRef& field) {
     std::string operator()(uint8_t* f) const { return std::to_string(*f); }
     std::string operator()(uint16_t* f) const { return std::to_string(*f); }
     std::string operator()(int32_t* f) const { return std::to_string(*f); }
+    std::string operator()(Kakeshiki* f) const { return std::to_string(CodeOf(*f)); }
   } v;
   return std::visit(v, field);
 }
@@ -26,6 +27,7 @@ Bounds boundsOf(const FieldRef& field) {
     Bounds operator()(uint16_t*) const { return {0, UINT16_MAX}; }
     Bounds operator()(int32_t*) const { return {INT32_MIN, INT32_MAX}; }
     Bounds operator()(int64_t*) const { return {INT64_MIN, INT64_MAX}; }
+    Bounds operator()(Kakeshiki*) const { return {INT32_MIN, INT32_MAX}; }
   } v;
   return std::visit(v, field);
 }
@@ -39,6 +41,8 @@ void storeNumber(const FieldRef& field, int64_t value) {
     void operator()(uint16_t* f) const { *f = static_cast<uint16_t>(value); }
     void operator()(int32_t* f) const { *f = static_cast<int32_t>(value); }
     void operator()(int64_t* f) const { *f = value; }
+    // The record keeps any code it holds; the routines name only the listed bet types.
+    void operator()(Kakeshiki* f) const { *f = static_cast<Kakeshiki>(static_cast<int32_t>(value)); }
   } v{value};
   std::visit(v, field);
 }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "engine/TaishoUmaRule.h"
+#include "frame/UnitGeneral.h"
 
 // Field references shared by the key table of the condition file and the item table of the comma text.
 namespace twrt::joken {
 
-// A field of a condition record: text, flag, byte, 16-bit, 32-bit, or fixed point with four decimals (x 10000).
-using FieldRef = std::variant<std::string*, bool*, uint8_t*, uint16_t*, int32_t*, int64_t*>;
+// A field of a condition record: text, flag, byte, 16-bit, 32-bit, fixed point with four decimals (x 10000),
+// or a bet type (stored as its 32-bit code).
+using FieldRef = std::variant<std::string*, bool*, uint8_t*, uint16_t*, int32_t*, int64_t*, Kakeshiki*>;
 
 // The field in its stored form: texts as they are, flags "1" or "0", integers in decimal, fixed point
 // as a plain decimal with "." ("1.25", "-0.5", "0.0001").

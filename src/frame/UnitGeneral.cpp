@@ -429,7 +429,8 @@ bool GetKikanEndDate(int year, int month, int day, twrt::Date& out) {
 
 std::string HtmlDiv(const std::string& text) { return "<div>" + text + "</div>"; }
 
-std::string FormatHaitoHtml(Kakeshiki kakeshiki, int64_t payoutYen) {
+std::string FormatHaitoHtml(Kakeshiki kakeshiki, twrt::Yen payout) {
+  const int64_t payoutYen = payout.value;
   const std::string text = twrt::fmt::thousands(payoutYen) + "円";
   const int k = CodeOf(kakeshiki);
   if (k < 1 || k > 8) return text;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 // Free routines shared by the whole program: code tables, double-byte-aware trimming, numbers and
 // dates, window and file routines, mail HTML pieces, bet types, tickets and stakes.
@@ -64,14 +65,67 @@ enum class TanshoRitsuKeisan : int {
   Blend = 48,           // ブレンド確率
 };
 
+// Bet kinds in the order of a race's payout rates: the eight bet types with 枠単 inserted as 4.
+enum class HaraiKakeshiki : int {
+  None = 0,
+  Tansho = 1,      // 単勝
+  Fukusho = 2,     // 複勝
+  Wakuren = 3,     // 枠連
+  Wakutan = 4,     // 枠単
+  Umaren = 5,      // 馬連
+  Wide = 6,        // ワイド
+  Umatan = 7,      // 馬単
+  Sanrenpuku = 8,  // ３連複
+  Sanrentan = 9,   // ３連単
+};
+
 constexpr int CodeOf(Kakeshiki k) { return static_cast<int>(k); }
 constexpr int CodeOf(NarKakeshiki k) { return static_cast<int>(k); }
+constexpr int CodeOf(HaraiKakeshiki k) { return static_cast<int>(k); }
 constexpr int CodeOf(TanshoRitsuKeisan k) { return static_cast<int>(k); }
 
 // The eight bet types of the program in their order.
 inline constexpr std::array<Kakeshiki, 8> kAllKakeshiki = {
     Kakeshiki::Tansho, Kakeshiki::Fukusho, Kakeshiki::Wakuren,    Kakeshiki::Umaren,
     Kakeshiki::Wide,   Kakeshiki::Umatan,  Kakeshiki::Sanrenpuku, Kakeshiki::Sanrentan};
+
+// The payout-rate kind of a bet type: 1-3 keep their code, 4-8 move up by one; None for any other code.
+constexpr HaraiKakeshiki ToHaraiKakeshiki(Kakeshiki k) {
+  const int c = CodeOf(k);
+  if (c >= 1 && c <= 3) return static_cast<HaraiKakeshiki>(c);
+  if (c >= 4 && c <= 8) return static_cast<HaraiKakeshiki>(c + 1);
+  return HaraiKakeshiki::None;
+}
+
+// One bet type, or all eight at once, where an operation takes either. A selection converts to no
+// Kakeshiki, so a routine that addresses the cells of one bet type can never be given "all eight".
+class KakeshikiSelection {
+ public:
+  constexpr KakeshikiSelection(Kakeshiki k) : kakeshiki_(k) {}  // NOLINT: one bet type
+  static constexpr KakeshikiSelection All() { return KakeshikiSelection(); }
+
+  constexpr bool IsAll() const { return all_; }
+  // All eight, or the one bet type k.
+  constexpr bool Includes(Kakeshiki k) const { return all_ || kakeshiki_ == k; }
+  // The one bet type; nullopt for all eight.
+  constexpr std::optional<Kakeshiki> Single() const {
+    return all_ ? std::nullopt : std::optional<Kakeshiki>(kakeshiki_);
+  }
+  friend constexpr bool operator==(KakeshikiSelection, KakeshikiSelection) = default;
+
+ private:
+  constexpr KakeshikiSelection() : all_(true) {}
+  Kakeshiki kakeshiki_ = Kakeshiki::None;
+  bool all_ = false;
+};
+
+// The code that stands for all eight bet types where a stored or passed code selects bet types.
+inline constexpr int kKakeshikiAllCode = 99;
+// A selection code: kKakeshikiAllCode all eight, any other code that bet type.
+constexpr KakeshikiSelection KakeshikiSelectionFromCode(int code) {
+  return code == kKakeshikiAllCode ? KakeshikiSelection::All() : KakeshikiSelection(static_cast<Kakeshiki>(code));
+}
+constexpr int CodeOf(KakeshikiSelection s) { return s.IsAll() ? kKakeshikiAllCode : CodeOf(*s.Single()); }
 
 // ---------------------------------------------------------------------------------------------
 // Code tables. Texts are UTF-8.
@@ -207,7 +261,7 @@ void DeleteFolder(const std::string& folder);
 
 std::string HtmlDiv(const std::string& text);
 // The payout with thousands separators and "円", highlighted by the bet type's thresholds.
-std::string FormatHaitoHtml(Kakeshiki kakeshiki, int64_t payoutYen);
+std::string FormatHaitoHtml(Kakeshiki kakeshiki, twrt::Yen payout);
 // The rate with one decimal cut and "％", highlighted from 100 and from 1000.
 std::string FormatRitsuHtml(double ratePercent);
 
@@ -264,10 +318,10 @@ int64_t CalcKumiawaseSu(Kakeshiki k, int runners);
 // an overlarge one std::range_error or std::overflow_error.
 
 // Kind 0: the amount; kind 1: floor(amount x hitRatePercent / 100) x 100, at least 100; other kinds 0.
-int64_t CalcTekichuRitsuKingaku(int kind, int64_t amountYen, double hitRatePercent);
+twrt::Yen CalcTekichuRitsuKingaku(int kind, twrt::Yen amount, double hitRatePercent);
 // Stake of one ticket. Kind 0 (equal stakes): the amount; kind 1: amount x ratio, raised to 100 when
 // below; other kinds 0. Then to a multiple of 100 by `rounding`: 0 up, 1 down, other half up.
-int64_t CalcKonyuKingaku(int kind, int64_t amountYen, int rounding, double ratio);
+twrt::Yen CalcKonyuKingaku(int kind, twrt::Yen amount, int rounding, double ratio);
 // Real odds of a hit rate in percent: 100 / rate, 0 for rate 0.
 double TekichuRitsuToOdds(double hitRatePercent);
 // Expected value in percent of real odds and a hit rate in percent: odds x rate, 0 for rate 0.

@@ -238,24 +238,24 @@ int64_t CalcKumiawaseSu(Kakeshiki k, int runners) {
 // ---------------------------------------------------------------------------------------------
 // Stakes and expected values
 
-int64_t CalcTekichuRitsuKingaku(int kind, int64_t amountYen, double hitRatePercent) {
-  if (kind == 0) return amountYen;
-  if (kind != 1) return 0;
-  const int64_t stake = roundHundreds(static_cast<double>(amountYen) * hitRatePercent, 1);
-  return stake < 100 ? 100 : stake;
+twrt::Yen CalcTekichuRitsuKingaku(int kind, twrt::Yen amount, double hitRatePercent) {
+  if (kind == 0) return amount;
+  if (kind != 1) return twrt::Yen{};
+  const int64_t stake = roundHundreds(static_cast<double>(amount.value) * hitRatePercent, 1);
+  return twrt::Yen(stake < 100 ? 100 : stake);
 }
 
-int64_t CalcKonyuKingaku(int kind, int64_t amountYen, int rounding, double ratio) {
+twrt::Yen CalcKonyuKingaku(int kind, twrt::Yen amount, int rounding, double ratio) {
   double raw;
   if (kind == 0) {
-    raw = static_cast<double>(amountYen);
+    raw = static_cast<double>(amount.value);
   } else if (kind == 1) {
-    raw = static_cast<double>(amountYen) * ratio;
+    raw = static_cast<double>(amount.value) * ratio;
     if (raw < 100) raw = 100;
   } else {
-    return 0;
+    return twrt::Yen{};
   }
-  return roundHundreds(raw, rounding);
+  return twrt::Yen(roundHundreds(raw, rounding));
 }
 
 double TekichuRitsuToOdds(double hitRatePercent) { return hitRatePercent == 0 ? 0 : 100 / hitRatePercent; }

@@ -20,7 +20,7 @@ using Check = TJokenResult (TAutoHandleJoken::*)() const;
 TAutoHandleJoken passing() {
   TAutoHandleJoken j;
   j.BabaJotai1 = true;
-  j.KakeshikiCode = 1;
+  j.KakeshikiCode = Kakeshiki::Tansho;
   j.Kitaichi1 = "100";
   j.HaibunKingaku = "100";
   j.PatNo = 1;
@@ -93,7 +93,7 @@ TEST_F(AutoHandleJokenChecks, Boundaries) {
       {"race number to 13", &J::CheckRaceNo, [](J& j) { j.RaceNo2 = "13"; }, raceNo, 21},
       {"race 5 to 4", &J::CheckRaceNo, [](J& j) { j.RaceNo1 = "5"; j.RaceNo2 = "4"; }, raceNo, 21},
       {"race 256", &J::CheckRaceNo, [](J& j) { j.RaceNo1 = "256"; }, raceNo, 21},
-      {"no bet type", &J::CheckKakeshiki, [](J& j) { j.KakeshikiCode = 0; }, "馬券種類が指定されていません", 85},
+      {"no bet type", &J::CheckKakeshiki, [](J& j) { j.KakeshikiCode = Kakeshiki::None; }, "馬券種類が指定されていません", 85},
       {"hit rate 100 alone", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsu1 = "100"; }, nullptr, 87},
       {"hit rate 100 to 100", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsuRange = true; j.TekichuRitsu1 = "100"; j.TekichuRitsu2 = "100"; }, ritsu, 87},
       {"hit rate 100.00004", &J::CheckTekichuRitsu, [](J& j) { j.TekichuRitsu1 = "100.00004"; }, nullptr, 87},
@@ -193,7 +193,7 @@ TEST_F(AutoHandleJokenChecks, GridTexts) {
       {"class any", &J::JokenText, [](J& j) { j.JokenName = "未勝利"; }, "*"},
       {"weight", &J::JuryoText, [](J& j) { j.JuryoCode = 3; j.JuryoName = "別定"; }, "別定"},
       {"runners", &J::TosuText, [](J& j) { j.TosuRange = true; j.Tosu1 = "8"; }, "8～"},
-      {"bet type", &J::KakeshikiText, [](J& j) { j.KakeshikiCode = 8; }, "３連単"},
+      {"bet type", &J::KakeshikiText, [](J& j) { j.KakeshikiCode = Kakeshiki::Sanrentan; }, "３連単"},
       {"hit rate, average mode", &J::TekichuRitsuText, [](J& j) { j.HeikinTekichuRitsuEnabled = true; j.TekichuRitsu1 = "5"; }, "*"},
       {"hit rate from", &J::TekichuRitsuText, [](J& j) { j.TekichuRitsu1 = "5"; }, "5～"},
       {"hit rate range", &J::TekichuRitsuText, [](J& j) { j.TekichuRitsuRange = true; j.TekichuRitsu2 = "9"; }, "～9"},

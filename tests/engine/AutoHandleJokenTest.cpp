@@ -139,7 +139,7 @@ TEST(AutoHandleJoken, ItemsLandInTheirFields) {
   expectRule(j.TaishoUma.Frm[1], "5", true, 1);
   expectRule(j.TaishoUma.Frm[2], "6", true, 2);
   expectRule(j.TaishoUma.TsuJo, "7", false, 1);
-  EXPECT_EQ(j.KakeshikiCode, 8);
+  EXPECT_EQ(j.KakeshikiCode, Kakeshiki::Sanrentan);
   EXPECT_TRUE(j.TekichuRitsuRange);
   EXPECT_EQ(j.TekichuRitsu1 + "/" + j.TekichuRitsu2, "1.5/40");
   EXPECT_TRUE(j.HeikinTekichuRitsuEnabled && j.HeikinTekichuRitsuRange);

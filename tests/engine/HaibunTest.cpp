@@ -28,7 +28,7 @@ THaibun filled(const std::vector<double>& odds) {
 
 std::vector<int64_t> amounts(const THaibun& h) {
   std::vector<int64_t> a;
-  for (int i = 0; i < h.Count(); ++i) a.push_back(h.GetKingaku(i));
+  for (int i = 0; i < h.Count(); ++i) a.push_back(h.GetKingaku(i).value);
   return a;
 }
 
@@ -55,7 +55,7 @@ TEST(Haibun, EqualPayoutTable) {
   for (const auto& c : cases) {
     EngineTestLog env;
     THaibun h = filled(c.odds);
-    EXPECT_EQ(h.HaibunHaraimodoshi(c.budget), c.result) << c.budget;
+    EXPECT_EQ(h.HaibunHaraimodoshi(twrt::Yen(c.budget)), c.result) << c.budget;
     EXPECT_EQ(amounts(h), c.expected) << c.budget;
     if (c.error) {
       ASSERT_EQ(env.errors().size(), 1u);
@@ -71,11 +71,11 @@ TEST(Haibun, PayoutsComeOutAboutEqual) {
   EngineTestLog env;
   const std::vector<double> odds = {2.5, 4.0, 10.0};
   THaibun h = filled(odds);
-  ASSERT_EQ(h.HaibunHaraimodoshi(2000), rc::Ok);
+  ASSERT_EQ(h.HaibunHaraimodoshi(twrt::Yen(2000)), rc::Ok);
   std::vector<double> payouts;
-  for (int i = 0; i < 3; ++i) payouts.push_back(static_cast<double>(h.GetKingaku(i)) * odds[i]);
+  for (int i = 0; i < 3; ++i) payouts.push_back(static_cast<double>(h.GetKingaku(i).value) * odds[i]);
   EXPECT_EQ(payouts, (std::vector<double>{2750, 2400, 3000}));
-  EXPECT_EQ(h.GetGokeiKingaku(), 2000);
+  EXPECT_EQ(h.GetGokeiKingaku(), twrt::Yen(2000));
 }
 
 TEST(Haibun, UnselectedAndOddsZeroItemsStayOut) {
@@ -92,7 +92,7 @@ TEST(Haibun, UnselectedAndOddsZeroItemsStayOut) {
   EXPECT_EQ(h.Item(4).Sentaku, 0);
   EXPECT_DOUBLE_EQ(h.Item(4).Odds, 10.0);
   h.SetItem(4, true, 10.0);
-  ASSERT_EQ(h.HaibunHaraimodoshi(2000), rc::Ok);
+  ASSERT_EQ(h.HaibunHaraimodoshi(twrt::Yen(2000)), rc::Ok);
   EXPECT_EQ(amounts(h), (std::vector<int64_t>{1100, 0, 600, 0, 300}));
 }
 
@@ -102,25 +102,25 @@ TEST(Haibun, NothingSelectedFails) {
   h.SetCount(2);
   h.SetItem(0, false, 2.0);
   h.SetItem(1, true, 0);
-  EXPECT_EQ(h.HaibunHaraimodoshi(10000), rc::Invalid);
+  EXPECT_EQ(h.HaibunHaraimodoshi(twrt::Yen(10000)), rc::Invalid);
   ASSERT_EQ(env.errors().size(), 1u);
   EXPECT_EQ(env.errors()[0], errorEntry(rc::Invalid, "配分すべき買い目がありません"));
   THaibun empty;
-  EXPECT_EQ(empty.HaibunHaraimodoshi(10000), rc::Invalid);
+  EXPECT_EQ(empty.HaibunHaraimodoshi(twrt::Yen(10000)), rc::Invalid);
 }
 
 TEST(Haibun, AFailedSplitLeavesEveryAmountZero) {
   EngineTestLog env;
   THaibun h = filled({2.5, 4.0, 10.0});
-  ASSERT_EQ(h.HaibunHaraimodoshi(2000), rc::Ok);
-  EXPECT_EQ(h.HaibunHaraimodoshi(250), rc::Invalid);
+  ASSERT_EQ(h.HaibunHaraimodoshi(twrt::Yen(2000)), rc::Ok);
+  EXPECT_EQ(h.HaibunHaraimodoshi(twrt::Yen(250)), rc::Invalid);
   EXPECT_EQ(amounts(h), (std::vector<int64_t>{0, 0, 0}));
 }
 
 TEST(Haibun, AnOverlargeBudgetIsAnExceptionEntry) {
   EngineTestLog env;
   THaibun h = filled({2.5, 4.0});
-  EXPECT_EQ(h.HaibunHaraimodoshi(INT64_MAX), rc::Exception);
+  EXPECT_EQ(h.HaibunHaraimodoshi(twrt::Yen(INT64_MAX)), rc::Exception);
   ASSERT_EQ(env.errors().size(), 1u);
   EXPECT_EQ(env.errors()[0], errorEntry(rc::Exception, "資金配分例外エラー"));
   EXPECT_EQ(amounts(h), (std::vector<int64_t>{0, 0}));
@@ -157,7 +157,7 @@ TEST(Haibun, RandomSplitsSpendTheBudgetInHundreds) {
       h.SetItem(i, sel, tenths(rng) / 10.0);
     }
     const int64_t budget = 100 * k + extra(rng);
-    const int r = h.HaibunHaraimodoshi(budget);
+    const int r = h.HaibunHaraimodoshi(twrt::Yen(budget));
     if (k == 0) {
       EXPECT_EQ(r, rc::Invalid);
       continue;
@@ -165,7 +165,7 @@ TEST(Haibun, RandomSplitsSpendTheBudgetInHundreds) {
     ASSERT_EQ(r, rc::Ok);
     int64_t sum = 0;
     for (int i = 0; i < n; ++i) {
-      const int64_t a = h.GetKingaku(i);
+      const int64_t a = h.GetKingaku(i).value;
       if (h.Item(i).Sentaku) {
         EXPECT_GE(a, 100);
         EXPECT_EQ(a % 100, 0);

@@ -95,7 +95,7 @@ TEST_F(HaitoTest, PayoutLookups) {
       {0, 3, 0, 0, 0},       {9, 3, 0, 0, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(haito.GetHaraimodoshi(static_cast<Kakeshiki>(c.kakeshiki), c.h1, c.h2, c.h3), c.pay)
+    EXPECT_EQ(haito.GetHaraimodoshi(static_cast<Kakeshiki>(c.kakeshiki), c.h1, c.h2, c.h3), twrt::Yen(c.pay))
         << c.kakeshiki << " " << c.h1 << "-" << c.h2 << "-" << c.h3;
   EXPECT_TRUE(env.errors().empty());
 }
@@ -105,7 +105,7 @@ TEST_F(HaitoTest, MailText) {
   THaito haito;
   ASSERT_EQ(haito.FindRace("05", 12, kDay), rc::Ok);
   std::string text = "old";
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);
   EXPECT_EQ(text,
             "[払戻金]"
             "\r\n単勝 5 1,230円"
@@ -113,11 +113,11 @@ TEST_F(HaitoTest, MailText) {
             "\r\n     12 320円"
             "\r\n３連単 5>12>3 1,234,560円"
             "\r\n       5>12>10 98,760円");
-  haito.GetHaraimodoshiText(2, text);
+  haito.GetHaraimodoshiText(Kakeshiki::Fukusho, text);
   EXPECT_EQ(text, "\r\n複勝 5 150円\r\n     12 320円");
-  haito.GetHaraimodoshiText(4, text);  // nothing paid
+  haito.GetHaraimodoshiText(Kakeshiki::Umaren, text);  // nothing paid
   EXPECT_EQ(text, "");
-  haito.GetHaraimodoshiText(50, text);
+  haito.GetHaraimodoshiText(static_cast<Kakeshiki>(50), text);
   EXPECT_EQ(text, "");
 }
 
@@ -126,7 +126,7 @@ TEST_F(HaitoTest, MailTextJoinsEachBetTypeWithItsSeparator) {
   THaito haito;
   ASSERT_EQ(haito.FindRace("05", 11, kDay), rc::Ok);
   std::string text;
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);
   EXPECT_EQ(text,
             "[払戻金]"
             "\r\n単勝 3 410円"
@@ -152,9 +152,9 @@ TEST_F(HaitoTest, AMissingRowIsNotFound) {
   EXPECT_EQ(haito.FindRace("05", 11, Date{2024, 3, 3}), rc::NotFound);
   EXPECT_EQ(haito.GetShussoTosu(), 14);  // kept from the last race found
   EXPECT_FALSE(haito.found());
-  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), twrt::Yen(0));
   std::string text = "old";
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);
   EXPECT_EQ(text, "");
   EXPECT_TRUE(env.errors().empty());
 }
@@ -167,11 +167,11 @@ TEST_F(HaitoTest, LookupsKeepTheirRaceWhenTheSharedTableMoves) {
   {
     THaito second;
     ASSERT_EQ(second.FindRace("05", 12, kDay), rc::Ok);
-    EXPECT_EQ(second.GetHaraimodoshi(Kakeshiki::Tansho, 5, 0, 0), 1230);
+    EXPECT_EQ(second.GetHaraimodoshi(Kakeshiki::Tansho, 5, 0, 0), twrt::Yen(1230));
   }
   EXPECT_FALSE(dm.tblRefHaraimodoshi.active());  // closed with its user
-  EXPECT_EQ(first.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), 410);
-  EXPECT_EQ(first.GetHaraimodoshi(Kakeshiki::Tansho, 5, 0, 0), 0);
+  EXPECT_EQ(first.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), twrt::Yen(410));
+  EXPECT_EQ(first.GetHaraimodoshi(Kakeshiki::Tansho, 5, 0, 0), twrt::Yen(0));
 }
 
 TEST_F(HaitoTest, AMisreadIsLoggedOnceAndCountsAsNoPayout) {
@@ -180,9 +180,9 @@ TEST_F(HaitoTest, AMisreadIsLoggedOnceAndCountsAsNoPayout) {
   insertRow(dm, 11, 14, row);
   THaito haito;
   ASSERT_EQ(haito.FindRace("05", 11, kDay), rc::Ok);
-  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Umaren, 3, 7, 0), 0);
-  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Umaren, 3, 7, 0), 0);
-  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), 410);  // other bet types still pay
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Umaren, 3, 7, 0), twrt::Yen(0));
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Umaren, 3, 7, 0), twrt::Yen(0));
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), twrt::Yen(410));  // other bet types still pay
   ASSERT_EQ(env.errors().size(), 1u);
   EXPECT_EQ(env.errors()[0],
             "エラー : -999\r\n処理 : ClassHaito - 払戻金取得\r\n内容 : 組番を読めません : ab\r\n詳細 : "
@@ -191,13 +191,13 @@ TEST_F(HaitoTest, AMisreadIsLoggedOnceAndCountsAsNoPayout) {
   RecordingSink sink;
   AutoLogSink = &sink;
   std::string text = "old";
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);
   AutoLogSink = nullptr;
   EXPECT_EQ(text, "");
   EXPECT_EQ(sink.lines, (std::vector<std::string>{"本文構成（払戻情報）処理時エラー（組番を読めません : ab）"}));
   EXPECT_EQ(sink.saves, 1);
   text = "old";
-  haito.GetHaraimodoshiText(THaito::kAllKakeshiki, text);  // no window open: nothing written
+  haito.GetHaraimodoshiText(KakeshikiSelection::All(), text);  // no window open: nothing written
   EXPECT_EQ(text, "");
 }
 
@@ -206,8 +206,8 @@ TEST_F(HaitoTest, AMissingColumnIsLoggedWithItsName) {
   dm.conRace.execute("ALTER TABLE \"払戻\" DROP COLUMN \"3連単払戻払戻金2\"");
   THaito haito;
   ASSERT_EQ(haito.FindRace("05", 11, kDay), rc::Ok);
-  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Sanrentan, 12, 3, 4), 123450);  // found in slot 1
-  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Sanrentan, 1, 2, 3), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Sanrentan, 12, 3, 4), twrt::Yen(123450));  // found in slot 1
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Sanrentan, 1, 2, 3), twrt::Yen(0));
   ASSERT_EQ(env.errors().size(), 1u);
   EXPECT_NE(env.errors()[0].find("処理 : ClassHaito - 払戻金取得"), std::string::npos);
   EXPECT_NE(env.errors()[0].find("\r\n列 = 3連単払戻払戻金2"), std::string::npos);
@@ -222,8 +222,8 @@ TEST_F(HaitoTest, AClosedConnectionIsAnErrorUntilItOpensAgain) {
   ASSERT_EQ(env.errors().size(), 1u);
   EXPECT_NE(env.errors()[0].find("処理 : ClassHaito - 払戻データ検索"), std::string::npos);
   EXPECT_NE(env.errors()[0].find("開催日 = 2024/03/02\r\n競馬場 = 05\r\nレース番号 = 11"), std::string::npos);
-  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), 0);
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), twrt::Yen(0));
   dm.conRace.open();
   EXPECT_EQ(haito.FindRace("05", 11, kDay), rc::Ok);
-  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), 410);
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), twrt::Yen(410));
 }

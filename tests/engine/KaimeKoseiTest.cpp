@@ -59,7 +59,7 @@ struct KaimeKosei : RaceFixture {
     TKaimeJoken j;
     j.Kakeshiki = k;
     j.Hoshiki = style;
-    j.HaibunKingaku = 100;
+    j.HaibunKingaku = twrt::Yen(100);
     auto kosei = std::make_unique<TKaimeKosei>(*race, j, TChushutsuJoken{}, std::move(policy));
     kosei->CheckYukoUmaban();
     return kosei;
@@ -88,7 +88,7 @@ struct KaimeKosei : RaceFixture {
     const TTohyoKaime& t = kosei.TohyoKaime();
     for (int i = 0; i < t.Count; ++i) {
       const _TohyoKaimeWork& e = t.Kaime[static_cast<std::size_t>(i)];
-      v.push_back(FormatKaime(e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3) + " " + std::to_string(e.Kingaku));
+      v.push_back(FormatKaime(e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3) + " " + std::to_string(e.Kingaku.value));
     }
     return v;
   }
@@ -215,7 +215,7 @@ TEST_F(KaimeKosei, TargetHorseBounds) {
   };
   for (const auto& c : cases) {
     auto kosei = make(K::Umaren, H::Nagashi,
-                             c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, 0, 0, nullptr)
+                             c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, nullptr)
                                          : TKaimeKoseiPolicy::Simulation(false, 2));
     kosei->Joken.TaishoUma.NagashiJiku = c.r;
     kosei->Joken.TaishoUma.NagashiAite = c.r;
@@ -256,7 +256,7 @@ TEST_F(KaimeKosei, TargetLegsByStyle) {
     j.Kakeshiki = c.k;
     j.Hoshiki = c.style;
     TKaimeKosei kosei(*race, j, {},
-                      c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, 0, 0, nullptr)
+                      c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, nullptr)
                                   : TKaimeKoseiPolicy::Simulation(false, 2));
     ASSERT_EQ(kosei.SetTaishoUma(), 0);
     for (int l = 1; l <= 3; ++l) {
@@ -349,11 +349,11 @@ TEST_F(KaimeKosei, StakesOfTheCandidates) {
     field(4, 100, c.rate);
     auto kosei = make(K::Tansho, H::TsuJo, TKaimeKoseiPolicy::Simulation(false, c.rounding));
     kosei->Joken.HaibunKubun = c.kubun;
-    kosei->Joken.HaibunKingaku = c.amount;
+    kosei->Joken.HaibunKingaku = twrt::Yen(c.amount);
     legs(*kosei, {{2}});
     ASSERT_EQ(kosei->KaimeKoseiTansho(), 0);
     ASSERT_EQ(kosei->TempKaime().Count, 1);
-    EXPECT_EQ(kosei->TempKaime().Item(0).Kingaku, c.stake) << static_cast<int>(c.kubun) << " " << c.amount;
+    EXPECT_EQ(kosei->TempKaime().Item(0).Kingaku.value, c.stake) << static_cast<int>(c.kubun) << " " << c.amount;
   }
 }
 
@@ -371,7 +371,7 @@ TEST_F(KaimeKosei, DecisionWeighsTheExpectedValueByAmount) {
   race->Tansho[2] = cell(50, 30.0);  // 150 %
   auto kosei = make(K::Tansho);
   kosei->Joken.HaibunKubun = THaibunKubun::TekichuRitsu;
-  kosei->Joken.HaibunKingaku = 1000;  // 400 and 300 yen
+  kosei->Joken.HaibunKingaku = twrt::Yen(1000);  // 400 and 300 yen
   legs(*kosei, {{1, 2}});
   ASSERT_EQ(kosei->KaimeKosei(K::Tansho), 0);
   EXPECT_EQ(purchases(*kosei), (std::vector<std::string>{"01 400", "02 300"}));
@@ -408,13 +408,13 @@ TEST_F(KaimeKosei, SubstitutesEnterAndExpand) {
       if (x != 3) race->Umatan[3][x] = cell(1000, 1.0);
     auto kosei = make(K::Tansho, H::TsuJo, TKaimeKoseiPolicy::Simulation(c.daiyo, 2));
     kosei->Joken.HaibunKubun = c.kubun;
-    kosei->Joken.HaibunKingaku = 1000;
+    kosei->Joken.HaibunKingaku = twrt::Yen(1000);
     if (c.kitaichiUpper > 0) kosei->Thresholds.Kitaichi = {0, c.kitaichiUpper, true};
     legs(*kosei, {{3}});
     ASSERT_EQ(kosei->KaimeKosei(K::Tansho), 0) << c.what;
     EXPECT_EQ(candidates(*kosei), std::vector<std::string>{c.candidate}) << c.what;
     EXPECT_EQ(purchases(*kosei), c.purchases) << c.what;
-    EXPECT_EQ(kosei->TohyoKaime().GokeiKingaku, 1000) << c.what;
+    EXPECT_EQ(kosei->TohyoKaime().GokeiKingaku, twrt::Yen(1000)) << c.what;
     const bool substituted = c.candidate[0] == '*';
     EXPECT_EQ(kosei->DaiyoPairs.size(), substituted ? 1u : 0u) << c.what;
     if (substituted) {
@@ -440,7 +440,7 @@ TEST_F(KaimeKosei, FailuresAndTheirEntries) {
   };
   for (const auto& c : cases) {
     field(6);
-    TKaimeKoseiPolicy policy = c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, 0, 0, nullptr)
+    TKaimeKoseiPolicy policy = c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, nullptr)
                                            : TKaimeKoseiPolicy::Simulation(false, 2);
     policy.YukoUmabanMax = 4;  // horse 5 is outside the usable-horse table
     auto kosei = make(c.k, c.style, policy);
@@ -485,7 +485,7 @@ TEST_F(KaimeKosei, DetailRows) {
   for (const auto& c : cases) {
     field(3);
     DetailLog detail;
-    auto kosei = make(K::Umaren, c.style, TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, 0, 0, &detail));
+    auto kosei = make(K::Umaren, c.style, TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, &detail));
     kosei->YukoUmaban[3] = false;
     legs(*kosei, {c.leg1});
     ASSERT_EQ(kosei->KaimeKosei(K::Umaren), 0);

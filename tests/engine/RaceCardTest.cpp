@@ -32,8 +32,8 @@ TEST_F(RaceCard, SetRaceKeyOnAReusedObjectClearsOddsAndHorsesButKeepsHitRates) {
   race->Sanrenpuku[22][23][24].Odds = Odds10(9);
   race->Wakuren[8][8].Odds = Odds10(10);
   race->Fukusho[5].SanchakunaiRitsu = FixRate(42);
-  race->Hatsubai[1] = 1;
-  race->Hyosu[8] = 99;
+  race->Hatsubai[Kakeshiki::Tansho] = 1;
+  race->Hyosu[Kakeshiki::Sanrentan] = 99;
   race->OddsKubun = "4";
   race->OddsJikoku = "15:30";
   race->FukushoChakubarai = 3;
@@ -56,8 +56,8 @@ TEST_F(RaceCard, SetRaceKeyOnAReusedObjectClearsOddsAndHorsesButKeepsHitRates) {
   EXPECT_EQ(race->Sanrentan[1][2][3].Odds, Odds10(0));
   EXPECT_EQ(race->Sanrenpuku[22][23][24].Odds, Odds10(0));
   EXPECT_EQ(race->Wakuren[8][8].Odds, Odds10(0));
-  EXPECT_EQ(race->Hatsubai[1], 0);
-  EXPECT_EQ(race->Hyosu[8], 0);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Tansho], 0);
+  EXPECT_EQ(race->Hyosu[Kakeshiki::Sanrentan], 0);
   // Evaluation results stay until the computation that fills them runs again.
   EXPECT_EQ(race->Tansho[3].TekichuRitsu, FixRate(125000));
   EXPECT_EQ(race->Sanrentan[1][2][3].TekichuRitsu, FixRate(777));

@@ -36,8 +36,7 @@ struct RaceDaiyo : RaceFixture {
     std::vector<std::string> v;
     for (int i = 0; i < race->KaimeCount; ++i) {
       const RaceKaimeWork& k = race->Kaime[i];
-      v.push_back(std::to_string(k.Kakeshiki) + ":" +
-                  FormatKaime(static_cast<Kakeshiki>(k.Kakeshiki), k.Uma1, k.Uma2, k.Uma3));
+      v.push_back(std::to_string(CodeOf(k.Kakeshiki)) + ":" + FormatKaime(k.Kakeshiki, k.Uma1, k.Uma2, k.Uma3));
     }
     return v;
   }
@@ -68,10 +67,10 @@ struct RaceDaiyo : RaceFixture {
 
   const DaiyoKekkaWork& slot(int i) const { return race->DaiyoKekka[i]; }
   // Bet type, ticket count and better flag of a result slot.
-  std::vector<int> slotSummary(int i) const { return {slot(i).Kakeshiki, slot(i).Kensu, slot(i).Yuri}; }
+  std::vector<int> slotSummary(int i) const { return {CodeOf(slot(i).Kakeshiki), slot(i).Kensu, slot(i).Yuri}; }
   bool cleared(int i) const {
     const DaiyoKekkaWork& d = slot(i);
-    return d.Yuri == 0 && d.Kakeshiki == 0 && d.GoseiOdds == 0 && d.TekichuRitsu == 0 && d.Kitaichi == 0 &&
+    return d.Yuri == 0 && d.Kakeshiki == Kakeshiki::None && d.GoseiOdds == 0 && d.TekichuRitsu == 0 && d.Kitaichi == 0 &&
            d.Kensu == 0;
   }
 };
@@ -106,7 +105,7 @@ TEST_F(RaceDaiyo, CoverTable) {
       {1, 5, 1, 0, 0, {}},  // not a cover of 単勝
   };
   for (const auto& c : cases) {
-    race->ExpandCoverTickets(c.candidate, c.cover, c.h1, c.h2, c.h3);
+    race->ExpandCoverTickets(static_cast<Kakeshiki>(c.candidate), static_cast<Kakeshiki>(c.cover), c.h1, c.h2, c.h3);
     EXPECT_EQ(list(), c.tickets) << c.candidate << "→" << c.cover << " " << c.h1 << "," << c.h2 << "," << c.h3;
   }
   EXPECT_EQ(errorCount(), 0);
@@ -114,8 +113,8 @@ TEST_F(RaceDaiyo, CoverTable) {
 
 TEST_F(RaceDaiyo, CoverOfASaleThatIsClosedIsEmpty) {
   field(8);
-  race->Hatsubai[6] = 0;
-  race->ExpandCoverTickets(1, 6, 3, 0, 0);
+  race->Hatsubai[Kakeshiki::Umatan] = 0;
+  race->ExpandCoverTickets(Kakeshiki::Tansho, Kakeshiki::Umatan, 3, 0, 0);
   EXPECT_EQ(race->KaimeCount, 0);
 }
 
@@ -123,16 +122,16 @@ TEST_F(RaceDaiyo, ExpandingLeavesNoStakeBehind) {
   field(10);
   race->ClearKaimeList(TRace::kKaimeLast);
   for (int i = 0; i < 700; ++i) {
-    race->Kaime[i].Kingaku = 500;
-    race->Kaime[i].Kakeshiki = 8;
+    race->Kaime[i].Kingaku = twrt::Yen(500);
+    race->Kaime[i].Kakeshiki = Kakeshiki::Sanrentan;
   }
   race->KaimeCount = 700;
-  race->ExpandCoverTickets(1, 6, 3, 0, 0);
+  race->ExpandCoverTickets(Kakeshiki::Tansho, Kakeshiki::Umatan, 3, 0, 0);
   ASSERT_EQ(race->KaimeCount, 9);
   for (int i = 0; i < 700; ++i) {
-    EXPECT_EQ(race->Kaime[i].Kingaku, 0) << i;
+    EXPECT_EQ(race->Kaime[i].Kingaku, twrt::Yen(0)) << i;
     if (i >= 9) {
-      EXPECT_EQ(race->Kaime[i].Kakeshiki, 0) << i;
+      EXPECT_EQ(race->Kaime[i].Kakeshiki, Kakeshiki::None) << i;
     }
   }
 }
@@ -145,13 +144,13 @@ TEST_F(RaceDaiyo, TheStakeDecidesWhichCoversFit) {
   };
   const Case cases[] = {{1000, true, false}, {800, false, false}, {0, false, false}, {7200, true, true}, {-100, false, false}};
   for (const auto& c : cases) {
-    race->CompareSubstituteBets(1, 3, 0, 0, c.stake, false);
+    race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(c.stake), false);
     EXPECT_EQ(!cleared(1), c.slot1) << c.stake;
     EXPECT_EQ(!cleared(2), c.slot2) << c.stake;
   }
-  race->CompareSubstituteBets(1, 3, 0, 0, 1000, false);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(1000), false);
   EXPECT_EQ(slot(1).Yuri, 1);
-  EXPECT_EQ(slot(1).Kakeshiki, 6);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Umatan);
   EXPECT_EQ(slot(1).Kensu, 9);
   EXPECT_NEAR(slot(1).GoseiOdds, 100.0 / 9, 1e-9);  // 1 / (9 x 10 / 1000)
   EXPECT_NEAR(slot(1).TekichuRitsu, 9.0, 1e-9);
@@ -162,28 +161,28 @@ TEST_F(RaceDaiyo, TheBetterOddsComeFirst) {
   field(10);
   fillCovers(5000);  // ３連単 cover: 72 tickets, combined odds 1 / (72 x 10 / 5000) = 6.94
   race->Tansho[3] = cell(80, 10.0);
-  race->CompareSubstituteBets(1, 3, 0, 0, 7200, false);
-  EXPECT_EQ(slot(1).Kakeshiki, 6);
-  EXPECT_EQ(slot(2).Kakeshiki, 8);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(7200), false);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Umatan);
+  EXPECT_EQ(slot(2).Kakeshiki, Kakeshiki::Sanrentan);
   EXPECT_EQ(slot(2).Yuri, 1);
   EXPECT_EQ(slot(2).Kensu, 72);
 
   fillCovers(10000);  // combined odds 13.9 beat the 馬単 cover's 11.1
-  race->CompareSubstituteBets(1, 3, 0, 0, 7200, false);
-  EXPECT_EQ(slot(1).Kakeshiki, 8);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(7200), false);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Sanrentan);
   EXPECT_EQ(slot(1).Kensu, 72);
-  EXPECT_EQ(slot(2).Kakeshiki, 6);
+  EXPECT_EQ(slot(2).Kakeshiki, Kakeshiki::Umatan);
 }
 
 TEST_F(RaceDaiyo, ACoverThatDoesNotBeatTheCandidateIsNotBetter) {
   field(10);
   fillCovers(5000);
   race->Tansho[3] = cell(20, 50.5);  // expected value 101 %: the 馬単 cover's 100 % is not above it
-  race->CompareSubstituteBets(1, 3, 0, 0, 1000, false);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(1000), false);
   EXPECT_EQ(slot(1).Yuri, 0);
   EXPECT_EQ(slot(1).Kensu, 9);
   race->Tansho[3] = cell(20, 49.5);
-  race->CompareSubstituteBets(1, 3, 0, 0, 1000, false);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(1000), false);
   EXPECT_EQ(slot(1).Yuri, 1);
 }
 
@@ -192,35 +191,35 @@ TEST_F(RaceDaiyo, AScratchedHorseLeavesEveryCover) {
   fillCovers(5000);
   scratch(5);
   race->Tansho[3] = cell(80, 10.0);
-  race->CompareSubstituteBets(1, 3, 0, 0, 5600, false);
-  EXPECT_EQ(slot(1).Kakeshiki, 6);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(5600), false);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Umatan);
   EXPECT_EQ(slot(1).Kensu, 8);
   EXPECT_EQ(slot(2).Kensu, 56);  // 8 x 7
 }
 
 TEST_F(RaceDaiyo, UmatanOnlyFlag) {
   tanshoOnThree();
-  race->CompareSubstituteBets(1, 3, 0, 0, 7200, true);
-  EXPECT_EQ(slot(1).Kakeshiki, 6);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(7200), true);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Umatan);
   EXPECT_TRUE(cleared(2));
 
   for (int f1 = 1; f1 <= 8; ++f1)
     for (int f2 = 1; f2 <= 8; ++f2) race->Wakuren[f1][f2] = cell(30, 1.0);
   // A 馬連 candidate fills slot 2 only; its 馬単 cover (100 % against 6000 %) is not better here.
   race->Umaren[3][7] = cell(600, 100.0);
-  race->CompareSubstituteBets(4, 3, 7, 0, 200, true);
+  race->CompareSubstituteBets(Kakeshiki::Umaren, 3, 7, 0, twrt::Yen(200), true);
   EXPECT_TRUE(cleared(1));
   EXPECT_EQ(slotSummary(2), (std::vector<int>{6, 2, 0}));
   // A better 馬単 cover (100 % against 6 %) changes places with the empty slot 1.
   race->Umaren[3][7] = cell(60, 1.0);
-  race->CompareSubstituteBets(4, 3, 7, 0, 200, true);
-  EXPECT_EQ(slot(1).Kakeshiki, 6);
+  race->CompareSubstituteBets(Kakeshiki::Umaren, 3, 7, 0, twrt::Yen(200), true);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Umatan);
   EXPECT_EQ(slot(1).Yuri, 1);
   EXPECT_TRUE(cleared(2));
   // Without the flag the 枠連 cover takes slot 1 (3.0 is not above 6.0); the better 馬単 cover with its
   // higher combined odds then changes places with it.
-  race->CompareSubstituteBets(4, 3, 7, 0, 200, false);
-  EXPECT_EQ(slot(1).Kakeshiki, 6);
+  race->CompareSubstituteBets(Kakeshiki::Umaren, 3, 7, 0, twrt::Yen(200), false);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Umatan);
   EXPECT_EQ(slotSummary(2), (std::vector<int>{3, 1, 0}));
 }
 
@@ -231,17 +230,17 @@ TEST_F(RaceDaiyo, WakurenOfOneFrameByCombinedOdds) {
   race->Umaren[5][6] = cell(160, 5.0);
   race->Umatan[5][6] = cell(300, 2.5);
   race->Umatan[6][5] = cell(400, 2.5);
-  race->CompareSubstituteBets(3, 3, 3, 0, 200, false);
+  race->CompareSubstituteBets(Kakeshiki::Wakuren, 3, 3, 0, twrt::Yen(200), false);
   // Both covers beat 15.0; the 馬単 cover (5→6, 6→5: 17.1) has the higher combined odds and comes first.
   EXPECT_EQ(slotSummary(1), (std::vector<int>{6, 2, 1}));
   EXPECT_NEAR(slot(1).GoseiOdds, 1 / (10.0 / 300 + 10.0 / 400), 1e-12);
   EXPECT_EQ(slotSummary(2), (std::vector<int>{4, 1, 1}));
   EXPECT_DOUBLE_EQ(slot(2).GoseiOdds, 16.0);
   race->Umatan[6][5] = cell(100, 2.5);  // now 1 / (10 / 300 + 10 / 100) = 7.5: not better, no exchange
-  race->CompareSubstituteBets(3, 3, 3, 0, 200, false);
-  EXPECT_EQ(slot(1).Kakeshiki, 4);
+  race->CompareSubstituteBets(Kakeshiki::Wakuren, 3, 3, 0, twrt::Yen(200), false);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Umaren);
   EXPECT_EQ(slot(1).Yuri, 1);
-  EXPECT_EQ(slot(2).Kakeshiki, 6);
+  EXPECT_EQ(slot(2).Kakeshiki, Kakeshiki::Umatan);
   EXPECT_EQ(slot(2).Yuri, 0);
 }
 
@@ -250,22 +249,22 @@ TEST_F(RaceDaiyo, TargetRateValuesTheCoverWithTheCandidatesRate) {
   for (int x = 1; x <= 6; ++x)
     for (int y = x + 1; y <= 6; ++y) race->Wide[x][y] = cell(50, 20.0);
   static_cast<RaceKumibanWork&>(race->Fukusho[2]) = cell(15, 30.0);  // expected value 45 %
-  race->CompareSubstituteBetsByTargetRate(2, 2, 0, 0, 500, false);
+  race->CompareSubstituteBetsByTargetRate(Kakeshiki::Fukusho, 2, 0, 0, twrt::Yen(500), false);
   const double odds = 1 / (5 * 10.0 / 50);  // five ワイド tickets of 5.0
-  EXPECT_EQ(slot(1).Kakeshiki, 5);
+  EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Wide);
   EXPECT_EQ(slot(1).Kensu, 5);
   EXPECT_NEAR(slot(1).GoseiOdds, odds, 1e-12);
   EXPECT_NEAR(slot(1).TekichuRitsu, 30.0, 1e-12);  // the candidate's own rate, once
   EXPECT_NEAR(slot(1).Kitaichi, odds * 60.0, 1e-9);  // valued with twice that rate
   EXPECT_EQ(slot(1).Yuri, 1);                       // 60 % above 45 %
 
-  race->CompareSubstituteBets(2, 2, 0, 0, 500, false);
+  race->CompareSubstituteBets(Kakeshiki::Fukusho, 2, 0, 0, twrt::Yen(500), false);
   EXPECT_NEAR(slot(1).TekichuRitsu, 100.0, 1e-9);  // the plain comparison sums the set's rates
   EXPECT_NEAR(slot(1).Kitaichi, odds * 100.0, 1e-9);
 
   fillCovers(5000);
   race->Tansho[4] = cell(80, 12.5);
-  race->CompareSubstituteBetsByTargetRate(1, 4, 0, 0, 500, false);
+  race->CompareSubstituteBetsByTargetRate(Kakeshiki::Tansho, 4, 0, 0, twrt::Yen(500), false);
   EXPECT_EQ(slot(1).Kensu, 5);
   EXPECT_NEAR(slot(1).TekichuRitsu, 12.5, 1e-12);
   EXPECT_NEAR(slot(1).Kitaichi, 20.0 * 12.5, 1e-9);  // five 馬単 of 100.0: combined odds 20.0
@@ -273,16 +272,16 @@ TEST_F(RaceDaiyo, TargetRateValuesTheCoverWithTheCandidatesRate) {
 
 TEST_F(RaceDaiyo, AComparisonAfterAnotherNeverKeepsAStaleSlot) {
   tanshoOnThree();
-  race->CompareSubstituteBets(1, 3, 0, 0, 1000, false);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(1000), false);
   ASSERT_EQ(slot(1).Yuri, 1);
-  race->Hatsubai[6] = 0;  // the 馬単 cover is not on sale now
-  race->CompareSubstituteBets(1, 3, 0, 0, 1000, false);
+  race->Hatsubai[Kakeshiki::Umatan] = 0;  // the 馬単 cover is not on sale now
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(1000), false);
   EXPECT_TRUE(cleared(1));
   EXPECT_TRUE(cleared(2));
-  race->Hatsubai[6] = 1;
-  race->CompareSubstituteBets(1, 3, 0, 0, 1000, false);
+  race->Hatsubai[Kakeshiki::Umatan] = 1;
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(1000), false);
   ASSERT_EQ(slot(1).Yuri, 1);
-  race->CompareSubstituteBets(1, 3, 0, 0, 800, false);  // does not fit any more
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(800), false);  // does not fit any more
   EXPECT_TRUE(cleared(1));
 }
 
@@ -299,8 +298,8 @@ TEST_F(RaceDaiyo, OtherCandidatesCompareByExpectedValue) {
     int k, h1, h2, h3, cover, kensu, yuri;
   } cases[] = {{5, 2, 5, 0, 7, 6, 0}, {6, 2, 5, 0, 8, 6, 1}, {7, 1, 2, 3, 8, 6, 1}, {8, 1, 2, 3, 0, 0, 0}};
   for (const Case& c : cases) {
-    race->CompareSubstituteBets(c.k, c.h1, c.h2, c.h3, 600, false);
-    EXPECT_EQ(slot(1).Kakeshiki, c.cover) << c.k;
+    race->CompareSubstituteBets(static_cast<Kakeshiki>(c.k), c.h1, c.h2, c.h3, twrt::Yen(600), false);
+    EXPECT_EQ(CodeOf(slot(1).Kakeshiki), c.cover) << c.k;
     EXPECT_EQ(slot(1).Kensu, c.kensu) << c.k;
     EXPECT_EQ(slot(1).Yuri, c.yuri) << c.k;
     EXPECT_TRUE(cleared(2)) << c.k;
@@ -315,7 +314,7 @@ TEST_F(RaceDaiyo, TotalsWithAGivenHitRate) {
   EXPECT_EQ(race->KaimeGoseiOdds, 7);
 
   race->Tansho[1] = cell(35, 20.0);
-  race->AddKaime(1, 1, 0, 0);
+  race->AddKaime(Kakeshiki::Tansho, 1, 0, 0);
   race->CalcKaimeGokeiByRate(50);
   EXPECT_DOUBLE_EQ(race->KaimeGoseiOdds, 3.5);
   EXPECT_DOUBLE_EQ(race->KaimeTekichuRitsu, 20.0);
@@ -325,9 +324,9 @@ TEST_F(RaceDaiyo, TotalsWithAGivenHitRate) {
   race->Tansho[1] = cell(20, 40.0);
   race->Tansho[2] = cell(40, 20.0);
   race->Tansho[3] = cell(0, 5.0);
-  race->AddKaime(1, 1, 0, 0);
-  race->AddKaime(1, 2, 0, 0);
-  race->AddKaime(1, 3, 0, 0);
+  race->AddKaime(Kakeshiki::Tansho, 1, 0, 0);
+  race->AddKaime(Kakeshiki::Tansho, 2, 0, 0);
+  race->AddKaime(Kakeshiki::Tansho, 3, 0, 0);
   race->CalcKaimeGokeiByRate(50);
   EXPECT_NEAR(race->KaimeGoseiOdds, 1 / 0.75, 1e-12);
   EXPECT_NEAR(race->KaimeTekichuRitsu, 65.0, 1e-12);
@@ -353,13 +352,13 @@ TEST_F(RaceDaiyo, LegsOutsideTheCardAreAnErrorEntry) {
   field(8);
   race->Tansho[3] = cell(80, 10.0);
   fillCovers(5000);
-  race->CompareSubstituteBets(1, 3, 0, 0, 1000, false);
+  race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(1000), false);
   ASSERT_EQ(slot(1).Yuri, 1);
-  race->CompareSubstituteBets(3, 9, 9, 0, 1000, false);  // no frame 9
+  race->CompareSubstituteBets(Kakeshiki::Wakuren, 9, 9, 0, twrt::Yen(1000), false);  // no frame 9
   EXPECT_TRUE(cleared(1));
   EXPECT_TRUE(cleared(2));
   EXPECT_TRUE(logHas("処理 : RaceClass - 代用馬券比較"));
-  race->ExpandCoverTickets(3, 4, 0, 2, 0);  // no frame 0
+  race->ExpandCoverTickets(Kakeshiki::Wakuren, Kakeshiki::Umaren, 0, 2, 0);  // no frame 0
   EXPECT_EQ(race->KaimeCount, 0);
   EXPECT_TRUE(logHas("処理 : RaceClass - 代用馬券展開"));
   EXPECT_EQ(errorCount(), 2);

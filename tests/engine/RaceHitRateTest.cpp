@@ -25,7 +25,7 @@ struct RaceHitRate : RaceFixture {
 
 TEST_F(RaceHitRate, GoldenThreeHorseRace) {
   setRates({500000, 300000, 200000});
-  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
   EXPECT_EQ(race->Tansho[1].TekichuRitsu.value, 500000);
   EXPECT_EQ(uma(1, 2), 300000);  // 300,000 / 500,000 x 500,000
   EXPECT_EQ(uma(2, 1), 214286);  // 500,000 / 700,000 x 300,000 = 214,285.71
@@ -60,7 +60,7 @@ TEST_F(RaceHitRate, PaidPlacesDecideThe複勝Sums) {
   for (const Case& c : cases) {
     setRates({500000, 300000, 200000});
     race->FukushoChakubarai = c.places;
-    race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+    race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
     EXPECT_EQ(race->Fukusho[1].TekichuRitsu.value, c.horse1) << c.places;
     EXPECT_EQ(race->Fukusho[1].SanchakunaiRitsu.value, 1000000) << c.places;
   }
@@ -68,20 +68,20 @@ TEST_F(RaceHitRate, PaidPlacesDecideThe複勝Sums) {
 
 TEST_F(RaceHitRate, OnlyTheAskedStepsRun) {
   setRates({500000, 300000, 200000});
-  race->CalcTekichuRitsu(4, 0, FixCoef(0), FixCoef(0));
+  race->CalcTekichuRitsu(Kakeshiki::Umaren, 0, FixCoef(0), FixCoef(0));
   EXPECT_EQ(race->Umaren[1][2].TekichuRitsu.value, 514286);
   EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 0);
-  race->CalcTekichuRitsu(7, 0, FixCoef(0), FixCoef(0));
+  race->CalcTekichuRitsu(Kakeshiki::Sanrenpuku, 0, FixCoef(0), FixCoef(0));
   EXPECT_EQ(race->Umaren[1][2].TekichuRitsu.value, 0);  // cleared whatever is asked
   EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 1000000);
-  race->CalcTekichuRitsu(1, 0, FixCoef(0), FixCoef(0));
+  race->CalcTekichuRitsu(Kakeshiki::Tansho, 0, FixCoef(0), FixCoef(0));
   EXPECT_EQ(race->Tansho[2].TekichuRitsu.value, 300000);
   EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 0);
 }
 
 TEST_F(RaceHitRate, AHorseWithoutWinRateTakesNoPart) {
   setRates({500000, 0, 300000, 200000});
-  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
   EXPECT_EQ(race->Tansho[2].TekichuRitsu.value, 0);
   EXPECT_EQ(uma(1, 2), 0);
   EXPECT_EQ(uma(2, 1), 0);
@@ -93,7 +93,7 @@ TEST_F(RaceHitRate, ScratchedHorseTakesNoPart) {
   setRates({500000, 300000, 200000, 100000});
   race->Uma[4].Status = 1;
   race->CountStarters();
-  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
   EXPECT_EQ(race->Tansho[4].TekichuRitsu.value, 0);
   EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value, 1000000);
 }
@@ -102,11 +102,11 @@ TEST_F(RaceHitRate, SubtractionCorrection) {
   // 10 runners at 12 % (one at 8 %): option 1 with 1.0 takes 10 % off every 単勝 and 30 % off every 複勝.
   setField(10);
   for (int h = 1; h <= 10; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(h == 10 ? 80000 : 102222);
-  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
   const int64_t fukusho1 = race->Fukusho[1].TekichuRitsu.value;
   const int64_t umatan12 = uma(1, 2);
-  const double heikinUmatan = race->HeikinTekichuRitsu[6];
-  race->CalcTekichuRitsu(99, 1, FixCoef(10000), FixCoef(0));
+  const double heikinUmatan = race->HeikinTekichuRitsu[Kakeshiki::Umatan];
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 1, FixCoef(10000), FixCoef(0));
   EXPECT_EQ(race->Tansho[1].TekichuRitsu.value, 102222 - 100000);
   EXPECT_EQ(race->Tansho[10].TekichuRitsu.value, 0);
   EXPECT_EQ(race->Fukusho[1].TekichuRitsu.value, std::max<int64_t>(0, fukusho1 - 300000));
@@ -120,45 +120,45 @@ TEST_F(RaceHitRate, SubtractionCorrection) {
 TEST_F(RaceHitRate, MultiplicationCorrectionRoundsHalvesToEven) {
   // 馬単(1, 2) = round(499,998 / 700,000 x 300,000) = 214,285; x 0.9 = 192,856.5 -> 192,856.
   setRates({300000, 499998, 200002});
-  race->CalcTekichuRitsu(99, 2, FixCoef(0), FixCoef(9000));
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 2, FixCoef(0), FixCoef(9000));
   EXPECT_EQ(uma(1, 2), 192856);
   setRates({500000, 300000, 200000});
-  race->CalcTekichuRitsu(99, 2, FixCoef(0), FixCoef(9000));
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 2, FixCoef(0), FixCoef(9000));
   EXPECT_EQ(uma(2, 1), 192857);  // 214,286 x 0.9 = 192,857.4
   EXPECT_EQ(race->Tansho[1].TekichuRitsu.value, 450000);
   EXPECT_EQ(race->Fukusho[1].SanchakunaiRitsu.value, 1000000);
-  race->CalcTekichuRitsu(99, 2, FixCoef(0), FixCoef(-10000));
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 2, FixCoef(0), FixCoef(-10000));
   EXPECT_EQ(uma(2, 1), 0);
 }
 
 TEST_F(RaceHitRate, ExpectedValues) {
   setRates({200000, 300000, 500000});
-  race->Hatsubai[1] = 1;
-  race->Hatsubai[6] = 1;
+  race->Hatsubai[Kakeshiki::Tansho] = 1;
+  race->Hatsubai[Kakeshiki::Umatan] = 1;
   race->Tansho[1].Odds = Odds10(50);
   race->Tansho[2].Odds = Odds10(0);
   race->Tansho[3].Odds = Odds10(19);
   race->Umatan[1][2].Odds = Odds10(123);
   race->Umaren[1][2].Odds = Odds10(50);  // 馬連 not on sale
-  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
-  race->CalcKumibanKitaichi(99);
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
+  race->CalcKumibanKitaichi(KakeshikiSelection::All());
   EXPECT_EQ(race->Tansho[1].Kitaichi.value, 1000000);  // 20 % at 5.0
   EXPECT_EQ(race->Tansho[2].Kitaichi.value, 0);        // no odds
   EXPECT_EQ(race->Tansho[3].Kitaichi.value, 950000);   // 50 % at 1.9
   // 馬単(1, 2) = 300,000 / 800,000 x 200,000 = 75,000: 7.5 % at 12.3 = 92.25 %
   EXPECT_EQ(race->Umatan[1][2].Kitaichi.value, 922500);
   EXPECT_EQ(race->Umaren[1][2].Kitaichi.value, 0);
-  race->CalcKumibanKitaichi(4);
+  race->CalcKumibanKitaichi(Kakeshiki::Umaren);
   EXPECT_EQ(race->Umaren[1][2].Kitaichi.value, 0);
-  race->Hatsubai[4] = 1;
-  race->CalcKumibanKitaichi(4);
+  race->Hatsubai[Kakeshiki::Umaren] = 1;
+  race->CalcKumibanKitaichi(Kakeshiki::Umaren);
   EXPECT_EQ(race->Umaren[1][2].Kitaichi.value, race->Umaren[1][2].TekichuRitsu.value * 5);
 }
 
 TEST_F(RaceHitRate, PerHorseRates) {
   setRates({500000, 300000, 200000, 0});
   race->Uma[4].Status = 1;
-  race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
   race->CalcUmabetsuRitsu();
   EXPECT_DOUBLE_EQ(race->Uma[1].RenshoRitsu, (514286 + 325000) / 10000.0);
   EXPECT_DOUBLE_EQ(race->Uma[1].FukushoRitsu, 100);
@@ -179,7 +179,7 @@ TEST_F(RaceHitRate, RankingKeepsHorseOrderOnEqualRates) {
 TEST_F(RaceHitRate, AWinRateOfOneHundredPercentOrMoreLeavesItsTermsOut) {
   for (int64_t top : {int64_t{1000000}, int64_t{1200000}}) {
     setRates({top, 300000, 200000, 100000});
-    EXPECT_NO_THROW(race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0)));
+    EXPECT_NO_THROW(race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0)));
     EXPECT_EQ(uma(1, 2), 0);     // 1,000,000 - p(1) is not above 0
     EXPECT_EQ(tan(1, 2, 3), 0);
     EXPECT_EQ(tan(2, 1, 3), 0);  // 1,000,000 - p(2) - p(1) is not above 0
@@ -194,15 +194,15 @@ TEST_F(RaceHitRate, AWinRateOfOneHundredPercentOrMoreLeavesItsTermsOut) {
 
 TEST_F(RaceHitRate, RegisteredCountAboveTheArraysIsARangeError) {
   race->SetTosu(25, 25);
-  EXPECT_THROW(race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0)), std::out_of_range);
-  EXPECT_THROW(race->CalcKumibanKitaichi(99), std::out_of_range);
+  EXPECT_THROW(race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0)), std::out_of_range);
+  EXPECT_THROW(race->CalcKumibanKitaichi(KakeshikiSelection::All()), std::out_of_range);
 }
 
 TEST_F(RaceHitRate, RunnerWithoutFrameIsARangeErrorOfThe枠連Step) {
   setRates({500000, 300000, 200000});
   race->Uma[2].Wakuban = 0;
-  EXPECT_THROW(race->CalcTekichuRitsu(4, 0, FixCoef(0), FixCoef(0)), std::out_of_range);
-  EXPECT_NO_THROW(race->CalcTekichuRitsu(7, 0, FixCoef(0), FixCoef(0)));
+  EXPECT_THROW(race->CalcTekichuRitsu(Kakeshiki::Umaren, 0, FixCoef(0), FixCoef(0)), std::out_of_range);
+  EXPECT_NO_THROW(race->CalcTekichuRitsu(Kakeshiki::Sanrenpuku, 0, FixCoef(0), FixCoef(0)));
 }
 
 // The kernels run at every vector level this processor offers; each test runs at all of them.
@@ -234,7 +234,7 @@ TEST_F(RaceHitRate, SumsOfOrderedCellsOnRandomRaces) {
       }
       race->CountStarters();
       race->FukushoChakubarai = 3;
-      race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+      race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
       for (int i = 1; i <= n; ++i) {
         int64_t fuku = 0;
         for (int j = i + 1; j <= n; ++j) {
@@ -271,8 +271,8 @@ TEST_F(RaceHitRate, EvaluatingARaceAllocatesNothing) {
   for (int h = 1; h <= 18; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(1000000 / 18);
   for (int k = 1; k <= 8; ++k) race->Hatsubai[k] = 1;
   const std::size_t before = HeapAllocations();
-  race->CalcTekichuRitsu(99, 1, FixCoef(5000), FixCoef(0));
-  race->CalcKumibanKitaichi(99);
+  race->CalcTekichuRitsu(KakeshikiSelection::All(), 1, FixCoef(5000), FixCoef(0));
+  race->CalcKumibanKitaichi(KakeshikiSelection::All());
   race->CalcUmabetsuRitsu();
   race->CalcRuleRanking();
   EXPECT_EQ(HeapAllocations(), before);
@@ -325,7 +325,7 @@ TEST_F(RaceHitRate, EveryCellEqualsTheFormulaAsWritten) {
         race->Uma[h].KeisanTanshoRitsu = FixRate(v < 0 ? 123456 : v);  // a rate that must not count
       }
       race->CountStarters();
-      race->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
+      race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) {
           const int64_t pi = f[static_cast<size_t>(i - 1)], pj = f[static_cast<size_t>(j - 1)];
@@ -379,8 +379,8 @@ TEST_F(RaceHitRate, AReusedRaceEqualsAFreshOne) {
             t->Umatan[i][j].Odds = Odds10(odds(oddsRng));
             for (int k = 1; k <= n; ++k) t->Sanrentan[i][j][k].Odds = Odds10(odds(oddsRng));
           }
-        t->CalcTekichuRitsu(99, 0, FixCoef(0), FixCoef(0));
-        t->CalcKumibanKitaichi(99);
+        t->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0));
+        t->CalcKumibanKitaichi(KakeshikiSelection::All());
       }
       auto same = [&](const RaceKumibanWork& a, const RaceKumibanWork& b, const char* what) {
         EXPECT_EQ(a.TekichuRitsu, b.TekichuRitsu) << what << " race " << r;
@@ -453,7 +453,7 @@ TEST_F(RaceHitRate, EveryExpectedValueEqualsTheFormula) {
       for (auto& plane : race->Sanrentan)
         for (auto& row : plane)
           for (auto& c : row) fill(c);
-      race->CalcKumibanKitaichi(99);
+      race->CalcKumibanKitaichi(KakeshikiSelection::All());
       auto check = [&](const RaceKumibanWork& c, bool visited) {
         const int64_t want = visited ? twrt::ExpectedValue(c.Odds, c.TekichuRitsu).value : -1;
         ASSERT_EQ(c.Kitaichi.value, want) << c.Odds.value << " x " << c.TekichuRitsu.value << " n " << n;

@@ -9,6 +9,13 @@ using twrt::Odds10;
 
 namespace {
 
+// A cell belongs to one bet type: "all eight" and bare codes are refused when the program is built.
+template <class T>
+concept AddressesACell = requires(TRace& r, T t) { r.Cell(t, 1, 2, 3); };
+static_assert(AddressesACell<Kakeshiki>);
+static_assert(!AddressesACell<KakeshikiSelection>);
+static_assert(!AddressesACell<int>);
+
 struct RaceKaime : RaceFixture {
   RaceKaime() {
     setField(18);
@@ -21,7 +28,7 @@ struct RaceKaime : RaceFixture {
     for (auto [odds, rate] : tickets) {
       race->Tansho[h].Odds = Odds10(odds);
       race->Tansho[h].TekichuRitsu = FixRate::FromPercent(rate);
-      ASSERT_EQ(race->AddKaime(1, h, 0, 0), 1);
+      ASSERT_EQ(race->AddKaime(Kakeshiki::Tansho, h, 0, 0), 1);
       ++h;
     }
   }
@@ -34,7 +41,7 @@ struct RaceKaime : RaceFixture {
 
 TEST_F(RaceKaime, ClearKaimeListClearsUpToItsIndexInclusive) {
   for (int i = 0; i <= 5; ++i) {
-    race->Kaime[i].Kingaku = 700;
+    race->Kaime[i].Kingaku = twrt::Yen(700);
     race->Kaime[i].Sentaku = 0;
   }
   race->KaimeCount = 6;
@@ -42,9 +49,9 @@ TEST_F(RaceKaime, ClearKaimeListClearsUpToItsIndexInclusive) {
   race->ClearKaimeList(3);
   for (int i = 0; i <= 3; ++i) {
     EXPECT_EQ(race->Kaime[i].Sentaku, 1);
-    EXPECT_EQ(race->Kaime[i].Kingaku, 0);
+    EXPECT_EQ(race->Kaime[i].Kingaku.value, 0);
   }
-  EXPECT_EQ(race->Kaime[4].Kingaku, 700);
+  EXPECT_EQ(race->Kaime[4].Kingaku.value, 700);
   EXPECT_EQ(race->Kaime[4].Sentaku, 0);
   EXPECT_EQ(race->KaimeCount, 0);
   EXPECT_EQ(race->KaimeGoseiOdds, 0);
@@ -59,13 +66,13 @@ TEST_F(RaceKaime, TicketsTakeTheirCellsInCanonicalOrder) {
   race->Umatan[9][2].Odds = Odds10(77);
   race->Wakuren[3][3].Odds = Odds10(150);
   race->Tansho[4].Odds = Odds10(31);
-  EXPECT_EQ(race->AddKaime(7, 2, 5, 9), 1);
-  EXPECT_EQ(race->AddKaime(6, 9, 2, 0), 1);
-  EXPECT_EQ(race->AddKaime(3, 3, 3, 0), 1);
-  EXPECT_EQ(race->AddKaime(1, 4, 0, 0), 1);
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Sanrenpuku, 2, 5, 9), 1);
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Umatan, 9, 2, 0), 1);
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Wakuren, 3, 3, 0), 1);
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Tansho, 4, 0, 0), 1);
   ASSERT_EQ(race->KaimeCount, 4);
   const RaceKaimeWork& a = race->Kaime[0];
-  EXPECT_EQ(a.Kakeshiki, 7);
+  EXPECT_EQ(a.Kakeshiki, Kakeshiki::Sanrenpuku);
   EXPECT_EQ(a.Uma1 * 10000 + a.Uma2 * 100 + a.Uma3, 20509);
   EXPECT_EQ(a.Odds, Odds10(1234));
   EXPECT_DOUBLE_EQ(a.TekichuRitsu, 1.2345);
@@ -78,10 +85,10 @@ TEST_F(RaceKaime, TicketsTakeTheirCellsInCanonicalOrder) {
 
 TEST_F(RaceKaime, RefusedTickets) {
   race->ClearKaimeList(TRace::kKaimeLast);
-  race->Hatsubai[4] = 0;
-  EXPECT_EQ(race->AddKaime(4, 3, 7, 0), 0);  // 馬連 not on sale
-  EXPECT_EQ(race->AddKaime(5, 7, 3, 0), 0);  // not in ascending order
-  EXPECT_EQ(race->AddKaime(1, 19, 0, 0), 0);  // beyond the registered horses
+  race->Hatsubai[Kakeshiki::Umaren] = 0;
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Umaren, 3, 7, 0), 0);  // 馬連 not on sale
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Wide, 7, 3, 0), 0);  // not in ascending order
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Tansho, 19, 0, 0), 0);  // beyond the registered horses
   EXPECT_EQ(race->KaimeCount, 0);
   EXPECT_EQ(errorCount(), 0);
   // 4,896 ３連単 tickets and one 単勝 fill the list; the next is refused with an error entry.
@@ -89,12 +96,12 @@ TEST_F(RaceKaime, RefusedTickets) {
     for (int j = 1; j <= 18; ++j)
       for (int k = 1; k <= 18; ++k)
         if (i != j && j != k && i != k) {
-          ASSERT_EQ(race->AddKaime(8, i, j, k), 1);
+          ASSERT_EQ(race->AddKaime(Kakeshiki::Sanrentan, i, j, k), 1);
         }
-  EXPECT_EQ(race->AddKaime(1, 1, 0, 0), 1);
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Tansho, 1, 0, 0), 1);
   EXPECT_EQ(race->KaimeCount, 4897);
   log.SetShowDialog(false);
-  EXPECT_EQ(race->AddKaime(1, 2, 0, 0), 0);
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Tansho, 2, 0, 0), 0);
   EXPECT_EQ(race->KaimeCount, 4897);
   EXPECT_EQ(errorCount(), 1);
   EXPECT_TRUE(logHas("処理 : RaceClass - 買い目追加関数"));
@@ -144,7 +151,7 @@ TEST_F(RaceKaime, SortOrderOfThePartitionScheme) {
       const int h = static_cast<int>(i) + 1;
       race->Tansho[h].Odds = Odds10(10 * h);
       race->Tansho[h].TekichuRitsu = FixRate::FromPercent(c.rates[i]);
-      race->AddKaime(1, h, 0, 0);
+      race->AddKaime(Kakeshiki::Tansho, h, 0, 0);
     }
     race->SortKaimeByTekichuRitsu();
     EXPECT_EQ(horses(), c.order);
@@ -177,7 +184,7 @@ TEST_F(RaceKaime, SortOfFullListsMatchesThePartitionScheme) {
           if (i == j || j == k || i == k) continue;
           const int64_t r = kind == 0 ? 1000 : kind == 1 ? few(rng) * 100 : many(rng);
           race->Sanrentan[i][j][k].TekichuRitsu = FixRate(r);
-          race->AddKaime(8, i, j, k);
+          race->AddKaime(Kakeshiki::Sanrentan, i, j, k);
         }
     ASSERT_EQ(race->KaimeCount, 4896);
     std::vector<RaceKaimeWork> want(race->Kaime.begin(), race->Kaime.begin() + race->KaimeCount);
@@ -206,12 +213,12 @@ TEST_F(RaceKaime, StakesForAnEqualPayout) {
   for (const Case& c : cases) {
     tanshoTickets({{20, 30.0}, {40, 10.0}, {50, 25.0}, {90, 5.0}, {35, 20.0}});
     int32_t count = -1;
-    int64_t total = -1;
-    race->KingakuHaibun(2, c.amount, count, total);
+    twrt::Yen total(-1);
+    race->KingakuHaibun(2, twrt::Yen(c.amount), count, total);
     EXPECT_EQ(count, c.count) << c.amount;
-    EXPECT_EQ(total, c.total) << c.amount;
+    EXPECT_EQ(total.value, c.total) << c.amount;
     for (int i = 0; i < race->KaimeCount; ++i)
-      EXPECT_EQ(race->Kaime[i].Kingaku, c.stakes[static_cast<size_t>(race->Kaime[i].Uma1 - 1)]) << c.amount;
+      EXPECT_EQ(race->Kaime[i].Kingaku.value, c.stakes[static_cast<size_t>(race->Kaime[i].Uma1 - 1)]) << c.amount;
   }
 }
 
@@ -229,47 +236,47 @@ TEST_F(RaceKaime, EqualPayoutSplit) {
   for (const Case& c : cases) {
     tanshoTickets(c.tickets);
     int32_t count = -1;
-    int64_t total = -1;
-    race->KingakuHaibun(2, c.amount, count, total);
+    twrt::Yen total(-1);
+    race->KingakuHaibun(2, twrt::Yen(c.amount), count, total);
     EXPECT_EQ(count, race->KaimeCount);
-    EXPECT_EQ(total, c.total) << c.amount;
-    for (int i = 0; i < race->KaimeCount; ++i) EXPECT_EQ(race->Kaime[i].Kingaku, c.stakes[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(total.value, c.total) << c.amount;
+    for (int i = 0; i < race->KaimeCount; ++i) EXPECT_EQ(race->Kaime[i].Kingaku.value, c.stakes[static_cast<size_t>(i)]) << i;
   }
 }
 
 TEST_F(RaceKaime, AFailedSplitReportsNothingAndKeepsTheStakes) {
   tanshoTickets({{0, 30.0}, {0, 20.0}});
-  race->Kaime[0].Kingaku = 400;
+  race->Kaime[0].Kingaku = twrt::Yen(400);
   int32_t count = -1;
-  int64_t total = -1;
-  race->KingakuHaibun(2, 1000, count, total);
+  twrt::Yen total(-1);
+  race->KingakuHaibun(2, twrt::Yen(1000), count, total);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(total, 0);
-  EXPECT_EQ(race->Kaime[0].Kingaku, 400);
-  EXPECT_EQ(race->Kaime[1].Kingaku, 0);
+  EXPECT_EQ(total.value, 0);
+  EXPECT_EQ(race->Kaime[0].Kingaku.value, 400);
+  EXPECT_EQ(race->Kaime[1].Kingaku.value, 0);
 }
 
 TEST_F(RaceKaime, FixedAndHitRateStakes) {
   tanshoTickets({{20, 30.0}, {40, 10.0}, {50, 0.5}});
   int32_t count = -1;
-  int64_t total = -1;
-  race->KingakuHaibun(0, 300, count, total);
+  twrt::Yen total(-1);
+  race->KingakuHaibun(0, twrt::Yen(300), count, total);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(total, 900);
-  EXPECT_EQ(race->Kaime[2].Kingaku, 300);
-  race->KingakuHaibun(1, 1000, count, total);
-  EXPECT_EQ(race->Kaime[0].Kingaku, 300);  // 1,000 yen x 30 %
-  EXPECT_EQ(race->Kaime[1].Kingaku, 100);
-  EXPECT_EQ(race->Kaime[2].Kingaku, 100);  // at least 100 yen
+  EXPECT_EQ(total.value, 900);
+  EXPECT_EQ(race->Kaime[2].Kingaku.value, 300);
+  race->KingakuHaibun(1, twrt::Yen(1000), count, total);
+  EXPECT_EQ(race->Kaime[0].Kingaku.value, 300);  // 1,000 yen x 30 %
+  EXPECT_EQ(race->Kaime[1].Kingaku.value, 100);
+  EXPECT_EQ(race->Kaime[2].Kingaku.value, 100);  // at least 100 yen
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(total, 500);
-  race->KingakuHaibun(3, 1000, count, total);
+  EXPECT_EQ(total.value, 500);
+  race->KingakuHaibun(3, twrt::Yen(1000), count, total);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(total, 0);
+  EXPECT_EQ(total.value, 0);
   log.SetShowDialog(false);
-  race->KingakuHaibun(0, int64_t{1} << 40, count, total);  // no stake of the list holds that
+  race->KingakuHaibun(0, twrt::Yen(int64_t{1} << 40), count, total);  // no stake of the list holds that
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(total, 0);
+  EXPECT_EQ(total.value, 0);
   EXPECT_TRUE(logHas("RaceClass - 金額配分"));
 }
 

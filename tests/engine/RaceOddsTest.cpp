@@ -129,11 +129,11 @@ TEST_F(RaceOdds, RaceWithoutTanshoSaleHasNoOdds) {
   writeDay(oddsPath("O1"), {r});
   setRace();
   EXPECT_EQ(race->ReadOddsJRA(), rc::NotFound);
-  EXPECT_EQ(race->Hatsubai[1], 0);
-  EXPECT_EQ(race->Hatsubai[4], 0);  // O2 was not read
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Tansho], 0);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Umaren], 0);  // O2 was not read
   EXPECT_EQ(race->Umaren[1][2].Odds, Odds10(0));
   EXPECT_EQ(race->Tansho[1].Odds, Odds10(0));
-  EXPECT_EQ(race->Hyosu[1], 0);
+  EXPECT_EQ(race->Hyosu[Kakeshiki::Tansho], 0);
 }
 
 TEST_F(RaceOdds, MissingFilesAndMissingRaces) {
@@ -142,9 +142,9 @@ TEST_F(RaceOdds, MissingFilesAndMissingRaces) {
   std::filesystem::remove(oddsPath("O5"));
   setRace();
   ASSERT_EQ(race->ReadOddsJRA(), rc::Ok);
-  EXPECT_EQ(race->Hatsubai[6], 0);
-  EXPECT_EQ(race->Hatsubai[7], 0);
-  EXPECT_EQ(race->Hatsubai[8], 1);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Umatan], 0);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Sanrenpuku], 0);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Sanrentan], 1);
   EXPECT_EQ(race->Umatan[1][2].Odds, Odds10(0));
   EXPECT_EQ(errorCount(), 0);
   // Without O1 nothing is on sale.
@@ -160,7 +160,7 @@ TEST_F(RaceOdds, FirstMatchingLineWins) {
   other.tansho(1, 555, 1);
   writeDay(oddsPath("O1"), {other, o1(), second});
   setRace();
-  ASSERT_EQ(race->ReadO1(0, true), rc::Ok);
+  ASSERT_EQ(race->ReadO1(Kakeshiki::None, true), rc::Ok);
   EXPECT_EQ(race->Tansho[1].Odds, Odds10(20));
 }
 
@@ -173,8 +173,8 @@ TEST_F(RaceOdds, RangeOdds) {
     setRace();
     race->Settings.DenmaFukushoTekiyo = static_cast<uint8_t>(c.mode);
     race->Settings.DenmaWideTekiyo = static_cast<uint8_t>(c.mode);
-    race->SetOddsEntry(2, "050012003503");
-    race->SetOddsEntry(5, "0105000120003501");
+    race->SetOddsEntry(Kakeshiki::Fukusho, "050012003503");
+    race->SetOddsEntry(Kakeshiki::Wide, "0105000120003501");
     EXPECT_EQ(race->Fukusho[5].Odds, Odds10(c.fukusho)) << c.mode;
     EXPECT_EQ(race->Wide[1][5].Odds, Odds10(c.wide)) << c.mode;
   }
@@ -182,13 +182,13 @@ TEST_F(RaceOdds, RangeOdds) {
 
 TEST_F(RaceOdds, EntriesWithoutOddsStoreNothing) {
   setRace();
-  race->SetOddsEntry(1, "01----01");
-  race->SetOddsEntry(1, " 2002002");
-  race->SetOddsEntry(8, "010203*******0001");
+  race->SetOddsEntry(Kakeshiki::Tansho, "01----01");
+  race->SetOddsEntry(Kakeshiki::Tansho, " 2002002");
+  race->SetOddsEntry(Kakeshiki::Sanrentan, "010203*******0001");
   EXPECT_EQ(race->Tansho[1].Odds, Odds10(0));
   EXPECT_EQ(race->Tansho[2].Odds, Odds10(0));
   EXPECT_EQ(race->Sanrentan[1][2][3].Odds, Odds10(0));
-  race->SetOddsEntry(7, "000102000123001");  // a leg 0: no ３連複 cell
+  race->SetOddsEntry(Kakeshiki::Sanrenpuku, "000102000123001");  // a leg 0: no ３連複 cell
   EXPECT_EQ(race->Sanrenpuku[1][2][3].Odds, Odds10(0));
 }
 
@@ -196,7 +196,7 @@ TEST_F(RaceOdds, SanrentanZeroOddsAsTheMaximum) {
   for (bool on : {true, false}) {
     setRace();
     race->Settings.SetMaxOddsSanrentan = on;
-    race->SetOddsEntry(8, "01020300000000001");
+    race->SetOddsEntry(Kakeshiki::Sanrentan, "01020300000000001");
     EXPECT_EQ(race->Sanrentan[1][2][3].Odds, Odds10(on ? 9999999 : 0));
   }
 }
@@ -211,11 +211,11 @@ TEST_F(RaceOdds, BadEntriesTakeTheirTypeOffSale) {
   writeDay(oddsPath("O4"), {worse});
   setRace();
   ASSERT_EQ(race->ReadOddsJRA(), rc::Ok);
-  EXPECT_EQ(race->Hatsubai[4], 0);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Umaren], 0);
   EXPECT_EQ(race->Umaren[1][2].Odds, Odds10(35));  // the other entries are stored
   EXPECT_EQ(race->Umaren[7][8].Odds, Odds10(5000));
-  EXPECT_EQ(race->Hatsubai[6], 0);
-  EXPECT_EQ(race->Hatsubai[8], 1);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Umatan], 0);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Sanrentan], 1);
   EXPECT_EQ(errorCount(), 2);
   EXPECT_TRUE(logHas("処理 : RaceClass - 馬連オッズ読込"));
   EXPECT_TRUE(logHas("処理 : RaceClass - 馬単オッズ読込"));
@@ -230,7 +230,7 @@ TEST_F(RaceOdds, BadTanshoEntryFailsTheRead) {
   writeDay(oddsPath("O1"), {r});
   setRace();
   EXPECT_EQ(race->ReadOddsJRA(), rc::Invalid);
-  EXPECT_EQ(race->Hatsubai[1], 0);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Tansho], 0);
   EXPECT_TRUE(logHas("処理 : RaceClass - 単複枠オッズ読込"));
 }
 
@@ -238,12 +238,12 @@ TEST_F(RaceOdds, ShortLineReadsBlanksBeyondItsEnd) {
   const std::string full = o1();
   writeDay(oddsPath("O1"), {full.substr(0, 300) + "\r\n"});
   setRace();
-  EXPECT_EQ(race->ReadO1(0, true), rc::Ok);
-  EXPECT_EQ(race->Hatsubai[1], 1);
+  EXPECT_EQ(race->ReadO1(Kakeshiki::None, true), rc::Ok);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Tansho], 1);
   EXPECT_EQ(race->Tansho[8].Odds, Odds10(90));
   EXPECT_EQ(race->Fukusho[1].Odds, Odds10(12));  // entry 1 of 複勝 lies within the line
   EXPECT_EQ(race->Fukusho[8].Odds, Odds10(0));
-  EXPECT_EQ(race->Hyosu[1], 0);
+  EXPECT_EQ(race->Hyosu[Kakeshiki::Tansho], 0);
 }
 
 TEST_F(RaceOdds, AFileThatCannotBeReadIsAnErrorEntry) {
@@ -261,7 +261,7 @@ TEST_F(RaceOdds, PlacesPaidFromTheRecordOrFromTheField) {
     r.fukushoChakubaraiKey(key);
     writeDay(oddsPath("O1"), {r});
     setRace(7);  // 7 horses: 2 places without odds
-    ASSERT_EQ(race->ReadO1(0, true), rc::Ok);
+    ASSERT_EQ(race->ReadO1(Kakeshiki::None, true), rc::Ok);
     EXPECT_EQ(race->FukushoChakubarai, places) << key;
   }
 }
@@ -269,18 +269,18 @@ TEST_F(RaceOdds, PlacesPaidFromTheRecordOrFromTheField) {
 TEST_F(RaceOdds, OneBetTypeAtATime) {
   writeAll();
   setRace();
-  EXPECT_EQ(race->ReadOddsKakeshikiJRA(6), rc::Ok);
-  EXPECT_EQ(race->Hatsubai[1], 0);
-  EXPECT_EQ(race->Hatsubai[6], 1);
+  EXPECT_EQ(race->ReadOddsKakeshikiJRA(Kakeshiki::Umatan), rc::Ok);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Tansho], 0);
+  EXPECT_EQ(race->Hatsubai[Kakeshiki::Umatan], 1);
   EXPECT_EQ(race->Umatan[1][2].Odds, Odds10(60));
   EXPECT_EQ(race->Tansho[1].Odds, Odds10(0));
-  EXPECT_TRUE(race->IsBetTypeOnSale(4));  // the calendar rule answers
+  EXPECT_TRUE(race->IsBetTypeOnSale(Kakeshiki::Umaren));  // the calendar rule answers
   EXPECT_DOUBLE_EQ(race->Uma[1].GoseiOdds[GoseiKey::Umatan], 6.0);
   EXPECT_DOUBLE_EQ(race->HaraimodoshiRitsu[7], 75);
-  EXPECT_EQ(race->ReadOddsKakeshikiJRA(2), rc::Ok);
+  EXPECT_EQ(race->ReadOddsKakeshikiJRA(Kakeshiki::Fukusho), rc::Ok);
   EXPECT_EQ(race->Fukusho[1].Odds, Odds10(12));
   EXPECT_EQ(race->Tansho[1].Odds, Odds10(0));  // only the asked entries
-  EXPECT_EQ(race->ReadOddsKakeshikiJRA(9), rc::Invalid);
+  EXPECT_EQ(race->ReadOddsKakeshikiJRA(static_cast<Kakeshiki>(9)), rc::Invalid);
 }
 
 TEST_F(RaceOdds, CompositeShareWeights) {
@@ -325,7 +325,7 @@ TEST_F(RaceOdds, TheDayFileIsIndexedOnceForEveryRace) {
   twrt::test::writeFile(oddsPath("O1"), o1s);
   for (int r = 1; r <= 12; ++r) {
     setField(8, kDay, "05", r);
-    ASSERT_EQ(race->ReadO1(0, true), rc::Ok);
+    ASSERT_EQ(race->ReadO1(Kakeshiki::None, true), rc::Ok);
     EXPECT_EQ(race->Tansho[1].Odds, Odds10(100 + r));
   }
   // The file replaced: read again from its new lines.
@@ -333,7 +333,7 @@ TEST_F(RaceOdds, TheDayFileIsIndexedOnceForEveryRace) {
   changed.tansho(1, 777, 1);
   writeDay(oddsPath("O1"), {changed});
   setField(8, kDay, "05", 5);
-  ASSERT_EQ(race->ReadO1(0, true), rc::Ok);
+  ASSERT_EQ(race->ReadO1(Kakeshiki::None, true), rc::Ok);
   EXPECT_EQ(race->Tansho[1].Odds, Odds10(777));
 }
 
@@ -381,7 +381,7 @@ TEST_F(RaceOdds, DayFileThatIsAFifoIsRefusedWithoutWaiting) {
 TEST_F(RaceOdds, ShareOfACombinedOddsAndTheDecimalTie) {
   setRace(3);
   race->HaraimodoshiRitsu[1] = 80;
-  race->Hatsubai[1] = 1;
+  race->Hatsubai[Kakeshiki::Tansho] = 1;
   race->Tansho[1].Odds = Odds10(20);
   race->Tansho[2].Odds = Odds10(640);
   race->CalcUmabetsuKitaichi();
@@ -519,32 +519,32 @@ TEST_F(RaceOdds, ProbabilityFileFailures) {
 
 TEST_F(RaceOdds, CombinedOddsOfOneHorse) {
   setRace(4);
-  race->Hatsubai[1] = 1;
+  race->Hatsubai[Kakeshiki::Tansho] = 1;
   race->Tansho[2].Odds = Odds10(45);
   double c = -1;
-  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(1, 2, true, false, false, c), rc::Ok);
+  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(Kakeshiki::Tansho, 2, true, false, false, c), rc::Ok);
   EXPECT_DOUBLE_EQ(c, 4.5);
-  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(1, 3, true, false, false, c), rc::Ok);
+  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(Kakeshiki::Tansho, 3, true, false, false, c), rc::Ok);
   EXPECT_DOUBLE_EQ(c, 0);
   // Two 馬単 tickets with the horse second: 1 / (1/2 + 1/4).
-  race->Hatsubai[6] = 1;
+  race->Hatsubai[Kakeshiki::Umatan] = 1;
   race->Umatan[1][2].Odds = Odds10(20);
   race->Umatan[3][2].Odds = Odds10(40);
   race->Umatan[2][1].Odds = Odds10(10);
-  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(6, 2, false, true, false, c), rc::Ok);
+  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(Kakeshiki::Umatan, 2, false, true, false, c), rc::Ok);
   EXPECT_DOUBLE_EQ(c, 1 / (10.0 / 20 + 10.0 / 40));
   EXPECT_EQ(race->KaimeCount, 2);
-  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(6, 2, true, true, false, c), rc::Ok);
+  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(Kakeshiki::Umatan, 2, true, true, false, c), rc::Ok);
   EXPECT_DOUBLE_EQ(c, 1 / (10.0 / 20 + 10.0 / 40 + 10.0 / 10));
 }
 
 TEST_F(RaceOdds, BadBetTypeOfCombinedOddsShowsItsBoxUnlessBoxesAreOff) {
   setRace(4);
   double c = 0;
-  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(9, 1, true, false, false, c), rc::Invalid);
+  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(static_cast<Kakeshiki>(9), 1, true, false, false, c), rc::Invalid);
   EXPECT_TRUE(dialogs.prompts.empty());
   log.SetShowDialog(true);
-  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(0, 1, true, false, false, c), rc::Invalid);
+  EXPECT_EQ(race->CalcUmabetsuGoseiOdds(Kakeshiki::None, 1, true, false, false, c), rc::Invalid);
   ASSERT_EQ(dialogs.prompts.size(), 1u);
   EXPECT_EQ(dialogs.prompts[0].text, "馬毎期待値算出関数エラー : 不正な賭式指定");
 }
@@ -594,7 +594,7 @@ TEST_F(RaceOdds, PerHorseCombinedOddsEqualThoseOfTheTicketList) {
     for (int h = 1; h <= r.n(); ++h)
       for (auto [t, key] : pools) {
         double c = -1;
-        ASSERT_EQ(race->CalcUmabetsuGoseiOdds(t, h, true, false, false, c), rc::Ok);
+        ASSERT_EQ(race->CalcUmabetsuGoseiOdds(static_cast<Kakeshiki>(t), h, true, false, false, c), rc::Ok);
         ASSERT_EQ(race->Uma[h].GoseiOdds[key], h == 2 ? 0 : c) << "race " << r.raceNo << " horse " << h << " kind " << t;
       }
     EXPECT_GT(race->Uma[1].GoseiOdds[GoseiKey::Sanrentan], 0);

@@ -92,26 +92,26 @@ TEST_F(RacePayout, RateOfASourceCode) {
   race->SetHaraimodoshiRitsu();
   const std::pair<int, double> cases[] = {{1, 80}, {2, 80}, {3, 80}, {4, 77.5}, {5, 77.5}, {6, 75},
                                           {7, 75}, {8, 72.5}, {41, 80}, {48, 80}, {0, 80}};
-  for (auto [code, rate] : cases) EXPECT_DOUBLE_EQ(race->GetHaraimodoshiRitsu(code), rate) << code;
+  for (auto [code, rate] : cases) EXPECT_DOUBLE_EQ(race->GetHaraimodoshiRitsu(static_cast<TanshoRitsuKeisan>(code)), rate) << code;
 }
 
 TEST_F(RacePayout, CombinedOddsOfAHorseByCode) {
   setField(8);
-  race->Hatsubai[1] = 1;
-  race->Hatsubai[4] = 1;
-  race->Hatsubai[8] = 1;
+  race->Hatsubai[Kakeshiki::Tansho] = 1;
+  race->Hatsubai[Kakeshiki::Umaren] = 1;
+  race->Hatsubai[Kakeshiki::Sanrentan] = 1;
   for (int key = 1; key <= 8; ++key) race->Uma[2].GoseiOdds[key] = key * 1.5;
-  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, 1), 1.5);
-  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, 4), 6.0);
-  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, 8), 12.0);
-  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, 6), 0);  // not on sale
-  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, 3), 0);
-  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, 41), 3.0);
-  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, 48), 3.0);
-  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, 49), 0);
+  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(1)), 1.5);
+  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(4)), 6.0);
+  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(8)), 12.0);
+  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(6)), 0);  // not on sale
+  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(3)), 0);
+  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(41)), 3.0);
+  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(48)), 3.0);
+  EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(49)), 0);
   race->Uma[2].Status = 1;
-  for (int code : {1, 2, 4, 5, 6, 7, 8, 41}) EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, code), 0);
-  EXPECT_THROW(race->GetUmabetsuGoseiOdds(25, 1), std::out_of_range);
+  for (int code : {1, 2, 4, 5, 6, 7, 8, 41}) EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(code)), 0);
+  EXPECT_THROW(race->GetUmabetsuGoseiOdds(25, static_cast<TanshoRitsuKeisan>(1)), std::out_of_range);
 }
 
 }  // namespace

@@ -23,22 +23,22 @@ TEST_F(RaceSale, CalendarRuleWithoutOdds) {
   };
   for (const Case& c : cases) {
     setField(c.horses, c.date);
-    EXPECT_EQ(race->IsBetTypeOnSale(3), c.wakuren) << twrt::fmt::ymd(c.date) << " " << c.horses;
-    EXPECT_EQ(race->IsBetTypeOnSale(4), c.umaren) << twrt::fmt::ymd(c.date) << " " << c.horses;
-    for (int k : {1, 2, 5, 6, 7, 8}) EXPECT_TRUE(race->IsBetTypeOnSale(k));
+    EXPECT_EQ(race->IsBetTypeOnSale(Kakeshiki::Wakuren), c.wakuren) << twrt::fmt::ymd(c.date) << " " << c.horses;
+    EXPECT_EQ(race->IsBetTypeOnSale(Kakeshiki::Umaren), c.umaren) << twrt::fmt::ymd(c.date) << " " << c.horses;
+    for (int k : {1, 2, 5, 6, 7, 8}) EXPECT_TRUE(race->IsBetTypeOnSale(static_cast<Kakeshiki>(k)));
   }
 }
 
 TEST_F(RaceSale, StoredFlagsDecideOnceOddsWereRead) {
   setField(8, {2010, 6, 1});
-  race->Hatsubai[1] = 1;
-  race->Hatsubai[3] = 1;
-  EXPECT_TRUE(race->IsBetTypeOnSale(3));
-  EXPECT_FALSE(race->IsBetTypeOnSale(4));
-  EXPECT_FALSE(race->IsBetTypeOnSale(8));
-  race->Hatsubai[1] = 0;  // only the 単勝 flag tells that odds were read
-  EXPECT_FALSE(race->IsBetTypeOnSale(3));
-  EXPECT_TRUE(race->IsBetTypeOnSale(8));
+  race->Hatsubai[Kakeshiki::Tansho] = 1;
+  race->Hatsubai[Kakeshiki::Wakuren] = 1;
+  EXPECT_TRUE(race->IsBetTypeOnSale(Kakeshiki::Wakuren));
+  EXPECT_FALSE(race->IsBetTypeOnSale(Kakeshiki::Umaren));
+  EXPECT_FALSE(race->IsBetTypeOnSale(Kakeshiki::Sanrentan));
+  race->Hatsubai[Kakeshiki::Tansho] = 0;  // only the 単勝 flag tells that odds were read
+  EXPECT_FALSE(race->IsBetTypeOnSale(Kakeshiki::Wakuren));
+  EXPECT_TRUE(race->IsBetTypeOnSale(Kakeshiki::Sanrentan));
 }
 
 TEST_F(RaceSale, TicketValidity) {
@@ -66,14 +66,15 @@ TEST_F(RaceSale, TicketValidity) {
       {8, 3, 4, 13, false}, {9, 1, 1, 1, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(race->IsValidTicket(c.k, c.h1, c.h2, c.h3), c.valid) << c.k << ": " << c.h1 << "," << c.h2 << "," << c.h3;
+    EXPECT_EQ(race->IsValidTicket(static_cast<Kakeshiki>(c.k), c.h1, c.h2, c.h3), c.valid) << c.k << ": " << c.h1 << "," << c.h2 << "," << c.h3;
 }
 
 TEST_F(RaceSale, BetTypeOutsideOneToEight) {
   // Without odds the calendar sells it and no leg test applies; with odds it has no flag, so it is not sold.
   setField(12);
-  for (int k : {0, 9, 99, -1, 256}) {
-    SCOPED_TRACE(k);
+  for (int code : {0, 9, 99, -1, 256}) {
+    SCOPED_TRACE(code);
+    const auto k = static_cast<Kakeshiki>(code);
     race->Hatsubai.fill(0);
     EXPECT_TRUE(race->IsBetTypeOnSale(k));
     EXPECT_TRUE(race->IsValidTicket(k, 1, 0, 0));
@@ -86,8 +87,8 @@ TEST_F(RaceSale, BetTypeOutsideOneToEight) {
 
 TEST_F(RaceSale, TicketOfABetTypeNotOnSaleIsInvalid) {
   setField(8, {2010, 6, 1});
-  EXPECT_FALSE(race->IsValidTicket(3, 1, 2, 0));
-  EXPECT_TRUE(race->IsValidTicket(4, 1, 2, 0));
+  EXPECT_FALSE(race->IsValidTicket(Kakeshiki::Wakuren, 1, 2, 0));
+  EXPECT_TRUE(race->IsValidTicket(Kakeshiki::Umaren, 1, 2, 0));
 }
 
 TEST_F(RaceSale, RunnerAndFrameCountsWithAScratch) {
@@ -102,19 +103,19 @@ TEST_F(RaceSale, RunnerAndFrameCountsWithAScratch) {
   EXPECT_EQ(race->Waku[1].Tosu, 1);
   EXPECT_EQ(race->Waku[1].Umaban[1], 1);
   EXPECT_EQ(race->Waku[1].Umaban[2], 0);
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[1], 100.0 / 11);
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[2], 300.0 / 11);
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[3], 100.0 / (28 + 3));  // frames 5-7 pair with themselves
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[4], 100.0 / 55);
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[5], 300.0 / 55);
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[6], 100.0 / 110);
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[7], 100.0 / 165);
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[8], 100.0 / 990);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Tansho], 100.0 / 11);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Fukusho], 300.0 / 11);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Wakuren], 100.0 / (28 + 3));  // frames 5-7 pair with themselves
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Umaren], 100.0 / 55);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Wide], 300.0 / 55);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Umatan], 100.0 / 110);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Sanrenpuku], 100.0 / 165);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Sanrentan], 100.0 / 990);
 }
 
 TEST_F(RaceSale, WakurenAverageCountsEveryFramePair) {
   setField(12);  // frames 5 to 8 hold two running horses each
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[3], 100.0 / (28 + 4));
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Wakuren], 100.0 / (28 + 4));
 }
 
 TEST_F(RaceSale, OneRunner) {
@@ -122,8 +123,8 @@ TEST_F(RaceSale, OneRunner) {
   race->Uma[1].Status = 1;
   race->Uma[2].Status = 1;
   race->CountStarters();
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[1], 100);
-  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[2], 300);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Tansho], 100);
+  EXPECT_DOUBLE_EQ(race->HeikinTekichuRitsu[Kakeshiki::Fukusho], 300);
   for (int k = 4; k <= 8; ++k) EXPECT_TRUE(std::isfinite(race->HeikinTekichuRitsu[k]));
 }
 
@@ -134,7 +135,7 @@ TEST_F(RaceSale, PaidPlacesFromTheRegisteredCountWithoutOdds) {
     EXPECT_EQ(race->FukushoChakubarai, places) << horses;
   }
   setField(4);
-  race->Hatsubai[1] = 1;
+  race->Hatsubai[Kakeshiki::Tansho] = 1;
   race->FukushoChakubarai = 3;  // as the odds record gave it
   race->CountStarters();
   EXPECT_EQ(race->FukushoChakubarai, 3);

@@ -27,7 +27,7 @@ struct Cand {
 std::unique_ptr<TTempKaime> listOf(const std::vector<Cand>& cands) {
   auto t = std::make_unique<TTempKaime>();
   t->Clear();
-  for (const auto& c : cands) EXPECT_EQ(t->AddKaime(c.daiyo, c.k, c.h1, c.h2, c.h3, c.rate, c.tenths, c.amount), rc::Ok);
+  for (const auto& c : cands) EXPECT_EQ(t->AddKaime(c.daiyo, c.k, c.h1, c.h2, c.h3, c.rate, c.tenths, twrt::Yen(c.amount)), rc::Ok);
   return t;
 }
 
@@ -47,7 +47,7 @@ std::vector<int> chosenTags(const TTempKaime& t) {
 
 std::vector<int64_t> stakes(const TTempKaime& t) {
   std::vector<int64_t> v;
-  for (int i = 0; i < t.Count; ++i) v.push_back(t.Kaime[i].Kingaku);
+  for (int i = 0; i < t.Count; ++i) v.push_back(t.Kaime[i].Kingaku.value);
   return v;
 }
 
@@ -71,14 +71,14 @@ TEST(TempKaime, AddKaimeFillsTheNextEntry) {
   EXPECT_EQ(e.Odds.raw, 53000);
   EXPECT_DOUBLE_EQ(e.Odds.Real(), 5.3);
   EXPECT_EQ(e.Kosu, 2);
-  EXPECT_EQ(e.Kingaku, 250);
+  EXPECT_EQ(e.Kingaku.value, 250);
   EXPECT_EQ(t->Kaime[1].Daiyo, 1);
-  EXPECT_EQ(t->GokeiKingaku, 550);
+  EXPECT_EQ(t->GokeiKingaku.value, 550);
   EXPECT_EQ(t->Kaime[2].Kakeshiki, Kakeshiki::None);  // entries after the count stay empty
 
   t->Clear();
   EXPECT_EQ(t->Count, 0);
-  EXPECT_EQ(t->GokeiKingaku, 0);
+  EXPECT_EQ(t->GokeiKingaku.value, 0);
   EXPECT_EQ(t->Kaime[0].Uma1, 0);
   EXPECT_EQ(t->Kaime[0].Odds.raw, 0);
 }
@@ -94,9 +94,9 @@ TEST(TempKaime, BadArgumentsChangeNothing) {
       {0, Kakeshiki::Tansho, 1, 0, 0, 1, -1, 100},
       {0, Kakeshiki::Tansho, 1, 0, 0, 1, 30, -100},
   };
-  for (const auto& c : bad) EXPECT_EQ(t->AddKaime(c.daiyo, c.k, c.h1, c.h2, c.h3, c.rate, c.tenths, c.amount), rc::Invalid);
+  for (const auto& c : bad) EXPECT_EQ(t->AddKaime(c.daiyo, c.k, c.h1, c.h2, c.h3, c.rate, c.tenths, twrt::Yen(c.amount)), rc::Invalid);
   EXPECT_EQ(t->Count, 1);
-  EXPECT_EQ(t->GokeiKingaku, 100);
+  EXPECT_EQ(t->GokeiKingaku.value, 100);
 }
 
 TEST(TempKaime, The5001stCandidateIsRefused) {
@@ -104,10 +104,10 @@ TEST(TempKaime, The5001stCandidateIsRefused) {
   auto t = std::make_unique<TTempKaime>();
   t->Clear();
   for (int i = 0; i < kTempKaimeCapacity; ++i)
-    ASSERT_EQ(t->AddKaime(0, Kakeshiki::Sanrentan, 1 + i % 18, 2, 3, 0.01, 1000, 100), rc::Ok);
-  EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 7, 0, 0, 50, 20, 100), rc::ListFull);
+    ASSERT_EQ(t->AddKaime(0, Kakeshiki::Sanrentan, 1 + i % 18, 2, 3, 0.01, 1000, twrt::Yen(100)), rc::Ok);
+  EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 7, 0, 0, 50, 20, twrt::Yen(100)), rc::ListFull);
   EXPECT_EQ(t->Count, kTempKaimeCapacity);
-  EXPECT_EQ(t->GokeiKingaku, 100 * kTempKaimeCapacity);
+  EXPECT_EQ(t->GokeiKingaku.value, 100 * kTempKaimeCapacity);
   EXPECT_EQ(t->Kaime[kTempKaimeCapacity].Kakeshiki, Kakeshiki::None);
   EXPECT_TRUE(env.errors().empty());
 }
@@ -115,11 +115,11 @@ TEST(TempKaime, The5001stCandidateIsRefused) {
 TEST(TempKaime, AnOverflowIsALoggedException) {
   EngineTestLog env;
   auto t = listOf({tansho(1, 10, 30, 100)});
-  EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 2, 0, 0, 1, std::numeric_limits<int64_t>::max() / 10, 100),
+  EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 2, 0, 0, 1, std::numeric_limits<int64_t>::max() / 10, twrt::Yen(100)),
             rc::Exception);
-  EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 2, 0, 0, 1, 30, std::numeric_limits<int64_t>::max()), rc::Exception);
+  EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 2, 0, 0, 1, 30, twrt::Yen(std::numeric_limits<int64_t>::max())), rc::Exception);
   EXPECT_EQ(t->Count, 1);
-  EXPECT_EQ(t->GokeiKingaku, 100);
+  EXPECT_EQ(t->GokeiKingaku.value, 100);
   ASSERT_EQ(env.errors().size(), 2u);
   EXPECT_NE(env.errors()[0].find("エラー : -999\r\n処理 : テンポラリ買い目クラス - 買い目追加\r\n内容 : "),
             std::string::npos);
@@ -148,19 +148,19 @@ TEST(TempKaime, ChoiceByRule) {
   };
   for (const auto& c : cases) {
     auto t = listOf(base);
-    EXPECT_EQ(t->ChushutsuKaime(c.limit, c.rule, c.upper), c.result) << c.rule << " " << c.upper;
+    EXPECT_EQ(t->ChushutsuKaime(c.limit, c.rule, twrt::Yen(c.upper)), c.result) << c.rule << " " << c.upper;
     EXPECT_EQ(chosenTags(*t), c.chosen) << c.rule << " " << c.upper;
     EXPECT_EQ(t->SentakuCount, static_cast<int>(c.chosen.size()));
   }
   auto empty = std::make_unique<TTempKaime>();
   empty->Clear();
-  EXPECT_EQ(empty->ChushutsuKaime(false, 0, 0), rc::NotFound);
+  EXPECT_EQ(empty->ChushutsuKaime(false, 0, twrt::Yen(0)), rc::NotFound);
 }
 
 TEST(TempKaime, ChoiceByHitRateSortsStablyHighestFirst) {
   auto t = listOf({tansho(1, 5, 20, 100), tansho(2, 10, 20, 100), tansho(3, 5, 20, 100), tansho(4, 20, 20, 100),
                    tansho(5, 10, 20, 100), tansho(6, 5, 20, 100)});
-  ASSERT_EQ(t->ChushutsuKaime(true, 1, 400), rc::Ok);
+  ASSERT_EQ(t->ChushutsuKaime(true, 1, twrt::Yen(400)), rc::Ok);
   EXPECT_EQ(tags(*t), (std::vector<int>{4, 2, 5, 1, 3, 6}));
   EXPECT_EQ(chosenTags(*t), (std::vector<int>{4, 2, 5, 1}));
 
@@ -172,13 +172,13 @@ TEST(TempKaime, ChoiceByHitRateSortsStablyHighestFirst) {
 TEST(TempKaime, ChoiceCountsSubstitutes) {
   auto t = listOf({{1, Kakeshiki::Umatan, 1, 0, 0, 30, 0, 500}, tansho(2, 20, 30, 600),
                    {1, Kakeshiki::Wide, 3, 0, 0, 10, 0, 100}});
-  ASSERT_EQ(t->ChushutsuKaime(true, 1, 1100), rc::Ok);
+  ASSERT_EQ(t->ChushutsuKaime(true, 1, twrt::Yen(1100)), rc::Ok);
   EXPECT_EQ(t->SentakuCount, 2);
   EXPECT_EQ(t->SentakuDaiyoCount, 1);
-  ASSERT_EQ(t->ChushutsuKaime(false, 0, 0), rc::Ok);  // a second choice starts afresh
+  ASSERT_EQ(t->ChushutsuKaime(false, 0, twrt::Yen(0)), rc::Ok);  // a second choice starts afresh
   EXPECT_EQ(t->SentakuCount, 3);
   EXPECT_EQ(t->SentakuDaiyoCount, 2);
-  ASSERT_EQ(t->ChushutsuKaime(true, 0, 10), rc::Ok);
+  ASSERT_EQ(t->ChushutsuKaime(true, 0, twrt::Yen(10)), rc::Ok);
   EXPECT_EQ(t->SentakuCount, 0);
   EXPECT_EQ(t->SentakuDaiyoCount, 0);
 }
@@ -198,7 +198,7 @@ TEST(TempKaime, SortByUmabanUsesTheTwoDigitText) {
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"1>2", "1>2", "1>10", "2>1", "3>1"}));
   EXPECT_EQ(rates, (std::vector<double>{3, 5, 2, 4, 1}));  // whole entries move; equal keys keep their order
-  EXPECT_EQ(t->GokeiKingaku, 600);
+  EXPECT_EQ(t->GokeiKingaku.value, 600);
 }
 
 TEST(TempKaime, KingakuHaibunModes) {
@@ -225,22 +225,22 @@ TEST(TempKaime, KingakuHaibunModes) {
   };
   for (const auto& c : cases) {
     auto t = listOf(base);
-    EXPECT_EQ(t->KingakuHaibun(c.mode, c.value), c.result) << c.mode << " " << c.value;
+    EXPECT_EQ(t->KingakuHaibun(c.mode, twrt::Yen(c.value)), c.result) << c.mode << " " << c.value;
     EXPECT_EQ(stakes(*t), c.stakes) << c.mode << " " << c.value;
-    EXPECT_EQ(t->GokeiKingaku, c.total) << c.mode << " " << c.value;
-    for (int i = 0; i < t->Count; ++i) EXPECT_EQ(t->Kaime[i].Kosu, t->Kaime[i].Kingaku / 100);
+    EXPECT_EQ(t->GokeiKingaku.value, c.total) << c.mode << " " << c.value;
+    for (int i = 0; i < t->Count; ++i) EXPECT_EQ(t->Kaime[i].Kosu, t->Kaime[i].Kingaku.value / 100);
   }
   auto empty = std::make_unique<TTempKaime>();
   empty->Clear();
-  EXPECT_EQ(empty->KingakuHaibun(2, 1000), rc::NotFound);
+  EXPECT_EQ(empty->KingakuHaibun(2, twrt::Yen(1000)), rc::NotFound);
   EXPECT_TRUE(env.errors().empty());
 }
 
 TEST(TempKaime, EqualPayoutThenUpperAmountSeesTheRealTotal) {
   EngineTestLog env;
   auto t = listOf({tansho(1, 30, 25, 0), tansho(2, 20, 40, 0), tansho(3, 10, 100, 0)});
-  ASSERT_EQ(t->KingakuHaibun(2, 2050), rc::Ok);
-  ASSERT_EQ(t->ChushutsuKaime(true, 0, 2000), rc::Ok);
+  ASSERT_EQ(t->KingakuHaibun(2, twrt::Yen(2050)), rc::Ok);
+  ASSERT_EQ(t->ChushutsuKaime(true, 0, twrt::Yen(2000)), rc::Ok);
   EXPECT_EQ(t->SentakuCount, 3);
 }
 
@@ -248,24 +248,24 @@ TEST(TempKaime, EqualPayoutLeavesOddsZeroEntriesOut) {
   EngineTestLog env;
   auto t = listOf({tansho(1, 30, 25, 0), {1, Kakeshiki::Umatan, 5, 0, 0, 9, 0, 700}, tansho(2, 20, 40, 0),
                    tansho(3, 10, 100, 0)});
-  ASSERT_EQ(t->KingakuHaibun(2, 2000), rc::Ok);
+  ASSERT_EQ(t->KingakuHaibun(2, twrt::Yen(2000)), rc::Ok);
   EXPECT_EQ(stakes(*t), (std::vector<int64_t>{1100, 0, 600, 300}));
-  EXPECT_EQ(t->GokeiKingaku, 2000);
+  EXPECT_EQ(t->GokeiKingaku.value, 2000);
   EXPECT_TRUE(env.errors().empty());
 }
 
 TEST(TempKaime, AFailedSplitKeepsTheStakes) {
   EngineTestLog env;
   auto t = listOf({{1, Kakeshiki::Umatan, 1, 0, 0, 9, 0, 700}, {1, Kakeshiki::Wide, 2, 0, 0, 9, 0, 300}});
-  EXPECT_EQ(t->KingakuHaibun(2, 1000), rc::Invalid);
+  EXPECT_EQ(t->KingakuHaibun(2, twrt::Yen(1000)), rc::Invalid);
   EXPECT_EQ(stakes(*t), (std::vector<int64_t>{700, 300}));
-  EXPECT_EQ(t->GokeiKingaku, 1000);
+  EXPECT_EQ(t->GokeiKingaku.value, 1000);
   ASSERT_EQ(env.errors().size(), 1u);
   EXPECT_NE(env.errors()[0].find("配分すべき買い目がありません"), std::string::npos);
 
-  EXPECT_EQ(t->KingakuHaibun(0, std::numeric_limits<int64_t>::max() / 2 + 1), rc::Exception);
+  EXPECT_EQ(t->KingakuHaibun(0, twrt::Yen(std::numeric_limits<int64_t>::max() / 2 + 1)), rc::Exception);
   EXPECT_EQ(stakes(*t), (std::vector<int64_t>{700, 300}));
-  EXPECT_EQ(t->GokeiKingaku, 1000);
+  EXPECT_EQ(t->GokeiKingaku.value, 1000);
   ASSERT_EQ(env.errors().size(), 2u);
   EXPECT_NE(env.errors()[1].find("処理 : テンポラリ買い目クラス - 金額配分"), std::string::npos);
 }

@@ -152,7 +152,7 @@ TEST(TohyoKaime, ClearKeepsTheMergedLinesAndSetMatomeCountEmptiesThem) {
   auto t = std::make_unique<TTohyoKaime>();
   t->SetMatomeCount(5);
   t->AddMatomeJRA(jra('0', 4, {1}, {2}, {}, 1));
-  ASSERT_EQ(t->AddKaime(Kakeshiki::Umaren, 1, 2, 0, 100, 3.5), rc::Ok);
+  ASSERT_EQ(t->AddKaime(Kakeshiki::Umaren, 1, 2, 0, twrt::Yen(100), 3.5), rc::Ok);
   t->Clear();
   EXPECT_EQ(t->Count, 0);
   EXPECT_EQ(t->Kaime[0].Kakeshiki, Kakeshiki::None);
@@ -164,20 +164,20 @@ TEST(TohyoKaime, ClearKeepsTheMergedLinesAndSetMatomeCountEmptiesThem) {
 TEST(TohyoKaime, TicketsAndTotals) {
   auto t = std::make_unique<TTohyoKaime>();
   t->Clear();
-  ASSERT_EQ(t->AddKaime(Kakeshiki::Umatan, 3, 12, 0, 1250, 4.5), rc::Ok);
-  ASSERT_EQ(t->AddKaime(Kakeshiki::Tansho, 7, 0, 0, 300, 20.0), rc::Ok);
-  t->AddKitaichi(1250, 4.5, 20.0);  // expected value 90 %
-  t->AddKitaichi(300, 20.0, 6.5);   // expected value 130 %
+  ASSERT_EQ(t->AddKaime(Kakeshiki::Umatan, 3, 12, 0, twrt::Yen(1250), 4.5), rc::Ok);
+  ASSERT_EQ(t->AddKaime(Kakeshiki::Tansho, 7, 0, 0, twrt::Yen(300), 20.0), rc::Ok);
+  t->AddKitaichi(twrt::Yen(1250), 4.5, 20.0);  // expected value 90 %
+  t->AddKitaichi(twrt::Yen(300), 20.0, 6.5);   // expected value 130 %
   EXPECT_EQ(t->Count, 2);
   EXPECT_EQ(t->Kaime[0].Kakeshiki, Kakeshiki::Umatan);
   EXPECT_EQ(t->Kaime[0].Uma2, 12);
   EXPECT_EQ(t->Kaime[0].Kosu, 12);
-  EXPECT_EQ(t->Kaime[0].Kingaku, 1250);
-  EXPECT_EQ(t->GokeiKingaku, 1550);
+  EXPECT_EQ(t->Kaime[0].Kingaku.value, 1250);
+  EXPECT_EQ(t->GokeiKingaku.value, 1550);
   EXPECT_DOUBLE_EQ(t->TekichuRitsuGokei, 24.5);
   EXPECT_DOUBLE_EQ(t->KitaichiGokei, 1250 * 90.0 + 300 * 130.0);
   EXPECT_DOUBLE_EQ(t->KitaichiHeikin(), (1250 * 90.0 + 300 * 130.0) / 1550);
-  t->AddKitaichi(100, 0, 50.0);  // hit rate 0 adds nothing
+  t->AddKitaichi(twrt::Yen(100), 0, 50.0);  // hit rate 0 adds nothing
   EXPECT_DOUBLE_EQ(t->KitaichiGokei, 1250 * 90.0 + 300 * 130.0);
 
   t->Clear();
@@ -189,14 +189,14 @@ TEST(TohyoKaime, TicketsAndTotals) {
 TEST(TohyoKaime, BadTicketsAndAFullListChangeNothing) {
   auto t = std::make_unique<TTohyoKaime>();
   t->Clear();
-  EXPECT_EQ(t->AddKaime(Kakeshiki::None, 1, 0, 0, 100, 1), rc::Invalid);
-  EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 1, 0, 0, -100, 1), rc::Invalid);
-  EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 1, 0, 0, 100, std::numeric_limits<double>::quiet_NaN()), rc::Invalid);
+  EXPECT_EQ(t->AddKaime(Kakeshiki::None, 1, 0, 0, twrt::Yen(100), 1), rc::Invalid);
+  EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 1, 0, 0, twrt::Yen(-100), 1), rc::Invalid);
+  EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 1, 0, 0, twrt::Yen(100), std::numeric_limits<double>::quiet_NaN()), rc::Invalid);
   EXPECT_EQ(t->Count, 0);
-  for (int i = 0; i < kTohyoKaimeCapacity; ++i) ASSERT_EQ(t->AddKaime(Kakeshiki::Wide, 1, 2, 0, 100, 0.5), rc::Ok);
-  EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 3, 0, 0, 100, 10), rc::ListFull);
+  for (int i = 0; i < kTohyoKaimeCapacity; ++i) ASSERT_EQ(t->AddKaime(Kakeshiki::Wide, 1, 2, 0, twrt::Yen(100), 0.5), rc::Ok);
+  EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(100), 10), rc::ListFull);
   EXPECT_EQ(t->Count, kTohyoKaimeCapacity);
-  EXPECT_EQ(t->GokeiKingaku, 100 * kTohyoKaimeCapacity);
+  EXPECT_EQ(t->GokeiKingaku.value, 100 * kTohyoKaimeCapacity);
   EXPECT_DOUBLE_EQ(t->TekichuRitsuGokei, 0.5 * kTohyoKaimeCapacity);
   EXPECT_EQ(t->Kaime[kTohyoKaimeCapacity].Kakeshiki, Kakeshiki::None);
 }

@@ -366,15 +366,15 @@ TEST(MailHtml, PayoutHighlightByBetType) {
               {Kakeshiki::Sanrenpuku, 30000, 10000}, {Kakeshiki::Sanrentan, 300000, 100000}};
   for (const auto& r : rows) {
     auto text = [](int64_t yen) { return twrt::fmt::thousands(yen) + "円"; };
-    EXPECT_EQ(FormatHaitoHtml(r.k, r.upper), orange(text(r.upper)));
-    EXPECT_EQ(FormatHaitoHtml(r.k, r.upper - 1), red(text(r.upper - 1)));
-    EXPECT_EQ(FormatHaitoHtml(r.k, r.lower), red(text(r.lower)));
-    EXPECT_EQ(FormatHaitoHtml(r.k, r.lower - 1), text(r.lower - 1));
+    EXPECT_EQ(FormatHaitoHtml(r.k, twrt::Yen(r.upper)), orange(text(r.upper)));
+    EXPECT_EQ(FormatHaitoHtml(r.k, twrt::Yen(r.upper - 1)), red(text(r.upper - 1)));
+    EXPECT_EQ(FormatHaitoHtml(r.k, twrt::Yen(r.lower)), red(text(r.lower)));
+    EXPECT_EQ(FormatHaitoHtml(r.k, twrt::Yen(r.lower - 1)), text(r.lower - 1));
   }
-  EXPECT_EQ(FormatHaitoHtml(Kakeshiki::Fukusho, 1500), orange("1,500円"));
-  EXPECT_EQ(FormatHaitoHtml(Kakeshiki::Fukusho, 499), "499円");
-  EXPECT_EQ(FormatHaitoHtml(Kakeshiki::None, 10000000), "10,000,000円");
-  EXPECT_EQ(FormatHaitoHtml(Kakeshiki::NarWakutan, 10000000), "10,000,000円");
+  EXPECT_EQ(FormatHaitoHtml(Kakeshiki::Fukusho, twrt::Yen(1500)), orange("1,500円"));
+  EXPECT_EQ(FormatHaitoHtml(Kakeshiki::Fukusho, twrt::Yen(499)), "499円");
+  EXPECT_EQ(FormatHaitoHtml(Kakeshiki::None, twrt::Yen(10000000)), "10,000,000円");
+  EXPECT_EQ(FormatHaitoHtml(Kakeshiki::NarWakutan, twrt::Yen(10000000)), "10,000,000円");
 }
 
 TEST(MailHtml, RateHighlight) {

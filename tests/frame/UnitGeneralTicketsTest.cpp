@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "frame/UnitGeneral.h"
@@ -118,6 +120,50 @@ TEST(BetTypeCodes, RoundTrips) {
   EXPECT_FALSE(ToNarKakeshiki(Kakeshiki::None));
   EXPECT_FALSE(FromNarKakeshiki(NarKakeshiki::None));
   EXPECT_FALSE(ToNarKakeshiki(static_cast<Kakeshiki>(10)));
+}
+
+TEST(BetTypeNumberings, PayoutRateKindsPutWakutanFourth) {
+  const std::pair<Kakeshiki, HaraiKakeshiki> cases[] = {
+      {Kakeshiki::Tansho, HaraiKakeshiki::Tansho},         {Kakeshiki::Fukusho, HaraiKakeshiki::Fukusho},
+      {Kakeshiki::Wakuren, HaraiKakeshiki::Wakuren},       {Kakeshiki::Umaren, HaraiKakeshiki::Umaren},
+      {Kakeshiki::Wide, HaraiKakeshiki::Wide},             {Kakeshiki::Umatan, HaraiKakeshiki::Umatan},
+      {Kakeshiki::Sanrenpuku, HaraiKakeshiki::Sanrenpuku}, {Kakeshiki::Sanrentan, HaraiKakeshiki::Sanrentan},
+      {Kakeshiki::None, HaraiKakeshiki::None},             {Kakeshiki::NarWakutan, HaraiKakeshiki::None},
+      {static_cast<Kakeshiki>(99), HaraiKakeshiki::None}};
+  for (auto [k, harai] : cases) EXPECT_EQ(ToHaraiKakeshiki(k), harai) << CodeOf(k);
+  EXPECT_EQ(CodeOf(ToHaraiKakeshiki(Kakeshiki::Umaren)), 5);
+  EXPECT_EQ(CodeOf(ToHaraiKakeshiki(Kakeshiki::Sanrentan)), 9);
+}
+
+// A selection of all eight converts to no bet type: a routine that takes one bet type refuses it when
+// the program is built.
+template <class T>
+concept TakesOneBetType = requires(T t) { GetKakeshikiName(t); };
+static_assert(TakesOneBetType<Kakeshiki>);
+static_assert(!TakesOneBetType<KakeshikiSelection>);
+static_assert(!std::is_convertible_v<KakeshikiSelection, Kakeshiki>);
+static_assert(!std::is_convertible_v<int, KakeshikiSelection>);
+
+TEST(BetTypeSelection, TheCodeOfAllEightSelectsAllAndIsNoBetType) {
+  const KakeshikiSelection all = KakeshikiSelectionFromCode(99);
+  EXPECT_TRUE(all.IsAll());
+  EXPECT_EQ(all, KakeshikiSelection::All());
+  EXPECT_EQ(all.Single(), std::nullopt);
+  for (Kakeshiki k : kAllKakeshiki) EXPECT_TRUE(all.Includes(k)) << CodeOf(k);
+  EXPECT_EQ(CodeOf(all), 99);
+}
+
+TEST(BetTypeSelection, AnyOtherCodeSelectsThatBetTypeAlone) {
+  for (int code : {0, 1, 4, 8, 9, 98, 100}) {
+    const KakeshikiSelection one = KakeshikiSelectionFromCode(code);
+    EXPECT_FALSE(one.IsAll()) << code;
+    ASSERT_TRUE(one.Single()) << code;
+    EXPECT_EQ(CodeOf(*one.Single()), code);
+    EXPECT_EQ(CodeOf(one), code);
+    for (Kakeshiki k : kAllKakeshiki) EXPECT_EQ(one.Includes(k), CodeOf(k) == code) << code << " " << CodeOf(k);
+  }
+  EXPECT_EQ(KakeshikiSelection(Kakeshiki::Wide), KakeshikiSelectionFromCode(5));
+  EXPECT_NE(KakeshikiSelection(Kakeshiki::Wide), KakeshikiSelection::All());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -262,10 +308,10 @@ TEST(Stakes, CalcKonyuKingaku) {
       {1, 1000, 2, 0.25, 300},       {1, 1000, 2, 0.2499999, 200},
       {2, 1000, 0, 0.5, 0},          {2, 1000000, 2, 1, 0},        {-1, 1000, 0, 1, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(CalcKonyuKingaku(c.kind, c.amount, c.rounding, c.ratio), c.stake)
+    EXPECT_EQ(CalcKonyuKingaku(c.kind, twrt::Yen(c.amount), c.rounding, c.ratio), twrt::Yen(c.stake))
         << "kind " << c.kind << " amount " << c.amount << " rounding " << c.rounding << " ratio " << c.ratio;
-  EXPECT_THROW(CalcKonyuKingaku(1, 1000, 0, std::nan("")), std::range_error);
-  EXPECT_THROW(CalcKonyuKingaku(1, 1000, 1, INFINITY), std::range_error);
+  EXPECT_THROW(CalcKonyuKingaku(1, twrt::Yen(1000), 0, std::nan("")), std::range_error);
+  EXPECT_THROW(CalcKonyuKingaku(1, twrt::Yen(1000), 1, INFINITY), std::range_error);
 }
 
 TEST(Stakes, CalcTekichuRitsuKingaku) {
@@ -278,7 +324,7 @@ TEST(Stakes, CalcTekichuRitsuKingaku) {
                {1, 10000, 0.57, 5700}, {1, 1000, 0.1 + 0.2, 300}, {1, 1000, 0, 100},  {2, 1000, 1, 0},
                {9, 1000, 1, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(CalcTekichuRitsuKingaku(c.kind, c.amount, c.rate), c.stake)
+    EXPECT_EQ(CalcTekichuRitsuKingaku(c.kind, twrt::Yen(c.amount), c.rate), twrt::Yen(c.stake))
         << "kind " << c.kind << " amount " << c.amount << " rate " << c.rate;
 }
 
