@@ -15,7 +15,7 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassSimulationJoken.h"
 #include "frame/RightEdit.h"
-#include "simulation/FormBakenSimulationSetting.h"
+#include "forms/FormBakenSimulationSetting.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/FrameChushutsuJoken.h"
+#include "forms/FrameChushutsuJoken.h"
 #include "frame/RightEdit.h"
 #include "support/Click.h"
 #include "support/ScriptedDialogs.h"
