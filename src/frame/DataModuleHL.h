@@ -89,6 +89,6 @@ extern TdmdHL* dmdHL;
 void ConnectDatabases(TdmdHL& dm, const std::string& dbPath, const std::string& raceFile = "race.db",
                       const std::string& codeFile = "code.db", const std::string& raceseFile = "racese.db");
 
-// Compacts one database file (every connection to it closed first). 0, or -900 when anything
+// Compacts one database file (every connection to it closed first). rc::Ok, or rc::Invalid when anything
 // failed; the file then keeps every row.
 int CompactDB(const std::string& path);
