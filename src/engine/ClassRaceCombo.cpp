@@ -9,6 +9,7 @@
 
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
@@ -93,13 +94,13 @@ void TRaceCombo::FillJomeiCombo(std::string_view areaText, TComboList& jomei, st
   try {
     size_t j = 0;
     for (bool row = table.first(); row; row = table.next()) {
-      const std::string code = table.text("競馬場コード");
+      const std::string code = table.text(twrt::cols::KeibajoCode);
       if (code > "84") break;
       if (std::find(kPassedOverJo.begin(), kPassedOverJo.end(), code) != kPassedOverJo.end()) continue;
       if (!AreaKeeps(areaText, code)) continue;
       if (j + 1 >= codes.size())
         throw std::out_of_range("racecourse code list holds " + std::to_string(codes.size()) + " entries");
-      jomei.Items.push_back(table.text("場略名(3文字)"));
+      jomei.Items.push_back(table.text(twrt::cols::JoRyakumei3));
       codes[++j] = code;
     }
   } catch (const std::exception& e) {
@@ -113,13 +114,13 @@ void TRaceCombo::FillTrackCombo(TComboList& track) {
 }
 
 void TRaceCombo::FillShubetsuCombo(TComboList& shubetsu, std::span<uint8_t> codes) {
-  FillCodeCombo(shubetsu, CodeTable(&TdmdHL::tblShubetsu), "略名(8文字)", "競走種別コード",
+  FillCodeCombo(shubetsu, CodeTable(&TdmdHL::tblShubetsu), twrt::cols::Ryakumei8, twrt::cols::ShubetsuCode,
                 "競走種別マスタがありません", codes);
 }
 
 void TRaceCombo::FillJuryoCombo(TComboList& juryo, std::span<uint8_t> codes) {
-  FillCodeCombo(juryo, CodeTable(&TdmdHL::tblJuryo), "名称", "重量種別コード", "重量種別マスタがありません",
-                codes);
+  FillCodeCombo(juryo, CodeTable(&TdmdHL::tblJuryo), twrt::cols::Meisho, twrt::cols::JuryoCode,
+                "重量種別マスタがありません", codes);
 }
 
 void TRaceCombo::FillJokenCombo(TComboList& joken, std::span<int32_t> codes) {
