@@ -1,5 +1,8 @@
 -- code.db: the code tables of the race data, read only by the program.
 
+-- The schema version; the program refuses a file of another one.
+PRAGMA user_version = 1;
+
 -- Racecourses: JRA 01-10, local 30-61 and 83 (Obihiro ban-ei), overseas countries A0 onwards.
 CREATE TABLE "競馬場コード" (
   "競馬場コード" TEXT NOT NULL PRIMARY KEY,

@@ -1,6 +1,9 @@
 -- race.db: races and their payouts, shared by the JRA and the local-racing data.
 -- Dates are ISO text YYYY-MM-DD (NULL when the record had no valid date).
 
+-- The schema version; the program refuses a file of another one.
+PRAGMA user_version = 1;
+
 -- One row per race.
 CREATE TABLE "レース詳細" (
   "データ区分" TEXT CHECK (length("データ区分") <= 1),

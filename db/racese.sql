@@ -1,6 +1,9 @@
 -- racese.db: the horses of each race.
 -- Dates are ISO text YYYY-MM-DD (NULL when the record had no valid date).
 
+-- The schema version; the program refuses a file of another one.
+PRAGMA user_version = 1;
+
 -- One row per horse of a race.
 CREATE TABLE "馬毎レース情報" (
   "データ区分" TEXT CHECK (length("データ区分") <= 1),

@@ -1,5 +1,7 @@
-# Fails when a source under src/ includes a header of a higher folder.
-# Run as: cmake -DSRC=<repo>/src -P Layers.cmake
+# Fails when a source under src/ includes a header of a higher folder, or when a source under
+# src/engine includes a header of the Qt Widgets module (the engine holds no widget).
+# Run as: cmake -DSRC=<repo>/src -DQT_WIDGETS_DIR=<include folder QtWidgets> -P Layers.cmake
+cmake_minimum_required(VERSION 3.25)
 set(rank_platform 0)
 set(rank_frame 1)
 set(rank_datalink 2)
@@ -9,6 +11,24 @@ set(rank_simulation 5)
 set(rank_autovote 5)
 set(rank_app 6)
 set(rank_refresher 6)
+
+# The headers of the Qt Widgets module, by name: <QComboBox>, <qcombobox.h>, and anything under
+# <QtWidgets/...> or <QtWidgets> itself. A lower-case name that QtGui or QtCore has too (qaction.h) is
+# not counted unless it is spelt with the module folder.
+set(widget_headers "")
+if(QT_WIDGETS_DIR)
+  file(GLOB names RELATIVE ${QT_WIDGETS_DIR} ${QT_WIDGETS_DIR}/*)
+  get_filename_component(qt_include ${QT_WIDGETS_DIR} DIRECTORY)
+  foreach(n IN LISTS names)
+    if(IS_DIRECTORY ${QT_WIDGETS_DIR}/${n} OR EXISTS ${qt_include}/QtGui/${n} OR EXISTS ${qt_include}/QtCore/${n})
+      continue()
+    endif()
+    list(APPEND widget_headers ${n})
+  endforeach()
+endif()
+if(NOT widget_headers)
+  message(FATAL_ERROR "No Qt Widgets headers found in '${QT_WIDGETS_DIR}'")
+endif()
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(bad "")
@@ -25,8 +45,17 @@ foreach(f IN LISTS files)
       list(APPEND bad "${f} includes ${dep}/")
     endif()
   endforeach()
+  if(me STREQUAL "engine")
+    file(STRINGS ${SRC}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+    foreach(l IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" header "${l}")
+      if(header MATCHES "^QtWidgets(/|$)" OR header IN_LIST widget_headers)
+        list(APPEND bad "${f} includes the widget header <${header}>")
+      endif()
+    endforeach()
+  endif()
 endforeach()
 if(bad)
   list(JOIN bad "\n  " text)
-  message(FATAL_ERROR "Includes that run up the layers:\n  ${text}")
+  message(FATAL_ERROR "Includes that run up the layers or put widgets into the engine:\n  ${text}")
 endif()

@@ -382,7 +382,7 @@ std::string TJVImport::JVErrorText(int code) {
       {-502, "ダウンロード失敗"},
       {-503, "ファイルが見つからない"},
       {-504, "サーバメンテナンス中"},
-      {-999, "Turfwright固有のエラー"},
+      {rc::Exception, "Turfwright固有のエラー"},
   };
   const char* text = "その他エラー";
   for (const auto& [c, t] : kTexts)

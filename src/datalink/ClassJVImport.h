@@ -37,7 +37,7 @@ struct TJVImportParam {
   uint8_t Option = 0;    // 1 normal, 3 setup
 };
 
-// The outcome of a parameter check: 0, or -900 with the warning to show and the control to focus.
+// The outcome of a parameter check: rc::Ok, or rc::Invalid with the warning to show and the control to focus.
 struct TJVParamCheck {
   int Result = 0;
   std::string Warning;
@@ -64,7 +64,7 @@ class TJVImport {
   // The link, writer, data module and configuration must outlive the import.
   TJVImport(twrt::DataLink* link, TJVTables& tables, TdmdHL& dm, TConfig& config, TJVImportView& view);
 
-  // Parameters of the modes (0, or -900 with the warning).
+  // Parameters of the modes (rc::Ok, or rc::Invalid with the warning).
   TJVParamCheck SetSabunParam();
   TJVParamCheck SetKobetsuParam(const TJVImportInput& in);
   TJVParamCheck SetSetupParam(const TJVImportInput& in);
@@ -73,7 +73,7 @@ class TJVImport {
 
   // One run after the parameters are set: the import, then (in mode 0) the real-time fetch of
   // today, the configuration saved and the settings broadcast, and the reconnection of the race
-  // database. The result of the import (0, -900, -905 or -999).
+  // database. The result of the import (rc::Ok, rc::Invalid, rc::DownloadError or rc::Exception).
   int Run(int mode);
 
   int ImportJVData(const std::string& spec, const std::string& fromTime, uint8_t option);

@@ -10,6 +10,7 @@
 #include "datalink/UnitJVRecord.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -24,7 +25,8 @@ namespace {
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string findSql(const char* table, const std::vector<std::string>& keys) {
-  std::string sql = "SELECT rowid, \"データ区分\", \"データ作成年月日\" FROM " + quoted(table) + " WHERE ";
+  std::string sql = "SELECT rowid, " + quoted(cols::DataKubun) + ", " + quoted(cols::DataSakuseiNengappi) + " FROM " +
+                    quoted(table) + " WHERE ";
   for (size_t i = 0; i < keys.size(); ++i) sql += (i ? " AND " : "") + quoted(keys[i]) + " = ?";
   return sql + " LIMIT 1";
 }
@@ -146,35 +148,35 @@ void cut(const Fields& fields, std::string_view rec, std::vector<Value>& out) {
 
 // The columns shared by the three tables, from the record header.
 Fields header(bool withKaiji) {
-  Fields f{{"データ区分", 3, 1, As::Text},
-           {"データ作成年月日", 4, 8, As::Date},
-           {"開催年月日", 12, 8, As::Date},
-           {"競馬場コード", 20, 2, As::Text}};
+  Fields f{{cols::DataKubun, 3, 1, As::Text},
+           {cols::DataSakuseiNengappi, 4, 8, As::Date},
+           {cols::KaisaiNengappi, 12, 8, As::Date},
+           {cols::KeibajoCode, 20, 2, As::Text}};
   if (withKaiji) {
-    f.push_back({"開催回", 22, 2, As::Int});
-    f.push_back({"開催日目", 24, 2, As::Int});
+    f.push_back({cols::KaisaiKai, 22, 2, As::Int});
+    f.push_back({cols::KaisaiNichime, 24, 2, As::Int});
   }
-  f.push_back({"レース番号", 26, 2, As::Int});
+  f.push_back({cols::RaceBango, 26, 2, As::Int});
   return f;
 }
 
 const Fields& raFields() {
   static const Fields fields = [] {
     Fields f = header(false);
-    f.insert(f.end(), {{"グレードコード", 615, 1, As::Text},
-                       {"競走種別コード", 617, 2, As::Int0},
-                       {"競走記号コード", 619, 3, As::Text},
-                       {"重量種別コード", 622, 1, As::Int0},
-                       {"競走条件コード最若年条件", 635, 3, As::Int0},
-                       {"距離", 698, 4, As::Int0},
-                       {"トラックコード", 706, 2, As::Int0},
-                       {"コース区分", 710, 2, As::Text},
-                       {"発走時刻", 874, 4, As::Text},
-                       {"登録頭数", 882, 2, As::Int0},
-                       {"出走頭数", 884, 2, As::Int0},
-                       {"天候コード", 888, 1, As::Int0},
-                       {"芝馬場状態コード", 889, 1, As::Digits0},
-                       {"ダート馬場状態コード", 890, 1, As::Digits0}});
+    f.insert(f.end(), {{cols::GradeCode, 615, 1, As::Text},
+                       {cols::ShubetsuCode, 617, 2, As::Int0},
+                       {cols::KigoCode, 619, 3, As::Text},
+                       {cols::JuryoCode, 622, 1, As::Int0},
+                       {cols::JokenCodeSaijakunen, 635, 3, As::Int0},
+                       {cols::Kyori, 698, 4, As::Int0},
+                       {cols::TrackCode, 706, 2, As::Int0},
+                       {cols::CourseKubun, 710, 2, As::Text},
+                       {cols::HassoJikoku, 874, 4, As::Text},
+                       {cols::TorokuTosu, 882, 2, As::Int0},
+                       {cols::ShussoTosu, 884, 2, As::Int0},
+                       {cols::TenkoCode, 888, 1, As::Int0},
+                       {cols::ShibaBabaCode, 889, 1, As::Digits0},
+                       {cols::DirtBabaCode, 890, 1, As::Digits0}});
     return f;
   }();
   return fields;
@@ -183,13 +185,13 @@ const Fields& raFields() {
 const Fields& seFields() {
   static const Fields fields = [] {
     Fields f = header(false);
-    f.insert(f.end(), {{"枠番", 28, 1, As::Int},
-                       {"馬番", 29, 2, As::Int},
-                       {"血統登録番号", 31, 10, As::Int},
-                       {"馬名", 41, 36, As::Name},
-                       {"騎手コード", 297, 5, As::Int0},
-                       {"異常区分コード", 332, 1, As::Int0},
-                       {"確定着順", 335, 2, As::Int0}});
+    f.insert(f.end(), {{cols::Wakuban, 28, 1, As::Int},
+                       {cols::Umaban, 29, 2, As::Int},
+                       {cols::KettoTorokuBango, 31, 10, As::Int},
+                       {cols::Bamei, 41, 36, As::Name},
+                       {cols::KishuCode, 297, 5, As::Int0},
+                       {cols::IjoKubunCode, 332, 1, As::Int0},
+                       {cols::KakuteiChakujun, 335, 2, As::Int0}});
     return f;
   }();
   return fields;
@@ -198,30 +200,27 @@ const Fields& seFields() {
 const Fields& hrFields() {
   static const Fields fields = [] {
     Fields f = header(true);
-    f.push_back({"登録頭数", 28, 2, As::Int});
-    f.push_back({"出走頭数", 30, 2, As::Int});
-    // Refund flags by bet type; position 55 is not read.
-    const std::pair<const char*, size_t> flags[] = {{"単勝", 50}, {"複勝", 51}, {"枠連", 52}, {"馬連", 53},
-                                                   {"ワイド", 54}, {"馬単", 56}, {"3連複", 57}, {"3連単", 58}};
-    for (auto [name, pos] : flags) f.push_back({std::string("返還フラグ　") + name, pos, 1, As::Int});
-    for (size_t n = 1; n <= 28; ++n) f.push_back({"返還馬番情報" + std::to_string(n), 58 + n, 1, As::Int});
-    for (size_t n = 1; n <= 8; ++n) f.push_back({"返還枠番情報" + std::to_string(n), 86 + n, 1, As::Int});
-    for (size_t n = 1; n <= 8; ++n) f.push_back({"返還同枠情報" + std::to_string(n), 94 + n, 1, As::Int});
+    f.push_back({cols::TorokuTosu, 28, 2, As::Int});
+    f.push_back({cols::ShussoTosu, 30, 2, As::Int});
+    // Refund flags by bet type 1-8; position 55 is not read.
+    const size_t flagAt[] = {50, 51, 52, 53, 54, 56, 57, 58};
+    for (size_t k = 0; k < 8; ++k) f.push_back({cols::HenkanFlag(cols::kPayouts[k]), flagAt[k], 1, As::Int});
+    for (int n = 1; n <= 28; ++n) f.push_back({cols::HenkanUmaban(n), 58 + size_t(n), 1, As::Int});
+    for (int n = 1; n <= 8; ++n) f.push_back({cols::HenkanWakuban(n), 86 + size_t(n), 1, As::Int});
+    for (int n = 1; n <= 8; ++n) f.push_back({cols::HenkanDowaku(n), 94 + size_t(n), 1, As::Int});
+    // Payouts by bet type 1-8: where the first entry begins, the combination's length, the entry's length.
     struct Pay {
-      const char* bet;
-      const char* combo;  // 馬番 or 組番
-      size_t count, first, comboLen, step;
+      size_t first, comboLen, step;
     };
-    const Pay pays[] = {{"単勝", "馬番", 3, 103, 2, 13},    {"複勝", "馬番", 5, 142, 2, 13},
-                        {"枠連", "組番", 3, 207, 2, 13},    {"馬連", "組番", 3, 246, 4, 16},
-                        {"ワイド", "組番", 7, 294, 4, 16},  {"馬単", "組番", 6, 454, 4, 16},
-                        {"3連複", "組番", 3, 550, 6, 18},   {"3連単", "組番", 6, 604, 6, 19}};
-    for (const Pay& p : pays) {
-      for (size_t n = 1; n <= p.count; ++n) {
-        const size_t at = p.first + (n - 1) * p.step;
-        const std::string bet = p.bet;
-        f.push_back({bet + "払戻" + p.combo + std::to_string(n), at, p.comboLen, As::Text});
-        f.push_back({bet + "払戻払戻金" + std::to_string(n), at + p.comboLen, 9, As::Int0});
+    const Pay pays[] = {{103, 2, 13}, {142, 2, 13}, {207, 2, 13}, {246, 4, 16},
+                        {294, 4, 16}, {454, 4, 16}, {550, 6, 18}, {604, 6, 19}};
+    for (size_t k = 0; k < 8; ++k) {
+      const Pay& p = pays[k];
+      const cols::PayoutColumns& c = cols::kPayouts[k];
+      for (int n = 1; n <= c.Slots; ++n) {
+        const size_t at = p.first + size_t(n - 1) * p.step;
+        f.push_back({cols::PayoutCombo(c, n), at, p.comboLen, As::Text});
+        f.push_back({cols::PayoutAmount(c, n), at + p.comboLen, 9, As::Int0});
       }
     }
     return f;
@@ -239,8 +238,8 @@ const Fields& fieldsOf(int kind) {
 
 const char* const kUpdateNames[] = {"UpdateRA", "UpdateSE", "UpdateHR"};
 
-const std::vector<std::string> kRaceKey{"開催年月日", "競馬場コード", "レース番号"};
-const std::vector<std::string> kHorseKey{"開催年月日", "競馬場コード", "レース番号", "馬番"};
+const std::vector<std::string> kRaceKey{cols::KaisaiNengappi, cols::KeibajoCode, cols::RaceBango};
+const std::vector<std::string> kHorseKey{cols::KaisaiNengappi, cols::KeibajoCode, cols::RaceBango, cols::Umaban};
 
 const Date kNoMakeDate{1980, 1, 1};
 

@@ -59,8 +59,8 @@ class TableRows {
 // OddsLines while records of that day arrive; they are written to the file they were loaded from
 // when another day's record comes, at CloseTables and at SaveOddsFile.
 //
-// Results: 0 stored (or nothing to do), -903 a record kind without a writer (the caller skips the
-// rest of its file), -907 the row holds newer data (the record is ignored), -900 failure (an error
+// Results: rc::Ok stored (or nothing to do), rc::Skip a record kind without a writer (the caller skips the
+// rest of its file), rc::Older the row holds newer data (the record is ignored), rc::Invalid failure (an error
 // entry and a log line with the record are written; the caller rolls the batch back).
 class TJVTables {
  public:
@@ -72,10 +72,10 @@ class TJVTables {
   TJVTables& operator=(const TJVTables&) = delete;
 
   // RA, SE, HR: begins the transaction of the kind's connection. O1 to O6: ResetOddsFile. Any
-  // other kind: -903.
+  // other kind: rc::Skip.
   int OpenTables(const std::string& recordType);
   // RA, SE, HR: commits (commit = 1) or rolls back (any other value) the kind's transaction. O1 to
-  // O6: writes the odds lines held (whatever the commit byte). Any other kind: -900.
+  // O6: writes the odds lines held (whatever the commit byte). Any other kind: rc::Invalid.
   int CloseTables(const std::string& recordType, uint8_t commit);
   // True between OpenTables and CloseTables of that kind.
   bool TablesOpen(const std::string& recordType) const;
@@ -101,11 +101,11 @@ class TJVTables {
   int ReflectO6Text();
   // One downloaded probability line (race date 1-8, racecourse 9-10, race number 11-12, 18 entries
   // from 13) into the probability file of `kind` ("YOSOU", ...): it replaces the line of its race
-  // without a date test. 0 or -900.
+  // without a date test. rc::Ok or rc::Invalid.
   int ReflectYosoOddsRecord(std::string_view record, const std::string& kind);
   // Forgets the odds file and empties the odds lines (nothing is written).
   void ResetOddsFile();
-  // Writes the odds lines held to the file they were loaded from; 0, or -900 after an error entry.
+  // Writes the odds lines held to the file they were loaded from; rc::Ok, or rc::Invalid after an error entry.
   int SaveOddsFile();
 
   // The current record.
@@ -165,14 +165,14 @@ class TJVBatch {
  public:
   TJVBatch(TJVTables& tables, int commitCount);
 
-  // First record of a file: opens the tables of its kind. 0, -903 (a kind without tables: skip the
-  // file) or -900.
+  // First record of a file: opens the tables of its kind. rc::Ok, rc::Skip (a kind without tables: skip the
+  // file) or rc::Invalid.
   int BeginFile(std::string_view recordType);
-  // One record of the open file. 0 stored (counted towards the batch), -907 ignored (not counted),
-  // -903 a kind without a writer: the batch is committed first, the caller skips the rest of the
+  // One record of the open file. rc::Ok stored (counted towards the batch), rc::Older ignored (not counted),
+  // rc::Skip a kind without a writer: the batch is committed first, the caller skips the rest of the
   // file; any other result: the batch is rolled back and the caller stops.
   int Reflect(std::string_view record);
-  // End of the file: commits the batch. 0 or -900.
+  // End of the file: commits the batch. rc::Ok or rc::Invalid.
   int EndFile();
   // Rolls back a batch still open (a stopped read); nothing to do without one.
   void Abandon();

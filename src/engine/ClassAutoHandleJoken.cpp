@@ -7,6 +7,7 @@
 #include "engine/ClassChushutsuJoken.h"
 #include "engine/JokenField.h"
 #include "frame/ClassConfig.h"
+#include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
 #include "platform/CommaText.h"
 #include "platform/DateTime.h"
@@ -580,38 +581,46 @@ TRaceQuery TAutoHandleJoken::BuildRaceSQL() {
       return q;
     }
   }
-  std::string sql = "SELECT * FROM レース詳細 WHERE 開催年月日 = :開催年月日";
+  namespace c = twrt::cols;
+  using std::string;
+  // "<column> = :<column>": each value is bound under its column's name.
+  auto equals = [](const char* column) { return string(column) + " = :" + column; };
+  std::string sql = string("SELECT * FROM ") + twrt::tables::RaceShosai + " WHERE " + equals(c::KaisaiNengappi);
   if (!codes.empty()) {
-    sql += " AND 競馬場コード IN (";
+    sql += string(" AND ") + c::KeibajoCode + " IN (";
     for (size_t i = 0; i < codes.size(); ++i) {
-      const std::string name = ":競馬場コード" + std::to_string(i + 1);
+      const std::string name = string(":") + c::KeibajoCode + std::to_string(i + 1);
       sql += (i ? "," : "") + name;
       q.Params.emplace_back(name, codes[i]);
     }
     sql += ") ";
   }
-  sql += " AND (レース番号 >= :レース番号1 AND レース番号 <= :レース番号2)";
-  q.Params.emplace_back(":レース番号1", int64_t{RaceNoFrom});
-  q.Params.emplace_back(":レース番号2", int64_t{RaceNoTo});
-  if (Track == 1) sql += " AND トラックコード in (10,11,12,13,14,15,16,17,18,19,20,21,22)";
-  if (Track == 2) sql += " AND トラックコード in (23,24,25,26,29)";
-  if (Track == 3) sql += " AND トラックコード >= 51";
-  sql += " AND (距離 >= :距離1 AND 距離 <= :距離2)";
-  q.Params.emplace_back(":距離1", int64_t{KyoriFrom});
-  q.Params.emplace_back(":距離2", int64_t{KyoriTo});
+  // "(<column> >= :<column>1 AND <column> <= :<column>2)".
+  auto between = [](const char* column) {
+    return string("(") + column + " >= :" + column + "1 AND " + column + " <= :" + column + "2)";
+  };
+  sql += " AND " + between(c::RaceBango);
+  q.Params.emplace_back(string(":") + c::RaceBango + "1", int64_t{RaceNoFrom});
+  q.Params.emplace_back(string(":") + c::RaceBango + "2", int64_t{RaceNoTo});
+  if (Track == 1) sql += string(" AND ") + c::TrackCode + " in (10,11,12,13,14,15,16,17,18,19,20,21,22)";
+  if (Track == 2) sql += string(" AND ") + c::TrackCode + " in (23,24,25,26,29)";
+  if (Track == 3) sql += string(" AND ") + c::TrackCode + " >= 51";
+  sql += " AND " + between(c::Kyori);
+  q.Params.emplace_back(string(":") + c::Kyori + "1", int64_t{KyoriFrom});
+  q.Params.emplace_back(string(":") + c::Kyori + "2", int64_t{KyoriTo});
   if (ShubetsuCode != 0) {
-    sql += " AND 競走種別コード = :競走種別コード";
-    q.Params.emplace_back(":競走種別コード", int64_t{ShubetsuCode});
+    sql += " AND " + equals(c::ShubetsuCode);
+    q.Params.emplace_back(string(":") + c::ShubetsuCode, int64_t{ShubetsuCode});
   }
   if (JokenCode != 0) {
-    sql += " AND 競走条件コード最若年条件 = :競走条件コード最若年条件";
-    q.Params.emplace_back(":競走条件コード最若年条件", int64_t{JokenCode});
+    sql += " AND " + equals(c::JokenCodeSaijakunen);
+    q.Params.emplace_back(string(":") + c::JokenCodeSaijakunen, int64_t{JokenCode});
   }
   if (JuryoCode != 0) {
-    sql += " AND 重量種別コード = :重量種別コード";
-    q.Params.emplace_back(":重量種別コード", int64_t{JuryoCode});
+    sql += " AND " + equals(c::JuryoCode);
+    q.Params.emplace_back(string(":") + c::JuryoCode, int64_t{JuryoCode});
   }
-  sql += " ORDER BY 発走時刻, 競馬場コード";
+  sql += string(" ORDER BY ") + c::HassoJikoku + ", " + c::KeibajoCode;
   q.SQL = std::move(sql);
   return q;
 }

@@ -10,7 +10,7 @@
 #include "platform/Db.h"
 #include "platform/ResultCodes.h"
 
-// Result of a condition check: 0, or -900 with the warning to show and the comma-text item whose input
+// Result of a condition check: rc::Ok, or rc::Invalid with the warning to show and the comma-text item whose input
 // the window focuses.
 struct TJokenResult {
   int Code = rc::Ok;
@@ -20,7 +20,7 @@ struct TJokenResult {
 };
 
 // The race query of a condition: its text and the values of its parameters, except :開催年月日 (the race
-// day), which the caller binds. Code -900 with Message when the condition cannot make a query.
+// day), which the caller binds. Code rc::Invalid with Message when the condition cannot make a query.
 struct TRaceQuery {
   int Code = rc::Ok;
   std::string Message;
@@ -45,8 +45,8 @@ class TAutoHandleJoken {
   TAutoHandleJoken(const TAutoHandleJoken&) = default;
   TAutoHandleJoken& operator=(const TAutoHandleJoken&) = default;
 
-  // Loads every item. An empty text changes nothing (-902). A text of fewer than 118 items, or an item
-  // that does not fit its field, is refused with -900 and `why`, and the record stays as it was.
+  // Loads every item. An empty text changes nothing (rc::NotFound). A text of fewer than 118 items, or an item
+  // that does not fit its field, is refused with rc::Invalid and `why`, and the record stays as it was.
   int SetCommaText(const std::string& text, std::string* why = nullptr);
   // The comma text of all 127 items.
   std::string GetCommaText() const;
@@ -109,7 +109,7 @@ class TAutoHandleJoken {
   static const std::array<const char*, kGridColumns>& GridHeaders();
   std::array<std::string, kGridColumns> GridTexts();
 
-  // Race-number, distance and runner ranges from their texts. -900 (ranges unchanged) when a number
+  // Race-number, distance and runner ranges from their texts. rc::Invalid (ranges unchanged) when a number
   // is too wide for its range.
   TJokenResult CalcRanges();
   // The race query of the run start (calls CalcRanges). Every racecourse code must be two digits of the

@@ -23,8 +23,8 @@ class THaibun {
   // Flag and real odds of item i. Odds that are not a finite number above 0 leave the odds as they were
   // and clear the flag. An index outside the items throws std::out_of_range.
   void SetItem(int i, bool selected, double realOdds);
-  // Splits the budget (yen) over the selected items in multiples of 100 yen; 0, or -900 (nothing selected,
-  // less than 100 yen a ticket) or -999 (exception), each failure written to the event log. After a
+  // Splits the budget (yen) over the selected items in multiples of 100 yen; rc::Ok, or rc::Invalid (nothing selected,
+  // less than 100 yen a ticket) or rc::Exception (exception), each failure written to the event log. After a
   // failure every amount is 0. A rest below 100 yen stays unspent.
   int HaibunHaraimodoshi(twrt::Yen budget);
   // Stake of item i; an index outside the items throws std::out_of_range.

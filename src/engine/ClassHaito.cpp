@@ -7,6 +7,7 @@
 #include "frame/AutoLogSink.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
 #include "platform/Cp932.h"
 #include "platform/ResultCodes.h"
 
@@ -17,20 +18,18 @@ namespace {
 const char* const kProcessFind = "ClassHaito - 払戻データ検索";
 const char* const kProcessRead = "ClassHaito - 払戻金取得";
 
-// Columns of one bet type: payout "<prefix>払戻金<k>", combination "<prefix><kumiban><k>". A combination of
-// one leg is the whole text; otherwise `width` characters per leg.
+// Columns of one bet type (twrt::cols::kPayouts). A combination of one leg is the whole text; otherwise
+// `width` characters per leg.
 struct KindColumns {
-  const char* prefix;
-  const char* kumiban;
-  int slots;
+  const twrt::cols::PayoutColumns& names;
   int legs;
   std::size_t width;
 };
 
 constexpr KindColumns kColumns[8] = {
-    {"単勝払戻", "馬番", 3, 1, 0},  {"複勝払戻", "馬番", 5, 1, 0},  {"枠連払戻", "組番", 3, 2, 1},
-    {"馬連払戻", "組番", 3, 2, 2},  {"ワイド払戻", "組番", 7, 2, 2}, {"馬単払戻", "組番", 6, 2, 2},
-    {"3連複払戻", "組番", 3, 3, 2}, {"3連単払戻", "組番", 6, 3, 2},
+    {twrt::cols::kPayouts[0], 1, 0}, {twrt::cols::kPayouts[1], 1, 0}, {twrt::cols::kPayouts[2], 2, 1},
+    {twrt::cols::kPayouts[3], 2, 2}, {twrt::cols::kPayouts[4], 2, 2}, {twrt::cols::kPayouts[5], 2, 2},
+    {twrt::cols::kPayouts[6], 3, 2}, {twrt::cols::kPayouts[7], 3, 2},
 };
 
 const KindColumns* columnsOf(Kakeshiki kakeshiki) {
@@ -38,8 +37,8 @@ const KindColumns* columnsOf(Kakeshiki kakeshiki) {
   return code >= 1 && code <= 8 ? &kColumns[code - 1] : nullptr;
 }
 
-std::string payColumn(const KindColumns& c, int slot) { return std::string(c.prefix) + "払戻金" + std::to_string(slot + 1); }
-std::string kumiColumn(const KindColumns& c, int slot) { return std::string(c.prefix) + c.kumiban + std::to_string(slot + 1); }
+std::string payColumn(const KindColumns& c, int slot) { return twrt::cols::PayoutAmount(c.names, slot + 1); }
+std::string kumiColumn(const KindColumns& c, int slot) { return twrt::cols::PayoutCombo(c.names, slot + 1); }
 
 }  // namespace
 
@@ -75,7 +74,7 @@ int THaito::FindRace(const std::string& keibajoCode, uint8_t raceBango, const tw
     db::Table& t = dm_->tblRefHaraimodoshi;
     if (!t.seek({db::dateValue(kaisaiDate), keibajoCode, int64_t{raceBango}}, db::SeekOption::FirstEq))
       return rc::NotFound;
-    const int64_t starters = t.integer("出走頭数");
+    const int64_t starters = t.integer(twrt::cols::ShussoTosu);
     readRow();
     shussoTosu_ = starters >= 0 && starters <= 255 ? static_cast<uint8_t>(starters) : 0;
     found_ = 1;
@@ -91,8 +90,8 @@ void THaito::readRow() {
   const db::Table& t = dm_->tblRefHaraimodoshi;
   for (int k = 0; k < 8; ++k) {
     const KindColumns& c = kColumns[k];
-    slots_[k].assign(static_cast<std::size_t>(c.slots), Slot{});
-    for (int s = 0; s < c.slots; ++s) {
+    slots_[k].assign(static_cast<std::size_t>(c.names.Slots), Slot{});
+    for (int s = 0; s < c.names.Slots; ++s) {
       Slot& slot = slots_[k][s];
       try {
         slot.haraimodoshi = t.value(payColumn(c, s));
@@ -135,7 +134,7 @@ twrt::Yen THaito::GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma
   const int ticket[3] = {uma1, uma2, uma3};
   std::string column;
   try {
-    for (int s = 0; s < c->slots; ++s) {
+    for (int s = 0; s < c->names.Slots; ++s) {
       Paid paid;
       if (!readSlot(kakeshiki, s, paid, column)) return twrt::Yen{};
       bool same = true;
@@ -160,7 +159,7 @@ void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out)
         const std::string blanks(twrt::cp932::width(name), ' ');
         const std::string separator = GetKaimeSeparator(k);
         std::string column;
-        for (int s = 0; s < columnsOf(k)->slots; ++s) {
+        for (int s = 0; s < columnsOf(k)->names.Slots; ++s) {
           Paid paid;
           if (!readSlot(k, s, paid, column)) break;
           std::string kumiban = std::to_string(paid.uma[0]);

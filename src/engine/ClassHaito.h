@@ -23,8 +23,8 @@ class THaito {
   THaito(const THaito&) = delete;
   THaito& operator=(const THaito&) = delete;
 
-  // Locates the race's payout row: 0, -902 when there is none, -999 when the table cannot be read (the
-  // first such failure of this object is an error entry). The key is stored in any case; the starters
+  // Locates the race's payout row: rc::Ok, rc::NotFound when there is none, rc::Exception when the
+  // table cannot be read (the first such failure of this object is an error entry). The key is stored in any case; the starters
   // only when the row exists.
   int FindRace(const std::string& keibajoCode, uint8_t raceBango, const twrt::Date& kaisaiDate);
   // Payout per 100-yen ticket of a ticket in canonical leg order (frames for 枠連); 0 when the

@@ -133,9 +133,9 @@ class TRace : public TRaceCombo {
   // Clears the race (ClearRace) and stores the key.
   void SetRaceKey(const std::string& joCode, uint8_t raceNo, const twrt::Date& kaisaiDate);
   void ClearRace();
-  // 0, -900 (no race row) or -999 (failure, logged).
+  // rc::Ok, rc::Invalid (no race row) or rc::Exception (failure, logged).
   int ReadRaceInfo();
-  // 0, -902 (no card row) or -900 (card incomplete, or a failure logged with -999).
+  // rc::Ok, rc::NotFound (no card row) or rc::Invalid (card incomplete, or a failure logged with rc::Exception).
   int ReadShutsubahyo();
   int ReadShutsubahyoSim();
   void SetTosu(uint8_t torokuTosu, uint8_t shussoTosu);
@@ -149,16 +149,16 @@ class TRace : public TRaceCombo {
   // Legs not used by the bet type are 0; for 枠連 the first two legs are frames.
   bool IsValidTicket(Kakeshiki kakeshiki, int h1, int h2, int h3) const;
 
-  // ---- Odds: 0, -902 (no 単勝 odds: the race has none) or -900 (a file or an entry failed)
+  // ---- Odds: rc::Ok, rc::NotFound (no 単勝 odds: the race has none) or rc::Invalid (a file or an entry failed)
   int ReadOddsJRA();
   int ReadOddsNAR();
-  // One bet type (1-3 from O1, 4-8 from O2-O6), then payout rates and per-horse values: 0 or -900.
+  // One bet type (1-3 from O1, 4-8 from O2-O6), then payout rates and per-horse values: rc::Ok or rc::Invalid.
   int ReadOddsKakeshikiJRA(Kakeshiki kakeshiki);
   int ReadOddsKakeshikiNAR(Kakeshiki kakeshiki);
   // Everything of ReadOddsJRA/NAR but the composite share.
   int ReadOddsFileJRA();
   int ReadOddsFileNAR();
-  // O1: 単勝, 複勝, 枠連 (filter None all, else that bet type's entries); O2-O6 one bet type each. 0 or -900.
+  // O1: 単勝, 複勝, 枠連 (filter 0 all, else that bet type's entries); O2-O6 one bet type each. rc::Ok or rc::Invalid.
   int ReadO1(Kakeshiki filter, bool jra);
   int ReadO2(bool jra);
   int ReadO3(bool jra);
@@ -174,8 +174,8 @@ class TRace : public TRaceCombo {
   void CalcGoseiShare(bool jra);
 
   // ---- Win rates
-  // Predicted 単勝 odds of a probability file and, on 0, the predicted shares: 0, -902 (file or race
-  // line missing) or -900 (failure, logged).
+  // Predicted 単勝 odds of a probability file and, on rc::Ok, the predicted shares: rc::Ok, rc::NotFound (file or race
+  // line missing) or rc::Invalid (failure, logged).
   int ReadYosoOddsJRA(const std::string& folderKey);
   int ReadYosoOddsNAR(const std::string& folderKey);
   int ReadYosoOddsFile(bool jra, const std::string& folderKey);
@@ -184,7 +184,7 @@ class TRace : public TRaceCombo {
   void CalcYosoShare();
   // Win rates of all horses from a source (1, 4, 6, 7, 8 pool shares; 41-48 probability files).
   void CalcTanshoRitsu(int sourceCode);
-  // Brings predicted win rates to a sum of exactly 100 %: 0 or -999.
+  // Brings predicted win rates to a sum of exactly 100 %: rc::Ok or rc::Exception.
   int AdjustTanshoRitsu();
   int CopyTanshoRitsu();
 
@@ -202,7 +202,7 @@ class TRace : public TRaceCombo {
   void CalcRuleRanking();
 
   // ---- Combined odds of one horse (built in the ticket list)
-  // 0 and the combined odds, or -900 for a bet type outside 1..8 (with its error box).
+  // rc::Ok and the combined odds, or rc::Invalid for a bet type outside 1..8 (with its error box).
   int CalcUmabetsuGoseiOdds(Kakeshiki kakeshiki, int horse, bool first, bool second, bool third, double& goseiOdds);
   double CalcYosoGoseiOdds(int horse);
 

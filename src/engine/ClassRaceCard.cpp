@@ -5,6 +5,7 @@
 #include "engine/ClassRace.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
 #include "platform/ResultCodes.h"
 
@@ -64,19 +65,19 @@ int TRace::ReadRaceInfo() {
     Table& t = dm_.tblRefRace;
     if (!t.active()) t.open();
     if (!t.seek({twrt::db::dateValue(KaisaiDate), Value(JoCode), Value(int64_t{RaceNo})})) return rc::Invalid;
-    DataKubun = t.text("データ区分");
-    TorokuTosu = byteField(t, "登録頭数");
-    ShussoTosu = byteField(t, "出走頭数");
-    HassoJikoku = t.text("発走時刻");
+    DataKubun = t.text(twrt::cols::DataKubun);
+    TorokuTosu = byteField(t, twrt::cols::TorokuTosu);
+    ShussoTosu = byteField(t, twrt::cols::ShussoTosu);
+    HassoJikoku = t.text(twrt::cols::HassoJikoku);
     JoName = t.text("RefJomei");
-    Kyori = fieldAs<int32_t>(t, "距離", INT32_MIN, INT32_MAX);
-    CourseKubun = t.text("コース区分");
+    Kyori = fieldAs<int32_t>(t, twrt::cols::Kyori, INT32_MIN, INT32_MAX);
+    CourseKubun = t.text(twrt::cols::CourseKubun);
     TrimBlanks(CourseKubun, TrimMode::Both, false);
-    TrackCode = byteField(t, "トラックコード");
+    TrackCode = byteField(t, twrt::cols::TrackCode);
     BabaKubun = static_cast<uint8_t>(GetBabaKubun(TrackCode));
     TrackKubun = static_cast<uint8_t>(GetTrackKubun(TrackCode));
-    const std::string turf = t.text("芝馬場状態コード");
-    const std::string dirt = t.text("ダート馬場状態コード");
+    const std::string turf = t.text(twrt::cols::ShibaBabaCode);
+    const std::string dirt = t.text(twrt::cols::DirtBabaCode);
     if (Kyori == 200) {
       // Ban'ei: the two going fields hold the moisture in tenths as a hexadecimal number.
       const int m10 = banneiMoisture10(turf, dirt);
@@ -113,19 +114,19 @@ int TRace::readCard(bool sim) {
     if (!t.active()) t.open();
     const Value date = twrt::db::dateValue(KaisaiDate);
     auto ofThisRace = [&] {
-      return t.date("開催年月日") == twrt::db::toDate(date) && t.text("競馬場コード") == JoCode &&
-             t.integer("レース番号") == RaceNo;
+      return t.date(twrt::cols::KaisaiNengappi) == twrt::db::toDate(date) && t.text(twrt::cols::KeibajoCode) == JoCode &&
+             t.integer(twrt::cols::RaceBango) == RaceNo;
     };
     // The seek may land on a later race's first row: this race then has no card either.
     if (!t.seek({date, Value(JoCode), Value(int64_t{RaceNo}), Value(int64_t{0})}, twrt::db::SeekOption::After) ||
         !ofThisRace())
       return rc::NotFound;
     while (!t.eof() && ofThisRace()) {
-      RaceUmaWork& u = Uma[fieldAs<int>(t, "馬番", 1, kMaxUma)];
-      const int64_t ijo = t.integer("異常区分コード");
+      RaceUmaWork& u = Uma[fieldAs<int>(t, twrt::cols::Umaban, 1, kMaxUma)];
+      const int64_t ijo = t.integer(twrt::cols::IjoKubunCode);
       if (ijo >= 1 && ijo <= 3) u.Status = static_cast<uint8_t>(ijo);
-      u.Wakuban = byteField(t, "枠番");
-      if (!sim) u.KishuCode = fieldAs<int32_t>(t, "騎手コード", INT32_MIN, INT32_MAX);
+      u.Wakuban = byteField(t, twrt::cols::Wakuban);
+      if (!sim) u.KishuCode = fieldAs<int32_t>(t, twrt::cols::KishuCode, INT32_MIN, INT32_MAX);
       if (++count == TorokuTosu) break;
       t.next();
     }
@@ -152,7 +153,7 @@ bool TRace::IsKochiLastRace(const std::string& joCode, int raceNo, const twrt::D
     if (!t.active()) t.open();
     if (!t.seek({twrt::db::dateValue(kaisaiDate), Value(std::string("54"))}, twrt::db::SeekOption::LastEq))
       return false;
-    return t.integer("レース番号") == raceNo;
+    return t.integer(twrt::cols::RaceBango) == raceNo;
   } catch (const std::exception& e) {
     log_.AddErrorLog(rc::Exception, "RaceClass - 高知最終レース判断", e.what(),
                      "開催日 = " + twrt::fmt::shortDate(kaisaiDate) + "\r\nレース番号 = " + std::to_string(raceNo));

@@ -1,7 +1,5 @@
 #include "engine/ClassRaceCombo.h"
 
-#include <QComboBox>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -11,21 +9,17 @@
 
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
-#include "frame/UnitFormUtility.h"
+#include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
 
 namespace {
 
-using twrt::qstr;
-
-// The list with these items and none chosen. Fills change the items with the list's change signals
-// blocked (QSignalBlocker), as only a user's choice is a change.
-void Refill(QComboBox& list, const std::vector<std::string>& items) {
-  list.clear();
-  for (const std::string& s : items) list.addItem(qstr(s));
-  list.setCurrentIndex(-1);
+// The list with these items and none chosen.
+void Refill(TComboList& list, const std::vector<std::string>& items) {
+  list.Items = items;
+  list.ItemIndex = -1;
 }
 
 twrt::db::Table& CodeTable(twrt::db::Table TdmdHL::*table) {
@@ -57,9 +51,8 @@ bool AreaKeeps(std::string_view area, std::string_view code) {
 }
 
 // The empty item, then one item per row of a code table, its code in the entry of the item.
-void FillCodeCombo(QComboBox& list, twrt::db::Table& table, const char* nameField, const char* codeField,
+void FillCodeCombo(TComboList& list, twrt::db::Table& table, const char* nameField, const char* codeField,
                    const char* noTableText, std::span<uint8_t> codes) {
-  const QSignalBlocker quiet(&list);
   Refill(list, {""});
   TableCloser closer{table};
   table.open();
@@ -75,21 +68,18 @@ void FillCodeCombo(QComboBox& list, twrt::db::Table& table, const char* nameFiel
                               " entries");
     if (code < 0 || code > 255)
       throw std::out_of_range(table.tableName() + " code " + std::to_string(code) + " is above 255");
-    list.addItem(qstr(table.text(nameField)));
+    list.Items.push_back(table.text(nameField));
     codes[++i] = static_cast<uint8_t>(code);
   }
-  list.setCurrentIndex(-1);
 }
 
 }  // namespace
 
-void TRaceCombo::FillTohyoAreaCombo(QComboBox& area) {
-  const QSignalBlocker quiet(&area);
+void TRaceCombo::FillTohyoAreaCombo(TComboList& area) {
   Refill(area, {"中央", "地方", "南関東", "南関東以外の地方"});
 }
 
-void TRaceCombo::FillJomeiCombo(const QComboBox& area, QComboBox& jomei, std::span<std::string> codes) {
-  const QSignalBlocker quiet(&jomei);
+void TRaceCombo::FillJomeiCombo(std::string_view areaText, TComboList& jomei, std::span<std::string> codes) {
   Refill(jomei, {""});
   std::fill(codes.begin(), codes.end(), std::string());
 
@@ -101,73 +91,68 @@ void TRaceCombo::FillJomeiCombo(const QComboBox& area, QComboBox& jomei, std::sp
     ShowNoTable("競馬場マスタがありません");
     return;
   }
-  const std::string areaText = area.currentText().toStdString();
   try {
     size_t j = 0;
     for (bool row = table.first(); row; row = table.next()) {
-      const std::string code = table.text("競馬場コード");
+      const std::string code = table.text(twrt::cols::KeibajoCode);
       if (code > "84") break;
       if (std::find(kPassedOverJo.begin(), kPassedOverJo.end(), code) != kPassedOverJo.end()) continue;
       if (!AreaKeeps(areaText, code)) continue;
       if (j + 1 >= codes.size())
         throw std::out_of_range("racecourse code list holds " + std::to_string(codes.size()) + " entries");
-      jomei.addItem(qstr(table.text("場略名(3文字)")));
+      jomei.Items.push_back(table.text(twrt::cols::JoRyakumei3));
       codes[++j] = code;
     }
   } catch (const std::exception& e) {
     if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "レース検索 - 競馬場コンボ構成", e.what(), "");
   }
-  jomei.setCurrentIndex(0);
+  jomei.ItemIndex = 0;
 }
 
-void TRaceCombo::FillTrackCombo(QComboBox& track) {
-  const QSignalBlocker quiet(&track);
+void TRaceCombo::FillTrackCombo(TComboList& track) {
   Refill(track, {"", GetTrackName(1), GetTrackName(2), GetTrackName(3)});
 }
 
-void TRaceCombo::FillShubetsuCombo(QComboBox& shubetsu, std::span<uint8_t> codes) {
-  FillCodeCombo(shubetsu, CodeTable(&TdmdHL::tblShubetsu), "略名(8文字)", "競走種別コード",
+void TRaceCombo::FillShubetsuCombo(TComboList& shubetsu, std::span<uint8_t> codes) {
+  FillCodeCombo(shubetsu, CodeTable(&TdmdHL::tblShubetsu), twrt::cols::Ryakumei8, twrt::cols::ShubetsuCode,
                 "競走種別マスタがありません", codes);
 }
 
-void TRaceCombo::FillJuryoCombo(QComboBox& juryo, std::span<uint8_t> codes) {
-  FillCodeCombo(juryo, CodeTable(&TdmdHL::tblJuryo), "名称", "重量種別コード", "重量種別マスタがありません",
-                codes);
+void TRaceCombo::FillJuryoCombo(TComboList& juryo, std::span<uint8_t> codes) {
+  FillCodeCombo(juryo, CodeTable(&TdmdHL::tblJuryo), twrt::cols::Meisho, twrt::cols::JuryoCode,
+                "重量種別マスタがありません", codes);
 }
 
-void TRaceCombo::FillJokenCombo(QComboBox& joken, std::span<int32_t> codes) {
+void TRaceCombo::FillJokenCombo(TComboList& joken, std::span<int32_t> codes) {
   constexpr size_t n = std::size(kJokenComboCodes);
   static_assert(n == kJokenChoices.size());
   if (codes.size() < n)
     throw std::out_of_range("class code list holds " + std::to_string(codes.size()) + " entries, " +
                             std::to_string(n) + " needed");
-  const QSignalBlocker quiet(&joken);
   Refill(joken, std::vector<std::string>(kJokenChoices.begin(), kJokenChoices.end()));
   std::copy(std::begin(kJokenComboCodes), std::end(kJokenComboCodes), codes.begin());
 }
 
-void TRaceCombo::FillKakeshikiCombo(QComboBox& kakeshiki) {
+void TRaceCombo::FillKakeshikiCombo(TComboList& kakeshiki) {
   std::vector<std::string> names;
   for (Kakeshiki k : kAllKakeshiki) names.push_back(GetKakeshikiName(k));
-  const QSignalBlocker quiet(&kakeshiki);
   Refill(kakeshiki, names);
 }
 
 namespace {
-void FillSourceCombo(QComboBox& list, std::initializer_list<TanshoRitsuKeisan> sources) {
+void FillSourceCombo(TComboList& list, std::initializer_list<TanshoRitsuKeisan> sources) {
   std::vector<std::string> names;
   for (TanshoRitsuKeisan s : sources) names.push_back(GetTanshoRitsuKeisanName(s));
-  const QSignalBlocker quiet(&list);
   Refill(list, names);
 }
 }  // namespace
 
-void TRaceCombo::FillShareRitsuCombo(QComboBox& source) {
+void TRaceCombo::FillShareRitsuCombo(TComboList& source) {
   using enum TanshoRitsuKeisan;
   FillSourceCombo(source, {TanshoShare, UmarenShare, UmatanShare, SanrenpukuShare, SanrentanShare});
 }
 
-void TRaceCombo::FillKakuritsuCombo(QComboBox& source) {
+void TRaceCombo::FillKakuritsuCombo(TComboList& source) {
   using enum TanshoRitsuKeisan;
   FillSourceCombo(source, {Ketto, Inbreed, Umaban, Kisyu, Tokei, Blend});
 }

@@ -21,12 +21,12 @@ class TSimulationJoken {
   // Only the rule block.
   void ClearTaishoUma();
 
-  // Reads the file's keys (a missing key takes its default). 0; -902 when the file does not exist; -999
-  // when it cannot be read or a value does not fit its field. On failure the record is left as it was and
+  // Reads the file's keys (a missing key takes its default). rc::Ok; rc::NotFound when the file does
+  // not exist; rc::Exception when it cannot be read or a value does not fit its field. On failure the record is left as it was and
   // `why` (when given) says why.
   int LoadFromFile(const std::string& path, std::string* why = nullptr);
   // Writes all 127 keys into [SimulationJoken] (other sections and keys of the file stay) and flushes the
-  // file. 0, or -999 with `why` when a value cannot be written as it is or the file cannot be written.
+  // file. rc::Ok, or rc::Exception with `why` when a value cannot be written as it is or the file cannot be written.
   int SaveToFile(const std::string& path, std::string* why = nullptr) const;
 
   bool operator==(const TSimulationJoken&) const = default;

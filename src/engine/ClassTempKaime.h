@@ -41,21 +41,21 @@ class TTempKaime {
 
   // Every counter and every field of every entry 0.
   void Clear();
-  // Appends a candidate (not chosen): 0, -906 when 5000 are in use (nothing changes), -900 for a bet type
-  // outside 1-8, a substitute flag other than 0 and 1, a hit rate that is no finite number, negative odds
-  // or a negative stake (nothing changes), -999 after a logged exception.
+  // Appends a candidate (not chosen): rc::Ok, rc::ListFull when 5000 are in use (nothing changes),
+  // rc::Invalid for a bet type outside 1-8, a substitute flag other than 0 and 1, a hit rate that is no finite number, negative odds
+  // or a negative stake (nothing changes), rc::Exception after a logged exception.
   int AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, double hitRatePercent,
                int64_t oddsTenths, twrt::Yen amount);
   // Chooses the candidates that become tickets and counts them: without a limit all; with a limit, rule 0
   // all when the upper amount (yen) is at least the total, else none; rule 1 by hit rate, highest first,
-  // up to the first that would exceed the upper amount. 0, -902 when empty, -900 for another rule.
+  // up to the first that would exceed the upper amount. rc::Ok, rc::NotFound when empty, rc::Invalid for another rule.
   int ChushutsuKaime(bool limitOn, int rule, twrt::Yen upperAmount);
   // Ascending by the text of the three horse numbers, two digits each; equal keys keep their order.
   void SortByUmaban();
   // Recomputes the stakes. Mode 0: every stake `value` yen. Mode 1: `value` yen times the entry's hit rate,
   // rounded down to 100 yen, at least 100. Mode 2: equal payout of the budget `value` yen over all
-  // entries (an entry with odds 0 gets 0). The total becomes the sum of the stakes. 0, -902 when empty,
-  // -900 (no value, another mode, less than 100 yen a ticket, a failed split: stakes unchanged), -999
+  // entries (an entry with odds 0 gets 0). The total becomes the sum of the stakes. rc::Ok, rc::NotFound when empty,
+  // rc::Invalid (no value, another mode, less than 100 yen a ticket, a failed split: stakes unchanged), rc::Exception
   // after a logged exception.
   int KingakuHaibun(int mode, twrt::Yen value);
   // Highest hit rate first; equal hit rates keep their order.

@@ -31,8 +31,8 @@ class TTohyoKaime {
 
   // Every counter and sum 0 and every entry empty; the merged lines stay.
   void Clear();
-  // Appends a ticket: 0, -906 when 5000 are in use, -900 for a bet type outside 1-8, a negative stake, a
-  // hit rate that is no finite number or a total that would overflow (nothing changes on failure).
+  // Appends a ticket: rc::Ok, rc::ListFull when 5000 are in use, rc::Invalid for a bet type outside
+  // 1-8, a negative stake, a hit rate that is no finite number or a total that would overflow (nothing changes on failure).
   int AddKaime(::Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, twrt::Yen amount,
                double hitRatePercent);
   // Adds amount (yen) x expected value (percent, from real odds and the hit rate) to the expected-value sum.
@@ -44,8 +44,8 @@ class TTohyoKaime {
   void SetMatomeCount(int n);
   // Add one vote line of a JRA race (72 characters) or a local race (90 characters): 単勝 and 複勝 lines are
   // stored as they are; two- and three-horse lines are rewritten into the multi-selection form and merged
-  // into a stored line that differs only in the collecting leg, else stored. 0, -900 when the line has
-  // another length or bet type (not stored), -906 when it neither merges nor finds a free slot.
+  // into a stored line that differs only in the collecting leg, else stored. rc::Ok, rc::Invalid when the line has
+  // another length or bet type (not stored), rc::ListFull when it neither merges nor finds a free slot.
   int AddMatomeJRA(const std::string& line);
   int AddMatomeNAR(const std::string& line);
 

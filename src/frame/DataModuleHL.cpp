@@ -47,16 +47,18 @@ TdmdHL::TdmdHL()
       tblTrack(conCode, tb::Track, Access::ReadOnly, kPrimaryKey),
       tblTyakusa(conCode, tb::Track, Access::ReadOnly, kPrimaryKey),
       tblKeibajoCombo(conCode, tb::KeibajoCombo, Access::ReadOnly, kPrimaryKey) {
-  tblRefRace.setFields({"データ区分", "データ作成年月日", "開催年月日", "競馬場コード", "レース番号", "グレードコード",
-                        "競走種別コード", "競走記号コード", "重量種別コード", "競走条件コード最若年条件", "距離",
-                        "トラックコード", "コース区分", "発走時刻", "登録頭数", "出走頭数", "天候コード",
-                        "芝馬場状態コード", "ダート馬場状態コード"});
-  tblRefRace.addLookupField("RefJomei", "競馬場コード", tblKeibajo, "競馬場コード", "場略名(3文字)");
-  tblRefRace.addLookupField("RefShubetsu", "競走種別コード", tblShubetsu, "競走種別コード", "略名(6文字)");
-  tblRefRace.addLookupField("RefJoken", "競走条件コード最若年条件", tblJoken, "競走条件コード", "名称");
-  tblRefRace.addLookupField("RefJuryo", "重量種別コード", tblJuryo, "重量種別コード", "名称");
-  tblRefDenma.setFields({"データ区分", "データ作成年月日", "開催年月日", "競馬場コード", "レース番号", "枠番", "馬番",
-                         "血統登録番号", "馬名", "騎手コード", "異常区分コード", "確定着順"});
+  namespace c = twrt::cols;
+  tblRefRace.setFields({c::DataKubun, c::DataSakuseiNengappi, c::KaisaiNengappi, c::KeibajoCode, c::RaceBango,
+                        c::GradeCode, c::ShubetsuCode, c::KigoCode, c::JuryoCode, c::JokenCodeSaijakunen, c::Kyori,
+                        c::TrackCode, c::CourseKubun, c::HassoJikoku, c::TorokuTosu, c::ShussoTosu, c::TenkoCode,
+                        c::ShibaBabaCode, c::DirtBabaCode});
+  tblRefRace.addLookupField("RefJomei", c::KeibajoCode, tblKeibajo, c::KeibajoCode, c::JoRyakumei3);
+  tblRefRace.addLookupField("RefShubetsu", c::ShubetsuCode, tblShubetsu, c::ShubetsuCode, c::Ryakumei6);
+  tblRefRace.addLookupField("RefJoken", c::JokenCodeSaijakunen, tblJoken, c::JokenCode, c::Meisho);
+  tblRefRace.addLookupField("RefJuryo", c::JuryoCode, tblJuryo, c::JuryoCode, c::Meisho);
+  tblRefDenma.setFields({c::DataKubun, c::DataSakuseiNengappi, c::KaisaiNengappi, c::KeibajoCode, c::RaceBango,
+                         c::Wakuban, c::Umaban, c::KettoTorokuBango, c::Bamei, c::KishuCode, c::IjoKubunCode,
+                         c::KakuteiChakujun});
   DataModuleCreate();
 }
 
@@ -99,6 +101,18 @@ void TdmdHL::CloseAllConnections() {
 
 void TdmdHL::OpenAllConnections() { openEach(all()); }
 
+namespace {
+
+// A file of another schema version is refused: the program reads and writes only the one it knows.
+void requireSchemaVersion(twrt::db::Connection& con, const std::string& path) {
+  const int version = con.userVersion();
+  if (version != twrt::schema::kVersion)
+    throw twrt::db::DbError("データベースファイルの版が違います : " + path + "（版 " + std::to_string(version) +
+                            "、必要な版 " + std::to_string(twrt::schema::kVersion) + "）");
+}
+
+}  // namespace
+
 void ConnectDatabases(TdmdHL& dm, const std::string& dbPath, const std::string& raceFile,
                       const std::string& codeFile, const std::string& raceseFile) {
   if (ErrorLog) ErrorLog->AddTagLog("メインフォーム", "DB設定");
@@ -122,7 +136,10 @@ void ConnectDatabases(TdmdHL& dm, const std::string& dbPath, const std::string& 
                                 std::string("指定されたデータベースファイルが存在しません ： ") + f.label);
         continue;
       }
-      for (auto* c : f.cons) c->open(path);
+      for (auto* c : f.cons) {
+        c->open(path);
+        requireSchemaVersion(*c, path);
+      }
     } catch (const std::exception& e) {
       for (auto* c : f.cons) c->close();
       if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "メインフォーム - データベース設定", e.what(), "");

@@ -2,29 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/Schema.h"
 #include "platform/Db.h"
-
-// Table names of the three database files.
-namespace twrt::tables {
-inline constexpr const char* RaceShosai = "レース詳細";      // race.db
-inline constexpr const char* Haraimodoshi = "払戻";           // race.db
-inline constexpr const char* UmagotoRace = "馬毎レース情報";  // racese.db
-inline constexpr const char* Keibajo = "競馬場コード";        // code.db from here on
-inline constexpr const char* KeibajoCombo = "コンボ用競馬場コード";
-inline constexpr const char* Shubetsu = "競走種別コード";
-inline constexpr const char* Joken = "競走条件コード";
-inline constexpr const char* Juryo = "重量種別コード";
-inline constexpr const char* Kigo = "競走記号コード";
-inline constexpr const char* Grade = "グレードコード";
-inline constexpr const char* UmaKigo = "馬記号コード";
-inline constexpr const char* Keiro = "毛色コード";
-inline constexpr const char* Baba = "馬場状態コード";
-inline constexpr const char* Weather = "天候コード";
-inline constexpr const char* Track = "トラックコード";
-
-// The tables of every database file.
-const std::vector<std::string>& all();
-}  // namespace twrt::tables
 
 // The data module: the five database connections and the table components through which every part
 // of the program reads and writes the race database. Connections stay closed until start-up connects
@@ -85,10 +64,12 @@ extern TdmdHL* dmdHL;
 // Points the connections of `dm` at the database files in the folder `dbPath` and opens them:
 // conRace and conSokuhoRace on the first file, conCode on the second, conRacese and conSokuhoRacese on
 // the third. A missing file shows its error box and leaves its connections closed; a file that cannot
-// be opened becomes an error entry. Either way the other files are still connected.
+// be opened, or whose schema version (PRAGMA user_version) is not twrt::schema::kVersion, becomes an
+// error entry naming the file, and its connections stay closed. Either way the other files are still
+// connected.
 void ConnectDatabases(TdmdHL& dm, const std::string& dbPath, const std::string& raceFile = "race.db",
                       const std::string& codeFile = "code.db", const std::string& raceseFile = "racese.db");
 
-// Compacts one database file (every connection to it closed first). 0, or -900 when anything
+// Compacts one database file (every connection to it closed first). rc::Ok, or rc::Invalid when anything
 // failed; the file then keeps every row.
 int CompactDB(const std::string& path);

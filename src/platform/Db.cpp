@@ -198,6 +198,11 @@ void Connection::close() {
   db_.reset();
 }
 
+int Connection::userVersion() {
+  ensureOpen();
+  return sqlite([&] { return db_->execAndGet("PRAGMA user_version").getInt(); });
+}
+
 void Connection::setBusyTimeout(int ms) {
   busyTimeoutMs_ = ms;
   if (db_) sqlite([&] { db_->setBusyTimeout(ms); return 0; });

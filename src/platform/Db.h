@@ -116,6 +116,9 @@ class Connection {
   // Runs one statement with its parameters bound in order; returns the number of rows changed.
   int64_t execute(const std::string& sql, const std::vector<Value>& params = {});
 
+  // PRAGMA user_version of the open file (the version of its schema); DbError when closed.
+  int userVersion();
+
   // The open database; DbError when the connection is closed.
   SQLite::Database& database();
 

@@ -28,15 +28,16 @@
 
 #include "engine/ClassRaceCombo.h"
 #include "engine/ClassSimulationJoken.h"
-#include "engine/FrameChushutsuJoken.h"
+#include "forms/FrameChushutsuJoken.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/FormProgress.h"
 #include "frame/RightEdit.h"
+#include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
-#include "simulation/FormBakenSimulationSetting.h"
+#include "forms/FormBakenSimulationSetting.h"
 
 using twrt::qstr;
 
@@ -54,18 +55,31 @@ constexpr int kIndicatorWidth = 176;
 // Grid width taken by every column but 買い目.
 constexpr int kKaimeColumnSlack = 640;
 
-// The list fillers of the race class, in one place.
-void FillAreaList(QComboBox& l) { TRaceCombo::FillTohyoAreaCombo(l); }
-void FillJomeiItems(const QComboBox& area, QComboBox& l, std::span<std::string> codes) {
-  TRaceCombo::FillJomeiCombo(area, l, codes);
+// The list fillers of the race class, in one place: each fills a plain list that goes into the box.
+template <class Fill>
+void FillBox(QComboBox& box, Fill&& fill) {
+  TComboList list;
+  fill(list);
+  twrt::setComboList(box, list);
 }
-void FillTrackList(QComboBox& l) { TRaceCombo::FillTrackCombo(l); }
-void FillShubetsuList(QComboBox& l, std::span<uint8_t> codes) { TRaceCombo::FillShubetsuCombo(l, codes); }
-void FillJokenList(QComboBox& l, std::span<int32_t> codes) { TRaceCombo::FillJokenCombo(l, codes); }
-void FillJuryoList(QComboBox& l, std::span<uint8_t> codes) { TRaceCombo::FillJuryoCombo(l, codes); }
-void FillKakeshikiList(QComboBox& l) { TRaceCombo::FillKakeshikiCombo(l); }
-void FillShareList(QComboBox& l) { TRaceCombo::FillShareRitsuCombo(l); }
-void FillFernlockList(QComboBox& l) { TRaceCombo::FillKakuritsuCombo(l); }
+void FillAreaList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillTohyoAreaCombo(t); }); }
+void FillJomeiItems(const QComboBox& area, QComboBox& l, std::span<std::string> codes) {
+  const std::string areaText = area.currentText().toStdString();
+  FillBox(l, [&](TComboList& t) { TRaceCombo::FillJomeiCombo(areaText, t, codes); });
+}
+void FillTrackList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillTrackCombo(t); }); }
+void FillShubetsuList(QComboBox& l, std::span<uint8_t> codes) {
+  FillBox(l, [&](TComboList& t) { TRaceCombo::FillShubetsuCombo(t, codes); });
+}
+void FillJokenList(QComboBox& l, std::span<int32_t> codes) {
+  FillBox(l, [&](TComboList& t) { TRaceCombo::FillJokenCombo(t, codes); });
+}
+void FillJuryoList(QComboBox& l, std::span<uint8_t> codes) {
+  FillBox(l, [&](TComboList& t) { TRaceCombo::FillJuryoCombo(t, codes); });
+}
+void FillKakeshikiList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillKakeshikiCombo(t); }); }
+void FillShareList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillShareRitsuCombo(t); }); }
+void FillFernlockList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillKakuritsuCombo(t); }); }
 
 TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength, TNumKeys keys, int width = 44) {
   auto* e = new TRightEdit(keys, parent);

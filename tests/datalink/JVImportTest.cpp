@@ -178,21 +178,21 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, Params,
     ::testing::Values(
         ParamCase{"NormalFromTheStoredTimestamp", TJVImportInput{}, 0, "", "", "20240107183000", 1},
-        ParamCase{"SingleWithoutKind", kobetsu(false, "20240106", "153000", false), -900, kNoKind, "chkKobetsuRACE", "", 0},
-        ParamCase{"SingleDateIncomplete", kobetsu(true, "2024010", "153000", false), -900, "日付・時刻の指定が不正です",
+        ParamCase{"SingleWithoutKind", kobetsu(false, "20240106", "153000", false), rc::Invalid, kNoKind, "chkKobetsuRACE", "", 0},
+        ParamCase{"SingleDateIncomplete", kobetsu(true, "2024010", "153000", false), rc::Invalid, "日付・時刻の指定が不正です",
                   "edtKobetsuDateRACE", "", 0},
-        ParamCase{"SingleTimeIncomplete", kobetsu(true, "20240106", "1530", false), -900, "日付・時刻の指定が不正です",
+        ParamCase{"SingleTimeIncomplete", kobetsu(true, "20240106", "1530", false), rc::Invalid, "日付・時刻の指定が不正です",
                   "edtKobetsuDateRACE", "", 0},
         ParamCase{"SingleNormal", kobetsu(true, "20240106", "153000", false), 0, "", "", "20240106153000", 1},
         ParamCase{"SingleSetupOption", kobetsu(true, "20240106", "153000", true), 0, "", "", "20240106153000", 3},
-        ParamCase{"SetupYearNoNumber", setup("20x5", "3"), -900, "開始年の指定が不正です", "edtSetupFromYY", "", 0},
-        ParamCase{"SetupYearEmpty", setup("", "3"), -900, "開始年の指定が不正です", "edtSetupFromYY", "", 0},
-        ParamCase{"SetupMonthNoNumber", setup("2005", ""), -900, "開始月の指定が不正です", "edtSetupFromMM", "", 0},
-        ParamCase{"SetupBefore1986", setup("1985", "3"), -900, "開始年は1986年以降である必要があります", "edtSetupFromYY",
+        ParamCase{"SetupYearNoNumber", setup("20x5", "3"), rc::Invalid, "開始年の指定が不正です", "edtSetupFromYY", "", 0},
+        ParamCase{"SetupYearEmpty", setup("", "3"), rc::Invalid, "開始年の指定が不正です", "edtSetupFromYY", "", 0},
+        ParamCase{"SetupMonthNoNumber", setup("2005", ""), rc::Invalid, "開始月の指定が不正です", "edtSetupFromMM", "", 0},
+        ParamCase{"SetupBefore1986", setup("1985", "3"), rc::Invalid, "開始年は1986年以降である必要があります", "edtSetupFromYY",
                   "", 0},
-        ParamCase{"SetupYearCheckedBeforeKind", setup("1985", "3", false), -900,
+        ParamCase{"SetupYearCheckedBeforeKind", setup("1985", "3", false), rc::Invalid,
                   "開始年は1986年以降である必要があります", "edtSetupFromYY", "", 0},
-        ParamCase{"SetupWithoutKind", setup("2005", "3", false), -900, kNoKind, "chkSetupRACE", "", 0},
+        ParamCase{"SetupWithoutKind", setup("2005", "3", false), rc::Invalid, kNoKind, "chkSetupRACE", "", 0},
         ParamCase{"SetupMarch2005", setup("2005", "3"), 0, "", "", "20050301000000", 3},
         ParamCase{"SetupDecember1986", setup("1986", "12"), 0, "", "", "19861201000000", 3}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -466,9 +466,9 @@ TEST(JVImportCodes, ErrorTexts) {
   EXPECT_EQ(TJVImport::JVErrorText(-1), "-1 （該当データなし）");
   EXPECT_EQ(TJVImport::JVErrorText(-202), "-202 （前回のJVOpen/JVRTOpenに対してJVCloseが呼ばれていない）");
   EXPECT_EQ(TJVImport::JVErrorText(-504), "-504 （サーバメンテナンス中）");
-  EXPECT_EQ(TJVImport::JVErrorText(-999), "-999 （Turfwright固有のエラー）");
+  EXPECT_EQ(TJVImport::JVErrorText(rc::Exception), "-999 （Turfwright固有のエラー）");
   EXPECT_EQ(TJVImport::JVErrorText(-3), "-3 （その他エラー）");
-  EXPECT_EQ(TJVImport::JVErrorText(-900), "-900 （その他エラー）");
+  EXPECT_EQ(TJVImport::JVErrorText(rc::Invalid), "-900 （その他エラー）");
 }
 
 TEST(JVImportCodes, DownloadErrorClass) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QSignalSpy>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -9,10 +10,13 @@
 
 #include "engine/ClassRace.h"
 #include "engine/ClassRaceCombo.h"
+#include "frame/UnitComboList.h"
 #include "support/TestDb.h"
 #include "engine/EngineTestLog.h"
 
 namespace {
+
+const std::vector<std::string>& Items(const TComboList& c) { return c.Items; }
 
 std::vector<std::string> Items(const QComboBox& c) {
   std::vector<std::string> out;
@@ -30,11 +34,6 @@ struct RaceComboTest : ::testing::Test {
     con.open(data.dbPath() + "/code.db");
     for (const auto& s : sql) con.execute(s);
     con.close();
-  }
-  void Area(QComboBox& area, const char* text) {
-    area.clear();
-    area.addItem(QString::fromUtf8(text));
-    area.setCurrentIndex(0);
   }
 };
 
@@ -75,13 +74,12 @@ TEST_F(RaceComboTest, RacecoursesByArea) {
        concat(kJraCodes, {chihoCodes.begin() + 1, chihoCodes.end()})},
   };
   for (const Case& c : cases) {
-    QComboBox area, jomei;
-    Area(area, c.area);
+    TComboList jomei;
     std::array<std::string, 100> codes;
     codes.fill("old");
-    TRaceCombo::FillJomeiCombo(area, jomei, codes);
+    TRaceCombo::FillJomeiCombo(c.area, jomei, codes);
     EXPECT_EQ(Items(jomei), c.items) << c.area;
-    EXPECT_EQ(jomei.currentIndex(), 0) << c.area;
+    EXPECT_EQ(jomei.ItemIndex, 0) << c.area;
     std::vector<std::string> expected = c.codes;
     expected.resize(codes.size());  // the other entries emptied
     EXPECT_EQ(std::vector<std::string>(codes.begin(), codes.end()), expected) << c.area;
@@ -92,26 +90,23 @@ TEST_F(RaceComboTest, RacecoursesByArea) {
 }
 
 TEST_F(RaceComboTest, AreaChangeEmptiesTheFirstFill) {
-  QComboBox area, jomei;
+  TComboList jomei;
   std::array<std::string, 100> codes;
-  Area(area, "");
-  TRaceCombo::FillJomeiCombo(area, jomei, codes);
+  TRaceCombo::FillJomeiCombo("", jomei, codes);
   EXPECT_EQ(codes[20], "48");
-  Area(area, "南関東");
-  TRaceCombo::FillJomeiCombo(area, jomei, codes);
+  TRaceCombo::FillJomeiCombo("南関東", jomei, codes);
   EXPECT_EQ(Items(jomei), kNankan);
   EXPECT_EQ(std::vector<std::string>(codes.begin(), codes.begin() + 5), kNankanCodes);
   for (size_t i = 5; i < codes.size(); ++i) EXPECT_EQ(codes[i], "") << i;
 }
 
 TEST_F(RaceComboTest, RacecourseBeyondTheCodeListIsLogged) {
-  QComboBox area, jomei;
-  Area(area, "南関東");
+  TComboList jomei;
   std::array<std::string, 3> codes;  // room for the empty item and two courses
-  TRaceCombo::FillJomeiCombo(area, jomei, codes);
+  TRaceCombo::FillJomeiCombo("南関東", jomei, codes);
   EXPECT_EQ(Items(jomei), (std::vector<std::string>{"", "浦和", "船橋"}));
   EXPECT_EQ(std::vector<std::string>(codes.begin(), codes.end()), (std::vector<std::string>{"", "42", "43"}));
-  EXPECT_EQ(jomei.currentIndex(), 0);
+  EXPECT_EQ(jomei.ItemIndex, 0);
   ASSERT_EQ(env.errors().size(), 1u);
   EXPECT_EQ(env.errors()[0].rfind("エラー : -999\r\n処理 : レース検索 - 競馬場コンボ構成\r\n内容 : ", 0), 0u)
       << env.errors()[0];
@@ -120,13 +115,12 @@ TEST_F(RaceComboTest, RacecourseBeyondTheCodeListIsLogged) {
 
 TEST_F(RaceComboTest, EmptyCodeTablesShowTheirMessage) {
   ChangeCodes({"DELETE FROM \"コンボ用競馬場コード\"", "DELETE FROM \"競走種別コード\"", "DELETE FROM \"重量種別コード\""});
-  QComboBox area, jomei, shubetsu, juryo;
-  Area(area, "中央");
+  TComboList jomei, shubetsu, juryo;
   std::array<std::string, 100> jo;
   std::array<uint8_t, 12> sh{};
   std::array<uint8_t, 5> ju{};
   sh.fill(7);
-  TRaceCombo::FillJomeiCombo(area, jomei, jo);
+  TRaceCombo::FillJomeiCombo("中央", jomei, jo);
   TRaceCombo::FillShubetsuCombo(shubetsu, sh);
   TRaceCombo::FillJuryoCombo(juryo, ju);
   EXPECT_EQ(env.dialogs.texts(),
@@ -135,9 +129,9 @@ TEST_F(RaceComboTest, EmptyCodeTablesShowTheirMessage) {
     EXPECT_EQ(p.type, twrt::MsgType::Error);
     EXPECT_EQ(p.buttons, twrt::MsgButtons::Ok);
   }
-  for (QComboBox* c : {&jomei, &shubetsu, &juryo}) {
+  for (TComboList* c : {&jomei, &shubetsu, &juryo}) {
     EXPECT_EQ(Items(*c), std::vector<std::string>{""});
-    EXPECT_EQ(c->currentIndex(), -1);  // nothing selected
+    EXPECT_EQ(c->ItemIndex, -1);  // nothing selected
   }
   EXPECT_EQ(sh[0], 7);  // entry 0 is not written
   EXPECT_FALSE(data.dm().tblKeibajoCombo.active());
@@ -146,7 +140,7 @@ TEST_F(RaceComboTest, EmptyCodeTablesShowTheirMessage) {
 }
 
 TEST_F(RaceComboTest, RaceTypesAndWeightTypesWithTheirCodes) {
-  QComboBox shubetsu, juryo;
+  TComboList shubetsu, juryo;
   std::array<uint8_t, 12> sh{};
   sh.fill(99);
   TRaceCombo::FillShubetsuCombo(shubetsu, sh);
@@ -155,20 +149,20 @@ TEST_F(RaceComboTest, RaceTypesAndWeightTypesWithTheirCodes) {
                                                        "アラブ系３歳", "アラブ系３歳以上", "アラブ系４歳以上"}));
   EXPECT_EQ(std::vector<int>(sh.begin(), sh.end()),
             (std::vector<int>{99, 11, 12, 13, 14, 18, 19, 21, 22, 23, 24, 99}));
-  EXPECT_EQ(shubetsu.currentIndex(), -1);
+  EXPECT_EQ(shubetsu.ItemIndex, -1);
 
   std::array<uint8_t, 5> ju{};
   TRaceCombo::FillJuryoCombo(juryo, ju);
   EXPECT_EQ(Items(juryo), (std::vector<std::string>{"", "ハンデ", "別定", "馬齢", "定量"}));
   EXPECT_EQ(std::vector<int>(ju.begin(), ju.end()), (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(juryo.currentIndex(), -1);
+  EXPECT_EQ(juryo.ItemIndex, -1);
   EXPECT_FALSE(data.dm().tblShubetsu.active());
   EXPECT_FALSE(data.dm().tblJuryo.active());
   EXPECT_TRUE(env.dialogs.prompts.empty());
 }
 
 TEST_F(RaceComboTest, CodeFillErrorsReachTheCaller) {
-  QComboBox juryo, shubetsu;
+  TComboList juryo, shubetsu;
   std::array<uint8_t, 4> small{};  // room for three weight types of four
   EXPECT_THROW(TRaceCombo::FillJuryoCombo(juryo, small), std::out_of_range);
   EXPECT_EQ(Items(juryo), (std::vector<std::string>{"", "ハンデ", "別定", "馬齢"}));  // what fitted
@@ -177,13 +171,13 @@ TEST_F(RaceComboTest, CodeFillErrorsReachTheCaller) {
   ChangeCodes({"INSERT INTO \"競走種別コード\" VALUES (300, '大', '大', '大きな種別')"});
   std::array<uint8_t, 12> sh{};
   EXPECT_THROW(TRaceCombo::FillShubetsuCombo(shubetsu, sh), std::out_of_range);
-  EXPECT_EQ(shubetsu.count(), 11);  // the code above 255 never became an item
+  EXPECT_EQ(shubetsu.Items.size(), 11u);  // the code above 255 never became an item
   EXPECT_FALSE(data.dm().tblShubetsu.active());
   EXPECT_TRUE(env.errors().empty());
 }
 
 TEST_F(RaceComboTest, FixedLists) {
-  QComboBox area, track, kakeshiki, share, kakuritsu, joken;
+  TComboList area, track, kakeshiki, share, kakuritsu, joken;
   TRaceCombo::FillTohyoAreaCombo(area);
   TRaceCombo::FillTrackCombo(track);
   TRaceCombo::FillKakeshikiCombo(kakeshiki);
@@ -193,7 +187,7 @@ TEST_F(RaceComboTest, FixedLists) {
   codes.fill(-5);
   TRaceCombo::FillJokenCombo(joken, codes);
   struct Case {
-    QComboBox* list;
+    TComboList* list;
     std::vector<std::string> items;
   } cases[] = {
       {&area, {"中央", "地方", "南関東", "南関東以外の地方"}},
@@ -205,20 +199,20 @@ TEST_F(RaceComboTest, FixedLists) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Items(*c.list), c.items);
-    EXPECT_EQ(c.list->currentIndex(), -1);
+    EXPECT_EQ(c.list->ItemIndex, -1);
   }
   // The class codes of the race table, not those of the condition files; entries above 6 untouched.
   EXPECT_EQ(std::vector<int32_t>(codes.begin(), codes.begin() + 8),
             (std::vector<int32_t>{0, 5, 10, 16, 701, 703, 999, -5}));
-  EXPECT_EQ(joken.findText("オープン"), 6);
+  EXPECT_EQ(std::find(joken.Items.begin(), joken.Items.end(), "オープン") - joken.Items.begin(), 6);
 
   // Filling again first empties the list.
   TRaceCombo::FillTrackCombo(track);
-  EXPECT_EQ(track.count(), 4);
+  EXPECT_EQ(track.Items.size(), 4u);
 
   std::array<int32_t, 6> few{};
-  QComboBox other;
-  other.addItem("keep");
+  TComboList other;
+  other.Items = {"keep"};
   EXPECT_THROW(TRaceCombo::FillJokenCombo(other, few), std::out_of_range);
   EXPECT_EQ(Items(other), std::vector<std::string>{"keep"});
 }
@@ -230,16 +224,22 @@ TEST_F(RaceComboTest, TrackNames) {
   EXPECT_EQ(TRace::GetTrackName(2), "ダート");
 }
 
+// The windows put the lists into their boxes with the frame's helper.
 TEST_F(RaceComboTest, FillsRaiseNoChangeSignals) {
   QComboBox area, jomei;
-  TRaceCombo::FillTohyoAreaCombo(area);
+  TComboList areas, courses;
+  TRaceCombo::FillTohyoAreaCombo(areas);
+  twrt::setComboList(area, areas);
   area.setCurrentIndex(2);
   QSignalSpy areaChanged(&area, &QComboBox::currentIndexChanged);
   QSignalSpy jomeiChanged(&jomei, &QComboBox::currentIndexChanged);
   std::array<std::string, 100> codes;
-  TRaceCombo::FillJomeiCombo(area, jomei, codes);
-  TRaceCombo::FillTohyoAreaCombo(area);
+  TRaceCombo::FillJomeiCombo(area.currentText().toStdString(), courses, codes);
+  twrt::setComboList(jomei, courses);
+  twrt::setComboList(area, areas);
   EXPECT_EQ(areaChanged.count(), 0);
   EXPECT_EQ(jomeiChanged.count(), 0);
   EXPECT_EQ(Items(jomei), kNankan);
+  EXPECT_EQ(jomei.currentIndex(), 0);
+  EXPECT_EQ(area.currentIndex(), -1);  // the refilled area list has nothing chosen
 }

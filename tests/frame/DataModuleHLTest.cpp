@@ -1,4 +1,5 @@
 #include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,42 @@ TEST_F(DataModuleTest, DamagedFileIsAnErrorEntryAndTheOthersStayUsable) {
   dm.tblRA.open();
   addRace(dm.tblRA, "06", 1, 13, 5, 3);
   EXPECT_EQ(dm.tblRA.recordCount(), 1);
+}
+
+TEST_F(DataModuleTest, FileOfAnotherSchemaVersionIsRefusedNamingIt) {
+  for (const char* name : {"race.db", "racese.db", "code.db"}) {
+    Connection con("version");
+    con.open(shipped(name));
+    EXPECT_EQ(con.userVersion(), twrt::schema::kVersion) << name;
+  }
+  struct Case {
+    const char* file;
+    int version;
+  };
+  for (const Case& c : {Case{"racese.db", 0}, Case{"code.db", 2}}) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(dbPath);
+    twrt::test::copyShippedDatabases(dbPath);
+    {
+      Connection con("old");
+      con.open(dbPath + "/" + c.file);
+      con.execute("PRAGMA user_version = " + std::to_string(c.version));
+    }
+    dialogs.prompts.clear();
+    TdmdHL dm;
+    ConnectDatabases(dm, dbPath);
+    const std::string f = c.file;
+    EXPECT_EQ(dm.conRace.connected(), f != "race.db");
+    EXPECT_EQ(dm.conCode.connected(), f != "code.db");
+    EXPECT_EQ(dm.conRacese.connected() || dm.conSokuhoRacese.connected(), f != "racese.db");
+    ASSERT_EQ(dialogs.prompts.size(), 1u);  // the error entry's box
+    const std::string& text = dialogs.prompts[0].text;
+    EXPECT_EQ(text.rfind("エラー : -999\r\n処理 : メインフォーム - データベース設定\r\n内容 : ", 0), 0u) << text;
+    EXPECT_NE(text.find("データベースファイルの版が違います : " + dbPath + "/" + f + "（版 " +
+                        std::to_string(c.version) + "、必要な版 1）"),
+              std::string::npos)
+        << text;
+  }
 }
 
 TEST_F(DataModuleTest, RaceConnectionsCloseAndReopenAlone) {

@@ -8,6 +8,7 @@
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
+#include "platform/ResultCodes.h"
 
 using namespace twrt;
 using twrt::test::at;
@@ -67,7 +68,7 @@ TEST_F(ErrorLogTest, EntryForms) {
       clock.set(c.when);
       if (c.kind == 0) log.AddLog("アプリケーション起動");
       if (c.kind == 1) log.AddTagLog("メインフォーム", "「DB設定」起動");
-      if (c.kind == 2) log.AddErrorLogNoDialog(-900, "ClassTablesNV - ReflectO3Text", "桁不足", "O3abc");
+      if (c.kind == 2) log.AddErrorLogNoDialog(rc::Invalid, "ClassTablesNV - ReflectO3Text", "桁不足", "O3abc");
       ASSERT_FALSE(log.lines().empty());
       EXPECT_EQ(log.lines().back(), c.expected);
       all.push_back(c.expected);
@@ -114,7 +115,7 @@ TEST_F(ErrorLogTest, NoOutputButOneErrorKeepsEarlierLinesAndAddsThisRun) {
     log.AddLog("アプリケーション起動");
     EXPECT_EQ(readFile(dayFile()), fileOf({"2024/01/05 8:00:00 アプリケーション起動"}));  // nothing yet
     log.SetShowDialog(false);
-    log.AddErrorLog(-999, "RaceClass - レース情報読込", "no such table", "");
+    log.AddErrorLog(rc::Exception, "RaceClass - レース情報読込", "no such table", "");
     EXPECT_TRUE(log.saveFlag());
     log.AddLog("アプリケーション終了");
   }
@@ -127,7 +128,7 @@ TEST_F(ErrorLogTest, NoOutputButOneErrorKeepsEarlierLinesAndAddsThisRun) {
 
 TEST_F(ErrorLogTest, ErrorBoxShowsTheFourLinesWithoutStamp) {
   TErrorLog log(true);
-  log.AddErrorLog(-999, "メインフォーム - データベース設定", "unable to open database file", "");
+  log.AddErrorLog(rc::Exception, "メインフォーム - データベース設定", "unable to open database file", "");
   ASSERT_EQ(dialogs.prompts.size(), 1u);
   EXPECT_EQ(dialogs.prompts[0].type, MsgType::Error);
   EXPECT_EQ(dialogs.prompts[0].buttons, MsgButtons::Ok);
@@ -140,12 +141,12 @@ TEST_F(ErrorLogTest, DialogsSwitchedOffStillWriteTheEntry) {
   {
     TErrorLog log(false);
     log.SetShowDialog(false);
-    log.AddErrorLog(-900, "自動運転 - 投票", "残高不足", "");
-    log.AddErrorLogNoDialog(-999, "自動運転 - 投票", "x", "y");
+    log.AddErrorLog(rc::Invalid, "自動運転 - 投票", "残高不足", "");
+    log.AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票", "x", "y");
     log.SetShowDialog(true);
-    log.AddErrorLogNoDialog(-999, "自動運転 - 投票", "never a box", "");
+    log.AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票", "never a box", "");
     EXPECT_TRUE(dialogs.prompts.empty());
-    log.AddErrorLog(-999, "自動運転 - 投票", "box again", "");
+    log.AddErrorLog(rc::Exception, "自動運転 - 投票", "box again", "");
     EXPECT_EQ(dialogs.prompts.size(), 1u);
   }
   std::string text = cp932::toUtf8(readFile(dayFile()));
@@ -174,7 +175,7 @@ TEST_F(ErrorLogTest, UndecodableDayFileIsNeverOverwritten) {
     TErrorLog log(output);
     log.SetShowDialog(false);
     log.AddLog("起動");
-    log.AddErrorLog(-999, "p", "c", "d");
+    log.AddErrorLog(rc::Exception, "p", "c", "d");
     EXPECT_TRUE(log.fileBlocked());
     EXPECT_EQ(log.lines().size(), 2u);  // the run's entries stay in memory
   }

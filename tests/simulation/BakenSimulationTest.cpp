@@ -20,14 +20,14 @@
 #include <string>
 
 #include "engine/ClassSimulationJoken.h"
-#include "engine/FrameChushutsuJoken.h"
+#include "forms/FrameChushutsuJoken.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/FormProgress.h"
 #include "frame/RightEdit.h"
 #include "platform/IniFile.h"
 #include "simulation/FormBakenSimulation.h"
-#include "simulation/FormBakenSimulationSetting.h"
+#include "forms/FormBakenSimulationSetting.h"
 #include "support/Click.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"

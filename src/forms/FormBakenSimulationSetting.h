@@ -22,7 +22,7 @@ enum class TTaishoUmaGroup : int { TsuJo, NagashiJiku, NagashiAite, Box, Frm1, F
 enum class TTaishoUmaField { None, RuleNumOrder1, RuleNumOrder2, Ritsu1, TanshoKitaichi1, HeikinTekichuRitsuKeisu1 };
 
 struct TTaishoUmaCheck {
-  int Result = 0;  // 0 or -900
+  int Result = 0;  // rc::Ok or rc::Invalid
   std::string Text;
   TTaishoUmaField Focus = TTaishoUmaField::None;
 };
@@ -55,12 +55,12 @@ class TfrmBakenSimulationSetting : public QDialog {
   Kakeshiki KeptKakeshiki() const { return kakeshiki_; }
   uint8_t KeptHoshiki() const { return hoshiki_; }
 
-  // Clears the rules of each existing record, then tests and stores the style's tab. 0 or -900.
+  // Clears the rules of each existing record, then tests and stores the style's tab. rc::Ok or rc::Invalid.
   int StoreSetting(Kakeshiki kakeshiki, uint8_t hoshiki);
   // Every rank, rate, 単勝 expected-value and coefficient edit empty, every rate kind 単勝率, every
   // average box unticked; マルチ keeps its state.
   void ClearNBFForm();
-  // The some-value tests alone (automatic mode), 0 or -900.
+  // The some-value tests alone (automatic mode), rc::Ok or rc::Invalid.
   int CheckNagashiInput();
   int CheckBoxInput();
   int CheckFormationInput();
@@ -116,7 +116,7 @@ class TfrmBakenSimulationSetting : public QDialog {
   int StoreFormation(Kakeshiki kakeshiki);
   void SetBoxJoken();
   void SetFormationJoken();
-  // The group test with its warning and focus; 0 or -900.
+  // The group test with its warning and focus; rc::Ok or rc::Invalid.
   int TestGroup(TTaishoUmaGroup g, const char* someValueText);
   // The some-value test alone with its warning.
   int TestSomeValue(TTaishoUmaGroup g, const char* text);

@@ -15,9 +15,10 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassSimulationJoken.h"
 #include "frame/RightEdit.h"
-#include "simulation/FormBakenSimulationSetting.h"
+#include "forms/FormBakenSimulationSetting.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
+#include "platform/ResultCodes.h"
 
 using G = TTaishoUmaGroup;
 using F = TTaishoUmaField;
@@ -52,39 +53,39 @@ TEST(TaishoUmaRuleCheck, Table) {
     std::string text;
     F focus;
   } cases[] = {
-      {"nothing given", rule({}), some, -900, some, F::None},
-      {"only the 単勝 expected value", rule({{"kit1", "100"}}), some, -900, some, F::None},
-      {"blanks are nothing", rule({{"rank1", "  "}, {"ritsu2", " "}}), some, -900, some, F::None},
-      {"the coefficients alone are nothing", rule({{"keisu1", "1"}}), some, -900, some, F::None},
+      {"nothing given", rule({}), some, rc::Invalid, some, F::None},
+      {"only the 単勝 expected value", rule({{"kit1", "100"}}), some, rc::Invalid, some, F::None},
+      {"blanks are nothing", rule({{"rank1", "  "}, {"ritsu2", " "}}), some, rc::Invalid, some, F::None},
+      {"the coefficients alone are nothing", rule({{"keisu1", "1"}}), some, rc::Invalid, some, F::None},
       {"a rank from is something", rule({{"rank1", "1"}, {"kit1", "100"}}), some, 0, "", F::None},
       {"the average box is something", rule({{"keisu1", "1.5"}}, true), some, 0, "", F::None},
       {"通常 has no some-value test", rule({}), nullptr, 0, "", F::None},
-      {"rank from 0", rule({{"rank1", "0"}}), some, -900, "入力値が不正です", F::RuleNumOrder1},
-      {"rank from 25", rule({{"rank1", "25"}}), some, -900, "入力値が不正です", F::RuleNumOrder1},
+      {"rank from 0", rule({{"rank1", "0"}}), some, rc::Invalid, "入力値が不正です", F::RuleNumOrder1},
+      {"rank from 25", rule({{"rank1", "25"}}), some, rc::Invalid, "入力値が不正です", F::RuleNumOrder1},
       {"rank from 24, to empty (99)", rule({{"rank1", "24"}}), some, 0, "", F::None},
-      {"rank to 100", rule({{"rank2", "100"}}), some, -900, "入力値が不正です", F::RuleNumOrder2},
-      {"rank to 0", rule({{"rank2", "0"}}), some, -900, "入力値が不正です", F::RuleNumOrder2},
-      {"rank from 5 to 3", rule({{"rank1", "5"}, {"rank2", "3"}}), some, -900, "入力値が不正です",
+      {"rank to 100", rule({{"rank2", "100"}}), some, rc::Invalid, "入力値が不正です", F::RuleNumOrder2},
+      {"rank to 0", rule({{"rank2", "0"}}), some, rc::Invalid, "入力値が不正です", F::RuleNumOrder2},
+      {"rank from 5 to 3", rule({{"rank1", "5"}, {"rank2", "3"}}), some, rc::Invalid, "入力値が不正です",
        F::RuleNumOrder1},
       {"rank 3 to 3", rule({{"rank1", "3"}, {"rank2", "3"}}), some, 0, "", F::None},
       {"rank to empty, from blank (1)", rule({{"rank2", "1"}}), some, 0, "", F::None},
-      {"rate 10 to 10", rule({{"ritsu1", "10"}, {"ritsu2", "10"}}), some, -900, "入力値が不正です", F::Ritsu1},
-      {"rate equal at four decimals", rule({{"ritsu1", "10"}, {"ritsu2", "10.00001"}}), some, -900,
+      {"rate 10 to 10", rule({{"ritsu1", "10"}, {"ritsu2", "10"}}), some, rc::Invalid, "入力値が不正です", F::Ritsu1},
+      {"rate equal at four decimals", rule({{"ritsu1", "10"}, {"ritsu2", "10.00001"}}), some, rc::Invalid,
        "入力値が不正です", F::Ritsu1},
       {"rate 10 to 10.0001", rule({{"ritsu1", "10"}, {"ritsu2", "10.0001"}}), some, 0, "", F::None},
       {"rate to empty (999999)", rule({{"ritsu1", "10"}}), some, 0, "", F::None},
       {"rate to no number (999999)", rule({{"ritsu1", "10"}, {"ritsu2", "1.2.3"}}), some, 0, "", F::None},
-      {"rate from 999999 to empty", rule({{"ritsu1", "999999"}}), some, -900, "入力値が不正です", F::Ritsu1},
-      {"average box ticked, coefficients empty", rule({{"rank1", "1"}}, true), some, -900,
+      {"rate from 999999 to empty", rule({{"ritsu1", "999999"}}), some, rc::Invalid, "入力値が不正です", F::Ritsu1},
+      {"average box ticked, coefficients empty", rule({{"rank1", "1"}}, true), some, rc::Invalid,
        "「単勝平均的中率」のチェック時は値の入力必須です", F::HeikinTekichuRitsuKeisu1},
-      {"average box ticked on 通常, coefficients empty", rule({}, true), nullptr, -900,
+      {"average box ticked on 通常, coefficients empty", rule({}, true), nullptr, rc::Invalid,
        "「単勝平均的中率」のチェック時は値の入力必須です", F::HeikinTekichuRitsuKeisu1},
       {"coefficient to alone", rule({{"keisu2", "2"}}, true), some, 0, "", F::None},
-      {"coefficients 2 to 1", rule({{"keisu1", "2"}, {"keisu2", "1"}}, true), some, -900, "入力値が不正です",
+      {"coefficients 2 to 1", rule({{"keisu1", "2"}, {"keisu2", "1"}}, true), some, rc::Invalid, "入力値が不正です",
        F::HeikinTekichuRitsuKeisu1},
       {"the average box replaces the rate window", rule({{"ritsu1", "10"}, {"ritsu2", "10"}, {"keisu1", "1"}}, true),
        some, 0, "", F::None},
-      {"単勝 expected value 5 to 5", rule({{"rank1", "1"}, {"kit1", "5"}, {"kit2", "5"}}), some, -900,
+      {"単勝 expected value 5 to 5", rule({{"rank1", "1"}, {"kit1", "5"}, {"kit2", "5"}}), some, rc::Invalid,
        "入力値が不正です", F::TanshoKitaichi1},
       {"単勝 expected value to empty", rule({{"rank1", "1"}, {"kit1", "5"}}), some, 0, "", F::None},
       {"通常 has no 単勝 expected value", rule({{"kit1", "5"}, {"kit2", "5"}}), nullptr, 0, "", F::None},
@@ -382,7 +383,7 @@ TEST_F(SettingTest, FormationStoresGroupByGroup) {
   Fill(autoJoken->TaishoUma);
   type("edtFrmRuleNumOrder1_1", "1");
   type("edtFrmRuleNumOrder3_1", "3");
-  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Sanrentan, 3), -900);
+  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Sanrentan, 3), rc::Invalid);
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"「単勝期待値」以外のいずれかは入力必須です"});
   EXPECT_EQ(sim->TaishoUma.Frm[0].RuleNumOrder1, "1");
   EXPECT_TRUE(sim->TaishoUma.Frm[1] == TTaishoUmaRule{});
@@ -394,7 +395,7 @@ TEST_F(SettingTest, FormationStoresGroupByGroup) {
   dialogs.prompts.clear();
   type("edtFrmRuleNumOrder2_1", "2");
   edit("edtFrmRuleNumOrder3_1")->clear();
-  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Sanrentan, 3), -900);
+  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Sanrentan, 3), rc::Invalid);
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"「単勝期待値」以外のいずれかは入力必須です"});
   EXPECT_EQ(sim->TaishoUma.Frm[1].RuleNumOrder1, "2");
 
@@ -416,7 +417,7 @@ TEST_F(SettingTest, FormationStoresGroupByGroup) {
   // A failing first group shows the formation text.
   dialogs.prompts.clear();
   dlg->ClearNBFForm();
-  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Umaren, 3), -900);
+  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Umaren, 3), rc::Invalid);
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{
                                  "フォーメーションを選択した場合、対象馬設定画面の「単勝期待値」以外のいずれかは入力必須です"});
   EXPECT_TRUE(sim->TaishoUma == TTaishoUmaJoken{});
@@ -436,7 +437,7 @@ TEST_F(SettingTest, SomeValueTextsOfEachStyle) {
   };
   for (const Case& c : cases) {
     dialogs.prompts.clear();
-    EXPECT_EQ(dlg->StoreSetting(c.k, c.style), -900);
+    EXPECT_EQ(dlg->StoreSetting(c.k, c.style), rc::Invalid);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.text});
     EXPECT_EQ(dialogs.prompts[0].type, twrt::MsgType::Warning);
     EXPECT_EQ(dialogs.prompts[0].buttons, twrt::MsgButtons::Ok);
@@ -444,7 +445,7 @@ TEST_F(SettingTest, SomeValueTextsOfEachStyle) {
   // 流し: the partners are tested after the axis.
   dialogs.prompts.clear();
   type("edtJikuRitsu2", "30");
-  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Umaren, 1), -900);
+  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Umaren, 1), rc::Invalid);
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"「単勝期待値」以外のいずれかは入力必須です"});
   // 通常 has no such test.
   dialogs.prompts.clear();
@@ -455,9 +456,9 @@ TEST_F(SettingTest, SomeValueTextsOfEachStyle) {
 TEST_F(SettingTest, AutomaticModeChecks) {
   const std::string text = "対象馬設定の「単勝期待値」以外のいずれかは入力必須です。";
   dlg->SetKakeshikiHoshiki(Kakeshiki::Umaren, 1);
-  EXPECT_EQ(dlg->CheckNagashiInput(), -900);
+  EXPECT_EQ(dlg->CheckNagashiInput(), rc::Invalid);
   type("edtJikuRuleNumOrder1", "1");
-  EXPECT_EQ(dlg->CheckNagashiInput(), -900);
+  EXPECT_EQ(dlg->CheckNagashiInput(), rc::Invalid);
   box("chkNagashiAiteHeikinTekichuRitsu")->setChecked(true);
   EXPECT_EQ(dlg->CheckNagashiInput(), 0);
   EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"「単勝期待値」以外のいずれかは入力必須です",
@@ -465,7 +466,7 @@ TEST_F(SettingTest, AutomaticModeChecks) {
 
   dialogs.prompts.clear();
   type("edtBoxTanshoKitaichi1", "90");  // not a value of this test
-  EXPECT_EQ(dlg->CheckBoxInput(), -900);
+  EXPECT_EQ(dlg->CheckBoxInput(), rc::Invalid);
   type("edtBoxRitsu1", "1");
   EXPECT_EQ(dlg->CheckBoxInput(), 0);
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{text});
@@ -476,7 +477,7 @@ TEST_F(SettingTest, AutomaticModeChecks) {
   type("edtFrmRuleNumOrder2_1", "1");
   EXPECT_EQ(dlg->CheckFormationInput(), 0);  // two legs
   dlg->SetKakeshikiHoshiki(Kakeshiki::Sanrenpuku, 3);
-  EXPECT_EQ(dlg->CheckFormationInput(), -900);  // the third leg counts
+  EXPECT_EQ(dlg->CheckFormationInput(), rc::Invalid);  // the third leg counts
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{text});
   // The some-value tests alone: a reversed rank range passes them.
   type("edtFrmRuleNumOrder3_1", "9");
@@ -526,7 +527,7 @@ TEST_F(SettingTest, DrivenThroughItsControls) {
   dialogs.prompts.clear();
   edit("edtBoxRitsu1")->setText("10");
   edit("edtBoxRitsu2")->setText("10");
-  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Wide, 2), -900);
+  EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Wide, 2), rc::Invalid);
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"入力値が不正です"});
   QWidget* focusShown = nullptr;
   QTimer::singleShot(0, dlg.get(), [&] {

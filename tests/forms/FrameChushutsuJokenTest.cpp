@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/FrameChushutsuJoken.h"
+#include "forms/FrameChushutsuJoken.h"
 #include "frame/RightEdit.h"
 #include "support/Click.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
+#include "platform/ResultCodes.h"
 
 namespace {
 
@@ -288,15 +289,15 @@ TEST_F(FrameTest, ValidateJokenOrderAndTexts) {
       {{}, 0, nullptr, nullptr},
       // a reversed range without its range box ticked is not checked
       {{{"edtKitaichi1", "5"}, {"edtKitaichi2", "3"}}, 0, nullptr, nullptr},
-      {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "5"}, {"edtKitaichi2", "5"}}, -900, "期待値の範囲指定が不正です",
+      {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "5"}, {"edtKitaichi2", "5"}}, rc::Invalid, "期待値の範囲指定が不正です",
        "edtKitaichi1"},
       {{{"chkOddsRange", ""}, {"edtOdds1", "5"}, {"edtOdds2", "5"}}, 0, nullptr, nullptr},
-      {{{"chkOddsRange", ""}, {"edtOdds1", "5"}, {"edtOdds2", "4.9"}}, -900, "オッズの範囲指定が不正です", "edtOdds1"},
+      {{{"chkOddsRange", ""}, {"edtOdds1", "5"}, {"edtOdds2", "4.9"}}, rc::Invalid, "オッズの範囲指定が不正です", "edtOdds1"},
       // empty upper: 999999
       {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "999998"}}, 0, nullptr, nullptr},
-      {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "999999"}}, -900, "期待値の範囲指定が不正です", "edtKitaichi1"},
+      {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "999999"}}, rc::Invalid, "期待値の範囲指定が不正です", "edtKitaichi1"},
       {{{"chkTekichuRitsuRange", ""}, {"edtTekichuRitsu1", "20"}, {"edtTekichuRitsu2", "10"}},
-       -900,
+       rc::Invalid,
        "的中率の範囲指定が不正です",
        "edtTekichuRitsu1"},
       // with the average mode on the multiple is checked in place of the hit rate
@@ -314,7 +315,7 @@ TEST_F(FrameTest, ValidateJokenOrderAndTexts) {
         {"chkKitaichiRange", ""},
         {"edtKitaichi1", "9"},
         {"edtKitaichi2", "1"}},
-       -900,
+       rc::Invalid,
        "平均的中率の範囲指定が不正です",
        "edtHeikinTekichuRitsuKeisu1"},
       // the first failure in the order wins
@@ -324,7 +325,7 @@ TEST_F(FrameTest, ValidateJokenOrderAndTexts) {
         {"chkOddsRange", ""},
         {"edtOdds1", "9"},
         {"edtOdds2", "1"}},
-       -900,
+       rc::Invalid,
        "オッズの範囲指定が不正です",
        "edtOdds1"},
       // both sums are checked whatever the sum mode; a disabled edit cannot take the focus
@@ -332,22 +333,22 @@ TEST_F(FrameTest, ValidateJokenOrderAndTexts) {
         {"edtTekichuRitsuGokei1", "9"},
         {"edtTekichuRitsuGokei2", "9"},
         {"chkTekichuRitsuGokeiTHTREnabled", ""}},
-       -900,
+       rc::Invalid,
        "的中率合計の範囲指定が不正です",
        nullptr},
       {{{"chkTekichuRitsuGokeiRange", ""}, {"edtTekichuRitsuGokei1", "9"}, {"edtTekichuRitsuGokei2", "9"}},
-       -900,
+       rc::Invalid,
        "的中率合計の範囲指定が不正です",
        "edtTekichuRitsuGokei1"},
       {{{"chkTekichuRitsuGokeiTHTREnabled", ""},
         {"chkTekichuRitsuGokeiTHTRRange", ""},
         {"edtTekichuRitsuGokeiTHTR1", "3"},
         {"edtTekichuRitsuGokeiTHTR2", "2"}},
-       -900,
+       rc::Invalid,
        "的中率合計（単平均的率指定）の範囲指定が不正です",
        "edtTekichuRitsuGokeiTHTR1"},
       {{{"chkKitaichiGokeiRange", ""}, {"edtKitaichiGokei1", "9"}, {"edtKitaichiGokei2", "1"}},
-       -900,
+       rc::Invalid,
        "期待値合計の範囲指定が不正です",
        "edtKitaichiGokei1"},
   };
@@ -473,7 +474,7 @@ TEST_F(FrameTest, AWarningDoesNotReenterWhileItsBoxIsOpen) {
   boxes.takes = edit("edtTekichuRitsu1");
   edit("edtOdds1")->setText("0.5");
   edit("edtOdds1")->setFocus();
-  EXPECT_EQ(fra->ValidateJoken(), -900);
+  EXPECT_EQ(fra->ValidateJoken(), rc::Invalid);
   EXPECT_EQ(boxes.maxDepth, 1);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"期待値の範囲指定が不正です"});
   EXPECT_EQ(QApplication::focusWidget(), edit("edtKitaichi1"));

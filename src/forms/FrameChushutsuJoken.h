@@ -44,7 +44,7 @@ class TfraChushutsuJoken : public QWidget {
 
   // Every edit empty, every box unticked, every switch off.
   void ClearJoken();
-  // The ranges of the ticked groups; the first failure warns, focuses its lower edit and gives -900.
+  // The ranges of the ticked groups; the first failure warns, focuses its lower edit and gives rc::Invalid.
   int ValidateJoken();
 
   // The thresholds as the edits hold them now.

@@ -1,4 +1,4 @@
-#include "engine/FrameChushutsuJoken.h"
+#include "forms/FrameChushutsuJoken.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "simulation/FormBakenSimulationSetting.h"
+#include "forms/FormBakenSimulationSetting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
