@@ -311,3 +311,27 @@ TEST_F(SimulationRun, IsTaishoBabaJotai) {
   const bool want[] = {false, true, false, true, false, false};
   for (int code = 0; code <= 5; ++code) EXPECT_EQ(r.IsTaishoBabaJotai(code), want[code]) << code;
 }
+
+TEST_F(SimulationRun, AnExceptionEndsTheRunWithAnErrorEntryNamingTheRace) {
+  load(day);
+  const auto races = loadedRaces();
+  const jvgen::Race& bad = *races.at(2);
+  // A running horse without a frame: the 枠連 step of the hit rates cannot place it.
+  data.dm().conRacese.execute("UPDATE \"馬毎レース情報\" SET \"枠番\" = 0 WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND "
+                              "\"レース番号\" = ? AND \"馬番\" = 1",
+                              {db::dateValue(bad.date), bad.jo, int64_t{bad.raceNo}});
+  TSimulationRunJoken j = joken();
+  j.ShukeiTanni = TShukeiTanni::Race;
+  const auto& r = simulate(j);
+  EXPECT_EQ(r.Code, rc::Exception);
+  EXPECT_FALSE(r.HasTotals);
+  EXPECT_EQ(r.Rows.size(), 2u);
+  EXPECT_EQ(progress.finished, 1);
+  const std::string detail = "開催日 = " + fmt::shortDate(bad.date) + "\r\n競馬場 = " + bad.jo + "\r\nレース番号 = " +
+                             std::to_string(bad.raceNo);
+  ASSERT_EQ(dialogs.texts().size(), 1u);
+  const std::string entry = dialogs.texts()[0];
+  EXPECT_EQ(entry.rfind("エラー : -999\r\n処理 : 馬券購入シミュレーション - 統計処理\r\n内容 : std::out_of_range ", 0), 0u)
+      << entry;
+  EXPECT_NE(entry.find("\r\n詳細 : " + detail), std::string::npos) << entry;
+}
