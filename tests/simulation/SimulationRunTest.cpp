@@ -335,3 +335,28 @@ TEST_F(SimulationRun, AnExceptionEndsTheRunWithAnErrorEntryNamingTheRace) {
       << entry;
   EXPECT_NE(entry.find("\r\n詳細 : " + detail), std::string::npos) << entry;
 }
+
+TEST_F(SimulationRun, AFailedOddsReadEndsTheRunWithoutAMessageOfItsOwn) {
+  load(day);
+  const auto races = loadedRaces();
+  const jvgen::Race& bad = *races.at(4);
+  // The first 単勝 entry of the race's O1 line gets a horse number that is no number.
+  const std::string path = datapath::oddsFile(config.DBPath, datapath::Org::JRA, "O1", day.date);
+  std::string bytes = test::readFile(path);
+  const std::string line = jvgen::oddsRecords(bad).at(0);
+  const std::size_t at = bytes.find(line);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + 43, 2, "0X");
+  test::writeFile(path, bytes);
+  TSimulationRunJoken j = joken();
+  j.ShukeiTanni = TShukeiTanni::Race;
+  const auto& r = simulate(j);
+  EXPECT_EQ(r.Code, rc::Invalid);
+  EXPECT_FALSE(r.HasTotals);
+  EXPECT_EQ(r.Rows.size(), 4u);
+  // Only the reader's own error entry.
+  const auto texts = dialogs.texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("エラー : -999\r\n処理 : RaceClass - 単複枠オッズ読込", 0), 0u) << texts[0];
+  EXPECT_TRUE(shell.sounds.empty());
+}
