@@ -2,6 +2,8 @@
 // Helpers shared by the benchmarks that write the race database.
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +16,13 @@
 namespace twrt::bench {
 
 namespace fs = std::filesystem;
+
+// A positive whole number from the environment, else `fallback` (the size of a generated range).
+inline int envCount(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  const int n = v ? std::atoi(v) : 0;
+  return n > 0 ? n : fallback;
+}
 
 // A fresh folder under the system's temporary folder, removed at the end of the scope.
 class ScratchDir {

@@ -29,11 +29,7 @@ using namespace twrt;
 
 namespace {
 
-int importDays() {
-  const char* v = std::getenv("TWRT_BENCH_IMPORT_DAYS");
-  const int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : 365;
-}
+int importDays() { return bench::envCount("TWRT_BENCH_IMPORT_DAYS", 365); }
 
 // The generated link folder, made once for the whole program.
 struct Year {

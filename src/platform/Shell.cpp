@@ -6,6 +6,9 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <vector>
 
@@ -55,8 +58,23 @@ bool DesktopShell::moveToTrash(const std::string& path) {
   return QFile::moveToTrash(QString::fromStdString(path));
 }
 
-void DesktopShell::playSound(const std::string&) {
-  // No sound service yet; the work that plays sounds brings it.
+bool DesktopShell::playSound(const std::string& file) {
+  const QFileInfo info(QString::fromStdString(file));
+  if (file.empty() || !info.isFile() || !info.isReadable()) return false;
+  QString player;
+  for (const char* name : kSoundPlayers) {
+    player = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!player.isEmpty()) break;
+  }
+  if (player.isEmpty()) return false;
+  // An absolute path never starts with "-", so the player cannot take the name for an option.
+  QProcess p;
+  p.setProgram(player);
+  p.setArguments({info.absoluteFilePath()});
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.setStandardErrorFile(QProcess::nullDevice());
+  return p.startDetached();
 }
 
 }  // namespace twrt

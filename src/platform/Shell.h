@@ -13,7 +13,11 @@ class Shell {
   virtual bool openUrl(const std::string& url) = 0;
   // Moves a file or folder to the trash; a symbolic link is moved itself, never its target.
   virtual bool moveToTrash(const std::string& path) = 0;
-  virtual void playSound(const std::string& file) = 0;
+  // Plays a sound file without waiting: a player program (paplay, pw-play or aplay, the first found on the
+  // PATH) is started as a child process with the file's absolute path as its only argument, never through a
+  // shell. True when a player was started; a file that does not exist or cannot be read, or no player,
+  // does nothing (false).
+  virtual bool playSound(const std::string& file) = 0;
 };
 
 class DesktopShell : public Shell {
@@ -21,8 +25,11 @@ class DesktopShell : public Shell {
   bool isAdministrator() override;
   bool openUrl(const std::string& url) override;
   bool moveToTrash(const std::string& path) override;
-  void playSound(const std::string& file) override;
+  bool playSound(const std::string& file) override;
 };
+
+// The player programs playSound tries, in order.
+inline constexpr const char* kSoundPlayers[] = {"paplay", "pw-play", "aplay"};
 
 // True for an address whose scheme is http or https.
 bool isWebAddress(const std::string& url);

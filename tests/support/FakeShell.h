@@ -20,7 +20,10 @@ class FakeShell : public Shell {
     return isWebAddress(url) && !noBrowser;
   }
   bool moveToTrash(const std::string& path) override { return real.moveToTrash(path); }
-  void playSound(const std::string& file) override { sounds.push_back(file); }
+  bool playSound(const std::string& file) override {
+    sounds.push_back(file);
+    return true;
+  }
 
   bool administrator = true;
   bool noBrowser = false;  // the desktop opens no address
