@@ -123,7 +123,7 @@ TSimulationRunJoken baseJoken() {
   j.Kensaku.Kikan2 = {2099, 12, 31};
   j.Kaime.Hoshiki = TKaimeHoshiki::TsuJo;
   j.Kaime.HaibunKubun = THaibunKubun::Kinto;
-  j.Kaime.HaibunKingaku = 100;
+  j.Kaime.HaibunKingaku = twrt::Yen(100);
   j.TanshoRitsuKeisanCode = TanshoRitsuKeisan::TanshoShare;
   return j;
 }
@@ -145,14 +145,14 @@ TSimulationRunJoken condition(int which) {
       j.Kaime.TaishoUma.NagashiMulti = true;
       // The equal payout needs 100 yen for every ticket: 816 of them with 18 runners.
       j.Kaime.HaibunKubun = THaibunKubun::KintoHaraimodoshi;
-      j.Kaime.HaibunKingaku = 100000;
+      j.Kaime.HaibunKingaku = twrt::Yen(100000);
       break;
     case 3:
       // 4,896 tickets with 18 runners.
       j.Kaime.Kakeshiki = K::Sanrentan;
       j.Kaime.Hoshiki = TKaimeHoshiki::Box;
       j.Kaime.HaibunKubun = THaibunKubun::KintoHaraimodoshi;
-      j.Kaime.HaibunKingaku = 500000;
+      j.Kaime.HaibunKingaku = twrt::Yen(500000);
       break;
     default:
       j.Kaime.Kakeshiki = K::Umaren;

@@ -69,7 +69,7 @@ std::string SimulationKaimeText(const TTohyoKaime& list, K simulated) {
   std::string text;
   for (int i = 0; i < list.Count; ++i) {
     const _TohyoKaimeWork& t = list.Kaime.at(static_cast<std::size_t>(i));
-    if (t.Kingaku == 0) continue;
+    if (t.Kingaku == twrt::Yen(0)) continue;
     if (!text.empty()) text += ' ';
     if (t.Kakeshiki != simulated) text += '*';
     text += FormatKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3);
@@ -199,16 +199,16 @@ int TSimulationRun::HaibunHaraimodoshiTohyoKaime() {
     race_->ClearKaimeList(n);
     for (int i = 0; i < n; ++i) {
       const _TohyoKaimeWork& t = list.Kaime.at(static_cast<std::size_t>(i));
-      race_->AddKaime(CodeOf(t.Kakeshiki), t.Uma1, t.Uma2, t.Uma3);
+      race_->AddKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3);
     }
     int32_t count = 0;
-    int64_t total = 0;
+    twrt::Yen total;
     race_->KingakuHaibun(2, joken_.Kaime.HaibunKingaku, count, total);
     list.Clear();
     for (int i = 0; i < n; ++i) {
       const RaceKaimeWork& w = race_->Kaime[i];
-      if (w.Kingaku <= 0) continue;
-      const int r = list.AddKaime(static_cast<K>(w.Kakeshiki), w.Uma1, w.Uma2, w.Uma3, w.Kingaku, w.TekichuRitsu);
+      if (w.Kingaku <= twrt::Yen(0)) continue;
+      const int r = list.AddKaime(w.Kakeshiki, w.Uma1, w.Uma2, w.Uma3, w.Kingaku, w.TekichuRitsu);
       if (r != rc::Ok) throw std::runtime_error("購入買い目を追加できません（" + std::to_string(r) + "）");
     }
     return rc::Ok;
@@ -238,7 +238,7 @@ int TSimulationRun::readOdds(bool jra, TanshoRitsuKeisan source) {
     }
     std::sort(kinds.begin(), kinds.end());
     for (K kind : kinds) {
-      const int r = jra ? race.ReadOddsKakeshikiJRA(CodeOf(kind)) : race.ReadOddsKakeshikiNAR(CodeOf(kind));
+      const int r = jra ? race.ReadOddsKakeshikiJRA(kind) : race.ReadOddsKakeshikiNAR(kind);
       if (r != rc::Ok) return rc::Invalid;
     }
   }
@@ -286,7 +286,7 @@ TSimulationRun::Step TSimulationRun::race(const TSimulationRace& r, TSimulationT
     code = rc::Invalid;
     return Step::Stop;
   }
-  if (!race.IsBetTypeOnSale(CodeOf(k))) {
+  if (!race.IsBetTypeOnSale(k)) {
     skip(TSimulationSkip::NotOnSale);
     return Step::Next;
   }
@@ -341,10 +341,10 @@ TSimulationRun::Step TSimulationRun::race(const TSimulationRace& r, TSimulationT
   TSimulationCounts& c = t.Counts;
   c.Races = 1;
   c.Tickets = list.Count;
-  c.Purchase = list.GokeiKingaku;
+  c.Purchase = list.GokeiKingaku.value;
   for (int i = 0; i < list.Count; ++i) {
     const _TohyoKaimeWork& ticket = list.Kaime.at(static_cast<std::size_t>(i));
-    const int64_t pay = haito_->GetHaraimodoshi(ticket.Kakeshiki, ticket.Uma1, ticket.Uma2, ticket.Uma3);
+    const int64_t pay = haito_->GetHaraimodoshi(ticket.Kakeshiki, ticket.Uma1, ticket.Uma2, ticket.Uma3).value;
     if (pay > 0) {
       c.Payout = twrt::checkedAdd(c.Payout, twrt::checkedMul(ticket.Kosu, pay));
       ++c.Hits;

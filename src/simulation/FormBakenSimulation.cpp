@@ -159,7 +159,7 @@ std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 // ---------------------------------------------------------------------------------------------
 // The window's side of a run.
 
-class TfrmBakenSimulation::RunProgress : public TSimulationProgress {
+class TfrmBakenSimulation::RunProgress : public TSimulationGridProgress {
  public:
   explicit RunProgress(TfrmBakenSimulation& w) : w_(w) {}
   void SetMaxCount(int races) override {
@@ -170,7 +170,7 @@ class TfrmBakenSimulation::RunProgress : public TSimulationProgress {
     QApplication::processEvents();
   }
   bool IsCancelled() const override { return frmProgress && frmProgress->IsCancelled(); }
-  void AddRow(const TSimulationRow& row) override { w_.AddResultRow(row); }
+  void AddRow(const TSimulationGridRow& row) override { w_.AddResultRow(row); }
   void CloseProgress() override {
     if (frmProgress) frmProgress->close();
   }
@@ -919,7 +919,7 @@ Qt::Alignment TfrmBakenSimulation::grdSimulationGetAlignment(int row, int col) {
   }
 }
 
-void TfrmBakenSimulation::AddResultRow(const TSimulationRow& row) {
+void TfrmBakenSimulation::AddResultRow(const TSimulationGridRow& row) {
   const int r = grdSimulation->rowCount();
   grdSimulation->insertRow(r);
   for (int c = 0; c < 11; ++c) {
@@ -929,7 +929,7 @@ void TfrmBakenSimulation::AddResultRow(const TSimulationRow& row) {
   }
 }
 
-void TfrmBakenSimulation::ShowTotals(const TSimulationTotals& t) {
+void TfrmBakenSimulation::ShowTotals(const TSimulationGridTotals& t) {
   auto set = [](QLineEdit* e, const std::string& s) { e->setText(qstr(s)); };
   set(txtTotalKonyuKingaku, t.KonyuKingaku);
   set(txtTotalHaraimodoshiKingaku, t.HaraimodoshiKingaku);

@@ -67,8 +67,8 @@ class TfrmBakenSimulation : public QWidget, public TConfigChangeAware {
   void ConfigChanged() override { ApplyConfigChange(); }
 
   // A row appended to the result grid; the totals of a finished run.
-  void AddResultRow(const TSimulationRow& row);
-  void ShowTotals(const TSimulationTotals& totals);
+  void AddResultRow(const TSimulationGridRow& row);
+  void ShowTotals(const TSimulationGridTotals& totals);
   // Alignment of a cell of the result grid (row -1 is the header).
   static Qt::Alignment grdSimulationGetAlignment(int row, int col);
 

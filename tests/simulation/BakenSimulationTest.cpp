@@ -41,10 +41,10 @@ namespace {
 // A run that hands the window's side and the conditions to the test.
 class FakeRunner : public TSimulationRunner {
  public:
-  std::function<TSimulationOutcome(const TSimulationInput&, TSimulationProgress&)> body;
+  std::function<TSimulationOutcome(const TSimulationInput&, TSimulationGridProgress&)> body;
   int runs = 0;
   TSimulationInput last;
-  TSimulationOutcome Run(const TSimulationInput& input, TSimulationProgress& progress) override {
+  TSimulationOutcome Run(const TSimulationInput& input, TSimulationGridProgress& progress) override {
     ++runs;
     last = input;
     return body ? body(input, progress) : TSimulationOutcome{};
@@ -373,12 +373,12 @@ TEST_F(SimulationWindowTest, RunGetsTheCheckedConditionsAndShowsItsResults) {
   e.Kyori1 = "1600";
   e.YY1 = "2012";
   win->ShowEntry(e);
-  runner->body = [](const TSimulationInput&, TSimulationProgress& p) {
+  runner->body = [](const TSimulationInput&, TSimulationGridProgress& p) {
     p.SetMaxCount(2);
     p.Step();
     p.AddRow({{"2012/01/05", "中山", "11", "01-02 03-04", "的中", "200", "1,530", "50.0%", "100.0%", "1,330", "1,330"}});
     p.Step();
-    TSimulationTotals t;
+    TSimulationGridTotals t;
     t.KonyuKingaku = "200";
     t.Shushi = "1,330";
     t.KaishuRitsu = "765.0%";
@@ -429,7 +429,7 @@ TEST_F(SimulationWindowTest, RunGetsTheCheckedConditionsAndShowsItsResults) {
 TEST_F(SimulationWindowTest, OnlyCancelIsReachableAndClosingIsRefusedWhileRunning) {
   Passing();
   bool sawLock = false;
-  runner->body = [&](const TSimulationInput&, TSimulationProgress& p) {
+  runner->body = [&](const TSimulationInput&, TSimulationGridProgress& p) {
     EXPECT_TRUE(win->Running());
     EXPECT_FALSE(host.isEnabled());
     for (const char* b : {"btnSimulate", "btnSaveJoken", "btnLoadJoken", "btnClearJoken", "btnClose"})

@@ -89,7 +89,7 @@ struct SimulationRunFixture : TablesJVFixture {
     j.Kaime.Kakeshiki = Kakeshiki::Tansho;
     j.Kaime.Hoshiki = TKaimeHoshiki::TsuJo;
     j.Kaime.HaibunKubun = THaibunKubun::Kinto;
-    j.Kaime.HaibunKingaku = 100;
+    j.Kaime.HaibunKingaku = twrt::Yen(100);
     j.TanshoRitsuKeisanCode = TanshoRitsuKeisan::TanshoShare;
     return j;
   }

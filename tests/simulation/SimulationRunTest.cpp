@@ -230,7 +230,7 @@ TEST_F(SimulationRun, SubstitutesReadTheCoverOddsAndMarkTheCovers) {
   load(day);
   TSimulationRunJoken j = joken();
   j.Kaime.Kakeshiki = K::Umaren;
-  j.Kaime.HaibunKingaku = 1000;  // a stake that two 馬単 covers fit in
+  j.Kaime.HaibunKingaku = twrt::Yen(1000);  // a stake that two 馬単 covers fit in
   j.DaiyoEnabled = true;
   j.ShukeiTanni = TShukeiTanni::Race;
   const auto& r = simulate(j);
@@ -262,7 +262,7 @@ TEST_F(SimulationRun, EqualPayoutRestakesTheWholeList) {
   load(day);
   TSimulationRunJoken j = joken();
   j.Kaime.HaibunKubun = THaibunKubun::KintoHaraimodoshi;
-  j.Kaime.HaibunKingaku = 10000;
+  j.Kaime.HaibunKingaku = twrt::Yen(10000);
   j.ShukeiTanni = TShukeiTanni::Race;
   const auto& r = simulate(j);
   ASSERT_EQ(r.Code, 0);
@@ -278,7 +278,7 @@ TEST_F(SimulationRun, EqualPayoutRefusesAListLargerThanTheRaceList) {
   load(day);
   TSimulationRunJoken j = joken();
   j.Kaime.HaibunKubun = THaibunKubun::KintoHaraimodoshi;
-  j.Kaime.HaibunKingaku = 1000;
+  j.Kaime.HaibunKingaku = twrt::Yen(1000);
   TSimulationRun r(data.dm(), log, config, j);
   const jvgen::Race& g = day.races.front();
   TRace& race = r.Race();
@@ -289,18 +289,18 @@ TEST_F(SimulationRun, EqualPayoutRefusesAListLargerThanTheRaceList) {
   TTohyoKaime& list = r.Kosei().TohyoKaime();
   EXPECT_EQ(r.HaibunHaraimodoshiTohyoKaime(), rc::NotFound);
   // Two horses at 100 yen each become an equal payout of 1,000 yen, by their odds.
-  ASSERT_EQ(list.AddKaime(K::Tansho, 1, 0, 0, 100, 10), 0);
-  ASSERT_EQ(list.AddKaime(K::Tansho, 2, 0, 0, 100, 10), 0);
+  ASSERT_EQ(list.AddKaime(K::Tansho, 1, 0, 0, twrt::Yen(100), 10), 0);
+  ASSERT_EQ(list.AddKaime(K::Tansho, 2, 0, 0, twrt::Yen(100), 10), 0);
   ASSERT_EQ(r.HaibunHaraimodoshiTohyoKaime(), 0);
   EXPECT_EQ(list.Count, 2);
-  EXPECT_LE(list.GokeiKingaku, 1000);
-  EXPECT_GT(list.GokeiKingaku, 200);
+  EXPECT_LE(list.GokeiKingaku, twrt::Yen(1000));
+  EXPECT_GT(list.GokeiKingaku, twrt::Yen(200));
   const double o1 = race.Tansho[1].Odds.value / 10.0, o2 = race.Tansho[2].Odds.value / 10.0;
   // The shorter price takes the larger stake.
   EXPECT_TRUE(o1 < o2 ? list.Kaime[0].Kingaku >= list.Kaime[1].Kingaku : list.Kaime[0].Kingaku <= list.Kaime[1].Kingaku);
   // One ticket more than the race's ticket list holds.
   list.Clear();
-  for (int i = 0; i <= TRace::kKaimeLast; ++i) ASSERT_EQ(list.AddKaime(K::Tansho, 1 + i % g.n(), 0, 0, 100, 1), 0);
+  for (int i = 0; i <= TRace::kKaimeLast; ++i) ASSERT_EQ(list.AddKaime(K::Tansho, 1 + i % g.n(), 0, 0, twrt::Yen(100), 1), 0);
   EXPECT_EQ(r.HaibunHaraimodoshiTohyoKaime(), rc::Exception);
 }
 

@@ -166,18 +166,18 @@ TEST(SimulationTally, MoneyOverflowStopsInsteadOfWrapping) {
 
 TEST(SimulationKaimeText, CoversMarkedAndLongListsCut) {
   auto list = std::make_unique<TTohyoKaime>();
-  ASSERT_EQ(list->AddKaime(K::Umaren, 3, 7, 0, 300, 5), 0);
-  ASSERT_EQ(list->AddKaime(K::Umatan, 3, 7, 0, 100, 2), 0);
-  ASSERT_EQ(list->AddKaime(K::Umaren, 4, 5, 0, 0, 1), 0);  // no stake: not listed
-  ASSERT_EQ(list->AddKaime(K::Umatan, 7, 3, 0, 200, 2), 0);
+  ASSERT_EQ(list->AddKaime(K::Umaren, 3, 7, 0, twrt::Yen(300), 5), 0);
+  ASSERT_EQ(list->AddKaime(K::Umatan, 3, 7, 0, twrt::Yen(100), 2), 0);
+  ASSERT_EQ(list->AddKaime(K::Umaren, 4, 5, 0, twrt::Yen(0), 1), 0);  // no stake: not listed
+  ASSERT_EQ(list->AddKaime(K::Umatan, 7, 3, 0, twrt::Yen(200), 2), 0);
   EXPECT_EQ(SimulationKaimeText(*list, K::Umaren), "03-07 *03>07 *07>03");
   EXPECT_EQ(SimulationKaimeText(*list, K::Umatan), "*03-07 03>07 07>03");
 
   // ３連単 tickets take 8 characters and a blank: 3,333 of them make 29,996 characters, one more passes 30,000.
   list->Clear();
-  for (int i = 0; i < 3333; ++i) ASSERT_EQ(list->AddKaime(K::Sanrentan, 1 + i % 18, 2, 3, 100, 0.1), 0);
+  for (int i = 0; i < 3333; ++i) ASSERT_EQ(list->AddKaime(K::Sanrentan, 1 + i % 18, 2, 3, twrt::Yen(100), 0.1), 0);
   EXPECT_EQ(SimulationKaimeText(*list, K::Sanrentan).size(), 29996u);
-  ASSERT_EQ(list->AddKaime(K::Sanrentan, 1, 2, 3, 100, 0.1), 0);
+  ASSERT_EQ(list->AddKaime(K::Sanrentan, 1, 2, 3, twrt::Yen(100), 0.1), 0);
   EXPECT_EQ(SimulationKaimeText(*list, K::Sanrentan), kKaimeTasuText);
 }
 
