@@ -66,6 +66,8 @@ struct GateCase {
   bool applied;
 };
 
+void PrintTo(const GateCase& c, std::ostream* os) { *os << "jo " << c.jo << " kind " << c.dataKubun; }
+
 struct RaceSokuhoGate : RaceSokuho, ::testing::WithParamInterface<GateCase> {};
 
 TEST_P(RaceSokuhoGate, OnlyWhileTheTableHoldsNoLaterData) {
