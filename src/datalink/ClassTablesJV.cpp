@@ -296,6 +296,23 @@ bool isOddsType(std::string_view type) {
   return type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6';
 }
 
+// Commits (1) or rolls back (any other value). A commit that failed leaves nothing half-written:
+// the batch goes back as a whole, and the error is thrown on.
+void endTransaction(db::Connection& con, uint8_t commit) {
+  try {
+    if (commit == 1)
+      con.commitTrans();
+    else
+      con.rollbackTrans();
+  } catch (...) {
+    try {
+      con.rollbackTrans();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 bool tableKind(std::string_view type, int& kind) {
   if (type == "RA") kind = 0;
   else if (type == "SE") kind = 1;
@@ -356,17 +373,9 @@ int TJVTables::CloseTables(const std::string& recordType, uint8_t commit) {
   db::Connection& con = ConnectionOf(static_cast<Kind>(k));
   open_[k] = false;
   try {
-    if (commit == 1)
-      con.commitTrans();
-    else
-      con.rollbackTrans();
+    endTransaction(con, commit);
     return rc::Ok;
   } catch (const std::exception& e) {
-    // A commit that failed leaves nothing half-written: the batch goes back as a whole.
-    try {
-      con.rollbackTrans();
-    } catch (...) {
-    }
     if (ErrorLog)
       ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - CloseTables", e.what(), "レコード種別 = " + recordType);
     return rc::Invalid;
@@ -392,17 +401,23 @@ int TJVTables::ReflectRecord(std::string_view line) {
     if (RecordType == "RA") return ReflectRA();
     if (RecordType == "SE") return ReflectSE();
     if (RecordType == "HR") return ReflectHR();
-    if (RecordType == "O1") return ReflectO1Text();
-    if (RecordType == "O2") return ReflectO2Text();
-    if (RecordType == "O3") return ReflectO3Text();
-    if (RecordType == "O4") return ReflectO4Text();
-    if (RecordType == "O5") return ReflectO5Text();
-    if (RecordType == "O6") return ReflectO6Text();
+    if (isOddsType(RecordType)) return ReflectOddsKind();
     // WH, WE, AV, JC, TC and CC belong to the real-time writers, which store them only from the
     // real-time fetches; in a stored-data read they are skipped like any other kind.
     return rc::Skip;
   } catch (const std::exception& e) {
     return FailedOn("ReflectRecord", e);
+  }
+}
+
+int TJVTables::ReflectOddsKind() {
+  switch (RecordType[1]) {
+    case '1': return ReflectO1Text();
+    case '2': return ReflectO2Text();
+    case '3': return ReflectO3Text();
+    case '4': return ReflectO4Text();
+    case '5': return ReflectO5Text();
+    default: return ReflectO6Text();
   }
 }
 
@@ -421,10 +436,12 @@ int TJVTables::ApplyRowRules(jv::TableRows& rows, int (TJVTables::*update)()) {
   return (this->*update)();
 }
 
-int TJVTables::Update(Kind kind) {
+int TJVTables::Update(Kind kind) { return Update(kind, RowsOf(kind)); }
+
+int TJVTables::Update(Kind kind, jv::TableRows& rows) {
   try {
     cut(fieldsOf(static_cast<int>(kind)), Line, values_);
-    RowsOf(kind).write(values_);
+    rows.write(values_);
     return rc::Ok;
   } catch (const std::exception& e) {
     return UpdateFailed(kind, e);
@@ -482,21 +499,25 @@ int TJVTables::ReflectHR() {
     key_ = {db::dateValue(jv::date(jv::field(Line, 12, 8))), jv::text(jv::field(Line, 20, 2)),
             int64_t{jv::strictNumber(jv::field(Line, 26, 2), "レース番号")}};
     hr_.find(key_);
-    if (hr_.found()) {
-      if (db::dateLater(hr_.rowDate(), MakeDate)) return rc::Older;
-      const char kind = DataKubun.empty() ? ' ' : DataKubun[0];
-      if (kind < '0' || kind > '9') throw jv::RecordError("データ区分が数字ではありません : '" + jv::text(DataKubun) + "'");
-      if (kind == '0' || kind == '9') {
-        hr_.remove();
-        return rc::Ok;
-      }
-      return UpdateHR();
-    }
-    if (DataKubun == "9" || DataKubun == "0") return rc::Ok;
-    return UpdateHR();
+    return ApplyHRRowRules(hr_);
   } catch (const std::exception& e) {
     return FailedOn("ReflectHR", e);
   }
+}
+
+int TJVTables::ApplyHRRowRules(jv::TableRows& rows) {
+  if (rows.found()) {
+    if (db::dateLater(rows.rowDate(), MakeDate)) return rc::Older;
+    const char kind = DataKubun.empty() ? ' ' : DataKubun[0];
+    if (kind < '0' || kind > '9') throw jv::RecordError("データ区分が数字ではありません : '" + jv::text(DataKubun) + "'");
+    if (kind == '0' || kind == '9') {
+      rows.remove();
+      return rc::Ok;
+    }
+    return Update(Kind::HR, rows);
+  }
+  if (DataKubun == "9" || DataKubun == "0") return rc::Ok;
+  return Update(Kind::HR, rows);
 }
 
 int TJVTables::UpdateHR() { return Update(Kind::HR); }
@@ -697,4 +718,173 @@ void TJVBatch::Abandon() {
   open_ = false;
   batch_ = 0;
   tables_.CloseTables(type_, 0);
+}
+
+// ---- real-time data ----
+
+struct TJVTables::SokuhoRows {
+  explicit SokuhoRows(TdmdHL& dm)
+      : ra(dm.conSokuhoRace, tables::RaceShosai, columnsOf(raFields()), kRaceKey),
+        se(dm.conSokuhoRacese, tables::UmagotoRace, columnsOf(seFields()), kHorseKey),
+        hr(dm.conSokuhoRace, tables::Haraimodoshi, columnsOf(hrFields()), kRaceKey),
+        kaisai(dm.conSokuhoRace,
+               "UPDATE \"レース詳細\" SET \"発走時刻\" = ? WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? "
+               "AND \"レース番号\" = ? AND \"データ区分\" = '2'"),
+        course(dm.conSokuhoRace,
+               "UPDATE \"レース詳細\" SET \"距離\" = ?, \"トラックコード\" = ? WHERE \"開催年月日\" = ? "
+               "AND \"競馬場コード\" = ? AND \"レース番号\" = ? AND \"データ区分\" = '2'") {}
+  jv::TableRows ra, se, hr;
+  db::Query kaisai, course;  // 発走時刻 (TC) and 距離, トラックコード (CC) of a row of the day's card
+};
+
+TJVTables::SokuhoRows& TJVTables::Sokuho() {
+  if (!sokuhoRows_) sokuhoRows_ = std::make_unique<SokuhoRows>(dm_);
+  return *sokuhoRows_;
+}
+
+void TJVTables::RequireSokuhoOpen() const {
+  if (!sokuhoOpen_) throw jv::RecordError("速報テーブルが開かれていません");
+}
+
+int TJVTables::FailedSokuho(const char* operation, const std::exception& e) {
+  if (ErrorLog) {
+    ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - " + operation, e.what(), jv::head(Line, 19));
+    ErrorLog->AddLog(jv::logText(Line));
+  }
+  return rc::Invalid;
+}
+
+int TJVTables::BeginSokuhoDay(const Date& raceDay) { return sokuhoDay_->Begin(raceDay); }
+
+int TJVTables::FlushSokuhoDay(const Date& raceDay) { return sokuhoDay_->Flush(raceDay); }
+
+int TJVTables::OpenSokuhoTables() {
+  try {
+    Sokuho();
+    dm_.conSokuhoRace.beginTrans();
+    sokuhoOpen_ = true;
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - OpenSokuhoTables", e.what(), "");
+    return rc::Invalid;
+  }
+}
+
+int TJVTables::CloseSokuhoTables(uint8_t commit) {
+  sokuhoOpen_ = false;
+  db::Connection& con = dm_.conSokuhoRace;
+  try {
+    endTransaction(con, commit);
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - CloseSokuhoTables", e.what(), "");
+    return rc::Invalid;
+  }
+}
+
+int TJVTables::ReflectSokuhoRecord(std::string_view line) {
+  try {
+    Line.assign(line.data(), line.size());
+    RecordType.assign(jv::field(Line, 1, 2));
+    DataKubun.assign(jv::field(Line, 3, 1));
+    MakeDate = jv::date(jv::field(Line, 4, 8)).value_or(Date{});
+    if (RecordType == "RA") return ReflectSokuhoRA();
+    if (RecordType == "SE") return ReflectSokuhoSE();
+    if (RecordType == "HR") return ReflectSokuhoHR();
+    if (isOddsType(RecordType)) return ReflectOddsKind();
+    if (RecordType == "WH" || RecordType == "WE" || RecordType == "AV" || RecordType == "JC") return AddSokuhoLine();
+    if (RecordType == "TC") return ReflectSokuhoTC();
+    if (RecordType == "CC") return ReflectSokuhoCC();
+    return rc::Skip;
+  } catch (const std::exception& e) {
+    return FailedSokuho("ReflectSokuhoRecord", e);
+  }
+}
+
+int TJVTables::ApplySokuhoRowRules(jv::TableRows& rows, Kind kind) {
+  if (rows.found()) {
+    if (db::dateLater(rows.rowDate(), MakeDate)) return rc::Older;
+    if (DataKubun == "0") {
+      rows.remove();
+      return rc::Ok;
+    }
+    return Update(kind, rows);
+  }
+  if (DataKubun == "9" || DataKubun == "0") return rc::Ok;
+  return Update(kind, rows);
+}
+
+int TJVTables::ReflectSokuhoRow(Kind kind) {
+  static const char* const types[] = {"RA", "SE", "HR"};
+  static const char* const operations[] = {"ReflectRA", "ReflectSE", "ReflectHR"};
+  static const std::size_t lengths[] = {jv::kLengthRA, jv::kLengthSE, jv::kLengthHR};
+  const int k = static_cast<int>(kind);
+  try {
+    jv::requireLength(Line, types[k], lengths[k]);
+    RequireSokuhoOpen();
+    SokuhoRows& rows = Sokuho();
+    key_ = {db::dateValue(jv::date(jv::field(Line, 12, 8))), jv::text(jv::field(Line, 20, 2))};
+    switch (kind) {
+      case Kind::RA:
+        key_.push_back(int64_t{jv::numberOr0(jv::field(Line, 26, 2))});
+        rows.ra.find(key_);
+        return ApplySokuhoRowRules(rows.ra, kind);
+      case Kind::SE: {
+        key_.push_back(int64_t{jv::strictNumber(jv::field(Line, 26, 2), "レース番号")});
+        const int32_t umaban = jv::strictNumber(jv::field(Line, 29, 2), "馬番");
+        if (sokuhoPolicy_.ignoreHorse(DataKubun, umaban)) return rc::Ok;
+        key_.push_back(int64_t{umaban});
+        rows.se.find(key_);
+        return ApplySokuhoRowRules(rows.se, kind);
+      }
+      case Kind::HR:
+        key_.push_back(int64_t{jv::strictNumber(jv::field(Line, 26, 2), "レース番号")});
+        rows.hr.find(key_);
+        return ApplyHRRowRules(rows.hr);
+    }
+    return rc::Invalid;
+  } catch (const std::exception& e) {
+    return FailedOn(operations[k], e);
+  }
+}
+
+int TJVTables::ReflectSokuhoRA() { return ReflectSokuhoRow(Kind::RA); }
+int TJVTables::ReflectSokuhoSE() { return ReflectSokuhoRow(Kind::SE); }
+int TJVTables::ReflectSokuhoHR() { return ReflectSokuhoRow(Kind::HR); }
+
+int TJVTables::ReflectSokuhoChange(const char* operation, std::size_t length) {
+  try {
+    jv::requireLength(Line, RecordType, length);
+    const Value date = db::dateValue(jv::date(jv::field(Line, 12, 8)));
+    const Value jo = jv::text(jv::field(Line, 20, 2));
+    const Value raceNo = int64_t{jv::numberOr0(jv::field(Line, 26, 2))};
+    SokuhoRows& rows = Sokuho();
+    if (RecordType == "TC") {
+      std::string hhmm(jv::field(Line, 36, 2));
+      hhmm += jv::field(Line, 38, 2);
+      rows.kaisai.bind(1, Value{jv::text(hhmm)}).bind(2, date).bind(3, jo).bind(4, raceNo).exec();
+    } else {
+      rows.course.bind(1, Value{int64_t{jv::numberOr0(jv::field(Line, 36, 4))}})
+          .bind(2, Value{int64_t{jv::numberOr0(jv::field(Line, 40, 2))}})
+          .bind(3, date)
+          .bind(4, jo)
+          .bind(5, raceNo)
+          .exec();
+    }
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    return FailedSokuho(operation, e);
+  }
+}
+
+int TJVTables::ReflectSokuhoTC() { return ReflectSokuhoChange("ReflectSokuhoTC", jv::kLengthTC); }
+int TJVTables::ReflectSokuhoCC() { return ReflectSokuhoChange("ReflectSokuhoCC", jv::kLengthCC); }
+
+int TJVTables::AddSokuhoLine() {
+  try {
+    jv::requireLength(Line, RecordType, jv::recordLength(RecordType));
+  } catch (const std::exception& e) {
+    return FailedSokuho("AddSokuhoLine", e);
+  }
+  return sokuhoDay_->Add(jv::withoutLineEnd(Line));
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datalink/ClassSokuhoDay.h"
+#include "platform/AppPaths.h"
 #include "platform/DateTime.h"
 #include "platform/Db.h"
 
@@ -108,6 +110,41 @@ class TJVTables {
   // Writes the odds lines held to the file they were loaded from; rc::Ok, or rc::Invalid after an error entry.
   int SaveOddsFile();
 
+  // ---- real-time data
+  //
+  // A day fetch: BeginSokuhoDay, then per data spec OpenSokuhoTables, ReflectSokuhoRecord for each
+  // record, CloseSokuhoTables (1 after a clean read), and at the end FlushSokuhoDay. An odds fetch:
+  // ResetOddsFile, ReflectSokuhoRecord for each record, SaveOddsFile. The real-time rows go through
+  // conSokuhoRace (in one transaction) and conSokuhoRacese (stored at once, kept by a rollback).
+
+  // Empties the day's lines and creates the day folder when missing: 0 or -900.
+  int BeginSokuhoDay(const twrt::Date& raceDay);
+  // Begins the transaction of conSokuhoRace: 0 or -900.
+  int OpenSokuhoTables();
+  // Commits (1) or rolls back (any other value) the transaction of conSokuhoRace: 0 or -900.
+  int CloseSokuhoTables(uint8_t commit);
+  bool SokuhoTablesOpen() const { return sokuhoOpen_; }
+  // Stores one real-time record: RA, SE, HR into the real-time rows, O1 to O6 into the odds files,
+  // WH, WE, AV, JC into the day's lines, TC and CC as corrections of the race row; -903 for any
+  // other kind. The creation date of a record without a valid one is the oldest of all (no
+  // 1980-01-01 default).
+  int ReflectSokuhoRecord(std::string_view line);
+  // The real-time twins of ReflectRA, ReflectSE, ReflectHR. RA and SE: a row that is not newer is
+  // deleted by kind "0" and updated by every other kind; a missing row is added unless the kind is
+  // "0" or "9"; SE records of kind "1" are ignored. HR: the stored-data rules.
+  int ReflectSokuhoRA();
+  int ReflectSokuhoSE();
+  int ReflectSokuhoHR();
+  // Start-time (TC) and course (CC) changes: they correct the race row only while its データ区分 is
+  // "2" (the card of the day); 0, or -900.
+  int ReflectSokuhoTC();
+  int ReflectSokuhoCC();
+  // The current line without its CR LF into the day's lines: 0 or -900.
+  int AddSokuhoLine();
+  // Writes the day files from the day's lines: 0, -902 (no lines: nothing is touched) or -900.
+  int FlushSokuhoDay(const twrt::Date& raceDay);
+  TSokuhoDay& SokuhoDay() { return *sokuhoDay_; }
+
   // The current record.
   std::string Line;        // as delivered, CR LF included
   std::string RecordType;  // characters 1-2
@@ -139,11 +176,25 @@ class TJVTables {
   bool AppendedNew(Kind kind, int& result);
   void RequireOpen(Kind kind, const char* type) const;
   int ReflectOddsText(const char* operation, const char* kind, std::size_t length);
+  // The odds writer of the current record's kind ("O1" to "O6").
+  int ReflectOddsKind();
   // Makes `path` the loaded odds file: the lines held go to their own file first, then the file is
   // made when missing and read. On a failure the lines held and their file stay as they were.
   void SwitchOddsFile(const std::string& path);
   void WriteOddsFile();
   twrt::db::Connection& ConnectionOf(Kind kind);
+
+  // The real-time rows, made at the first OpenSokuhoTables.
+  struct SokuhoRows;
+  int FailedSokuho(const char* operation, const std::exception& e);
+  int ApplySokuhoRowRules(twrt::jv::TableRows& rows, Kind kind);
+  int ReflectSokuhoRow(Kind kind);
+  // The HR rules once the row of the key was looked up (stored and real-time alike).
+  int ApplyHRRowRules(twrt::jv::TableRows& rows);
+  int Update(Kind kind, twrt::jv::TableRows& rows);
+  int ReflectSokuhoChange(const char* operation, std::size_t length);
+  SokuhoRows& Sokuho();
+  void RequireSokuhoOpen() const;
 
   TdmdHL& dm_;
   std::string dbPath_;
@@ -151,6 +202,10 @@ class TJVTables {
   bool open_[3] = {false, false, false};
   std::vector<twrt::db::Value> key_;
   std::vector<twrt::db::Value> values_;
+  const TSokuhoPolicy& sokuhoPolicy_ = kSokuhoPolicyJV;
+  std::unique_ptr<SokuhoRows> sokuhoRows_;
+  std::unique_ptr<TSokuhoDay> sokuhoDay_ = std::make_unique<TSokuhoDay>(twrt::paths::appPath(), sokuhoPolicy_);
+  bool sokuhoOpen_ = false;
 };
 
 // The O1-layout line (960 characters) of one downloaded probability line: "O1", data kind "8",

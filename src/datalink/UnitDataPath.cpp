@@ -104,14 +104,18 @@ std::string sokuhoFolder(const std::string& appPath, std::string_view yyyymmdd) 
 
 std::string sokuhoFolder(const std::string& appPath, const Date& day) { return sokuhoFolder(appPath, fmt::ymd(day)); }
 
+std::string sokuhoFileName(std::string_view kind, std::string_view jo, std::string_view raceNo) {
+  if (!isDigits(jo, 2)) throw DataPathError("競馬場コードが不正です : '" + shown(jo) + "'");
+  if (kind == "WE") return "WE" + std::string(jo) + ".dat";
+  if (!listed(kSokuhoRaceKinds, kind)) throw DataPathError("速報データ種別が不正です : '" + shown(kind) + "'");
+  if (!isDigits(raceNo, 2)) throw DataPathError("レース番号が不正です : '" + shown(raceNo) + "'");
+  return std::string(kind) + std::string(jo) + std::string(raceNo) + ".dat";
+}
+
 std::string sokuhoFile(const std::string& appPath, std::string_view yyyymmdd, std::string_view kind,
                        std::string_view jo, std::string_view raceNo) {
   const std::string folder = sokuhoFolder(appPath, yyyymmdd);
-  if (!isDigits(jo, 2)) throw DataPathError("競馬場コードが不正です : '" + shown(jo) + "'");
-  if (kind == "WE") return folder + "/WE" + std::string(jo) + ".dat";
-  if (!listed(kSokuhoRaceKinds, kind)) throw DataPathError("速報データ種別が不正です : '" + shown(kind) + "'");
-  if (!isDigits(raceNo, 2)) throw DataPathError("レース番号が不正です : '" + shown(raceNo) + "'");
-  return folder + "/" + std::string(kind) + std::string(jo) + std::string(raceNo) + ".dat";
+  return folder + "/" + sokuhoFileName(kind, jo, raceNo);
 }
 
 std::string narTUFile(const std::string& dbPath) { return paths::join(dbPath, "NAR/TU.DAT"); }

@@ -52,8 +52,10 @@ std::string shisuFile(const std::string& dbPath, Org org, std::string_view key, 
 // The real-time day folder of a race day.
 std::string sokuhoFolder(const std::string& appPath, std::string_view yyyymmdd);
 std::string sokuhoFolder(const std::string& appPath, const Date& day);
-// A real-time day file: "WE" + racecourse for WE (the race number is not used), otherwise the kind
-// ("WH", "AV", "JC") + racecourse + race number, each two digits.
+// The name of a real-time day file: "WE" + racecourse + ".dat" for WE (the race number is not
+// used), otherwise the kind ("WH", "AV", "JC") + racecourse + race number + ".dat", each two digits.
+std::string sokuhoFileName(std::string_view kind, std::string_view jo, std::string_view raceNo);
+// A real-time day file in the day folder of `yyyymmdd`.
 std::string sokuhoFile(const std::string& appPath, std::string_view yyyymmdd, std::string_view kind,
                        std::string_view jo, std::string_view raceNo);
 

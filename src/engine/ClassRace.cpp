@@ -11,6 +11,7 @@
 
 TRaceSettings TRaceSettings::FromConfig(const TConfig& c) {
   TRaceSettings s;
+  s.AppPath = c.AppPath;
   s.DBPath = c.DBPath;
   s.KakeshikiKijunDate = c.KakeshikiKijunDate;
   s.DenmaFukushoTekiyo = c.DenmaFukushoTekiyo;

@@ -11,6 +11,7 @@
 #include "engine/Indexed.h"
 #include "engine/OddsDayFile.h"
 #include "frame/UnitGeneral.h"
+#include "platform/AppPaths.h"
 #include "platform/DateTime.h"
 #include "platform/Yen.h"
 
@@ -21,6 +22,7 @@ struct EntryLayout;
 
 // The keys of twrt.ini that the race object reads, taken once from the configuration.
 struct TRaceSettings {
+  std::string AppPath = twrt::paths::appPath();  // program folder (the real-time day files under Sokuho/)
   std::string DBPath;                           // database folder, ending in "/"
   twrt::Date KakeshikiKijunDate{2005, 1, 1};    // from this day 馬連 replaces 枠連 in small fields
   uint8_t DenmaFukushoTekiyo = 0;               // 複勝 range: 0 lower, 1 mean, 2 upper bound
@@ -141,6 +143,18 @@ class TRace : public TRaceCombo {
   void SetTosu(uint8_t torokuTosu, uint8_t shussoTosu);
   // Registered horses minus those 1..TorokuTosu that do not run.
   uint8_t GetShussoTosu() const;
+
+  // ---- Real-time corrections (the day files of Sokuho/<yyyymmdd>/), applied after the card
+  // A JRA race is corrected while its データ区分 is below "3", a local race while below "7"; later
+  // data in the race table already holds the changes. A day file holds at most 256 lines, applied in
+  // sorted order (a later line overwrites an earlier one); a missing file changes nothing.
+  // The going of WE<jo>.dat: lines announced up to the post time whose change is the initial state
+  // (1) or a going change (3). 0, or -999 after a logged failure (changes made before it stay).
+  int ReadSokuhoRaceInfo();
+  // Scratches and exclusions of AV<jo><rr>.dat (then the runner and frame counts again) and the
+  // jockey changes of JC<jo><rr>.dat. 0; a horse number outside 1..24, a field that is no number or
+  // a file of more than 256 lines throws.
+  int ReadSokuhoShutsubaInfo();
 
   // ---- Sale rules and counts
   bool IsBetTypeOnSale(Kakeshiki kakeshiki) const;
@@ -381,6 +395,10 @@ class TRace : public TRaceCombo {
   // CalcUmabetsuGoseiOdds with the horse first, leaving the ticket list as it is.
   double horseGoseiOdds(Kakeshiki kakeshiki, int h, bool first);
   void logKaimeError(const std::string& process, const std::exception& e, Kakeshiki kakeshiki, int h1, int h2, int h3) const;
+  // True while the real-time day files may still correct the race.
+  bool sokuhoApplies() const;
+  // The lines of a day file of the race, sorted; empty when the file is missing.
+  std::vector<std::string> sokuhoLines(std::string_view kind) const;
   // Card reader of both modes (`sim` uses the simulation's component and leaves the jockeys 0).
   int readCard(bool sim);
   // Error entry with the race key as detail (and `more` lines after it).
@@ -393,6 +411,9 @@ class TRace : public TRaceCombo {
   std::array<OddsSource, 6> oddsFiles_;  // O1 to O6
   OddsSource yoso_;                      // probability files
 };
+
+// The going text of a ban'ei race from its moisture in tenths: "5.0", one full-width space for 0.
+std::string BanneiBabaJotai(int moisture10);
 
 // "<class> <message>" of an exception, the content of the error entries that name the class.
 std::string ExceptionText(const std::exception& e);

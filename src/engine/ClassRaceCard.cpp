@@ -43,6 +43,13 @@ int banneiMoisture10(const std::string& turf, const std::string& dirt) {
 
 }  // namespace
 
+std::string BanneiBabaJotai(int moisture10) {
+  if (moisture10 == 0) return ZenkakuSpaces(1);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", moisture10 / 10.0);
+  return buf;
+}
+
 void TRace::openTables() {
   // The race table stays open for the object's life; without a connection the first read opens it.
   try {
@@ -80,14 +87,7 @@ int TRace::ReadRaceInfo() {
     const std::string dirt = t.text(twrt::cols::DirtBabaCode);
     if (Kyori == 200) {
       // Ban'ei: the two going fields hold the moisture in tenths as a hexadecimal number.
-      const int m10 = banneiMoisture10(turf, dirt);
-      if (m10 != 0) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1f", m10 / 10.0);
-        BabaJotai = buf;
-      } else {
-        BabaJotai = ZenkakuSpaces(1);
-      }
+      BabaJotai = BanneiBabaJotai(banneiMoisture10(turf, dirt));
       BabaJotaiCode = 0;
     } else {
       BabaJotaiCode =

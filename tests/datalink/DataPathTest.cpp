@@ -16,6 +16,9 @@ TEST(DataPath, FilesOfEveryKind) {
   EXPECT_EQ(sokuhoFile("/p", "20240106", "WE", "05", "xx"), "/p/Sokuho/20240106/WE05.dat");
   EXPECT_EQ(sokuhoFile("/p", "20240106", "JC", "05", "11"), "/p/Sokuho/20240106/JC0511.dat");
   EXPECT_EQ(narTUFile("/p/db/"), "/p/db/NAR/TU.DAT");
+  EXPECT_EQ(sokuhoFileName("WE", "05", "  "), "WE05.dat");
+  EXPECT_EQ(sokuhoFileName("WH", "10", "01"), "WH1001.dat");
+  EXPECT_EQ(sokuhoFileName("AV", "44", "12"), "AV4412.dat");
 }
 
 TEST(DataPath, PartsThatCannotBecomePathParts) {
@@ -36,6 +39,8 @@ TEST(DataPath, PartsThatCannotBecomePathParts) {
   EXPECT_THROW(sokuhoFile("/p", "20240106", "WE", "5", ""), DataPathError);
   EXPECT_THROW(sokuhoFile("/p", "20240106", "JC", "05", "1"), DataPathError);
   EXPECT_THROW(sokuhoFile("/p", "20240106", "XX", "05", "11"), DataPathError);
+  for (const char* jo : {"/.", "..", "0 ", "５"}) EXPECT_THROW(sokuhoFileName("JC", jo, "11"), DataPathError) << jo;
+  for (const char* no : {"/.", "1a", ""}) EXPECT_THROW(sokuhoFileName("AV", "05", no), DataPathError) << no;
   EXPECT_THROW(oddsFile("/p", Org::JRA, "O1", Date{}), DataPathError);
 }
 

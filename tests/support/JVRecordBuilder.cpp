@@ -77,6 +77,16 @@ SE& SE::bamei(std::string_view utf8) {
   return *this;
 }
 
+WH& WH::entry(int slot, int umaban, std::string_view bamei, int weight, int change) {
+  if (slot < 1 || slot > 18) throw std::out_of_range("weight entry " + std::to_string(slot));
+  const std::size_t at = 36 + static_cast<std::size_t>(slot - 1) * 45;
+  num(at, 2, umaban);
+  name(at + 2, 36, bamei);
+  num(at + 38, 3, weight);
+  raw(at + 41, change < 0 ? "-" : "+");
+  return putNum(at + 42, 3, change < 0 ? -change : change);
+}
+
 HR::HR() : Headed("HR", 719) {}
 
 std::size_t HR::checked(int n, int max) {

@@ -150,6 +150,118 @@ class HR : public Headed<HR> {
   static std::size_t checked(int n, int max);
 };
 
+// ---- real-time records ----
+
+// The announcement time 発表月日時分 (MMDDhhmm) of a real-time record at `pos`.
+template <class Self>
+class Announced : public Headed<Self> {
+ public:
+  Announced(std::string_view kind, std::size_t length, std::size_t happyoPos)
+      : Headed<Self>(kind, length), happyoPos_(happyoPos) {}
+  Self& happyo(int month, int day, int hour, int minute) {
+    this->digits(happyoPos_, {{2, month}, {2, day}, {2, hour}, {2, minute}});
+    return static_cast<Self&>(*this);
+  }
+
+ private:
+  std::size_t happyoPos_;
+};
+
+// 天候馬場状態 (WE), 42 bytes: no race number; announcement 26-33, kind of change 34 (1 initial,
+// 2 weather, 3 going), weather 35, turf going 36, dirt going 37, the state before 38-40.
+class WE : public Announced<WE> {
+ public:
+  WE() : Announced("WE", 42, 26) {}
+  WE& henko(int kind) { return putNum(34, 1, kind); }
+  WE& tenko(int code) { return putNum(35, 1, code); }
+  WE& baba(int turf, int dirt) { return digits2(36, turf, dirt); }
+  // The going characters as they are (ban'ei moisture in hexadecimal, "32" for 5.0).
+  WE& babaText(std::string_view two) { return put(36, two); }
+  WE& before(int tenko, int turf, int dirt) {
+    digits(38, {{1, tenko}, {1, turf}, {1, dirt}});
+    return *this;
+  }
+
+ private:
+  WE& digits2(std::size_t pos, int a, int b) {
+    digits(pos, {{1, a}, {1, b}});
+    return *this;
+  }
+};
+
+// 出走取消・競走除外 (AV), 78 bytes: the data kind says which (1 取消, 2 除外); announcement 28-35,
+// horse 36-37, name 38-73, reason 74-76.
+class AV : public Announced<AV> {
+ public:
+  AV() : Announced("AV", 78, 28) {}
+  AV& umaban(int n) { return putNum(36, 2, n); }
+  AV& bamei(std::string_view utf8) {
+    name(38, 36, utf8);
+    return *this;
+  }
+  AV& jiyu(int code) { return putNum(74, 3, code); }
+};
+
+// 騎手変更 (JC), 161 bytes: announcement 28-35, horse 36-37, name 38-73; after the change: weight
+// 74-76, jockey code 77-81, name 82-115, apprentice mark 116; before: 117-159 likewise.
+class JC : public Announced<JC> {
+ public:
+  JC() : Announced("JC", 161, 28) {}
+  JC& umaban(int n) { return putNum(36, 2, n); }
+  JC& bamei(std::string_view utf8) {
+    name(38, 36, utf8);
+    return *this;
+  }
+  JC& after(int futan, int kishuCode, std::string_view kishuName) { return side(74, futan, kishuCode, kishuName); }
+  JC& before(int futan, int kishuCode, std::string_view kishuName) { return side(117, futan, kishuCode, kishuName); }
+
+ private:
+  JC& side(std::size_t pos, int futan, int kishuCode, std::string_view kishuName) {
+    digits(pos, {{3, futan}, {5, kishuCode}});
+    name(pos + 8, 34, kishuName);
+    return putNum(pos + 42, 1, 0);
+  }
+};
+
+// 馬体重 (WH), 847 bytes: announcement 28-35, 18 entries of 45 from 36 (horse 2, name 36, weight 3,
+// sign 1, change 3).
+class WH : public Announced<WH> {
+ public:
+  WH() : Announced("WH", 847, 28) {}
+  // Entry `slot` (1-18); a negative change is written with "-".
+  WH& entry(int slot, int umaban, std::string_view bamei, int weight, int change);
+};
+
+// 発走時刻変更 (TC), 45 bytes: announcement 28-35, new post time 36-39, the one before 40-43.
+class TC : public Announced<TC> {
+ public:
+  TC() : Announced("TC", 45, 28) {}
+  TC& after(int hour, int minute) {
+    digits(36, {{2, hour}, {2, minute}});
+    return *this;
+  }
+  TC& before(int hour, int minute) {
+    digits(40, {{2, hour}, {2, minute}});
+    return *this;
+  }
+};
+
+// コース変更 (CC), 50 bytes: announcement 28-35, new distance 36-39 and track 40-41, the ones before
+// 42-45 and 46-47, reason 48.
+class CC : public Announced<CC> {
+ public:
+  CC() : Announced("CC", 50, 28) {}
+  CC& after(int kyori, int track) {
+    digits(36, {{4, kyori}, {2, track}});
+    return *this;
+  }
+  CC& before(int kyori, int track) {
+    digits(42, {{4, kyori}, {2, track}});
+    return *this;
+  }
+  CC& jiyu(int code) { return putNum(48, 1, code); }
+};
+
 // ---- odds records ----
 
 // The odds header after the race id: announcement time 月日時分 (28-35), registered (36-37) and

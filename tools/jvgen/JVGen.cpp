@@ -309,6 +309,93 @@ RaceDay generateDay(const Date& day, uint64_t seed) {
   return rd;
 }
 
+int Race::shusso() const {
+  int n = 0;
+  for (const Runner& h : runners)
+    if (h.ijo == 0) ++n;
+  return n;
+}
+
+Date nextRaceDay(const Date& day) {
+  Date d = day;
+  while (d.dayOfWeek() != 6 && d.dayOfWeek() != 0) d = d.addDays(1);
+  return d;
+}
+
+namespace {
+
+// Scratches, exclusions, jockey changes and a dead heat for one race; the odds follow the field
+// that ran.
+void varyRace(Race& r, Random& v) {
+  if (v.below(150) == 0) {
+    r.cancelled = true;
+    return;
+  }
+  int out = 0;
+  for (Runner& h : r.runners) {
+    if (out >= 2 || r.n() - out <= 8) break;
+    const int x = v.below(1000);
+    if (x >= 22) continue;
+    h.ijo = x < 15 ? 1 : 2;
+    ++out;
+  }
+  for (Runner& h : r.runners)
+    if (v.below(100) == 0) {
+      h.cardKishu = h.kishuCode;
+      h.kishuCode = 1001 + (h.kishuCode - 1001 + 1 + v.below(179)) % 180;
+    }
+  if (out > 0) {
+    double sum = 0;
+    for (Runner& h : r.runners) sum += h.ijo ? (h.p = 0) : h.p;
+    for (Runner& h : r.runners) h.p /= sum;
+    std::vector<int> order;
+    for (int u : r.order)
+      if (r.horse(u).ijo == 0) order.push_back(u);
+    r.order = order;
+    for (Runner& h : r.runners) h.chakujun = 0;
+    for (size_t k = 0; k < r.order.size(); ++k) r.runners[r.order[k] - 1].chakujun = static_cast<int>(k) + 1;
+    computeOdds(r, v);
+  }
+  if (r.order.size() >= 4 && v.below(40) == 0) {
+    r.deadHeat = r.order[3];
+    r.runners[r.deadHeat - 1].chakujun = 3;
+  }
+}
+
+// A post time put back on every other day, a turf race moved to the dirt one day in four.
+void varyDay(RaceDay& rd, Random& v) {
+  std::vector<Race*> open;
+  for (Race& r : rd.races)
+    if (!r.cancelled) open.push_back(&r);
+  if (open.empty()) return;
+  if (v.below(2) == 0) {
+    Race& r = *open[static_cast<size_t>(v.below(static_cast<int>(open.size())))];
+    r.postDelay = 10;
+    const int m = r.hour * 60 + r.minute + r.postDelay;
+    r.hour = m / 60;
+    r.minute = m % 60;
+  }
+  if (v.below(4) == 0) {
+    Race& r = *open[static_cast<size_t>(v.below(static_cast<int>(open.size())))];
+    if (r.track == 11 || r.track == 17) {
+      r.cardTrack = r.track;
+      r.track = r.track == 11 ? 23 : 24;
+    }
+  }
+}
+
+}  // namespace
+
+RaceDay generateDay(const Date& day, uint64_t seed, bool varied) {
+  RaceDay rd = generateDay(day, seed);
+  if (!varied || rd.races.empty()) return rd;
+  // A stream of its own, so the plain races stay as they are.
+  Random v(seed * 2654435761ull + static_cast<uint64_t>(day.toDays()) * 97ull + 13ull);
+  for (Race& r : rd.races) varyRace(r, v);
+  varyDay(rd, v);
+  return rd;
+}
+
 std::vector<RaceDay> generateDays(const Date& from, int days, uint64_t seed) {
   if (!from.valid() || days < 0) throw std::invalid_argument("bad date range");
   std::vector<RaceDay> out;
@@ -321,37 +408,71 @@ std::vector<RaceDay> generateDays(const Date& from, int days, uint64_t seed) {
 
 // ---- records ----
 
-std::string raRecord(const Race& r) {
+std::string raRecord(const Race& r) { return raRecord(r, '7', r.made); }
+std::vector<std::string> seRecords(const Race& r) { return seRecords(r, '7', r.made); }
+std::string hrRecord(const Race& r) { return hrRecord(r, '2', r.made); }
+
+namespace {
+bool isCard(char dataKubun) { return dataKubun == '1' || dataKubun == '2'; }
+}  // namespace
+
+std::string raRecord(const Race& r, char dataKubun, const Date& made) {
+  const bool card = isCard(dataKubun);
+  const int post = r.hour * 60 + r.minute - (card ? r.postDelay : 0);
   tj::RA ra;
-  ra.dataKubun('7').makeDate(r.made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
-  ra.grade(r.grade).shubetsu(r.shubetsu).kigo("000").juryo(r.juryo).joken(r.joken).kyori(r.kyori).track(r.track);
-  ra.course("  ").hassoJikoku(r.hour, r.minute).toroku(r.n()).shusso(r.n()).tenko(r.tenko);
+  ra.dataKubun(dataKubun).makeDate(made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+  ra.grade(r.grade).shubetsu(r.shubetsu).kigo("000").juryo(r.juryo).joken(r.joken).kyori(r.kyori);
+  ra.track(card && r.cardTrack ? r.cardTrack : r.track);
+  ra.course("  ").hassoJikoku(post / 60, post % 60).toroku(r.n()).shusso(card ? r.n() : r.shusso()).tenko(r.tenko);
   ra.shibaBaba(r.shibaBaba).dirtBaba(r.dirtBaba);
   return ra.bytes();
 }
 
-std::vector<std::string> seRecords(const Race& r) {
+std::vector<std::string> seRecords(const Race& r, char dataKubun, const Date& made) {
+  const bool card = isCard(dataKubun);
+  const bool results = !card && !r.cancelled;
   std::vector<std::string> out;
   out.reserve(r.runners.size());
   for (const Runner& h : r.runners) {
     tj::SE se;
-    se.dataKubun('7').makeDate(r.made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
-    se.waku(h.waku).umaban(h.umaban).kettoNo(h.kettoNo).bamei(h.name).kishuCode(h.kishuCode).ijoKubun(0);
-    se.nyusenJuni(h.chakujun).chakujun(h.chakujun);
+    se.dataKubun(dataKubun).makeDate(made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+    se.waku(h.waku).umaban(h.umaban).kettoNo(h.kettoNo).bamei(h.name);
+    se.kishuCode(card && h.cardKishu ? h.cardKishu : h.kishuCode).ijoKubun(card || r.cancelled ? 0 : h.ijo);
+    se.nyusenJuni(results ? h.chakujun : 0).chakujun(results ? h.chakujun : 0);
     out.push_back(se.bytes());
   }
   return out;
 }
 
-std::string hrRecord(const Race& r) {
+std::string hrRecord(const Race& r, char dataKubun, const Date& made) {
   const RaceOdds& o = r.odds;
-  const int a = r.order[0], b = r.order[1], c = r.order[2];
+  const int a = r.order[0], b = r.order[1], c = r.order[2], d = r.deadHeat;
   tj::HR hr;
-  hr.dataKubun('2').makeDate(r.made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
-  hr.toroku(r.n()).shusso(r.n()).zeroFlags();
+  hr.dataKubun(dataKubun).makeDate(made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+  hr.toroku(r.n()).shusso(r.shusso()).zeroFlags();
+  // Refunds: every bet type, the horses that did not run, a frame left without runners, and a
+  // frame left without a pair.
+  if (r.shusso() < r.n()) {
+    for (tj::HRBet bet : {tj::HRBet::Tansho, tj::HRBet::Fukusho, tj::HRBet::Wakuren, tj::HRBet::Umaren, tj::HRBet::Wide,
+                          tj::HRBet::Umatan, tj::HRBet::Sanrenpuku, tj::HRBet::Sanrentan})
+      if (bet != tj::HRBet::Wakuren || o.wakurenSold) hr.henkan(bet, 1);
+    int horses[9] = {}, running[9] = {};
+    for (const Runner& h : r.runners) {
+      ++horses[h.waku];
+      if (h.ijo) hr.henkanUma(h.umaban, 1);
+      else ++running[h.waku];
+    }
+    if (o.wakurenSold)
+      for (int f = 1; f <= 8; ++f) {
+        if (horses[f] > 0 && running[f] == 0) hr.henkanWaku(f, 1);
+        if (horses[f] >= 2 && running[f] < 2) hr.henkanDowaku(f, 1);
+      }
+  }
   hr.pay(tj::HRBet::Tansho, 1, {a}, o.tansho[a] * 10, popularity(o.tansho, o.tansho[a]));
+  std::vector<int> placed{a, b, c};
+  if (d) placed.push_back(d);
   int k = 1;
-  for (int h : {a, b, c}) hr.pay(tj::HRBet::Fukusho, k++, {h}, o.fukushoLo[h] * 10, popularity(o.fukushoLo, o.fukushoLo[h]));
+  for (int h : placed) hr.pay(tj::HRBet::Fukusho, k++, {h}, o.fukushoLo[h] * 10, popularity(o.fukushoLo, o.fukushoLo[h]));
   if (o.wakurenSold) {
     int fa = r.horse(a).waku, fb = r.horse(b).waku;
     if (fa > fb) std::swap(fa, fb);
@@ -361,19 +482,37 @@ std::string hrRecord(const Race& r) {
   }
   const int lo = std::min(a, b), hi = std::max(a, b);
   hr.pay(tj::HRBet::Umaren, 1, {lo, hi}, o.umaren[o.pair(lo, hi)] * 10, popularity(o.umaren, o.umaren[o.pair(lo, hi)]));
-  std::array<int, 3> top{a, b, c};
-  std::sort(top.begin(), top.end());
-  const std::pair<int, int> widePairs[] = {{top[0], top[1]}, {top[0], top[2]}, {top[1], top[2]}};
+  // ワイド: every pair of the first three (either third when they tied), in combination order.
+  std::vector<std::pair<int, int>> widePairs;
+  for (size_t x = 0; x < placed.size(); ++x)
+    for (size_t y = x + 1; y < placed.size(); ++y)
+      if (!(x >= 2 && y >= 2)) widePairs.push_back({std::min(placed[x], placed[y]), std::max(placed[x], placed[y])});
+  std::sort(widePairs.begin(), widePairs.end());
   k = 1;
   for (auto [x, y] : widePairs) {
     const int w = o.wideLo[o.pair(x, y)];
     hr.pay(tj::HRBet::Wide, k++, {x, y}, w * 10, popularity(o.wideLo, w));
   }
   hr.pay(tj::HRBet::Umatan, 1, {a, b}, o.umatan[o.pair(a, b)] * 10, popularity(o.umatan, o.umatan[o.pair(a, b)]));
-  const int puku = o.sanrenpuku[o.triple(top[0], top[1], top[2])];
-  hr.pay(tj::HRBet::Sanrenpuku, 1, {top[0], top[1], top[2]}, puku * 10, popularity(o.sanrenpuku, puku));
-  const int tan = o.sanrentan[o.triple(a, b, c)];
-  hr.pay(tj::HRBet::Sanrentan, 1, {a, b, c}, tan * 10, popularity(o.sanrentan, tan));
+  std::vector<std::array<int, 3>> pukus, tans;
+  for (int third : d ? std::vector<int>{c, d} : std::vector<int>{c}) {
+    std::array<int, 3> top{a, b, third};
+    tans.push_back(top);
+    std::sort(top.begin(), top.end());
+    pukus.push_back(top);
+  }
+  std::sort(pukus.begin(), pukus.end());
+  std::sort(tans.begin(), tans.end());
+  k = 1;
+  for (const auto& t : pukus) {
+    const int puku = o.sanrenpuku[o.triple(t[0], t[1], t[2])];
+    hr.pay(tj::HRBet::Sanrenpuku, k++, {t[0], t[1], t[2]}, puku * 10, popularity(o.sanrenpuku, puku));
+  }
+  k = 1;
+  for (const auto& t : tans) {
+    const int tan = o.sanrentan[o.triple(t[0], t[1], t[2])];
+    hr.pay(tj::HRBet::Sanrentan, k++, {t[0], t[1], t[2]}, tan * 10, popularity(o.sanrentan, tan));
+  }
   return hr.bytes();
 }
 
@@ -392,22 +531,44 @@ std::vector<int> ranks(const std::vector<int>& values) {
   return out;
 }
 
+struct OddsStamp {
+  char dataKubun;
+  Date made;
+  int hour, minute;
+};
+
 template <class B>
-B& oddsHeader(B& b, const Race& r) {
-  b.dataKubun('5').makeDate(r.made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
-  b.happyo(r.date.month, r.date.day, r.hour, r.minute).toroku(r.n()).shusso(r.n());
+B& oddsHeader(B& b, const Race& r, const OddsStamp& st) {
+  b.dataKubun(st.dataKubun).makeDate(st.made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+  b.happyo(r.date.month, r.date.day, st.hour, st.minute).toroku(r.n()).shusso(r.shusso());
   return b;
+}
+
+std::string twoDigits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+
+// An entry of a horse that did not run: its combination, "*" for the odds, blanks for the popularity.
+template <class B>
+void starred(B& rec, int slot, std::initializer_list<int> legs, std::size_t popularityLen) {
+  std::string e;
+  for (int h : legs) e += twoDigits(h);
+  e.append(B::kWidth - e.size() - popularityLen, '*');
+  e.append(popularityLen, ' ');
+  rec.entryText(slot, e);
 }
 
 }  // namespace
 
-std::vector<std::string> oddsRecords(const Race& r) {
+std::vector<std::string> oddsRecords(const Race& r) { return oddsRecords(r, '5', r.made, r.hour, r.minute); }
+
+std::vector<std::string> oddsRecords(const Race& r, char dataKubun, const Date& made, int hour, int minute) {
   const RaceOdds& o = r.odds;
   const int n = r.n();
+  const OddsStamp st{dataKubun, made, hour, minute};
+  auto out_ = [&r](int h) { return r.horse(h).ijo != 0; };
   std::vector<std::string> out;
 
   tj::O1 o1;
-  oddsHeader(o1, r).hatsubai(7, 7, o.wakurenSold ? 7 : 0).fukushoChakubaraiKey(3);
+  oddsHeader(o1, r, st).hatsubai(7, 7, o.wakurenSold ? 7 : 0).fukushoChakubaraiKey(3);
   const auto tanRank = ranks(o.tansho), fukuRank = ranks(o.fukushoLo);
   for (int h = 1; h <= n; ++h) {
     o1.tansho(h, o.tansho[h], tanRank[h]);
@@ -420,15 +581,20 @@ std::vector<std::string> oddsRecords(const Race& r) {
       for (int b = a; b <= 8; ++b)
         if (o.wakuren[a * 9 + b] > 0) o1.wakuren(a, b, o.wakuren[a * 9 + b], wakuRank[a * 9 + b]);
   }
+  for (int h = 1; h <= n; ++h)
+    if (out_(h)) {
+      o1.tanshoText(h, twoDigits(h) + "****  ");
+      o1.fukushoText(h, twoDigits(h) + "********  ");
+    }
   o1.hyosuTansho(o.hyosu[0]).hyosuFukusho(o.hyosu[1]).hyosuWakuren(o.hyosu[2]);
   out.push_back(o1.bytes());
 
   tj::O2 o2;
   tj::O3 o3;
   tj::O4 o4;
-  oddsHeader(o2, r).hatsubai(7).hyosu(o.hyosu[3]);
-  oddsHeader(o3, r).hatsubai(7).hyosu(o.hyosu[4]);
-  oddsHeader(o4, r).hatsubai(7).hyosu(o.hyosu[5]);
+  oddsHeader(o2, r, st).hatsubai(7).hyosu(o.hyosu[3]);
+  oddsHeader(o3, r, st).hatsubai(7).hyosu(o.hyosu[4]);
+  oddsHeader(o4, r, st).hatsubai(7).hyosu(o.hyosu[5]);
   const auto umarenRank = ranks(o.umaren), wideRank = ranks(o.wideLo), umatanRank = ranks(o.umatan);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
@@ -439,6 +605,13 @@ std::vector<std::string> oddsRecords(const Race& r) {
         o2.entry(i, j, o.umaren[p], umarenRank[p]);
         o3.entry(i, j, o.wideLo[p], o.wideHi[p], wideRank[p]);
       }
+      if (out_(i) || out_(j)) {
+        starred(o4, tj::orderedPairSlot(i, j), {i, j}, 3);
+        if (i < j) {
+          starred(o2, tj::pairSlot(i, j), {i, j}, 3);
+          starred(o3, tj::pairSlot(i, j), {i, j}, 3);
+        }
+      }
     }
   out.push_back(o2.bytes());
   out.push_back(o3.bytes());
@@ -446,8 +619,8 @@ std::vector<std::string> oddsRecords(const Race& r) {
 
   tj::O5 o5;
   tj::O6 o6;
-  oddsHeader(o5, r).hatsubai(7).hyosu(o.hyosu[6]);
-  oddsHeader(o6, r).hatsubai(7).hyosu(o.hyosu[7]);
+  oddsHeader(o5, r, st).hatsubai(7).hyosu(o.hyosu[6]);
+  oddsHeader(o6, r, st).hatsubai(7).hyosu(o.hyosu[7]);
   const auto pukuRank = ranks(o.sanrenpuku), tanRank3 = ranks(o.sanrentan);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j)
@@ -456,6 +629,10 @@ std::vector<std::string> oddsRecords(const Race& r) {
         const int t = o.triple(i, j, k);
         o6.entry(i, j, k, o.sanrentan[t], tanRank3[t]);
         if (i < j && j < k) o5.entry(i, j, k, o.sanrenpuku[t], pukuRank[t]);
+        if (out_(i) || out_(j) || out_(k)) {
+          starred(o6, tj::orderedTripleSlot(i, j, k), {i, j, k}, 4);
+          if (i < j && j < k) starred(o5, tj::tripleSlot(i, j, k), {i, j, k}, 3);
+        }
       }
   out.push_back(o5.bytes());
   out.push_back(o6.bytes());
@@ -474,44 +651,228 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
-FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed) {
-  namespace fs = std::filesystem;
-  if (!from.valid() || days < 0) throw std::invalid_argument("bad date range");
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(FolderStats& stats, const fs::path& path, const std::vector<std::string>& records) {
+  if (records.empty()) return;
+  std::string bytes;
+  for (const auto& rec : records) bytes += rec;
+  writeBytes(path, bytes);
+  ++stats.files;
+  stats.records += static_cast<int64_t>(records.size());
+  stats.bytes += static_cast<int64_t>(bytes.size());
+}
+
+// A stored file named by its delivery time.
+void writeStored(FolderStats& stats, const fs::path& root, const DateTime& stamp, const char* kind, const Date& day,
+                 const std::vector<std::string>& records) {
+  if (records.empty()) return;
+  const std::string ts = fmt::ymdhns(stamp);
+  writeFile(stats, root / "stored" / "RACE" / (ts + "-" + kind + fmt::ymd(day) + ".jvd"), records);
+  if (ts > stats.lastTimestamp) stats.lastTimestamp = ts;
+}
+
+fs::path prepare(const std::string& folder) {
   const fs::path root(folder);
   fs::create_directories(root / "stored" / "RACE");
   fs::create_directories(root / "save" / "data");
   fs::create_directories(root / "save" / "cache");
   writeBytes(root / "version", "0410\r\n");
+  return root;
+}
+
+// Saturday's files from `minute`, Sunday's half an hour later, a minute apart.
+DateTime stampOf(const Date& day, const Date& delivered, int minute, int k) {
+  const int m = minute + (day.dayOfWeek() == 6 ? 0 : 30) + k;
+  return DateTime{delivered, m / 60, m % 60, 0, 0};
+}
+
+// The entries (Thursday 19:00) and the card (Friday 11:00) of a race day.
+void writeCardLife(FolderStats& stats, const fs::path& root, const RaceDay& day) {
+  const Date saturday = day.date.dayOfWeek() == 6 ? day.date : day.date.addDays(-1);
+  const struct {
+    char kind;
+    Date made;
+    int minute;
+  } stages[] = {{'1', saturday.addDays(-2), 19 * 60}, {'2', saturday.addDays(-1), 11 * 60}};
+  for (const auto& st : stages) {
+    std::vector<std::string> ra, se;
+    for (const Race& r : day.races) {
+      ra.push_back(raRecord(r, st.kind, st.made));
+      for (auto& x : seRecords(r, st.kind, st.made)) se.push_back(std::move(x));
+    }
+    writeStored(stats, root, stampOf(day.date, st.made, st.minute, 0), "RA", day.date, ra);
+    writeStored(stats, root, stampOf(day.date, st.made, st.minute, 1), "SE", day.date, se);
+  }
+}
+
+// The results of a race day, delivered the Monday after from 09:00.
+void writeResults(FolderStats& stats, const fs::path& root, const RaceDay& day) {
+  std::vector<std::string> files[9];
+  for (const Race& r : day.races) {
+    files[0].push_back(raRecord(r, r.cancelled ? '9' : '7', r.made));
+    for (auto& se : seRecords(r, r.cancelled ? '9' : '7', r.made)) files[1].push_back(std::move(se));
+    if (r.cancelled) continue;
+    files[2].push_back(hrRecord(r));
+    auto odds = oddsRecords(r);
+    for (size_t k = 0; k < odds.size(); ++k) files[3 + k].push_back(std::move(odds[k]));
+  }
+  const Date made = day.races.front().made;
+  for (int k = 0; k < 9; ++k) writeStored(stats, root, stampOf(day.date, made, 9 * 60, k), kStoredKinds[k], day.date, files[k]);
+}
+
+std::string hhmm(int minutes) {
+  return twoDigits(minutes / 60) + twoDigits(minutes % 60);
+}
+
+void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day, uint64_t seed) {
+  const std::string ymd = fmt::ymd(day.date);
+  const Date made = day.date;
+  const int m = day.date.month, dd = day.date.day;
+  Random rnd(seed * 40503ull + static_cast<uint64_t>(day.date.toDays()) * 7ull + 5ull);
+
+  // 0B15: the card.
+  std::vector<std::string> ra, se;
+  for (const Race& r : day.races) {
+    ra.push_back(raRecord(r, '2', made));
+    for (auto& x : seRecords(r, '2', made)) se.push_back(std::move(x));
+  }
+  const fs::path card = root / "realtime" / "0B15" / ymd;
+  fs::create_directories(card);
+  writeFile(stats, card / ("RA" + ymd + ".jvd"), ra);
+  writeFile(stats, card / ("SE" + ymd + ".jvd"), se);
+
+  // 0B14: weather and going, scratches, jockey changes, post-time and course changes.
+  std::vector<std::string> we, av, jc, tc, cc;
+  for (size_t i = 0; i < day.races.size(); ++i) {
+    const Race& r = day.races[i];
+    if (i == 0 || day.races[i - 1].jo != r.jo) {
+      tj::WE w;
+      w.dataKubun('1').makeDate(made).raceDate(r.date).jo(r.jo).kaiji(r.kaiji).nichiji(r.nichiji).happyo(m, dd, 8, 30);
+      w.henko(1).tenko(r.tenko).baba(r.shibaBaba, r.dirtBaba).before(0, 0, 0);
+      we.push_back(w.bytes());
+      if (rnd.below(3) == 0) {
+        // The weather turns; the going stays.
+        const int tenko = r.tenko % 3 + 1;
+        w.happyo(m, dd, 11, 0).henko(2).tenko(tenko).before(r.tenko, r.shibaBaba, r.dirtBaba);
+        we.push_back(w.bytes());
+      }
+    }
+    for (const Runner& h : r.runners) {
+      if (h.ijo) {
+        tj::AV a;
+        a.dataKubun(h.ijo == 1 ? '1' : '2').makeDate(made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+        a.happyo(m, dd, 9, h.umaban).umaban(h.umaban).bamei(h.name).jiyu(1);
+        av.push_back(a.bytes());
+      }
+      if (h.cardKishu) {
+        tj::JC j;
+        j.dataKubun('1').makeDate(made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+        j.happyo(m, dd, 9, 30 + h.umaban).umaban(h.umaban).bamei(h.name);
+        j.after(55, h.kishuCode, "代騎手").before(55, h.cardKishu, "元騎手");
+        jc.push_back(j.bytes());
+      }
+    }
+    if (r.postDelay) {
+      const int post = r.hour * 60 + r.minute;
+      tj::TC t;
+      t.dataKubun('1').makeDate(made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+      t.happyo(m, dd, 9, 45).after(post / 60, post % 60).before((post - r.postDelay) / 60, (post - r.postDelay) % 60);
+      tc.push_back(t.bytes());
+    }
+    if (r.cardTrack) {
+      tj::CC c;
+      c.dataKubun('1').makeDate(made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+      c.happyo(m, dd, 9, 50).after(r.kyori, r.track).before(r.kyori, r.cardTrack).jiyu(1);
+      cc.push_back(c.bytes());
+    }
+  }
+  const fs::path info = root / "realtime" / "0B14" / ymd;
+  fs::create_directories(info);
+  writeFile(stats, info / "AV.jvd", av);
+  writeFile(stats, info / "CC.jvd", cc);
+  writeFile(stats, info / "JC.jvd", jc);
+  writeFile(stats, info / "TC.jvd", tc);
+  writeFile(stats, info / "WE.jvd", we);
+
+  // 0B12: results and payouts.
+  std::vector<std::string> rra, rse, rhr;
+  for (const Race& r : day.races) {
+    rra.push_back(raRecord(r, r.cancelled ? '9' : '5', made));
+    for (auto& x : seRecords(r, r.cancelled ? '9' : '5', made)) rse.push_back(std::move(x));
+    if (!r.cancelled) rhr.push_back(hrRecord(r, '1', made));
+  }
+  const fs::path results = root / "realtime" / "0B12" / ymd;
+  fs::create_directories(results);
+  writeFile(stats, results / ("HR" + ymd + ".jvd"), rhr);
+  writeFile(stats, results / ("RA" + ymd + ".jvd"), rra);
+  writeFile(stats, results / ("SE" + ymd + ".jvd"), rse);
+
+  // 0B30: the odds of each race as they moved towards the post.
+  for (const Race& r : day.races) {
+    if (r.cancelled) continue;
+    const fs::path dir = root / "realtime" / "0B30" / (ymd + r.jo + twoDigits(r.raceNo));
+    fs::create_directories(dir);
+    const int post = r.hour * 60 + r.minute;
+    for (int before : {60, 30, 0}) {
+      Race moving = r;
+      if (before > 0) {
+        double sum = 0;
+        for (Runner& h : moving.runners) sum += (h.p *= std::exp(0.02 * before / 10.0 * rnd.normal()));
+        for (Runner& h : moving.runners) h.p /= sum;
+        computeOdds(moving, rnd);
+      }
+      writeFile(stats, dir / (hhmm(post - before) + ".jvd"),
+                oddsRecords(moving, before > 0 ? '1' : '3', made, (post - before) / 60, (post - before) % 60));
+    }
+  }
+}
+
+}  // namespace
+
+FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed) {
+  return writeLinkFolder(folder, from, days, seed, GenOptions{});
+}
+
+FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed,
+                            const GenOptions& options) {
+  if (!from.valid() || days < 0) throw std::invalid_argument("bad date range");
+  const fs::path root = prepare(folder);
   FolderStats stats;
   for (int d = 0; d < days; ++d) {
-    const RaceDay day = generateDay(from.addDays(d), seed);
+    const Date date = from.addDays(d);
+    if (options.realtimeDay && date == *options.realtimeDay) continue;
+    const RaceDay day = generateDay(date, seed, options.varied);
     if (day.races.empty()) continue;
     ++stats.raceDays;
     stats.races += static_cast<int>(day.races.size());
-    std::vector<std::string> files[9];
-    for (const Race& r : day.races) {
-      files[0].push_back(raRecord(r));
-      for (auto& se : seRecords(r)) files[1].push_back(std::move(se));
-      files[2].push_back(hrRecord(r));
-      auto odds = oddsRecords(r);
-      for (size_t k = 0; k < odds.size(); ++k) files[3 + k].push_back(std::move(odds[k]));
-    }
-    // Delivered the Monday after: Saturday's files from 09:00, Sunday's from 09:30, a minute apart.
-    const Date made = day.races.front().made;
-    const int startMinute = day.date.dayOfWeek() == 6 ? 9 * 60 : 9 * 60 + 30;
-    for (int k = 0; k < 9; ++k) {
-      const int minute = startMinute + k;
-      const DateTime stamp{made, minute / 60, minute % 60, 0, 0};
-      const std::string ts = fmt::ymdhns(stamp);
-      std::string bytes;
-      for (const auto& rec : files[k]) bytes += rec;
-      writeBytes(root / "stored" / "RACE" / (ts + "-" + kStoredKinds[k] + fmt::ymd(day.date) + ".jvd"), bytes);
-      ++stats.files;
-      stats.records += static_cast<int64_t>(files[k].size());
-      stats.bytes += static_cast<int64_t>(bytes.size());
-      if (ts > stats.lastTimestamp) stats.lastTimestamp = ts;
-    }
+    if (options.varied) writeCardLife(stats, root, day);
+    writeResults(stats, root, day);
   }
+  if (options.realtimeDay) {
+    const FolderStats rt = writeRealtimeDay(folder, *options.realtimeDay, seed, options.varied);
+    stats.raceDays += rt.raceDays;
+    stats.races += rt.races;
+    stats.files += rt.files;
+    stats.records += rt.records;
+    stats.bytes += rt.bytes;
+    if (rt.lastTimestamp > stats.lastTimestamp) stats.lastTimestamp = rt.lastTimestamp;
+  }
+  return stats;
+}
+
+FolderStats writeRealtimeDay(const std::string& folder, const Date& date, uint64_t seed, bool varied) {
+  if (!date.valid()) throw std::invalid_argument("bad date");
+  const fs::path root = prepare(folder);
+  FolderStats stats;
+  const RaceDay day = generateDay(date, seed, varied);
+  if (day.races.empty()) return stats;
+  ++stats.raceDays;
+  stats.races += static_cast<int>(day.races.size());
+  writeCardLife(stats, root, day);
+  writeRealtime(stats, root, day, seed);
   return stats;
 }
 

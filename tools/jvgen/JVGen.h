@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,9 @@ struct Runner {
   std::string name;  // UTF-8, Japanese
   int kishuCode = 0;
   double p = 0;      // win probability
-  int chakujun = 0;  // finishing place
+  int chakujun = 0;  // finishing place (0 for a horse that did not run)
+  int ijo = 0;       // 異常区分: 1 出走取消, 2 競走除外 (announced on the day, refunded)
+  int cardKishu = 0;  // the jockey of the card when he was changed on the day (0: not changed)
 };
 
 // Final odds in tenths as the data link delivers them, 0 where a combination does not exist.
@@ -67,10 +70,17 @@ struct Race {
   int shubetsu = 0, juryo = 0, joken = 0, kyori = 0, track = 0;
   int hour = 0, minute = 0, tenko = 0, shibaBaba = 0, dirtBaba = 0;
   std::vector<Runner> runners;  // by horse number
-  std::vector<int> order;       // horse numbers by finishing place
+  std::vector<int> order;       // horse numbers of the runners by finishing place
   RaceOdds odds;
+  // Varied races only:
+  bool cancelled = false;  // 中止: no results, no payouts, no final odds
+  int deadHeat = 0;        // the horse that shares third place with order[2] (0: none)
+  int postDelay = 0;       // minutes the post time was put back on the day (hour, minute hold the new time)
+  int cardTrack = 0;       // the track of the card when the course was changed on the day (0: not changed)
 
   int n() const { return static_cast<int>(runners.size()); }
+  // Horses that ran.
+  int shusso() const;
   const Runner& horse(int umaban) const { return runners.at(umaban - 1); }
 };
 
@@ -83,19 +93,32 @@ struct RaceDay {
 // 8 to 18 runners a race; no races on the other days. A day's data depends only on the day and the
 // seed, so any range holds the same days.
 RaceDay generateDay(const Date& day, uint64_t seed);
+// The same days made varied (see GenOptions); the races stay those of the plain day.
+RaceDay generateDay(const Date& day, uint64_t seed, bool varied);
 // The race days in [from, from + days).
 std::vector<RaceDay> generateDays(const Date& from, int days, uint64_t seed);
 
 // The frame of a horse among n runners (horses spread over eight frames, the last frames fullest).
 int wakuOf(int umaban, int n);
 
-// Records (CP932, CR LF) of one race.
+// Records (CP932, CR LF) of one race: the results as delivered the Monday after.
 std::string raRecord(const Race& r);
 std::vector<std::string> seRecords(const Race& r);
 std::string hrRecord(const Race& r);
 
+// The records of one stage of a race's life, by data kind: "1" entries and "2" the card (as
+// announced before the day), "5" (real-time) and "7" results (a cancelled race's results are "9").
+std::string raRecord(const Race& r, char dataKubun, const Date& made);
+std::vector<std::string> seRecords(const Race& r, char dataKubun, const Date& made);
+// Payouts of data kind "1" (real-time) or "2"; refunds for the horses that did not run, every
+// payout of a dead heat.
+std::string hrRecord(const Race& r, char dataKubun, const Date& made);
+
 // The final odds records of a race: O1 to O6.
 std::vector<std::string> oddsRecords(const Race& r);
+// Odds records of the given kind, creation date and announcement time; scratched horses hold
+// "****" in their entries.
+std::vector<std::string> oddsRecords(const Race& r, char dataKubun, const Date& made, int hour, int minute);
 
 // Popularity of one value among others (1 + the number of smaller positive values).
 int popularity(const std::vector<int>& values, int value);
@@ -113,5 +136,34 @@ struct FolderStats {
 // files of every race day in [from, from + days), each named <stamp>-<kind><yyyymmdd>.jvd with its
 // delivery time, the Monday after the race.
 FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed);
+
+struct GenOptions {
+  // Races as varied as real ones, each at about these rates: a race cancelled 1 in 150; a runner
+  // scratched (出走取消) 15 and excluded (競走除外) 7 in 1000, at most two a race and never below
+  // eight runners, with the refunds in the payouts; a dead heat for third 1 in 40 races (four 複勝,
+  // five ワイド, two ３連複 and two ３連単 payouts); a jockey changed on the day 1 in 100 runners; a
+  // post time put back 10 minutes every other day and a turf race moved to the dirt one day in four
+  // (the card holds what was announced before, the results what was run; on a real-time day the
+  // changes come as JC, TC and CC records). Each race week is delivered in the data kinds of its life: the entries
+  // (kind 1) on Thursday, the card (kind 2) on Friday, the results (RA, SE 7; HR 2; odds 5) on
+  // Monday, so later records update earlier rows.
+  bool varied = false;
+  // A race day served as real-time data; its stored data holds the entries and the card only:
+  //   realtime/0B15/<yyyymmdd>/  the card (RA, SE of kind 2, the post times of the card)
+  //   realtime/0B14/<yyyymmdd>/  WE of every racecourse (the state at 08:30, a weather-only change
+  //                              now and then), AV, JC, TC, CC
+  //   realtime/0B12/<yyyymmdd>/  results (RA, SE of kind 5) and payouts (HR of kind 1)
+  //   realtime/0B30/<yyyymmddjjrr>/  odds O1 to O6 of each race 60 and 30 minutes before the post
+  //                              (kind 1) and at the post (kind 3, the final odds)
+  std::optional<Date> realtimeDay;
+};
+
+FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed,
+                            const GenOptions& options);
+// Writes only the real-time day of `options` (its stored entries and card, its real-time folders).
+FolderStats writeRealtimeDay(const std::string& folder, const Date& day, uint64_t seed, bool varied);
+
+// The first race day (Saturday or Sunday) on or after `day`.
+Date nextRaceDay(const Date& day);
 
 }  // namespace twrt::jvgen

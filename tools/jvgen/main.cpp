@@ -1,11 +1,16 @@
 // jvgen: writes a JRA link folder of generated race data.
 //
-//   jvgen --out DIR --from YYYYMMDD --days N [--seed S]
+//   jvgen --out DIR --from YYYYMMDD --days N [--seed S] [--varied] [--realtime YYYYMMDD]
 //   jvgen --demo [--seed S]
 //
+// --varied makes the races as varied as real ones and delivers each week in the data kinds of its
+// life; --realtime serves that race day as real-time data (see GenOptions in JVGen.h).
+//
 // --demo makes the demo link folder for a new user: when the JRA link has no folder yet (or its
-// folder is gone), the eight weeks before today go into $XDG_DATA_HOME/turfwright/jvlink-demo
-// (default ~/.local/share/...), and the JRA link is pointed at it. Otherwise nothing changes.
+// folder is gone), the eight weeks before today, varied, go into $XDG_DATA_HOME/turfwright/jvlink-demo
+// (default ~/.local/share/...), and the JRA link is pointed at it. Today, or the next race day, is
+// its real-time day; a later --demo on the demo folder makes the real-time day of that later day.
+// A link folder of the user's own is left as it is.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +30,7 @@ using namespace twrt;
 namespace {
 
 int usage() {
-  std::cerr << "usage: jvgen --out DIR --from YYYYMMDD --days N [--seed S]\n"
+  std::cerr << "usage: jvgen --out DIR --from YYYYMMDD --days N [--seed S] [--varied] [--realtime YYYYMMDD]\n"
                "       jvgen --demo [--seed S]\n";
   return 2;
 }
@@ -60,7 +65,8 @@ void report(const std::string& out, const jvgen::FolderStats& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out, from;
+  std::string out, from, realtime;
+  bool varied = false;
   std::optional<uint64_t> days;
   uint64_t seed = 1;
   bool demo = false;
@@ -72,11 +78,14 @@ int main(int argc, char** argv) {
     };
     if (a == "--demo") {
       demo = true;
-    } else if (a == "--out" || a == "--from" || a == "--days" || a == "--seed") {
+    } else if (a == "--varied") {
+      varied = true;
+    } else if (a == "--out" || a == "--from" || a == "--days" || a == "--seed" || a == "--realtime") {
       auto v = value();
       if (!v) return usage();
       if (a == "--out") out = *v;
       if (a == "--from") from = *v;
+      if (a == "--realtime") realtime = *v;
       if (a == "--days" && !(days = number(*v))) return usage();
       if (a == "--seed") {
         auto s = number(*v);
@@ -89,22 +98,37 @@ int main(int argc, char** argv) {
   }
   try {
     if (demo) {
-      if (!out.empty() || !from.empty() || days) return usage();
+      if (!out.empty() || !from.empty() || days || varied || !realtime.empty()) return usage();
       const std::string current = linkFolder(LinkKind::JVLink);
+      const std::string folder = demoFolder();
+      const Date live = jvgen::nextRaceDay(today());
       if (!current.empty() && paths::isFolder(current)) {
-        std::cout << "JRA link folder in use: " << current << "\n";
+        if (current == folder) {
+          report(folder, jvgen::writeRealtimeDay(folder, live, seed, true));
+          std::cout << "real-time day " << fmt::ymd(live) << "\n";
+        } else {
+          std::cout << "JRA link folder in use: " << current << "\n";
+        }
         return 0;
       }
-      const std::string folder = demoFolder();
+      jvgen::GenOptions options;
+      options.varied = true;
+      options.realtimeDay = live;
       const Date start = today().addDays(-56);
-      report(folder, jvgen::writeLinkFolder(folder, start, 56, seed));
+      report(folder, jvgen::writeLinkFolder(folder, start, 56, seed, options));
       storeLinkFolder(LinkKind::JVLink, folder);
-      std::cout << "JRA link folder set to " << folder << "\n";
+      std::cout << "JRA link folder set to " << folder << "; real-time day " << fmt::ymd(live) << "\n";
       return 0;
     }
     const auto start = parse::ymd(from);
     if (out.empty() || !start || !days || *days > 36600) return usage();
-    report(out, jvgen::writeLinkFolder(out, *start, static_cast<int>(*days), seed));
+    jvgen::GenOptions options;
+    options.varied = varied;
+    if (!realtime.empty()) {
+      options.realtimeDay = parse::ymd(realtime);
+      if (!options.realtimeDay) return usage();
+    }
+    report(out, jvgen::writeLinkFolder(out, *start, static_cast<int>(*days), seed, options));
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "jvgen: " << e.what() << "\n";
