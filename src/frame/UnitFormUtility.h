@@ -7,6 +7,8 @@
 
 class QWidget;
 class QLabel;
+class QHBoxLayout;
+class QPushButton;
 
 // Placement and look shared by the small windows.
 namespace twrt {
@@ -28,5 +30,9 @@ void makeRedBold(QLabel* label);
 QPixmap productPicture(QSize size);
 
 QString qstr(const std::string& utf8);
+
+// The right-aligned "OK" (default) and "キャンセル" buttons btnOK and btnCancel of a dialog, in a row to add
+// to its layout.
+QHBoxLayout* okCancelButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel);
 
 }  // namespace twrt
