@@ -54,6 +54,7 @@ class TfrmMain : public QMainWindow {
   void actShushiKanriShowExecute();
   void actAutoHandleShowExecute();
   void actAboutShowExecute();
+  void actIpatNinshoCodeShowExecute();
   void actBroadcastConfigChangeExecute();
   void actCompactDBExecute();
   void actJVDeleteCacheExecute();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "autovote/FormIpatNinshoCode.h"
 #include "datalink/FormJVLink.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
@@ -84,7 +85,8 @@ void TfrmMain::BuildActions() {
   AddAction("actShushiKanriShow", "投票履歴(&L)", &TfrmMain::actShushiKanriShowExecute, "「投票履歴」起動");
   AddAction("actAutoHandleShow", "自動運転(&A)", &TfrmMain::actAutoHandleShowExecute, "「自動運転」起動");
   AddAction("actRakutenNyukin", "楽天入金(&A)");
-  AddAction("actIpatNinshoCodeShow", "IPAT認証コード設定(&I)");
+  AddAction("actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", &TfrmMain::actIpatNinshoCodeShowExecute,
+            "「IPAT認証コード」起動");
   AddAction("actRakutenAccountChange", "楽天アカウント変更(&R)");
   AddAction("actOptionSettingShow", "オプション(&O)...");
   AddAction("actAboutShow", "TURFWRIGHTのバージョン情報(&A)...", &TfrmMain::actAboutShowExecute,
@@ -338,6 +340,12 @@ void TfrmMain::actAboutShowExecute() {
   auto* about = new TfrmAbout(this);
   about->exec();
   delete about;
+}
+
+void TfrmMain::actIpatNinshoCodeShowExecute() {
+  auto* f = new TfrmIpatNinshoCode(this);
+  f->exec();
+  delete f;
 }
 
 void TfrmMain::actBroadcastConfigChangeExecute() {

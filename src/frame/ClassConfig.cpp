@@ -35,19 +35,8 @@ constexpr char kNar[] = "NAR";
 constexpr char kReadError[] = "SYSTEM-ERROR\r\n設定ファイル読込エラー";
 constexpr char kWriteError[] = "SYSTEM-ERROR\r\n設定ファイル書込エラー";
 
-// Defaults that depend on the program folder or the clock.
-enum class Dyn { BackupDir, PrevMonth, WeekAgo, MonthAgo, Yesterday };
-
-using Field = std::variant<std::string TConfig::*, int32_t TConfig::*, uint8_t TConfig::*, uint16_t TConfig::*,
-                           bool TConfig::*, DateTime TConfig::*, int64_t TConfig::*>;
-using Default = std::variant<int64_t, const char*, Dyn>;
-
-struct Key {
-  const char* section;
-  const char* name;
-  Field field;
-  Default def;
-};
+using twrt::inikeys::Dyn;
+using Key = twrt::inikeys::Key<TConfig>;
 
 #define KEY(section, name, def) Key{section, #name, &TConfig::name, def}
 
@@ -273,12 +262,14 @@ struct Resolved {
   DateTime stamp;
 };
 
-Resolved resolve(const Default& def, const std::string& appPath) {
+Resolved resolve(const twrt::inikeys::Default& def, const std::string& appPath) {
   Resolved r;
   if (const auto* n = std::get_if<int64_t>(&def)) {
     r.number = *n;
   } else if (const auto* t = std::get_if<const char*>(&def)) {
     r.text = *t;
+  } else if (const auto* d = std::get_if<DateTime>(&def)) {
+    r.stamp = *d;
   } else {
     const DateTime now = twrt::now();
     switch (std::get<Dyn>(def)) {
@@ -311,53 +302,60 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// Reads one key into its field; a stored number outside a byte or 16-bit range gives the default and sets `bad`.
-void readKey(TConfig& c, const Key& k, const std::optional<std::string>& stored, bool& bad) {
-  const Resolved def = resolve(k.def, c.AppPath);
+// Reads one key into its field; a stored number outside a byte or 16-bit range, or outside the key's own
+// range, gives the default and sets `bad`.
+void readKey(const twrt::inikeys::BoundKey& k, const std::optional<std::string>& stored, const std::string& appPath,
+             bool& bad) {
+  const Resolved def = resolve(*k.def, appPath);
+  // The key's own range, else the field's.
+  auto number = [&](int64_t lo, int64_t hi, bool* outside) {
+    if (k.range) return bounded(stored, k.range->lo, k.range->hi, &bad);
+    return bounded(stored, lo, hi, outside);
+  };
   std::visit(Overloaded{
-                 [&](std::string TConfig::*f) { c.*f = stored ? *stored : def.text; },
-                 [&](int32_t TConfig::*f) {
+                 [&](std::string* f) { *f = stored ? *stored : def.text; },
+                 [&](int32_t* f) {
                    // Beyond 32 bits is no number of this key.
-                   auto n = bounded(stored, INT32_MIN, INT32_MAX, nullptr);
-                   c.*f = static_cast<int32_t>(n ? *n : def.number);
+                   auto n = number(INT32_MIN, INT32_MAX, nullptr);
+                   *f = static_cast<int32_t>(n ? *n : def.number);
                  },
-                 [&](uint8_t TConfig::*f) {
-                   auto n = bounded(stored, 0, UINT8_MAX, &bad);
-                   c.*f = static_cast<uint8_t>(n ? *n : def.number);
+                 [&](uint8_t* f) {
+                   auto n = number(0, UINT8_MAX, &bad);
+                   *f = static_cast<uint8_t>(n ? *n : def.number);
                  },
-                 [&](uint16_t TConfig::*f) {
-                   auto n = bounded(stored, 0, UINT16_MAX, &bad);
-                   c.*f = static_cast<uint16_t>(n ? *n : def.number);
+                 [&](uint16_t* f) {
+                   auto n = number(0, UINT16_MAX, &bad);
+                   *f = static_cast<uint16_t>(n ? *n : def.number);
                  },
-                 [&](bool TConfig::*f) {
+                 [&](bool* f) {
                    auto n = stored ? twrt::parse::integer(*stored) : std::nullopt;
-                   c.*f = n ? *n != 0 : def.number != 0;
+                   *f = n ? *n != 0 : def.number != 0;
                  },
-                 [&](DateTime TConfig::*f) {
+                 [&](DateTime* f) {
                    auto t = stored ? twrt::parse::dateTime(*stored) : std::nullopt;
-                   c.*f = t && t->valid() ? *t : def.stamp;
+                   *f = t && t->valid() ? *t : def.stamp;
                  },
-                 [&](int64_t TConfig::*f) {
+                 [&](int64_t* f) {
                    if (!stored || !twrt::parse::decimal(*stored)) {
-                     c.*f = def.number;
+                     *f = def.number;
                      return;
                    }
                    // Exact from the digits, halves to even; a number beyond 64 bits is out of range.
                    auto scaled = twrt::parse::fixed4(*stored);
                    if (!scaled) bad = true;
-                   c.*f = scaled ? *scaled : def.number;
+                   *f = scaled ? *scaled : def.number;
                  },
              },
              k.field);
 }
 
-std::string valueText(const TConfig& c, const Key& k) {
+std::string valueText(const twrt::inikeys::BoundKey& k) {
   return std::visit(Overloaded{
-                        [&](std::string TConfig::*f) { return c.*f; },
-                        [&](bool TConfig::*f) { return std::string(c.*f ? "1" : "0"); },
-                        [&](DateTime TConfig::*f) { return twrt::fmt::dateTime(c.*f); },
-                        [&](int64_t TConfig::*f) { return twrt::fmt::fixed4(c.*f); },
-                        [&](auto f) { return std::to_string(c.*f); },
+                        [&](std::string* f) { return *f; },
+                        [&](bool* f) { return std::string(*f ? "1" : "0"); },
+                        [&](DateTime* f) { return twrt::fmt::dateTime(*f); },
+                        [&](int64_t* f) { return twrt::fmt::fixed4(*f); },
+                        [&](auto f) { return std::to_string(*f); },
                     },
                     k.field);
 }
@@ -433,6 +431,41 @@ constexpr char kAccountProcess[] = "ClassConfig - 口座読込";
 
 }  // namespace
 
+namespace twrt::inikeys {
+
+bool ReadKeys(const std::vector<BoundKey>& keys, const std::string& path, const std::string& appPath) {
+  bool bad = false;
+  std::optional<twrt::IniFile> ini;
+  try {
+    ini.emplace(path);
+  } catch (const std::exception&) {
+    bad = true;  // unreadable: every key takes its default, and the file is not written over
+  }
+  for (const BoundKey& k : keys) readKey(k, ini ? ini->value(k.section, k.name) : std::nullopt, appPath, bad);
+  return !bad;
+}
+
+bool WriteKeys(const std::vector<BoundKey>& keys, const std::string& path, const std::function<void()>& after) {
+  twrt::BusyCursor busy;
+  bool written = true;
+  try {
+    twrt::IniFile ini(path);
+    for (const BoundKey& k : keys) ini.writeString(k.section, k.name, valueText(k));
+    ini.flush();
+  } catch (const std::exception&) {
+    written = false;
+  }
+  if (after) after();
+  return written;
+}
+
+void ErrorBox(const char* text) {
+  twrt::resetCursor();
+  twrt::dialogs().message(twrt::MsgType::Error, text, twrt::MsgButtons::Ok);
+}
+
+}  // namespace twrt::inikeys
+
 TConfig::TConfig() {
   AppPath = twrt::paths::appPath();
   DBPath = AppPath + "/db/";
@@ -447,39 +480,19 @@ TConfig::TConfig() {
 std::string TConfig::IniFileName() const { return AppPath + "/twrt.ini"; }
 
 void TConfig::LoadFromFile() {
-  bool bad = false;
-  std::optional<twrt::IniFile> ini;
-  try {
-    ini.emplace(IniFileName());
-  } catch (const std::exception&) {
-    bad = true;  // unreadable: every key takes its default, and the file is not written over
-  }
-  for (const Key& k : keys()) readKey(*this, k, ini ? ini->value(k.section, k.name) : std::nullopt, bad);
+  bool bad = !twrt::inikeys::ReadKeys(twrt::inikeys::Bind(*this, keys()), IniFileName(), AppPath);
   try {
     LoadIpatCode();
     LoadRakutenCode();
   } catch (const std::exception&) {
     bad = true;
   }
-  if (bad) {
-    twrt::resetCursor();
-    twrt::dialogs().message(twrt::MsgType::Error, kReadError, twrt::MsgButtons::Ok);
-  }
+  if (bad) twrt::inikeys::ErrorBox(kReadError);
 }
 
 void TConfig::SaveToFile() {
-  bool failed = false;
-  {
-    twrt::BusyCursor busy;
-    try {
-      twrt::IniFile ini(IniFileName());
-      for (const Key& k : keys()) ini.writeString(k.section, k.name, valueText(*this, k));
-      ini.flush();
-    } catch (const std::exception&) {
-      failed = true;
-    }
-  }
-  if (failed) twrt::dialogs().message(twrt::MsgType::Error, kWriteError, twrt::MsgButtons::Ok);
+  if (!twrt::inikeys::WriteKeys(twrt::inikeys::Bind(*this, keys()), IniFileName()))
+    twrt::inikeys::ErrorBox(kWriteError);
 }
 
 void TConfig::GetJVLatestTime(const std::string& spec, std::string& timestamp) const {

@@ -1,10 +1,72 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/DateTime.h"
+
+// Settings kept key by key in an ini file (twrt.ini, twrtauto.ini): a table of section, key, field and default
+// in reading and writing order. Field widths: text, 32-bit, byte (0-255), 16-bit unsigned (0-65535), boolean
+// ("1"/"0"; any non-zero integer reads as true), date-time in the fixed formats, and fixed point with four
+// decimals (the value x 10000, written in its shortest form).
+namespace twrt::inikeys {
+
+// Defaults that depend on the program folder or the clock.
+enum class Dyn { BackupDir, PrevMonth, WeekAgo, MonthAgo, Yesterday };
+using Default = std::variant<int64_t, const char*, DateTime, Dyn>;
+
+struct Range {
+  int64_t lo, hi;
+};
+
+// One key of the settings class C.
+template <class C>
+struct Key {
+  const char* section;
+  const char* name;
+  std::variant<std::string C::*, int32_t C::*, uint8_t C::*, uint16_t C::*, bool C::*, DateTime C::*,
+               int64_t C::*>
+      field;
+  Default def;
+  std::optional<Range> range{};  // the key's own range of numbers, narrower than its width
+};
+
+// A key bound to the field of one object.
+struct BoundKey {
+  const char* section;
+  const char* name;
+  std::variant<std::string*, int32_t*, uint8_t*, uint16_t*, bool*, DateTime*, int64_t*> field;
+  const Default* def;
+  std::optional<Range> range;
+};
+
+template <class C>
+std::vector<BoundKey> Bind(C& owner, const std::vector<Key<C>>& keys) {
+  std::vector<BoundKey> bound;
+  bound.reserve(keys.size());
+  for (const Key<C>& k : keys)
+    bound.push_back({k.section, k.name,
+                     std::visit([&](auto f) -> decltype(BoundKey::field) { return &(owner.*f); }, k.field), &k.def,
+                     k.range});
+  return bound;
+}
+
+// Reads every key from the file: a missing file or key, or a text that is no value of its key, gives the
+// default. False when the file exists but cannot be read (every key takes its default) or a number lay
+// outside its width or range (that key takes its default and the reading goes on). `appPath` is the program
+// folder of the folder defaults.
+bool ReadKeys(const std::vector<BoundKey>& keys, const std::string& path, const std::string& appPath);
+// Writes every key in order and flushes the file (one atomic replacement) under the busy cursor, then runs
+// `after` (when given) under it too. False when the file could not be written.
+bool WriteKeys(const std::vector<BoundKey>& keys, const std::string& path, const std::function<void()>& after = {});
+// The error box of a settings file.
+void ErrorBox(const char* text);
+
+}  // namespace twrt::inikeys
 
 // Key of the per-user store that holds the betting accounts.
 inline constexpr char kRegistryKey[] = "Software\\TURFWRIGHT";

@@ -1,10 +1,12 @@
 #include "frame/UnitFormUtility.h"
 
 #include <QFont>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -80,6 +82,19 @@ void LogUncaughtException(const std::string& message) noexcept {
   } catch (...) {
     // Nothing more can be done for it.
   }
+}
+
+QHBoxLayout* okCancelButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  ok = new QPushButton("OK", dialog);
+  ok->setObjectName("btnOK");
+  ok->setDefault(true);
+  cancel = new QPushButton(qstr("キャンセル"), dialog);
+  cancel->setObjectName("btnCancel");
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  return row;
 }
 
 }  // namespace twrt

@@ -10,6 +10,8 @@
 
 class QWidget;
 class QLabel;
+class QHBoxLayout;
+class QPushButton;
 
 // Placement and look shared by the small windows.
 namespace twrt {
@@ -54,5 +56,9 @@ QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* 
   return QObject::connect(sender, signal, receiver,
                           [receiver, handler] { RunHandler([&] { std::invoke(handler, receiver); }); });
 }
+
+// The right-aligned "OK" (default) and "キャンセル" buttons btnOK and btnCancel of a dialog, in a row to add
+// to its layout.
+QHBoxLayout* okCancelButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel);
 
 }  // namespace twrt
