@@ -9,6 +9,7 @@
 #include "platform/Cp932.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
+#include "support/VoteLines.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -17,11 +18,7 @@ using Lines = std::vector<std::string>;
 namespace {
 
 // The bytes of a whole rewrite of the lines.
-std::string wholeFile(const Lines& lines) {
-  std::string bytes;
-  for (const auto& l : lines) bytes += cp932::fromUtf8(l) + "\r\n";
-  return bytes;
-}
+std::string wholeFile(const Lines& lines) { return cp932Lines(lines); }
 
 struct AutoLogTest : ::testing::Test {
   TempHome home;
