@@ -49,6 +49,13 @@ std::string dayFile(const std::string& dbPath, Org org, std::string_view kind, s
                                  std::string(mmdd) + ".DAT");
 }
 
+// The day folder a file of the automatic mode goes to; a folder not set yet is refused rather than read as
+// the working folder.
+const std::string& requireDayFolder(const std::string& dayFolder) {
+  if (dayFolder.empty()) throw DataPathError("日付フォルダが設定されていません");
+  return dayFolder;
+}
+
 // "Auto" + run date as yymmdd + "_" + course name + race number as two digits + "R", the head of the list files.
 std::string autoRaceFileHead(const Date& runDate, std::string_view jo, int raceNo) {
   if (!runDate.valid()) throw DataPathError("日付が不正です : " + fmt::ymd(runDate));
@@ -135,19 +142,21 @@ std::string autoDayFolder(const std::string& appPath, const Date& day) {
 std::string autoLogFile(const std::string& dayFolder, const Date& runDate, int32_t startTime) {
   if (!runDate.valid()) throw DataPathError("日付が不正です : " + fmt::ymd(runDate));
   if (startTime < 0 || startTime > 235959) throw DataPathError("開始時刻が不正です : " + std::to_string(startTime));
-  return paths::join(dayFolder, "AutoLog" + fmt::ymd(runDate).substr(2) + "_" + std::to_string(startTime) + ".log");
+  return paths::join(requireDayFolder(dayFolder),
+                     "AutoLog" + fmt::ymd(runDate).substr(2) + "_" + std::to_string(startTime) + ".log");
 }
 
 std::string autoKaimeListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
                               int jokenRow) {
   if (jokenRow < 0) throw DataPathError("条件No.が不正です : " + std::to_string(jokenRow));
-  return paths::join(dayFolder, autoRaceFileHead(runDate, jo, raceNo) + "_" + std::to_string(jokenRow) + ".txt");
+  return paths::join(requireDayFolder(dayFolder),
+                     autoRaceFileHead(runDate, jo, raceNo) + "_" + std::to_string(jokenRow) + ".txt");
 }
 
 std::string autoNagashiListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
                                 int account) {
   if (account < 1 || account > 5) throw DataPathError("投票口座が不正です : " + std::to_string(account));
-  return paths::join(dayFolder,
+  return paths::join(requireDayFolder(dayFolder),
                      autoRaceFileHead(runDate, jo, raceNo) + "_PatNo" + std::to_string(account) + "_Nagashi.txt");
 }
 

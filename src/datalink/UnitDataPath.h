@@ -66,7 +66,8 @@ std::string sokuhoFile(const std::string& appPath, std::string_view yyyymmdd, st
 std::string autoDayFolder(const std::string& appPath, const Date& day);
 // The files of the day folder (names in UTF-8). The start time is the run's "hhnnss" read as a number
 // (0 to 235959, written without leading zeros); the racecourse code two digits, the race number 1 to 99, the
-// condition row at least 0 and the account 1 to 5. Anything else throws DataPathError.
+// condition row at least 0 and the account 1 to 5. Anything else, and an empty day folder, throws
+// DataPathError.
 std::string autoLogFile(const std::string& dayFolder, const Date& runDate, int32_t startTime);
 std::string autoKaimeListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
                               int jokenRow);

@@ -79,6 +79,17 @@ TEST_F(AutoHandleRunTest, DayFolderAndScreenLogFile) {
   EXPECT_EQ(dayFile("AutoLog240107_93015.log"), wholeFile({"10:05:09 開始"}));
 }
 
+TEST_F(AutoHandleRunTest, ScreenLogSavedBeforeADayFolderIsSetIsAnError) {
+  TAutoHandleRun fresh;
+  fresh.RunDate = Date{2024, 1, 7};
+  fresh.AutoLog.WriteAutoLog("開始", 0, true, false);
+  fresh.AutoLog.SaveAutoLog();
+  ASSERT_FALSE(errors.lines().empty());
+  EXPECT_NE(errors.lines().back().find("自動運転 - 画面ログファイル出力"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("AutoLog240107_0.log"));
+  EXPECT_EQ(fresh.AutoLog.Lines(), Lines{"10:05:09 開始"});
+}
+
 TEST_F(AutoHandleRunTest, KaimeListOfOneRaceAndCondition) {
   ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Umaren, 3, 11, 0, 200, 10.0), 0);
   ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Wide, 3, 11, 0, 100, 20.0), 0);

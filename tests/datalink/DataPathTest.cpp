@@ -69,4 +69,8 @@ TEST(DataPath, AutomaticModeFiles) {
   EXPECT_THROW(autoKaimeListFile("/d", day, "06", 11, -1), DataPathError);
   EXPECT_THROW(autoNagashiListFile("/d", day, "06", 11, 0), DataPathError);
   EXPECT_THROW(autoNagashiListFile("/d", day, "06", 11, 6), DataPathError);
+  // A day folder not set yet never becomes the working folder.
+  EXPECT_THROW(autoLogFile("", day, 93015), DataPathError);
+  EXPECT_THROW(autoKaimeListFile("", day, "06", 11, 3), DataPathError);
+  EXPECT_THROW(autoNagashiListFile("", day, "06", 11, 1), DataPathError);
 }
