@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
+#include "frame/UnitGeneral.h"
 #include "platform/AppPaths.h"
 
 namespace twrt::datapath {
@@ -45,6 +47,23 @@ std::string dayFile(const std::string& dbPath, Org org, std::string_view kind, s
                     std::string_view mmdd) {
   return paths::join(dbPath, std::string(orgFolder(org)) + "/" + std::string(kind) + "/" + std::string(year) + "/" +
                                  std::string(mmdd) + ".DAT");
+}
+
+// The day folder a file of the automatic mode goes to; a folder not set yet is refused rather than read as
+// the working folder.
+const std::string& requireDayFolder(const std::string& dayFolder) {
+  if (dayFolder.empty()) throw DataPathError("日付フォルダが設定されていません");
+  return dayFolder;
+}
+
+// "Auto" + run date as yymmdd + "_" + course name + race number as two digits + "R", the head of the list files.
+std::string autoRaceFileHead(const Date& runDate, std::string_view jo, int raceNo) {
+  if (!runDate.valid()) throw DataPathError("日付が不正です : " + fmt::ymd(runDate));
+  if (!isDigits(jo, 2)) throw DataPathError("競馬場コードが不正です : '" + shown(jo) + "'");
+  if (raceNo < 1 || raceNo > 99) throw DataPathError("レース番号が不正です : " + std::to_string(raceNo));
+  char rr[8];
+  std::snprintf(rr, sizeof rr, "%.2d", raceNo);
+  return "Auto" + fmt::ymd(runDate).substr(2) + "_" + GetJomei(jo) + rr + "R";
 }
 
 template <size_t N>
@@ -116,6 +135,33 @@ std::string sokuhoFile(const std::string& appPath, std::string_view yyyymmdd, st
                        std::string_view jo, std::string_view raceNo) {
   const std::string folder = sokuhoFolder(appPath, yyyymmdd);
   return folder + "/" + sokuhoFileName(kind, jo, raceNo);
+}
+
+std::string autoDayFolder(const std::string& appPath, const Date& day) {
+  if (!day.valid()) throw DataPathError("日付が不正です : " + fmt::ymd(day));
+  const std::string ymd = fmt::ymd(day);
+  return paths::join(appPath, "Auto/" + ymd.substr(0, 4) + "/" + ymd.substr(4, 2) + "/" + ymd.substr(6, 2));
+}
+
+std::string autoLogFile(const std::string& dayFolder, const Date& runDate, int32_t startTime) {
+  if (!runDate.valid()) throw DataPathError("日付が不正です : " + fmt::ymd(runDate));
+  if (startTime < 0 || startTime > 235959) throw DataPathError("開始時刻が不正です : " + std::to_string(startTime));
+  return paths::join(requireDayFolder(dayFolder),
+                     "AutoLog" + fmt::ymd(runDate).substr(2) + "_" + std::to_string(startTime) + ".log");
+}
+
+std::string autoKaimeListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
+                              int jokenRow) {
+  if (jokenRow < 0) throw DataPathError("条件No.が不正です : " + std::to_string(jokenRow));
+  return paths::join(requireDayFolder(dayFolder),
+                     autoRaceFileHead(runDate, jo, raceNo) + "_" + std::to_string(jokenRow) + ".txt");
+}
+
+std::string autoNagashiListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
+                                int account) {
+  if (account < 1 || account > 5) throw DataPathError("投票口座が不正です : " + std::to_string(account));
+  return paths::join(requireDayFolder(dayFolder),
+                     autoRaceFileHead(runDate, jo, raceNo) + "_PatNo" + std::to_string(account) + "_Nagashi.txt");
 }
 
 std::string narTUFile(const std::string& dbPath) { return paths::join(dbPath, "NAR/TU.DAT"); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@
 //   <app>/Sokuho/<yyyymmdd>/WE<jo>.dat              weather and going of a racecourse
 //   <app>/Sokuho/<yyyymmdd>/<WH|AV|JC><jo><rr>.dat  the other real-time kinds, one file per race
 //   <db>/NAR/TU.DAT                                 the local WF records
+//   <app>/Auto/<yyyy>/<mm>/<dd>/                    day folder of the automatic mode, with its
+//     AutoLog<yymmdd>_<start time>.log              screen log of a run
+//     Auto<yymmdd>_<course><RR>R_<row>.txt          ticket list of a race and condition
+//     Auto<yymmdd>_<course><RR>R_PatNo<n>_Nagashi.txt  merged vote lines of a race and betting account
 namespace twrt::datapath {
 
 // The tree of a data link's files: "JRA" or "NAR".
@@ -58,6 +63,18 @@ std::string sokuhoFileName(std::string_view kind, std::string_view jo, std::stri
 // A real-time day file in the day folder of `yyyymmdd`.
 std::string sokuhoFile(const std::string& appPath, std::string_view yyyymmdd, std::string_view kind,
                        std::string_view jo, std::string_view raceNo);
+
+// The day folder of the automatic mode for a run date. Throws DataPathError for an invalid date.
+std::string autoDayFolder(const std::string& appPath, const Date& day);
+// The files of the day folder (names in UTF-8). The start time is the run's "hhnnss" read as a number
+// (0 to 235959, written without leading zeros); the racecourse code two digits, the race number 1 to 99, the
+// condition row at least 0 and the account 1 to 5. Anything else, and an empty day folder, throws
+// DataPathError.
+std::string autoLogFile(const std::string& dayFolder, const Date& runDate, int32_t startTime);
+std::string autoKaimeListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
+                              int jokenRow);
+std::string autoNagashiListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
+                                int account);
 
 // TU.DAT of the local data.
 std::string narTUFile(const std::string& dbPath);

@@ -71,4 +71,21 @@ std::string fromUtf8(std::string_view utf8, bool* ok) {
 
 std::size_t width(std::string_view utf8) { return fromUtf8(utf8).size(); }
 
+std::string fixedWidth(std::string_view utf8, std::size_t bytes, Align align) {
+  // Whole UTF-8 characters are kept while their CP932 width fits; ASCII is one byte, others are measured.
+  std::size_t used = 0, cut = 0;
+  while (cut < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[cut]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (len > utf8.size() - cut) len = utf8.size() - cut;
+    const std::size_t w = c < 0x80 ? 1 : width(utf8.substr(cut, len));
+    if (used + w > bytes) break;
+    used += w;
+    cut += len;
+  }
+  const std::string pad(bytes - used, ' ');
+  const std::string_view kept = utf8.substr(0, cut);
+  return align == Align::Left ? std::string(kept) + pad : pad + std::string(kept);
+}
+
 }  // namespace twrt::cp932

@@ -11,6 +11,12 @@ std::string toUtf8(std::string_view sjis, bool* ok = nullptr);
 std::string fromUtf8(std::string_view utf8, bool* ok = nullptr);
 // Width of a UTF-8 text in CP932 bytes (a full-width character counts two).
 std::size_t width(std::string_view utf8);
+// The text in a field of `bytes` CP932 bytes, as printf's "%-N.Ns" (left) or "%N.Ns" (right) would give it on
+// the CP932 text: cut at the field's width, then padded with blanks (after the text when left-aligned, before
+// it when right-aligned). A full-width character that would cross the cut is left out and a blank takes its
+// place, so no character is ever split.
+enum class Align { Left, Right };
+std::string fixedWidth(std::string_view utf8, std::size_t bytes, Align align = Align::Left);
 // True when the byte can lead a two-byte CP932 character.
 constexpr bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 

@@ -53,3 +53,29 @@ TEST(DataPath, Checks) {
   EXPECT_TRUE(isOddsKind("O6"));
   EXPECT_TRUE(isShisuKind("INBREED"));
 }
+
+TEST(DataPath, AutomaticModeFiles) {
+  const Date day{2024, 1, 7};
+  EXPECT_EQ(autoDayFolder("/p", day), "/p/Auto/2024/01/07");
+  EXPECT_EQ(autoLogFile("/p/Auto/2024/01/07", day, 93015), "/p/Auto/2024/01/07/AutoLog240107_93015.log");
+  EXPECT_EQ(autoLogFile("/d", day, 0), "/d/AutoLog240107_0.log");
+  EXPECT_EQ(autoKaimeListFile("/d", day, "06", 11, 3), "/d/Auto240107_中山11R_3.txt");
+  EXPECT_EQ(autoKaimeListFile("/d", day, "44", 1, 12), "/d/Auto240107_大井01R_12.txt");
+  EXPECT_EQ(autoNagashiListFile("/d", day, "06", 11, 2), "/d/Auto240107_中山11R_PatNo2_Nagashi.txt");
+
+  EXPECT_THROW(autoDayFolder("/p", Date{2024, 2, 30}), DataPathError);
+  EXPECT_THROW(autoLogFile("/d", Date{}, 1), DataPathError);
+  EXPECT_THROW(autoLogFile("/d", day, -1), DataPathError);
+  EXPECT_THROW(autoLogFile("/d", day, 240000), DataPathError);
+  EXPECT_THROW(autoKaimeListFile("/d", day, "6", 11, 3), DataPathError);
+  EXPECT_THROW(autoKaimeListFile("/d", day, "/.", 11, 3), DataPathError);
+  EXPECT_THROW(autoKaimeListFile("/d", day, "06", 0, 3), DataPathError);
+  EXPECT_THROW(autoKaimeListFile("/d", day, "06", 100, 3), DataPathError);
+  EXPECT_THROW(autoKaimeListFile("/d", day, "06", 11, -1), DataPathError);
+  EXPECT_THROW(autoNagashiListFile("/d", day, "06", 11, 0), DataPathError);
+  EXPECT_THROW(autoNagashiListFile("/d", day, "06", 11, 6), DataPathError);
+  // A day folder not set yet never becomes the working folder.
+  EXPECT_THROW(autoLogFile("", day, 93015), DataPathError);
+  EXPECT_THROW(autoKaimeListFile("", day, "06", 11, 3), DataPathError);
+  EXPECT_THROW(autoNagashiListFile("", day, "06", 11, 1), DataPathError);
+}

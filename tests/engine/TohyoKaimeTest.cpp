@@ -8,33 +8,22 @@
 
 #include "engine/ClassTohyoKaime.h"
 #include "platform/ResultCodes.h"
+#include "support/VoteLines.h"
 
 namespace {
 
-std::string legOf(std::size_t length, const std::vector<int>& horses) {
-  std::string leg(length, '0');
-  for (int h : horses) leg.at(static_cast<std::size_t>(h) - 1) = '1';
-  return leg;
-}
-
-std::string units5(int units) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%.5d", units);
-  return b;
-}
+using twrt::test::legOf;
 
 // JRA vote line of 2 March, 東京 ("05"), race `race`.
 std::string jra(char method, int type, const std::vector<int>& l1, const std::vector<int>& l2,
                 const std::vector<int>& l3, int units, const char* race = "11") {
-  return std::string("0") + "0302" + "05" + race + method + std::to_string(type) + legOf(18, l1) + legOf(18, l2) +
-         legOf(18, l3) + units5(units) + "00";
+  return twrt::test::jraVoteLine(std::string("030205") + race, method, static_cast<Kakeshiki>(type), l1, l2, l3, units);
 }
 
 // Local vote line of 2 March, 大井 ("44"), race 11; `type` in the local numbering.
 std::string nar(int type, char method, const std::vector<int>& l1, const std::vector<int>& l2,
                 const std::vector<int>& l3, int units) {
-  return std::string("0") + "0302" + "44" + "11" + std::to_string(type) + method + legOf(24, l1) + legOf(24, l2) +
-         legOf(24, l3) + units5(units) + "00";
+  return twrt::test::narVoteLine("03024411", static_cast<NarKakeshiki>(type), method, l1, l2, l3, units);
 }
 
 std::vector<std::string> mergedJra(const std::vector<std::string>& lines, int slots = 2700) {

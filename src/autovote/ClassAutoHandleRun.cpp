@@ -1,0 +1,421 @@
+// The automatic window's run: screen log, ticket-list files and the ticket lines of the mails.
+#include "autovote/ClassAutoHandleRun.h"
+
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "autovote/UnitTohyoLine.h"
+#include "datalink/UnitDataPath.h"
+#include "frame/ClassConfig.h"
+#include "platform/AppPaths.h"
+#include "platform/CheckedInt.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+
+namespace {
+
+using twrt::checkedAdd;
+using twrt::checkedMul;
+using twrt::cp932::Align;
+using twrt::cp932::fixedWidth;
+
+const std::string kListRule(32, '=');
+const std::string kLogRule(40, '=');
+const std::string kLogColumns = " 賭式   買い目         金額";
+const std::string kLogDashes(28, '-');
+const std::string kNoList = "（買い目リストを作成できない）";
+constexpr std::size_t kLinesPerCall = 50;
+
+std::string twoDigits(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%.2d", n);
+  return b;
+}
+
+std::string yenText(int64_t yen) { return std::to_string(yen) + "円"; }
+
+std::string totalsLine(int32_t count, int64_t yen) {
+  return "合計件数：" + std::to_string(count) + "    購入金額：" + yenText(yen);
+}
+
+int32_t addCount(int32_t a, int64_t b) {
+  const int64_t r = checkedAdd(a, b);
+  if (r > std::numeric_limits<int32_t>::max()) throw std::overflow_error("integer overflow");
+  return static_cast<int32_t>(r);
+}
+
+// The digit at column `pos`, or nullopt.
+std::optional<int> digitAt(std::string_view line, std::size_t pos) {
+  if (pos >= line.size() || line[pos] < '0' || line[pos] > '9') return std::nullopt;
+  return line[pos] - '0';
+}
+
+void requireLayout(std::string_view line, const TohyoLineLayout& layout) {
+  if (line.size() != layout.length)
+    throw std::invalid_argument("投票データの長さが不正です（" + std::to_string(line.size()) + "文字）");
+}
+
+// The 100-yen units of a vote line.
+int64_t lineKosu(std::string_view line, const TohyoLineLayout& layout) {
+  requireLayout(line, layout);
+  int64_t units = 0;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto d = digitAt(line, layout.kosu + i);
+    if (!d) throw std::invalid_argument("投票データの金額が数字ではありません");
+    units = units * 10 + *d;
+  }
+  return units;
+}
+
+// Leg `i` (0-2) of a vote line as 18 flags: the flags the texts read, the rest "0".
+std::string lineLeg(std::string_view line, const TohyoLineLayout& layout, int i) {
+  requireLayout(line, layout);
+  std::string leg(line.substr(layout.leg[i], static_cast<std::size_t>(layout.maxUmaban)));
+  leg.resize(18, '0');
+  return leg;
+}
+
+// The first flagged number of a leg, 0 when none.
+int firstUmaban(const std::string& leg) {
+  const std::size_t p = leg.find('1');
+  return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+// Every flagged number of a leg as two digits, joined by ",".
+std::string umabanList2(const std::string& leg) {
+  std::string list;
+  for (std::size_t i = 0; i < leg.size(); ++i) {
+    if (leg[i] != '1') continue;
+    if (!list.empty()) list += ',';
+    list += twoDigits(static_cast<int>(i) + 1);
+  }
+  return list;
+}
+
+// Legs a bet type combines: 1 for 単勝 and 複勝, 3 for the three-horse types, 2 for the others, 0 unknown.
+int legCount(Kakeshiki k) {
+  const int c = CodeOf(k);
+  return c < 1 || c > 8 ? 0 : c <= 2 ? 1 : c <= 6 ? 2 : 3;
+}
+int legCount(NarKakeshiki k) {
+  const int c = CodeOf(k);
+  return c < 1 || c > 9 ? 0 : c <= 2 ? 1 : c <= 7 ? 2 : 3;
+}
+
+// A ticket of `legs` numbers joined by the separator; frames with one digit, horses with two.
+std::string kumiban(int legs, const std::string& separator, bool frames, int h1, int h2, int h3) {
+  const int h[3] = {h1, h2, h3};
+  std::string text;
+  for (int i = 0; i < legs; ++i) {
+    char b[16];
+    std::snprintf(b, sizeof b, frames ? "%.1d" : "%.2d", h[i]);
+    if (i) text += separator;
+    text += b;
+  }
+  return text;
+}
+
+// A merged ticket: the axis, for three legs the second axis, then the partners.
+std::string nagashi(int legs, const std::string& separator, std::string_view axis, std::string_view axis2,
+                    std::string_view partners) {
+  std::string text(axis);
+  if (legs == 3) text += separator + std::string(axis2);
+  if (legs >= 2) text += separator + std::string(partners);
+  return legs == 0 ? std::string() : text;
+}
+
+}  // namespace
+
+TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }) {}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void TAutoHandleRun::SetDayFolder(const twrt::Date& day) {
+  const std::string folder = twrt::datapath::autoDayFolder(twrt::paths::appPath(), day);
+  if (!twrt::paths::makeFolders(folder)) throw std::runtime_error(folder + ": フォルダを作成できません");
+  DayFolder = folder;
+}
+
+std::string TAutoHandleRun::AutoLogFileName() const {
+  return twrt::datapath::autoLogFile(DayFolder, RunDate, StartTime);
+}
+
+void TAutoHandleRun::writeList(const std::string& path, const std::vector<std::string>& lines) const {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += twrt::cp932::fromUtf8(line) + "\r\n";
+  if (!twrt::paths::makeFolders(DayFolder)) throw std::runtime_error(DayFolder + ": フォルダを作成できません");
+  twrt::writeFileAtomically(path, bytes, 0644);
+}
+
+void TAutoHandleRun::logLine(const std::string& text, bool timeStamp) {
+  AutoLog.WriteAutoLog(text, 0, timeStamp, !timeStamp);
+}
+
+void TAutoHandleRun::OutputKaimeList(std::string_view jo, int raceNo, int jokenRow, Kakeshiki kakeshiki) {
+  const std::string path = twrt::datapath::autoKaimeListFile(DayFolder, RunDate, jo, raceNo, jokenRow);
+  const std::string heading = GetJomei(jo) + std::to_string(raceNo) + "Rの買い目";
+
+  // The ticket lines first, so that nothing changes when a ticket cannot be shown.
+  struct Row {
+    std::string text;  // name, combination and amount
+    bool daiyo;        // a substitute ticket
+  };
+  std::vector<Row> rows;
+  int32_t count = 0;
+  int64_t total = 0;
+  for (int32_t i = 0; i < TohyoKaime.Count; ++i) {
+    const _TohyoKaimeWork& t = TohyoKaime.Kaime.at(static_cast<std::size_t>(i));
+    if (t.Kosu == 0) continue;
+    const int64_t yen = checkedMul(t.Kosu, 100);
+    const std::string text =
+        fixedWidth(GetKakeshikiName(t.Kakeshiki), 6) + " " +
+        fixedWidth(UmabanBitsToText(t.Kakeshiki, IpatUmabanBits(t.Uma1), IpatUmabanBits(t.Uma2), IpatUmabanBits(t.Uma3)),
+                   8) +
+        "  " + fixedWidth(yenText(yen), 9, Align::Right);
+    rows.push_back({text, t.Kakeshiki != kakeshiki});
+    count = addCount(count, 1);
+    total = checkedAdd(total, yen);
+  }
+  const int32_t newCount = addCount(TestModeCount, count);
+  const int64_t newKingaku = checkedAdd(TestModeKingaku, total);
+
+  std::vector<std::string> work{kListRule, heading, kListRule, "", "条件No. = " + std::to_string(jokenRow),
+                                "賭式 = " + GetKakeshikiName(kakeshiki), ""};
+  if (TestModeList.empty()) TestModeList.insert(TestModeList.end(), {kListRule, heading, kListRule, ""});
+  for (const Row& r : rows) {
+    const std::string line = r.text + (r.daiyo ? "[*]" : "");
+    work.push_back(line);
+    TestModeList.push_back(line);
+  }
+  TestModeCount = newCount;
+  TestModeKingaku = newKingaku;
+
+  for (const std::string& s : {kLogRule, heading, kLogRule, kLogColumns, kLogDashes}) logLine(s, true);
+  for (const Row& r : rows) logLine(" " + r.text + " " + (r.daiyo ? "[代]" : ""), false);
+
+  work.push_back("");
+  work.push_back(totalsLine(count, total));
+  writeList(path, work);
+
+  if (RunMode == AutoRunMode::Simulation) {
+    logLine("投票結果 …… 正常", true);
+    logLine("投票金額 = " + yenText(total), true);
+  }
+}
+
+void TAutoHandleRun::OutputTohyoList(std::string_view jo, int raceNo, int account) {
+  const std::vector<std::string> lines = TohyoKaime.MatomeLines();
+  if (lines.empty()) return;
+  const std::string path = twrt::datapath::autoNagashiListFile(DayFolder, RunDate, jo, raceNo, account);
+  const bool nar = StrToIntDef(jo, 0) > 10;
+  const TohyoLineLayout& layout = nar ? kRakutenLine : kIpatLine;
+  std::string accountName = "楽天銀行";
+  if (!nar) {
+    if (!Config) throw std::logic_error("設定が読み込まれていません");
+    accountName = Config->IpatCode.at(static_cast<std::size_t>(account) - 1).Name;
+  }
+  const std::string jomei = GetJomei(jo);
+
+  // The account's lines first, so that a line that cannot be read changes nothing.
+  std::vector<std::string> rows;
+  int64_t total = 0;
+  for (const std::string& line : lines) {
+    const int64_t yen = checkedMul(lineKosu(line, layout), 100);
+    const std::string amountText = fixedWidth(yenText(yen) + " ", 9, Align::Right);
+    const int code = digitAt(line, layout.kakeshiki).value_or(0);
+    std::string name, separator;
+    Kakeshiki kakeshiki = static_cast<Kakeshiki>(code);
+    bool threeHorse;
+    if (nar) {
+      const auto k = static_cast<NarKakeshiki>(code);
+      name = GetNarKakeshikiName(k);
+      separator = GetNarKaimeSeparator(k);
+      kakeshiki = FromNarKakeshiki(k).value_or(Kakeshiki::None);
+      threeHorse = code > 7;
+    } else {
+      name = GetKakeshikiName(kakeshiki);
+      separator = GetKaimeSeparator(kakeshiki);
+      threeHorse = code > 6;
+    }
+    name = fixedWidth(name, 6);
+    const std::string leg1 = lineLeg(line, layout, 0), leg2 = lineLeg(line, layout, 1), leg3 = lineLeg(line, layout, 2);
+    std::string row;
+    if (code == 1 || code == 2) {
+      row = " " + name + " " + fixedWidth(UmabanBitsToText(kakeshiki, leg1, leg2, leg3), 8) + "  " + amountText + " ";
+      total = checkedAdd(total, yen);
+    } else {
+      // A merged line: the partners collect in leg 3, except in a local two-horse line (leg 2).
+      const std::string& partners = threeHorse || !nar ? leg3 : leg2;
+      std::string tickets = FlagsToUmabanList(leg1) + separator;
+      if (threeHorse) tickets += FlagsToUmabanList(leg2) + separator;
+      tickets += FlagsToUmabanList(partners);
+      row = " " + name + "流し" + amountText + tickets + "  ";
+      total = checkedAdd(total, checkedMul(yen, CountUmabanFlags(partners)));
+    }
+    rows.push_back(row);
+  }
+
+  const std::string heading = jomei + std::to_string(raceNo) + "Rの買い目";
+  TestModeList.assign({kListRule, heading, kListRule, ""});
+  for (const std::string& s : {kLogRule, heading + "　投票口座 " + accountName, kLogRule, kLogColumns, kLogDashes})
+    logLine(s, true);
+  for (const std::string& row : rows) {
+    TestModeList.push_back(row);
+    logLine(row, false);
+  }
+  if (OnOutputDaiyoPairs) OnOutputDaiyoPairs();
+  TestModeList.push_back("");
+  TestModeList.push_back(totalsLine(static_cast<int32_t>(rows.size()), total));
+  writeList(path, TestModeList);
+
+  if (TestMode && AutoConfig.MailEnabled && OnSendMail) {
+    std::string body;
+    for (const std::string& s : TestModeList) body += s + "\r\n";
+    OnSendMail(2, jomei + twoDigits(raceNo) + "R_" + std::to_string(account), body);
+  }
+  if (RunMode == AutoRunMode::Simulation) {
+    logLine("投票結果 …… 正常", true);
+    logLine("投票金額 = " + yenText(total), true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mail lines
+
+namespace {
+
+// The mail list of vote lines: `text` gives the line of one vote line (bet-type digit, method digit, amount)
+// or nullopt for a method that is not listed.
+template <class LineText>
+std::string kaimeListText(const TAutoHandleRun& run, const std::vector<std::string>& lines,
+                          const TohyoLineLayout& layout, LineText text) {
+  try {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.empty() || line[0] != '0') break;
+      const int kakeshiki = digitAt(line, layout.kakeshiki).value_or(0);
+      const int hoshiki = digitAt(line, layout.hoshiki).value_or(99);
+      const int64_t amount = checkedMul(lineKosu(line, layout), 100);
+      const std::string mark = run.TohyoKekkaMark(i, kLinesPerCall);
+      if (const std::optional<std::string> t = text(line, kakeshiki, hoshiki, amount)) out += *t + " " + mark + "\r\n";
+    }
+    return out;
+  } catch (const std::exception&) {
+    return kNoList;
+  }
+}
+
+}  // namespace
+
+std::string TAutoHandleRun::IpatKaimeListText(const std::vector<std::string>& lines) const {
+  return kaimeListText(*this, lines, kIpatLine,
+                       [this](const std::string& line, int code, int hoshiki, int64_t amount) -> std::optional<std::string> {
+                         const auto k = static_cast<Kakeshiki>(code);
+                         if (hoshiki == 0) return GetKakeshikiNamePad(k) + IpatKaimeLine(line, k, amount);
+                         if (hoshiki == 3 || hoshiki == 6)
+                           return GetKakeshikiNamePad(k) + "流し" + IpatNagashiLine(line, k, amount);
+                         return std::nullopt;
+                       });
+}
+
+std::string TAutoHandleRun::RakutenKaimeListText(const std::vector<std::string>& lines) const {
+  return kaimeListText(*this, lines, kRakutenLine,
+                       [this](const std::string& line, int code, int hoshiki, int64_t amount) -> std::optional<std::string> {
+                         const auto k = static_cast<NarKakeshiki>(code);
+                         if (hoshiki == 0) return GetNarKakeshikiNamePad(k) + RakutenKaimeLine(line, k, amount);
+                         if (hoshiki == 1 || hoshiki == 6)
+                           return GetNarKakeshikiNamePad(k) + "流し" + RakutenNagashiLine(line, k, amount);
+                         return std::nullopt;
+                       });
+}
+
+std::string TAutoHandleRun::TohyoKekkaMark(std::size_t index, std::size_t perCall) const {
+  if (perCall == 0) throw std::invalid_argument("TohyoKekkaMark: no lines per call");
+  const _TohyoKekkaWork& e = TohyoKekka.at(index / perCall);
+  const std::size_t pos = index % perCall;
+  return pos < e.Kekka.size() && e.Kekka[pos] == u'0' ? "○" : "×";
+}
+
+std::string TAutoHandleRun::IpatKaimeLine(std::string_view line, Kakeshiki kakeshiki, int64_t amount) const {
+  return KaimeLineText(kakeshiki, firstUmaban(lineLeg(line, kIpatLine, 0)), firstUmaban(lineLeg(line, kIpatLine, 1)),
+                       firstUmaban(lineLeg(line, kIpatLine, 2)), amount);
+}
+
+std::string TAutoHandleRun::RakutenKaimeLine(std::string_view line, NarKakeshiki kakeshiki, int64_t amount) const {
+  return KaimeLineText(kakeshiki, firstUmaban(lineLeg(line, kRakutenLine, 0)),
+                       firstUmaban(lineLeg(line, kRakutenLine, 1)), firstUmaban(lineLeg(line, kRakutenLine, 2)),
+                       amount);
+}
+
+std::string TAutoHandleRun::IpatNagashiLine(std::string_view line, Kakeshiki kakeshiki, int64_t amount) const {
+  const bool threeHorse = legCount(kakeshiki) == 3;
+  const int axis = firstUmaban(lineLeg(line, kIpatLine, 0));
+  const int axis2 = threeHorse ? firstUmaban(lineLeg(line, kIpatLine, 1)) : 0;
+  return IpatNagashiLineText(twoDigits(axis), twoDigits(axis2), umabanList2(lineLeg(line, kIpatLine, 2)), kakeshiki,
+                             amount);
+}
+
+std::string TAutoHandleRun::RakutenNagashiLine(std::string_view line, NarKakeshiki kakeshiki, int64_t amount) const {
+  // Two-horse local lines collect their partners in leg 2, three-horse lines in leg 3.
+  const bool threeHorse = legCount(kakeshiki) == 3;
+  const int axis = firstUmaban(lineLeg(line, kRakutenLine, 0));
+  const int axis2 = threeHorse ? firstUmaban(lineLeg(line, kRakutenLine, 1)) : 0;
+  const std::string partners = umabanList2(lineLeg(line, kRakutenLine, threeHorse ? 2 : 1));
+  return RakutenNagashiLineText(twoDigits(axis), twoDigits(axis2), partners, kakeshiki, amount);
+}
+
+std::string TAutoHandleRun::amountPart(int64_t amount) const {
+  const std::string a = "(" + std::to_string(amount) + ")";
+  return AutoConfig.MailKetaKubun == 0 ? a + "円" : a;
+}
+
+std::string TAutoHandleRun::KaimeLineText(std::string_view label, int64_t amount) const {
+  return fixedWidth(label, 8) + " " + amountPart(amount);
+}
+
+std::string TAutoHandleRun::KaimeLineText(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t amount) const {
+  return KumibanText(kakeshiki, h1, h2, h3) + " " + amountPart(amount);
+}
+
+std::string TAutoHandleRun::KaimeLineText(NarKakeshiki kakeshiki, int h1, int h2, int h3, int64_t amount) const {
+  return KumibanText(kakeshiki, h1, h2, h3) + " " + amountPart(amount);
+}
+
+std::string TAutoHandleRun::IpatNagashiLineText(std::string_view axis, std::string_view axis2,
+                                                std::string_view partners, Kakeshiki kakeshiki,
+                                                int64_t amount) const {
+  return nagashi(legCount(kakeshiki), GetKaimeSeparator(kakeshiki), axis, axis2, partners) + " " + amountPart(amount);
+}
+
+std::string TAutoHandleRun::RakutenNagashiLineText(std::string_view axis, std::string_view axis2,
+                                                   std::string_view partners, NarKakeshiki kakeshiki,
+                                                   int64_t amount) const {
+  return nagashi(legCount(kakeshiki), GetNarKaimeSeparator(kakeshiki), axis, axis2, partners) + " " +
+         amountPart(amount);
+}
+
+std::string TAutoHandleRun::KumibanText(Kakeshiki kakeshiki, int h1, int h2, int h3) {
+  return kumiban(legCount(kakeshiki), GetKaimeSeparator(kakeshiki), kakeshiki == Kakeshiki::Wakuren, h1, h2, h3);
+}
+
+std::string TAutoHandleRun::KumibanText(NarKakeshiki kakeshiki, int h1, int h2, int h3) {
+  const bool frames = kakeshiki == NarKakeshiki::Wakuren || kakeshiki == NarKakeshiki::Wakutan;
+  return kumiban(legCount(kakeshiki), GetNarKaimeSeparator(kakeshiki), frames, h1, h2, h3);
+}
+
+std::string TAutoHandleRun::RaceHeaderText(std::string_view jo, int raceNo, int trackCode, int distance) {
+  const twrt::DateTime t = twrt::now();
+  std::string text = GetJomei(jo) + twoDigits(raceNo) + "R" + GetTrackShortName(trackCode);
+  if (distance != 0) text += std::to_string(distance) + "m";
+  return text + "\r\n(" + twoDigits(t.hour) + ":" + twoDigits(t.minute) + ")";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Purchase results
+
+void TAutoHandleRun::InitTohyoKekka(std::size_t n) { TohyoKekka.assign(n, _TohyoKekkaWork{}); }

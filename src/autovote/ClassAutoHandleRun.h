@@ -1,0 +1,141 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "autovote/ClassAutoLog.h"
+#include "engine/ClassTohyoKaime.h"
+#include "frame/UnitGeneral.h"
+#include "platform/DateTime.h"
+
+// Mode of the automatic window's run.
+enum class AutoRunMode : int {
+  None = 0,
+  Live = 1,        // a live run on the race day
+  Simulation = 2,  // a simulation over a past day
+};
+
+// Result of one purchase call (a batch of at most 50 vote lines).
+struct _TohyoKekkaWork {
+  int32_t Code = 0;         // 0 no error, else the betting service's code
+  int64_t Kingaku = 0;      // yen bought by the call; 0 for a call that bought nothing or was not made
+  int32_t KonyuKanoSu = 0;  // further tickets the account may buy, as the service reports it
+  int32_t Yobi = 0;         // a fourth value the JRA library fills and nothing reads
+  int64_t Zandaka = 0;      // balance of the account after the call, yen
+  std::u16string Kekka;     // one character per vote line of the call, in line order; u'0' = accepted
+};
+
+// The run of the automatic-mode window: the state a run keeps between its steps and the routines that report
+// it, in the screen log, in the ticket-list files of the day folder and in the lines of the report mails.
+//
+// This holds the screen log, the ticket lists and the mail-line texts; the race list, the timer loop, the
+// purchases, the hit check and the mails add their state and routines here. The window owns one instance from
+// its creation to its closing and installs `AutoLog` as the screen log (AutoLogSink) while it is open.
+//
+// Bet types carry their numbering in their type: `Kakeshiki` for JRA races and for the program's own records,
+// `NarKakeshiki` for local vote lines. Amounts are yen.
+class TAutoHandleRun {
+ public:
+  // The automatic-mode settings these routines read.
+  struct Settings {
+    bool MailEnabled = false;   // send report mails
+    uint8_t MailKetaKubun = 1;  // characters per mail line: 0 "20文字" (amounts end in 円), 1 "16文字"
+  };
+
+  TAutoHandleRun();
+  TAutoHandleRun(const TAutoHandleRun&) = delete;
+  TAutoHandleRun& operator=(const TAutoHandleRun&) = delete;
+
+  // ---- State of the run
+
+  Settings AutoConfig;
+  bool TestMode = false;  // the window's test-mode box: tickets are mailed, not bought
+  AutoRunMode RunMode = AutoRunMode::None;
+  twrt::Date RunDate;     // race day of the run
+  int32_t StartTime = 0;  // "hhnnss" of the last live run's start as a number, 0 before the first
+  std::string DayFolder;  // the day folder of the run's files
+
+  TAutoLog AutoLog;  // the screen log; its file is AutoLogFileName()
+
+  // The decided tickets of the race and condition being processed, and the merged vote lines of an account.
+  TTohyoKaime TohyoKaime;
+
+  // The tickets mailed in test mode, with their running line count and amount. OutputKaimeList adds to them;
+  // OutputTohyoList refills the list; the per-race task clears all three.
+  std::vector<std::string> TestModeList;
+  int32_t TestModeCount = 0;
+  int64_t TestModeKingaku = 0;
+
+  // Purchase results of the account being bought, entry i for call i.
+  std::vector<_TohyoKekkaWork> TohyoKekka;
+
+  // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log),
+  // and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
+  std::function<void()> OnOutputDaiyoPairs;
+  std::function<void(int kind, const std::string& subject, const std::string& body)> OnSendMail;
+
+  // ---- Files
+
+  // DayFolder := the automatic-mode day folder of `day` under the program folder, created when missing.
+  // Throws std::runtime_error when it cannot be made.
+  void SetDayFolder(const twrt::Date& day);
+  // The screen-log file: DayFolder + "/AutoLog" + yymmdd of the run date + "_" + the start time + ".log".
+  std::string AutoLogFileName() const;
+
+  // The ticket list of one race and condition: writes DayFolder/Auto<yymmdd>_<course><RR>R_<row>.txt, adds the
+  // tickets to the test-mode list and the screen log. Failures (a file that cannot be written) are thrown.
+  void OutputKaimeList(std::string_view jo, int raceNo, int jokenRow, Kakeshiki kakeshiki);
+  // The merged vote lines of one betting account (1 to 5) of a race: refills the test-mode list, writes
+  // DayFolder/Auto<yymmdd>_<course><RR>R_PatNo<n>_Nagashi.txt, and mails the list in test mode. Nothing happens
+  // without merged lines. Failures are thrown.
+  void OutputTohyoList(std::string_view jo, int raceNo, int account);
+
+  // ---- Mail lines
+
+  // The purchase-mail list of an account's JRA or local vote lines, in the order they were sent (50 a call):
+  // one line per single or merged line up to the first line not in use, each with the mark of its purchase
+  // result; every line ends in CR LF. Never fails: any error gives "（買い目リストを作成できない）".
+  std::string IpatKaimeListText(const std::vector<std::string>& lines) const;
+  std::string RakutenKaimeListText(const std::vector<std::string>& lines) const;
+  // "○" when line `index` was accepted by its call (`perCall` lines a call), else "×". Throws std::out_of_range
+  // for a call past the purchase results.
+  std::string TohyoKekkaMark(std::size_t index, std::size_t perCall) const;
+
+  // A single ticket of a vote line and a merged line (axis, second axis, partners) as mail lines.
+  std::string IpatKaimeLine(std::string_view line, Kakeshiki kakeshiki, int64_t amount) const;
+  std::string IpatNagashiLine(std::string_view line, Kakeshiki kakeshiki, int64_t amount) const;
+  std::string RakutenKaimeLine(std::string_view line, NarKakeshiki kakeshiki, int64_t amount) const;
+  std::string RakutenNagashiLine(std::string_view line, NarKakeshiki kakeshiki, int64_t amount) const;
+
+  // One mail line: a head, a blank and the amount as "(1200)円" ("(1200)" with MailKetaKubun 1). The head is
+  // the label padded or cut to 8 bytes, or the ticket text (KumibanText).
+  std::string KaimeLineText(std::string_view label, int64_t amount) const;
+  std::string KaimeLineText(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t amount) const;
+  std::string KaimeLineText(NarKakeshiki kakeshiki, int h1, int h2, int h3, int64_t amount) const;
+  // A merged line: axis, the second axis of three-horse types and the partner list joined by the bet type's
+  // separator, a blank and the amount.
+  std::string IpatNagashiLineText(std::string_view axis, std::string_view axis2, std::string_view partners,
+                                  Kakeshiki kakeshiki, int64_t amount) const;
+  std::string RakutenNagashiLineText(std::string_view axis, std::string_view axis2, std::string_view partners,
+                                     NarKakeshiki kakeshiki, int64_t amount) const;
+
+  // A ticket: horse numbers with two digits, frame numbers with one, joined by "-" or ">" ("03-11", "2>7");
+  // empty for a bet type not listed.
+  static std::string KumibanText(Kakeshiki kakeshiki, int h1, int h2, int h3);
+  static std::string KumibanText(NarKakeshiki kakeshiki, int h1, int h2, int h3);
+  // The first lines of a race mail: course name, race number "%.2d" + "R", the track letter, the distance +
+  // "m" when not 0, CR LF, and the current time as "(hh:nn)".
+  static std::string RaceHeaderText(std::string_view jo, int raceNo, int trackCode, int distance);
+
+  // ---- Purchase results
+
+  // The purchase results := n entries, every number 0 and every per-line result empty.
+  void InitTohyoKekka(std::size_t n);
+
+ private:
+  std::string amountPart(int64_t amount) const;
+  void writeList(const std::string& path, const std::vector<std::string>& lines) const;
+  void logLine(const std::string& text, bool timeStamp);
+};
