@@ -91,9 +91,9 @@ TEST_F(AutoHandleRunTest, ScreenLogSavedBeforeADayFolderIsSetIsAnError) {
 }
 
 TEST_F(AutoHandleRunTest, KaimeListOfOneRaceAndCondition) {
-  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Umaren, 3, 11, 0, 200, 10.0), 0);
-  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Wide, 3, 11, 0, 100, 20.0), 0);
-  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Umaren, 1, 2, 0, 0, 1.0), 0);  // no units: not listed
+  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Umaren, 3, 11, 0, twrt::Yen(200), 10.0), 0);
+  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Wide, 3, 11, 0, twrt::Yen(100), 20.0), 0);
+  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Umaren, 1, 2, 0, twrt::Yen(0), 1.0), 0);  // no units: not listed
   run->OutputKaimeList("06", 11, 3, Kakeshiki::Umaren);
 
   const std::string umaren = "馬連   3-11          200円";
@@ -111,7 +111,7 @@ TEST_F(AutoHandleRunTest, KaimeListOfOneRaceAndCondition) {
   // A second condition of the race adds to the test-mode list without a second heading; in a simulation the
   // screen log also gets the result lines.
   run->TohyoKaime.Clear();
-  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Sanrentan, 1, 2, 3, 1000, 1.0), 0);
+  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Sanrentan, 1, 2, 3, twrt::Yen(1000), 1.0), 0);
   run->RunMode = AutoRunMode::Simulation;
   const std::size_t before = logLines().size();
   run->OutputKaimeList("06", 11, 4, Kakeshiki::Sanrentan);
@@ -127,7 +127,7 @@ TEST_F(AutoHandleRunTest, KaimeListOfOneRaceAndCondition) {
 }
 
 TEST_F(AutoHandleRunTest, KaimeListReplacesAnOlderFile) {
-  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Tansho, 6, 0, 0, 500, 1.0), 0);
+  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Tansho, 6, 0, 0, twrt::Yen(500), 1.0), 0);
   writeFile(run->DayFolder + "/Auto240107_中山11R_3.txt", std::string(5000, 'x'));
   run->OutputKaimeList("06", 11, 3, Kakeshiki::Tansho);
   EXPECT_EQ(dayFile("Auto240107_中山11R_3.txt"),
@@ -136,7 +136,7 @@ TEST_F(AutoHandleRunTest, KaimeListReplacesAnOlderFile) {
 }
 
 TEST_F(AutoHandleRunTest, ListThatCannotBeWrittenReachesTheCaller) {
-  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Tansho, 6, 0, 0, 500, 1.0), 0);
+  ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Tansho, 6, 0, 0, twrt::Yen(500), 1.0), 0);
   run->DayFolder = home.appFile("not-a-folder");
   writeFile(run->DayFolder, "x");
   EXPECT_THROW(run->OutputKaimeList("06", 11, 3, Kakeshiki::Tansho), std::exception);
