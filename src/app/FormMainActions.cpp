@@ -16,6 +16,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/FormAbout.h"
+#include "frame/FormDelete.h"
 #include "app/FormMain.h"
 #include "frame/FormProgress.h"
 #include "frame/FormWebOpen.h"
@@ -90,7 +91,7 @@ void TfrmMain::BuildActions() {
   AddAction("actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", &TfrmMain::actJVDeleteCacheExecute);
   AddAction("actNVDeleteCache", "UmaConnキャッシュ削除(&Z)");
   AddAction("actCompactDB", "データベース最適化(&C)", &TfrmMain::actCompactDBExecute, "「DB最適化」起動");
-  AddAction("actDeleteRecord", "レコード削除(&D)");
+  AddAction("actDeleteRecord", "レコード削除(&D)", &TfrmMain::actDeleteRecordExecute, "「レコード削除」起動");
   AddAction("actFormYosoOdds", "専門紙確率データのインポート（無料） (&D)");
   AddAction("actSokuPatNyukin", "即PAT入金(&N)");
 
@@ -398,4 +399,11 @@ void TfrmMain::actCompactDBExecute() {
     closeProgress();
     resetCursor();
   }
+}
+
+void TfrmMain::actDeleteRecordExecute() {
+  if (!dmdHL) return;
+  auto* form = new TfrmDelete(*dmdHL, this);
+  form->exec();
+  delete form;
 }

@@ -293,3 +293,21 @@ TEST_F(MainWindowFixture, CacheDeletionAnsweredNoKeepsEverything) {
   EXPECT_EQ(dialogs.prompts.size(), 1u);
   EXPECT_TRUE(fs::exists(home.root() + "/jv/save/data/a.dat"));
 }
+
+TEST_F(MainWindowFixture, RecordDeletionOpensModallyFromNoMenu) {
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      shown = box->objectName();
+      box->close();
+    }
+  });
+  trigger("actDeleteRecord");
+  EXPECT_EQ(shown, "frmDelete");
+  EXPECT_TRUE(logged("[メインフォーム] 「レコード削除」起動"));
+  EXPECT_TRUE(main->Act("actDeleteRecord")->shortcut().isEmpty());
+  for (QAction* item : main->findChildren<QAction*>())
+    EXPECT_NE(item->property("action").toString(), "actDeleteRecord") << item->objectName().toStdString();
+  for (QToolButton* b : main->findChildren<QToolButton*>())
+    EXPECT_NE(b->defaultAction(), main->Act("actDeleteRecord"));
+}
