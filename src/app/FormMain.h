@@ -51,6 +51,7 @@ class TfrmMain : public QMainWindow {
   void actShushiKanriShowExecute();
   void actAutoHandleShowExecute();
   void actAboutShowExecute();
+  void actOptionSettingShowExecute();
   void actBroadcastConfigChangeExecute();
   void actCompactDBExecute();
   void actJVDeleteCacheExecute();

@@ -17,6 +17,7 @@
 #include "frame/DataModuleHL.h"
 #include "frame/FormAbout.h"
 #include "frame/FormDelete.h"
+#include "frame/FormOptionSetting.h"
 #include "app/FormMain.h"
 #include "frame/FormProgress.h"
 #include "frame/FormWebOpen.h"
@@ -84,7 +85,8 @@ void TfrmMain::BuildActions() {
   AddAction("actRakutenNyukin", "楽天入金(&A)");
   AddAction("actIpatNinshoCodeShow", "IPAT認証コード設定(&I)");
   AddAction("actRakutenAccountChange", "楽天アカウント変更(&R)");
-  AddAction("actOptionSettingShow", "オプション(&O)...");
+  AddAction("actOptionSettingShow", "オプション(&O)...", &TfrmMain::actOptionSettingShowExecute,
+            "「オプション設定」起動");
   AddAction("actAboutShow", "TURFWRIGHTのバージョン情報(&A)...", &TfrmMain::actAboutShowExecute,
             "「バージョン情報」起動");
   AddAction("actBroadcastConfigChange", "設定変更の即時反映", &TfrmMain::actBroadcastConfigChangeExecute);
@@ -336,6 +338,13 @@ void TfrmMain::actAboutShowExecute() {
   auto* about = new TfrmAbout(this);
   about->exec();
   delete about;
+}
+
+void TfrmMain::actOptionSettingShowExecute() {
+  if (!Config) return;
+  auto* options = new TfrmOptionSetting(*Config, this);
+  if (options->exec() == QDialog::Accepted) actBroadcastConfigChangeExecute();
+  delete options;
 }
 
 void TfrmMain::actBroadcastConfigChangeExecute() {

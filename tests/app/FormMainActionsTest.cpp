@@ -294,6 +294,43 @@ TEST_F(MainWindowFixture, CacheDeletionAnsweredNoKeepsEverything) {
   EXPECT_TRUE(fs::exists(home.root() + "/jv/save/data/a.dat"));
 }
 
+TEST_F(MainWindowFixture, OptionsClosedWithOkBroadcastEvenWithoutChanges) {
+  trigger("actAutoHandleShow");
+  auto* autoWin = dynamic_cast<CountingWindow*>(main->findChild<QWidget*>("frmAutoHandle"));
+  ASSERT_NE(autoWin, nullptr);
+  const std::string ini = home.appFile("twrt.ini");
+  const bool existed = fs::exists(ini);
+  const std::string before = existed ? readFile(ini) : std::string();
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    shown = box->objectName();
+    if (auto* ok = box->findChild<QPushButton*>("btnOK")) QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  trigger("actOptionSettingShow");
+  EXPECT_EQ(shown, "frmOptionSetting");
+  EXPECT_TRUE(logged("[メインフォーム] 「オプション設定」起動"));
+  EXPECT_EQ(autoWin->changes, 1);
+  EXPECT_EQ(fs::exists(ini), existed);
+  if (existed) {
+    EXPECT_EQ(readFile(ini), before);
+  }
+}
+
+TEST_F(MainWindowFixture, OptionsClosedWithCancelDoNotBroadcast) {
+  trigger("actAutoHandleShow");
+  auto* autoWin = dynamic_cast<CountingWindow*>(main->findChild<QWidget*>("frmAutoHandle"));
+  ASSERT_NE(autoWin, nullptr);
+  QTimer::singleShot(0, [] {
+    if (QWidget* box = QApplication::activeModalWidget())
+      if (auto* cancel = box->findChild<QPushButton*>("btnCancel")) QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  trigger("actOptionSettingShow");
+  EXPECT_EQ(autoWin->changes, 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(MainWindowFixture, RecordDeletionOpensModallyFromNoMenu) {
   QString shown;
   QTimer::singleShot(0, [&shown] {
