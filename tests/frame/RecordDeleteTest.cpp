@@ -380,3 +380,22 @@ TEST_F(DeleteDialogTest, CloseStoresAndSavesTheCloseBoxDoesNot) {
   EXPECT_EQ(file.readString("CustomSetting", "DeleteYY1", "?"), "2019");
   EXPECT_EQ(file.readString("CustomSetting", "DeleteRace", "?"), "0");
 }
+
+TEST_F(DeleteDialogTest, ClosingWhileTheDeletionRunsIsRefused) {
+  const Date day{2023, 6, 30};
+  addRace(day);
+  TfrmDelete form(dm(), &main);
+  form.show();
+  dialogs.answer(MsgResult::Yes);
+  // Delivered while the deletion pumps before its first query.
+  QTimer::singleShot(0, &form, [&form] {
+    form.close();
+    form.reject();
+  });
+  QTest::mouseClick(child<QPushButton>(form, "btnExecute"), Qt::LeftButton);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(rows(day), kNone);
+  EXPECT_EQ(dialogs.texts().back(), "レコード削除を完了しました");
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+}
