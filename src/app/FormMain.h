@@ -55,9 +55,11 @@ class TfrmMain : public QMainWindow {
   void actAutoHandleShowExecute();
   void actAboutShowExecute();
   void actIpatNinshoCodeShowExecute();
+  void actOptionSettingShowExecute();
   void actBroadcastConfigChangeExecute();
   void actCompactDBExecute();
   void actJVDeleteCacheExecute();
+  void actDeleteRecordExecute();
   // Empties the data and cache folders of a link's save folder after the user agreed.
   void DeleteLinkCache(const std::string& linkName, const std::string& saveFolder);
 

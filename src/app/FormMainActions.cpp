@@ -17,6 +17,8 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/FormAbout.h"
+#include "frame/FormDelete.h"
+#include "frame/FormOptionSetting.h"
 #include "app/FormMain.h"
 #include "frame/FormProgress.h"
 #include "frame/FormWebOpen.h"
@@ -88,14 +90,15 @@ void TfrmMain::BuildActions() {
   AddAction("actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", &TfrmMain::actIpatNinshoCodeShowExecute,
             "「IPAT認証コード」起動");
   AddAction("actRakutenAccountChange", "楽天アカウント変更(&R)");
-  AddAction("actOptionSettingShow", "オプション(&O)...");
+  AddAction("actOptionSettingShow", "オプション(&O)...", &TfrmMain::actOptionSettingShowExecute,
+            "「オプション設定」起動");
   AddAction("actAboutShow", "TURFWRIGHTのバージョン情報(&A)...", &TfrmMain::actAboutShowExecute,
             "「バージョン情報」起動");
   AddAction("actBroadcastConfigChange", "設定変更の即時反映", &TfrmMain::actBroadcastConfigChangeExecute);
   AddAction("actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", &TfrmMain::actJVDeleteCacheExecute);
   AddAction("actNVDeleteCache", "UmaConnキャッシュ削除(&Z)");
   AddAction("actCompactDB", "データベース最適化(&C)", &TfrmMain::actCompactDBExecute, "「DB最適化」起動");
-  AddAction("actDeleteRecord", "レコード削除(&D)");
+  AddAction("actDeleteRecord", "レコード削除(&D)", &TfrmMain::actDeleteRecordExecute, "「レコード削除」起動");
   AddAction("actFormYosoOdds", "専門紙確率データのインポート（無料） (&D)");
   AddAction("actSokuPatNyukin", "即PAT入金(&N)");
 
@@ -348,6 +351,13 @@ void TfrmMain::actIpatNinshoCodeShowExecute() {
   delete f;
 }
 
+void TfrmMain::actOptionSettingShowExecute() {
+  if (!Config) return;
+  auto* options = new TfrmOptionSetting(*Config, this);
+  if (options->exec() == QDialog::Accepted) actBroadcastConfigChangeExecute();
+  delete options;
+}
+
 void TfrmMain::actBroadcastConfigChangeExecute() {
   ApplyMainLayout();
   const auto children = mdiArea_->subWindowList();
@@ -409,4 +419,11 @@ void TfrmMain::actCompactDBExecute() {
     closeProgress();
     resetCursor();
   }
+}
+
+void TfrmMain::actDeleteRecordExecute() {
+  if (!dmdHL) return;
+  auto* form = new TfrmDelete(*dmdHL, this);
+  form->exec();
+  delete form;
 }

@@ -384,3 +384,58 @@ TEST_F(SimulationActionTest, ClosingStoresTheConditionsAndFreesTheSharedObjects)
   stored.LoadFromFile();
   EXPECT_EQ(stored.SimulationJokenYY1, "2015");
 }
+
+TEST_F(MainWindowFixture, OptionsClosedWithOkBroadcastEvenWithoutChanges) {
+  trigger("actAutoHandleShow");
+  auto* autoWin = dynamic_cast<CountingWindow*>(main->findChild<QWidget*>("frmAutoHandle"));
+  ASSERT_NE(autoWin, nullptr);
+  const std::string ini = home.appFile("twrt.ini");
+  const bool existed = fs::exists(ini);
+  const std::string before = existed ? readFile(ini) : std::string();
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    shown = box->objectName();
+    if (auto* ok = box->findChild<QPushButton*>("btnOK")) QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  trigger("actOptionSettingShow");
+  EXPECT_EQ(shown, "frmOptionSetting");
+  EXPECT_TRUE(logged("[メインフォーム] 「オプション設定」起動"));
+  EXPECT_EQ(autoWin->changes, 1);
+  EXPECT_EQ(fs::exists(ini), existed);
+  if (existed) {
+    EXPECT_EQ(readFile(ini), before);
+  }
+}
+
+TEST_F(MainWindowFixture, OptionsClosedWithCancelDoNotBroadcast) {
+  trigger("actAutoHandleShow");
+  auto* autoWin = dynamic_cast<CountingWindow*>(main->findChild<QWidget*>("frmAutoHandle"));
+  ASSERT_NE(autoWin, nullptr);
+  QTimer::singleShot(0, [] {
+    if (QWidget* box = QApplication::activeModalWidget())
+      if (auto* cancel = box->findChild<QPushButton*>("btnCancel")) QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  trigger("actOptionSettingShow");
+  EXPECT_EQ(autoWin->changes, 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainWindowFixture, RecordDeletionOpensModallyFromNoMenu) {
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      shown = box->objectName();
+      box->close();
+    }
+  });
+  trigger("actDeleteRecord");
+  EXPECT_EQ(shown, "frmDelete");
+  EXPECT_TRUE(logged("[メインフォーム] 「レコード削除」起動"));
+  EXPECT_TRUE(main->Act("actDeleteRecord")->shortcut().isEmpty());
+  for (QAction* item : main->findChildren<QAction*>())
+    EXPECT_NE(item->property("action").toString(), "actDeleteRecord") << item->objectName().toStdString();
+  for (QToolButton* b : main->findChildren<QToolButton*>())
+    EXPECT_NE(b->defaultAction(), main->Act("actDeleteRecord"));
+}

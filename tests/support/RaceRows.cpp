@@ -26,6 +26,14 @@ void insertCardRow(TdmdHL& dm, const CardRow& r) {
        Value(int64_t{r.kishuCode}), Value(int64_t{r.ijoKubun})});
 }
 
+void insertPayoutRow(TdmdHL& dm, const RaceRow& r) {
+  dm.conRace.execute(
+      "INSERT INTO \"払戻\" (\"データ区分\", \"データ作成年月日\", \"開催年月日\", \"競馬場コード\", \"レース番号\", "
+      "\"登録頭数\", \"出走頭数\") VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {Value(r.dataKubun), db::dateValue(r.date), db::dateValue(r.date), Value(r.jo), Value(int64_t{r.raceNo}),
+       Value(int64_t{r.torokuTosu}), Value(int64_t{r.shussoTosu})});
+}
+
 int standardWakuban(int n, int h) {
   if (n <= 8) return h;
   // Frames 1..8 hold base horses each, the last (n % 8) frames one more.

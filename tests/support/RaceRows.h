@@ -38,6 +38,8 @@ struct CardRow {
 // Inserts one row into レース詳細 (conRace) / 馬毎レース情報 (conRacese).
 void insertRace(TdmdHL& dm, const RaceRow& r);
 void insertCardRow(TdmdHL& dm, const CardRow& r);
+// Inserts a 払戻 row (conRace) for the race of `r`, without payouts.
+void insertPayoutRow(TdmdHL& dm, const RaceRow& r);
 
 // The frame of horse h among n horses as the frames are filled in a full field: one horse per
 // frame up to 8, then the last frames take the extra horses.

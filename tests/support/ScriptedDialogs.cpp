@@ -26,8 +26,10 @@ std::optional<std::string> ScriptedDialogs::nextFile(const std::string& title) {
   return f;
 }
 
-std::optional<std::string> ScriptedDialogs::openFileName(const std::string& title, const std::string&,
-                                                         const std::string&) {
+std::optional<std::string> ScriptedDialogs::openFileName(const std::string& title, const std::string& folder,
+                                                         const std::string& filter) {
+  openFolders.push_back(folder);
+  openFilters.push_back(filter);
   return nextFile(title);
 }
 

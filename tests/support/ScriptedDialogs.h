@@ -41,6 +41,8 @@ class ScriptedDialogs : public Dialogs {
 
   std::vector<Prompt> prompts;
   std::vector<std::string> fileTitles;
+  // Starting folder and filter of each open-file dialog, in order.
+  std::vector<std::string> openFolders, openFilters;
   std::deque<MsgResult> answers;
   std::deque<std::optional<std::string>> files;
   int unanswered = 0;
