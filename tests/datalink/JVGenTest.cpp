@@ -134,7 +134,9 @@ TEST(JVGen, ResultsPayoutsAndOddsAgree) {
       // Lower odds for the likelier horse.
       for (int h = 1; h <= r.n(); ++h)
         for (int k = 1; k <= r.n(); ++k)
-          if (r.horse(h).p > r.horse(k).p) EXPECT_LE(o.tansho[h], o.tansho[k]);
+          if (r.horse(h).p > r.horse(k).p) {
+            EXPECT_LE(o.tansho[h], o.tansho[k]);
+          }
       if (o.tansho[a] == *std::min_element(o.tansho.begin() + 1, o.tansho.end())) ++favouriteWins;
 
       // The payout record pays the finishing order at o x 10 yen.
