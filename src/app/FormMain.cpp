@@ -39,6 +39,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "simulation/ClassSimulationRunnerImpl.h"
 #include "simulation/FormBakenSimulation.h"
 
 using namespace twrt;
@@ -135,6 +136,12 @@ void SetJapaneseFormatSettings() {
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
+QWidget* NewBakenSimulationWindow() {
+  auto* w = new TfrmBakenSimulation();
+  if (dmdHL && ErrorLog && Config) w->SetRunner(std::make_unique<TSimulationRunnerImpl>(*dmdHL, *ErrorLog, *Config));
+  return w;
+}
+
 TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), splashMsecs_(splashMsecs) {
   setObjectName("frmMain");
   setWindowTitle(QString::fromUtf8(kMainCaption));
@@ -143,7 +150,7 @@ TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), spla
   setCentralWidget(mdiArea_);
   BuildActions();
   BuildMenus();
-  SetChildFactory("frmBakenSimulation", [](TfrmMain&) -> QWidget* { return new TfrmBakenSimulation(); });
+  SetChildFactory("frmBakenSimulation", [](TfrmMain&) { return NewBakenSimulationWindow(); });
   frmMain = this;
   FormCreate();
 }

@@ -115,6 +115,10 @@ std::string ResolveCacheFolder(const std::string& saveFolder);
 // Fixes the process-wide number, date and time formats for the whole run.
 void SetJapaneseFormatSettings();
 
+// The simulation window with its run installed (over the shared data module, log and configuration; without
+// them it opens with the simulate button disabled).
+QWidget* NewBakenSimulationWindow();
+
 // Age-based deletion at shutdown: event logs and betting-library logs older than `logDays`,
 // real-time day folders older than `sokuhoDays` (today minus the date read from the name, in days,
 // greater than the keeping period). Names that do not hold a valid date are left alone, and so are the

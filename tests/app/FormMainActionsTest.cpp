@@ -314,7 +314,7 @@ namespace {
 struct SimulationActionTest : MainWindowFixture {
   void SetUp() override {
     MainWindowFixture::SetUp();
-    main->SetChildFactory("frmBakenSimulation", [](TfrmMain&) -> QWidget* { return new TfrmBakenSimulation(); });
+    main->SetChildFactory("frmBakenSimulation", [](TfrmMain&) { return NewBakenSimulationWindow(); });
   }
   QList<QMdiSubWindow*> subs() const { return main->mdiArea()->subWindowList(); }
   TfrmBakenSimulation* simulation() const { return main->findChild<TfrmBakenSimulation*>("frmBakenSimulation"); }
@@ -331,6 +331,10 @@ TEST_F(SimulationActionTest, OpensTheSimulationWindowOnce) {
   EXPECT_TRUE(IsFormOpen("frmBakenSimulation"));
   EXPECT_EQ(subs()[0]->windowTitle(), "馬券シミュレーション");
   EXPECT_EQ(subs()[0]->pos(), QPoint(0, 0));
+  // Opened with its run installed.
+  auto* simulate = w->findChild<QPushButton*>("btnSimulate");
+  ASSERT_NE(simulate, nullptr);
+  EXPECT_TRUE(simulate->isEnabled());
 
   trigger("actBakenSimulationShow");
   EXPECT_EQ(subs().size(), 1);
