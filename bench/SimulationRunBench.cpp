@@ -181,7 +181,7 @@ void BM_SimulationYear(benchmark::State& state) {
   const TSimulationCounts& c = result.Totals.Counts;
   // Every race is tallied for these conditions; 単勝 of every runner is fully known from the records.
   if (which == 0 && (c.Races != static_cast<int64_t>(y.races.size()) || c.Tickets != y.runners ||
-                     c.Purchase != 100 * y.runners || c.Payout != y.tanshoPayout || c.Hits != c.Races)) {
+                     c.Purchase != twrt::kYen100 * y.runners || c.Payout != twrt::Yen(y.tanshoPayout) || c.Hits != c.Races)) {
     state.SkipWithError("単勝 totals differ from the records");
     return;
   }
@@ -196,19 +196,19 @@ void BM_SimulationYear(benchmark::State& state) {
                                      {3228, 265682, 26568200, 20724710}};
   const Totals& want = kYear[which];
   if (simDays() == 365 &&
-      (c.Races != want.races || c.Tickets != want.tickets || c.Purchase != want.purchase || c.Payout != want.payout)) {
+      (c.Races != want.races || c.Tickets != want.tickets || c.Purchase != twrt::Yen(want.purchase) || c.Payout != twrt::Yen(want.payout))) {
     state.SkipWithError("the totals differ from those of the default year");
     return;
   }
-  if (c.Races == 0 || c.Purchase <= 0) {
+  if (c.Races == 0 || c.Purchase <= twrt::Yen{}) {
     state.SkipWithError("nothing tallied");
     return;
   }
   state.counters["races"] = static_cast<double>(y.races.size());
   state.counters["tallied"] = static_cast<double>(c.Races);
   state.counters["tickets"] = static_cast<double>(c.Tickets);
-  state.counters["purchase"] = static_cast<double>(c.Purchase);
-  state.counters["payout"] = static_cast<double>(c.Payout);
+  state.counters["purchase"] = static_cast<double>(c.Purchase.value);
+  state.counters["payout"] = static_cast<double>(c.Payout.value);
   state.counters["race_us_median"] = percentile(perRace, 0.5);
   state.counters["race_us_p95"] = percentile(perRace, 0.95);
   state.counters["race_us_max"] = percentile(perRace, 1.0);

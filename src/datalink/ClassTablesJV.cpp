@@ -727,12 +727,15 @@ struct TJVTables::SokuhoRows {
       : ra(dm.conSokuhoRace, tables::RaceShosai, columnsOf(raFields()), kRaceKey),
         se(dm.conSokuhoRacese, tables::UmagotoRace, columnsOf(seFields()), kHorseKey),
         hr(dm.conSokuhoRace, tables::Haraimodoshi, columnsOf(hrFields()), kRaceKey),
-        kaisai(dm.conSokuhoRace,
-               "UPDATE \"レース詳細\" SET \"発走時刻\" = ? WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? "
-               "AND \"レース番号\" = ? AND \"データ区分\" = '2'"),
+        kaisai(dm.conSokuhoRace, CardUpdateSql(jv::quoted(cols::HassoJikoku) + " = ?")),
         course(dm.conSokuhoRace,
-               "UPDATE \"レース詳細\" SET \"距離\" = ?, \"トラックコード\" = ? WHERE \"開催年月日\" = ? "
-               "AND \"競馬場コード\" = ? AND \"レース番号\" = ? AND \"データ区分\" = '2'") {}
+               CardUpdateSql(jv::quoted(cols::Kyori) + " = ?, " + jv::quoted(cols::TrackCode) + " = ?")) {}
+  // An update of one race's row of the day's card (データ区分 '2'), keyed by day, course and race number.
+  static std::string CardUpdateSql(const std::string& sets) {
+    return "UPDATE " + jv::quoted(tables::RaceShosai) + " SET " + sets + " WHERE " + jv::quoted(cols::KaisaiNengappi) +
+           " = ? AND " + jv::quoted(cols::KeibajoCode) + " = ? AND " + jv::quoted(cols::RaceBango) + " = ? AND " +
+           jv::quoted(cols::DataKubun) + " = '2'";
+  }
   jv::TableRows ra, se, hr;
   db::Query kaisai, course;  // 発走時刻 (TC) and 距離, トラックコード (CC) of a row of the day's card
 };

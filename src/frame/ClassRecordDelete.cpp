@@ -4,6 +4,7 @@
 
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
@@ -12,9 +13,13 @@ using namespace twrt;
 
 namespace {
 
+// The parameters of the range of race days.
+const std::string kFrom = std::string(":") + cols::KaisaiNengappi + "1";
+const std::string kTo = std::string(":") + cols::KaisaiNengappi + "2";
+
 // The rows of one table whose race day lies in the range; the dates are bound as stored (ISO).
 std::string deleteSql(const char* table) {
-  return std::string("DELETE FROM \"") + table + "\" WHERE \"開催年月日\" BETWEEN :開催年月日1 AND :開催年月日2";
+  return std::string("DELETE FROM \"") + table + "\" WHERE \"" + cols::KaisaiNengappi + "\" BETWEEN " + kFrom + " AND " + kTo;
 }
 
 // One date part as typed: its value (0 for text that is no integer), and whether a text other than
@@ -145,8 +150,8 @@ int TRecordDelete::DeleteRaceRecords() {
 int TRecordDelete::ExecDeleteQuery(db::Query& query) {
   if (CheckCancel()) return rc::Cancelled;
   query.reset();
-  query.bindDate(":開催年月日1", StartDate);
-  query.bindDate(":開催年月日2", EndDate);
+  query.bindDate(kFrom, StartDate);
+  query.bindDate(kTo, EndDate);
   query.exec();
   Step();
   return rc::Ok;

@@ -5,15 +5,25 @@
 
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
 #include "platform/Db.h"
 #include "platform/ResultCodes.h"
 
+namespace c = twrt::cols;
+
 namespace {
+
+using std::string;
 
 void add(TRaceQuery& q, const std::string& clause, const std::string& name, twrt::db::Value v) {
   q.SQL += clause;
   q.Params.emplace_back(name, std::move(v));
+}
+
+// " AND <column> = :<column>", bound to v.
+void equals(TRaceQuery& q, const char* column, twrt::db::Value v) {
+  add(q, string(" AND ") + column + " = :" + column, string(":") + column, std::move(v));
 }
 
 int32_t codeOf(const twrt::db::Query& q, const std::string& column) {
@@ -24,20 +34,27 @@ int32_t codeOf(const twrt::db::Query& q, const std::string& column) {
 
 TRaceQuery BuildKensakuSQL(const TKensakuJoken& j) {
   TRaceQuery q;
-  q.SQL = "SELECT * FROM レース詳細 WHERE データ区分 IN (:データ区分1, :データ区分2, :データ区分3, :データ区分4)";
   const char* kinds[] = {"5", "6", "7", "A"};
-  for (int i = 0; i < 4; ++i) q.Params.emplace_back(":データ区分" + std::to_string(i + 1), std::string(kinds[i]));
-  add(q, " AND 開催年月日 >= :開催年月日1", ":開催年月日1", twrt::db::dateValue(j.Kikan1));
-  add(q, " AND 開催年月日 <= :開催年月日2", ":開催年月日2", twrt::db::dateValue(j.Kikan2));
+  q.SQL = string("SELECT * FROM ") + twrt::tables::RaceShosai + " WHERE " + c::DataKubun + " IN (";
+  for (int i = 0; i < 4; ++i) {
+    const string name = string(":") + c::DataKubun + std::to_string(i + 1);
+    q.SQL += (i ? ", " : "") + name;
+    q.Params.emplace_back(name, string(kinds[i]));
+  }
+  q.SQL += ")";
+  const string day = c::KaisaiNengappi;
+  add(q, " AND " + day + " >= :" + day + "1", ":" + day + "1", twrt::db::dateValue(j.Kikan1));
+  add(q, " AND " + day + " <= :" + day + "2", ":" + day + "2", twrt::db::dateValue(j.Kikan2));
 
-  if (!j.JoCode.empty()) add(q, " AND 競馬場コード = :競馬場コード", ":競馬場コード", j.JoCode);
+  const string jo = c::KeibajoCode;
+  if (!j.JoCode.empty()) equals(q, c::KeibajoCode, j.JoCode);
   const auto jraLimit = [&](const char* op) {
-    add(q, std::string(" AND 競馬場コード ") + op + " :中央競馬場コード", ":中央競馬場コード", std::string("10"));
+    add(q, " AND " + jo + " " + op + " :中央" + jo, ":中央" + jo, string("10"));
   };
   const auto nankan = [&](const char* op) {
-    q.SQL += std::string(" AND 競馬場コード ") + op + " :南関東競馬場コード1 AND :南関東競馬場コード2";
-    q.Params.emplace_back(":南関東競馬場コード1", std::string("42"));
-    q.Params.emplace_back(":南関東競馬場コード2", std::string("45"));
+    q.SQL += " AND " + jo + " " + op + " :南関東" + jo + "1 AND :南関東" + jo + "2";
+    q.Params.emplace_back(":南関東" + jo + "1", string("42"));
+    q.Params.emplace_back(":南関東" + jo + "2", string("45"));
   };
   switch (j.TohyoAreaIndex) {
     case 0: jraLimit("<="); break;
@@ -49,24 +66,23 @@ TRaceQuery BuildKensakuSQL(const TKensakuJoken& j) {
       break;
     default: break;  // no area chosen
   }
-  if (j.TrackIndex == 1) q.SQL += " AND トラックコード in (10,11,12,13,14,15,16,17,18,19,20,21,22)";
-  if (j.TrackIndex == 2) q.SQL += " AND トラックコード in (23,24,25,26,29)";
-  if (j.TrackIndex == 3) q.SQL += " AND トラックコード >= 51";
-  if (j.ShubetsuCode)
-    add(q, " AND 競走種別コード = :競走種別コード", ":競走種別コード", int64_t{*j.ShubetsuCode});
-  if (j.JokenCode)
-    add(q, " AND 競走条件コード最若年条件 = :競走条件コード最若年条件", ":競走条件コード最若年条件", int64_t{*j.JokenCode});
-  if (j.JuryoCode) add(q, " AND 重量種別コード = :重量種別コード", ":重量種別コード", int64_t{*j.JuryoCode});
+  const string track = string(" AND ") + c::TrackCode;
+  if (j.TrackIndex == 1) q.SQL += track + " in (10,11,12,13,14,15,16,17,18,19,20,21,22)";
+  if (j.TrackIndex == 2) q.SQL += track + " in (23,24,25,26,29)";
+  if (j.TrackIndex == 3) q.SQL += track + " >= 51";
+  if (j.ShubetsuCode) equals(q, c::ShubetsuCode, int64_t{*j.ShubetsuCode});
+  if (j.JokenCode) equals(q, c::JokenCodeSaijakunen, int64_t{*j.JokenCode});
+  if (j.JuryoCode) equals(q, c::JuryoCode, int64_t{*j.JuryoCode});
 
-  auto window = [&](const std::string& column, int32_t lo, int32_t hi) {
+  auto window = [&](const string& column, int32_t lo, int32_t hi) {
     q.SQL += " AND (" + column + " >= :" + column + "1 AND " + column + " <= :" + column + "2)";
     q.Params.emplace_back(":" + column + "1", int64_t{lo});
     q.Params.emplace_back(":" + column + "2", int64_t{hi});
   };
-  window("距離", j.Kyori1, j.Kyori2);
-  window("出走頭数", j.Tosu1, j.Tosu2);
-  window("レース番号", j.RaceNo1, j.RaceNo2);
-  q.SQL += " ORDER BY 開催年月日, 競馬場コード, レース番号";
+  window(c::Kyori, j.Kyori1, j.Kyori2);
+  window(c::ShussoTosu, j.Tosu1, j.Tosu2);
+  window(c::RaceBango, j.RaceNo1, j.RaceNo2);
+  q.SQL += " ORDER BY " + day + ", " + jo + ", " + c::RaceBango;
   return q;
 }
 
@@ -78,17 +94,17 @@ int ExecKensaku(TdmdHL& dm, const TKensakuJoken& joken, std::vector<TSimulationR
     for (const auto& [name, value] : q.Params) query.bind(name, value);
     while (query.next()) {
       TSimulationRace r;
-      const auto date = query.date("開催年月日");
-      if (!date) throw std::runtime_error("開催年月日が正しくありません");
+      const auto date = query.date(c::KaisaiNengappi);
+      if (!date) throw std::runtime_error(string(c::KaisaiNengappi) + "が正しくありません");
       r.KaisaiDate = *date;
-      r.JoCode = query.text("競馬場コード");
-      r.RaceNo = static_cast<int32_t>(query.integer("レース番号"));
-      r.Kyori = static_cast<int32_t>(query.integer("距離"));
-      r.TrackCode = static_cast<int32_t>(query.integer("トラックコード"));
-      r.ShibaBabaJotaiCode = codeOf(query, "芝馬場状態コード");
-      r.DirtBabaJotaiCode = codeOf(query, "ダート馬場状態コード");
-      r.TorokuTosu = static_cast<int32_t>(query.integer("登録頭数"));
-      r.ShussoTosu = static_cast<int32_t>(query.integer("出走頭数"));
+      r.JoCode = query.text(c::KeibajoCode);
+      r.RaceNo = static_cast<int32_t>(query.integer(c::RaceBango));
+      r.Kyori = static_cast<int32_t>(query.integer(c::Kyori));
+      r.TrackCode = static_cast<int32_t>(query.integer(c::TrackCode));
+      r.ShibaBabaJotaiCode = codeOf(query, c::ShibaBabaCode);
+      r.DirtBabaJotaiCode = codeOf(query, c::DirtBabaCode);
+      r.TorokuTosu = static_cast<int32_t>(query.integer(c::TorokuTosu));
+      r.ShussoTosu = static_cast<int32_t>(query.integer(c::ShussoTosu));
       races.push_back(std::move(r));
     }
   } catch (const std::exception& e) {

@@ -40,15 +40,15 @@ TanshoRitsuKeisan TSimulationRunJoken::SourceCode() const {
                                                                         : TanshoRitsuKeisanCode;
 }
 
-int64_t TSimulationCounts::Balance() const { return twrt::checkedSub(Payout, Purchase); }
+twrt::Yen TSimulationCounts::Balance() const { return Payout - Purchase; }
 
 void TSimulationCounts::Add(const TSimulationCounts& c) {
   Tickets = twrt::checkedAdd(Tickets, c.Tickets);
   Races = twrt::checkedAdd(Races, c.Races);
   Hits = twrt::checkedAdd(Hits, c.Hits);
   RaceHits = twrt::checkedAdd(RaceHits, c.RaceHits);
-  Purchase = twrt::checkedAdd(Purchase, c.Purchase);
-  Payout = twrt::checkedAdd(Payout, c.Payout);
+  Purchase += c.Purchase;
+  Payout += c.Payout;
 }
 
 std::vector<K> DaiyoOddsKakeshiki(K k) {
@@ -85,7 +85,7 @@ TSimulationTally::TSimulationTally(TShukeiTanni tanni, bool raceTekichuRitsu100,
                                    std::function<void(const TSimulationRow&)> row)
     : tanni_(tanni), raceTekichuRitsu100_(raceTekichuRitsu100), jomeiText_(std::move(jomeiText)), row_(std::move(row)) {}
 
-std::string TSimulationTally::FormatMoney(int64_t yen) { return twrt::fmt::thousands(yen); }
+std::string TSimulationTally::FormatMoney(twrt::Yen yen) { return twrt::fmt::thousands(yen.value); }
 
 std::string TSimulationTally::FormatRate(double a, double b) { return FormatFloatTrunc(1, a / b * 100) + "%"; }
 
@@ -94,9 +94,9 @@ std::string TSimulationTally::raceRate(const TSimulationCounts& c) const {
   return FormatRate(static_cast<double>(raceTekichuRitsu100_ ? c.RaceHits : c.Hits), static_cast<double>(c.Races));
 }
 
-void TSimulationTally::writeRow(std::array<std::string, 5> head, const TSimulationCounts& c, int64_t& ruikei) {
-  const int64_t balance = c.Balance();
-  ruikei = twrt::checkedAdd(ruikei, balance);
+void TSimulationTally::writeRow(std::array<std::string, 5> head, const TSimulationCounts& c, twrt::Yen& ruikei) {
+  const twrt::Yen balance = c.Balance();
+  ruikei += balance;
   TSimulationRow row;
   std::move(head.begin(), head.end(), row.Cells.begin());
   row.Purchase = c.Purchase;
@@ -160,8 +160,9 @@ TSimulationTotals TSimulationTally::Finish() {
   if (c.Tickets > 0) t.TotalTenTekichuRitsu = FormatRate(static_cast<double>(c.Hits), static_cast<double>(c.Tickets));
   if (c.Races > 0) t.TotalRaceTekichuRitsu = raceRate(c);
   t.TotalShushi = FormatMoney(c.Balance());
-  t.TotalKaishuRitsu =
-      c.Purchase > 0 ? FormatRate(static_cast<double>(c.Payout), static_cast<double>(c.Purchase)) : "0%";
+  t.TotalKaishuRitsu = c.Purchase > twrt::Yen{}
+                           ? FormatRate(static_cast<double>(c.Payout.value), static_cast<double>(c.Purchase.value))
+                           : "0%";
   t.RaceCount = std::to_string(c.Races);
   t.TekichuCount = std::to_string(raceTekichuRitsu100_ ? c.RaceHits : c.Hits);
   return t;
@@ -341,12 +342,12 @@ TSimulationRun::Step TSimulationRun::race(const TSimulationRace& r, TSimulationT
   TSimulationCounts& c = t.Counts;
   c.Races = 1;
   c.Tickets = list.Count;
-  c.Purchase = list.GokeiKingaku.value;
+  c.Purchase = list.GokeiKingaku;
   for (int i = 0; i < list.Count; ++i) {
     const _TohyoKaimeWork& ticket = list.Kaime.at(static_cast<std::size_t>(i));
-    const int64_t pay = haito_->GetHaraimodoshi(ticket.Kakeshiki, ticket.Uma1, ticket.Uma2, ticket.Uma3).value;
-    if (pay > 0) {
-      c.Payout = twrt::checkedAdd(c.Payout, twrt::checkedMul(ticket.Kosu, pay));
+    const twrt::Yen pay = haito_->GetHaraimodoshi(ticket.Kakeshiki, ticket.Uma1, ticket.Uma2, ticket.Uma3);
+    if (pay > twrt::Yen{}) {
+      c.Payout += pay * ticket.Kosu;
       ++c.Hits;
     }
   }

@@ -11,6 +11,7 @@
 #include "engine/FixedPoint.h"
 #include "frame/UnitGeneral.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 #include "simulation/ClassSimulationKensaku.h"
 
 class TConfig;
@@ -65,10 +66,10 @@ struct TSimulationRunJoken {
 // 収支, 累計) and the money behind them.
 struct TSimulationRow {
   std::array<std::string, 11> Cells;
-  int64_t Purchase = 0;
-  int64_t Payout = 0;
-  int64_t Balance = 0;
-  int64_t Ruikei = 0;  // running total after this row
+  twrt::Yen Purchase;
+  twrt::Yen Payout;
+  twrt::Yen Balance;
+  twrt::Yen Ruikei;  // running total after this row
 };
 
 // The six counters of a race, a period or the whole run.
@@ -77,10 +78,10 @@ struct TSimulationCounts {
   int64_t Races = 0;
   int64_t Hits = 0;      // tickets with a payout
   int64_t RaceHits = 0;  // races with at least one hit ticket
-  int64_t Purchase = 0;  // yen
-  int64_t Payout = 0;    // yen
+  twrt::Yen Purchase;
+  twrt::Yen Payout;
 
-  int64_t Balance() const;
+  twrt::Yen Balance() const;
   void Add(const TSimulationCounts& c);
 };
 
@@ -160,17 +161,17 @@ class TSimulationTally {
   const TSimulationCounts& Totals() const { return totals_; }
 
   // Money as the window writes it: thousands separators, no decimals.
-  static std::string FormatMoney(int64_t yen);
+  static std::string FormatMoney(twrt::Yen yen);
   // a / b x 100 with one decimal, further digits cut off, and "%".
   static std::string FormatRate(double a, double b);
 
-  static constexpr int64_t kInitialMax = -999999999;
-  static constexpr int64_t kInitialMin = 999999999;
+  static constexpr twrt::Yen kInitialMax{-999999999};
+  static constexpr twrt::Yen kInitialMin{999999999};
 
  private:
   // Writes a row of the five leading texts and the counters, after adding its balance to `ruikei`, and
   // updates the extremes.
-  void writeRow(std::array<std::string, 5> head, const TSimulationCounts& c, int64_t& ruikei);
+  void writeRow(std::array<std::string, 5> head, const TSimulationCounts& c, twrt::Yen& ruikei);
   void writePeriodRow();
   std::string raceRate(const TSimulationCounts& c) const;
 
@@ -181,10 +182,10 @@ class TSimulationTally {
   TSimulationCounts totals_;
   TSimulationCounts period_;
   std::string periodKey_;
-  int64_t periodRuikei_ = 0;
-  int64_t raceRuikei_ = 0;
-  int64_t maxShushi_ = kInitialMax, minShushi_ = kInitialMin;
-  int64_t maxRuikei_ = kInitialMax, minRuikei_ = kInitialMin;
+  twrt::Yen periodRuikei_;
+  twrt::Yen raceRuikei_;
+  twrt::Yen maxShushi_ = kInitialMax, minShushi_ = kInitialMin;
+  twrt::Yen maxRuikei_ = kInitialMax, minRuikei_ = kInitialMin;
 };
 
 // The tickets of a purchase list with a stake, in list order, each as FormatKaime writes it and with "*" in

@@ -62,10 +62,10 @@ TEST_F(SimulationEndToEnd, TanshoOfEveryRunnerPaysWhatTheFolderPaid) {
     for (const auto& r : day.races) {
       want.Races += 1;
       want.Tickets += r.n();
-      want.Purchase += 100 * r.n();
+      want.Purchase += kYen100 * r.n();
       want.Hits += 1;
       want.RaceHits += 1;
-      want.Payout += int64_t{r.odds.tansho.at(static_cast<std::size_t>(r.order.at(0)))} * 10;
+      want.Payout += Yen(int64_t{r.odds.tansho.at(static_cast<std::size_t>(r.order.at(0)))} * 10);
     }
   ASSERT_GT(want.Races, 0);
 
@@ -81,12 +81,12 @@ TEST_F(SimulationEndToEnd, TanshoOfEveryRunnerPaysWhatTheFolderPaid) {
   EXPECT_EQ(got.Hits, want.Hits);
   EXPECT_EQ(got.RaceHits, want.RaceHits);
   EXPECT_EQ(got.Payout, want.Payout);
-  EXPECT_EQ(r.Totals.TotalKonyuKingaku, fmt::thousands(want.Purchase));
-  EXPECT_EQ(r.Totals.TotalHaraimodoshiKingaku, fmt::thousands(want.Payout));
-  EXPECT_EQ(r.Totals.TotalShushi, fmt::thousands(want.Payout - want.Purchase));
+  EXPECT_EQ(r.Totals.TotalKonyuKingaku, fmt::thousands(want.Purchase.value));
+  EXPECT_EQ(r.Totals.TotalHaraimodoshiKingaku, fmt::thousands(want.Payout.value));
+  EXPECT_EQ(r.Totals.TotalShushi, fmt::thousands((want.Payout - want.Purchase).value));
   EXPECT_EQ(r.Totals.RaceCount, std::to_string(want.Races));
   EXPECT_EQ(r.Totals.TotalKaishuRitsu,
-            FormatFloatTrunc(1, static_cast<double>(want.Payout) / static_cast<double>(want.Purchase) * 100) + "%");
+            FormatFloatTrunc(1, static_cast<double>(want.Payout.value) / static_cast<double>(want.Purchase.value) * 100) + "%");
   // January 2024 only: one month row holding everything.
   ASSERT_EQ(r.Rows.size(), 1u);
   EXPECT_EQ(r.Rows[0].Cells[0], "2024/01");

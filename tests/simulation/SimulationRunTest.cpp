@@ -268,9 +268,9 @@ TEST_F(SimulationRun, EqualPayoutRestakesTheWholeList) {
   ASSERT_EQ(r.Code, 0);
   ASSERT_FALSE(r.Rows.empty());
   for (const auto& row : r.Rows) {
-    EXPECT_LE(row.Purchase, 10000);
-    EXPECT_GT(row.Purchase, 5000);
-    EXPECT_EQ(row.Purchase % 100, 0);
+    EXPECT_LE(row.Purchase, twrt::Yen(10000));
+    EXPECT_GT(row.Purchase, twrt::Yen(5000));
+    EXPECT_EQ(row.Purchase.value % 100, 0);
   }
 }
 

@@ -42,7 +42,7 @@ struct Stream {
       t.KaisaiDate = f.date;
       t.JoCode = f.jo;
       t.RaceNo = f.raceNo;
-      t.Counts = {f.tickets, 1, f.hits, f.hits > 0 ? 1 : 0, f.purchase, f.payout};
+      t.Counts = {f.tickets, 1, f.hits, f.hits > 0 ? 1 : 0, twrt::Yen(f.purchase), twrt::Yen(f.payout)};
       t.KaimeText = "01 02";
       tally.AddRace(t);
     }
@@ -151,15 +151,15 @@ TEST(SimulationTally, RatesAreCutNotRounded) {
   } cases[] = {{2, 3, "66.6%"}, {1, 3, "33.3%"}, {1, 1, "100.0%"}, {2, 1, "200.0%"}, {0, 5, "0.0%"},
                {1, 7, "14.2%"}, {5, 4, "125.0%"}, {123456, 1000, "12345.6%"}};
   for (const auto& c : cases) EXPECT_EQ(TSimulationTally::FormatRate(c.a, c.b), c.text) << c.a << "/" << c.b;
-  EXPECT_EQ(TSimulationTally::FormatMoney(0), "0");
-  EXPECT_EQ(TSimulationTally::FormatMoney(-1234567), "-1,234,567");
-  EXPECT_EQ(TSimulationTally::FormatMoney(999), "999");
+  EXPECT_EQ(TSimulationTally::FormatMoney(twrt::Yen(0)), "0");
+  EXPECT_EQ(TSimulationTally::FormatMoney(twrt::Yen(-1234567)), "-1,234,567");
+  EXPECT_EQ(TSimulationTally::FormatMoney(twrt::Yen(999)), "999");
 }
 
 TEST(SimulationTally, MoneyOverflowStopsInsteadOfWrapping) {
   TSimulationTally tally(TShukeiTanni::KeiNomi, false, "", [](const TSimulationRow&) {});
   TSimulationRaceTally t;
-  t.Counts = {1, 1, 1, 1, 100, INT64_MAX};
+  t.Counts = {1, 1, 1, 1, twrt::Yen(100), twrt::Yen(INT64_MAX)};
   tally.AddRace(t);
   EXPECT_THROW(tally.AddRace(t), std::overflow_error);
 }
