@@ -18,8 +18,8 @@ void BM_AutoLogDay(benchmark::State& state) {
   for (auto _ : state) {
     TAutoLog log([&] { return file; });
     for (int i = 1; i <= kLines; ++i) {
-      log.WriteAutoLog("３連単 01>02>03  的中率 = 1.2345%  期待値 = 123.4%  オッズ = 812.3  No." + std::to_string(i),
-                       0, i % 10 == 0, i % 10 != 0);
+      log.WriteAutoLog("３連単 01>02>03  的中率 = 1.2345%  期待値 = 123.4%  オッズ = 812.3  No." + std::to_string(i), 0,
+                       i % 10 == 0, i % 10 != 0);
       if (i % kSaveEvery == 0) {
         if (appends)
           log.AppendAutoLog("……正常");  // saves, rewriting the last line

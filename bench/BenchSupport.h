@@ -50,8 +50,7 @@ class FreshDatabase {
   explicit FreshDatabase(const std::string& folder) : db_(folder + "/db") {
     fs::create_directories(db_);
     for (const char* name : {"race.db", "racese.db", "code.db"})
-      fs::copy_file(fs::path(TWRT_SHIPPED_DB_DIR) / name, fs::path(db_) / name,
-                    fs::copy_options::overwrite_existing);
+      fs::copy_file(fs::path(TWRT_SHIPPED_DB_DIR) / name, fs::path(db_) / name, fs::copy_options::overwrite_existing);
     dm_ = std::make_unique<TdmdHL>();
     ConnectDatabases(*dm_, db_);
     if (!dm_->conRace.connected() || !dm_->conRacese.connected()) throw std::runtime_error("database not connected");

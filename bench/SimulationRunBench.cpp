@@ -71,7 +71,8 @@ struct Year {
         tanshoPayout += int64_t{r.odds.tansho.at(static_cast<std::size_t>(r.order.at(0)))} * 10;
       }
       for (std::size_t k = 0; k < 6; ++k) {
-        const std::string path = datapath::oddsFile(db->dbPath(), datapath::Org::JRA, "O" + std::to_string(k + 1), day.date);
+        const std::string path =
+            datapath::oddsFile(db->dbPath(), datapath::Org::JRA, "O" + std::to_string(k + 1), day.date);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << odds[k];
       }
@@ -154,9 +155,7 @@ TSimulationRunJoken condition(int which) {
       j.Kaime.HaibunKubun = THaibunKubun::KintoHaraimodoshi;
       j.Kaime.HaibunKingaku = twrt::Yen(500000);
       break;
-    default:
-      j.Kaime.Kakeshiki = K::Umaren;
-      break;
+    default: j.Kaime.Kakeshiki = K::Umaren; break;
   }
   return j;
 }
@@ -180,8 +179,9 @@ void BM_SimulationYear(benchmark::State& state) {
   }
   const TSimulationCounts& c = result.Totals.Counts;
   // Every race is tallied for these conditions; 単勝 of every runner is fully known from the records.
-  if (which == 0 && (c.Races != static_cast<int64_t>(y.races.size()) || c.Tickets != y.runners ||
-                     c.Purchase != twrt::kYen100 * y.runners || c.Payout != twrt::Yen(y.tanshoPayout) || c.Hits != c.Races)) {
+  if (which == 0 &&
+      (c.Races != static_cast<int64_t>(y.races.size()) || c.Tickets != y.runners ||
+       c.Purchase != twrt::kYen100 * y.runners || c.Payout != twrt::Yen(y.tanshoPayout) || c.Hits != c.Races)) {
     state.SkipWithError("単勝 totals differ from the records");
     return;
   }
@@ -195,8 +195,8 @@ void BM_SimulationYear(benchmark::State& state) {
                                      {3228, 6635532, 1614000000, 1192335270},
                                      {3228, 265682, 26568200, 20724710}};
   const Totals& want = kYear[which];
-  if (simDays() == 365 &&
-      (c.Races != want.races || c.Tickets != want.tickets || c.Purchase != twrt::Yen(want.purchase) || c.Payout != twrt::Yen(want.payout))) {
+  if (simDays() == 365 && (c.Races != want.races || c.Tickets != want.tickets ||
+                           c.Purchase != twrt::Yen(want.purchase) || c.Payout != twrt::Yen(want.payout))) {
     state.SkipWithError("the totals differ from those of the default year");
     return;
   }

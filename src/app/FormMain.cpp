@@ -89,7 +89,7 @@ bool startsWithNoCase(const std::string& n, const std::string& prefix) {
 // given) is never one of them, whatever its name says.
 void deleteOldLogs(const std::string& folder, const std::string& prefix, const Date& today, int days,
                    const std::string& inUse) {
-  struct stat used{};
+  struct stat used {};
   const bool haveUsed = !inUse.empty() && ::stat(inUse.c_str(), &used) == 0;
   const size_t p = prefix.size();
   for (const auto& name : entries(folder)) {
@@ -97,7 +97,7 @@ void deleteOldLogs(const std::string& folder, const std::string& prefix, const D
     auto d = dateInName(name, p);
     if (!d || !olderThan(*d, today, days)) continue;
     const std::string file = paths::join(folder, name);
-    struct stat st{};
+    struct stat st {};
     if (haveUsed && ::stat(file.c_str(), &st) == 0 && st.st_dev == used.st_dev && st.st_ino == used.st_ino) continue;
     ::unlink(file.c_str());
   }
@@ -115,11 +115,11 @@ void DeleteOldFiles(const std::string& appPath, const Date& today, int logDays, 
     auto d = dateInName(name, 0);
     if (!d || !olderThan(*d, today, sokuhoDays)) continue;
     std::string folder = paths::join(sokuho, name);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) continue;
     if (S_ISLNK(st.st_mode)) {
       // A link to a day folder goes itself; its target stays. Any other link is no day folder.
-      struct stat target{};
+      struct stat target {};
       if (::stat(folder.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) ::unlink(folder.c_str());
       continue;
     }
@@ -267,8 +267,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 void TfrmMain::FormClose() {
   ErrorLog->AddLog("アプリケーション終了");
   if (Config->AutoDelete)
-    DeleteOldFiles(Config->AppPath, today(), Config->LogHozonKikan, Config->SokuhoDataHozonKikan,
-                   ErrorLog->fileName());
+    DeleteOldFiles(Config->AppPath, today(), Config->LogHozonKikan, Config->SokuhoDataHozonKikan, ErrorLog->fileName());
 
   const auto children = mdiArea_->subWindowList();
   for (auto* child : children)
@@ -327,7 +326,7 @@ void InstallTerminationHandlers() {
     [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
     if (frmMain) frmMain->close();
   });
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;

@@ -77,7 +77,8 @@ QAction* TfrmMain::AddItem(QMenu* menu, const char* name, const char* action) {
 
 void TfrmMain::BuildActions() {
   AddAction("actTerminate", "終了(&X)", &TfrmMain::actTerminateExecute);
-  AddAction("actJvImport", "中央競馬データのインポート(&J)", &TfrmMain::actJvImportExecute, "「JV-Dataインポート」起動");
+  AddAction("actJvImport", "中央競馬データのインポート(&J)", &TfrmMain::actJvImportExecute,
+            "「JV-Dataインポート」起動");
   AddAction("actNvImport", "地方競馬データのインポート(&N)");
   AddAction("actJvLinkProperties", "JV-Linkのプロパティ(&V)", &TfrmMain::actJvLinkPropertiesExecute,
             "「JV-Linkプロパティ」起動");
@@ -103,16 +104,17 @@ void TfrmMain::BuildActions() {
   AddAction("actSokuPatNyukin", "即PAT入金(&N)");
 
   // Web pages: a fixed address opened in the browser.
-  for (auto [name, caption, url] : {std::tuple{"actWebHelp", "操作説明ページ(&H)", kWebHelpUrl},
-                                    std::tuple{"actWebOpenChihouKeibaData", "地方競馬DATA(&C)", kChihouKeibaDataUrl},
-                                    std::tuple{"actWebOpenInetIDNyuryoku", "INET-ID 入力画面を開く(&N)",
-                                               kInetIDNyuryokuUrl}}) {
+  for (auto [name, caption, url] :
+       {std::tuple{"actWebHelp", "操作説明ページ(&H)", kWebHelpUrl},
+        std::tuple{"actWebOpenChihouKeibaData", "地方競馬DATA(&C)", kChihouKeibaDataUrl},
+        std::tuple{"actWebOpenInetIDNyuryoku", "INET-ID 入力画面を開く(&N)", kInetIDNyuryokuUrl}}) {
     auto* a = new TWebOpenAction(q(caption), url, this);  // opens its address when triggered
     a->setObjectName(name);
   }
   Act("actWebHelp")->setToolTip(q("オンラインヘルプ"));
 
-  for (const char* name : {"actBakenSimulationShow", "actShushiKanriShow", "actAutoHandleShow"}) Act(name)->setEnabled(false);
+  for (const char* name : {"actBakenSimulationShow", "actShushiKanriShow", "actAutoHandleShow"})
+    Act(name)->setEnabled(false);
   Act("actBakenSimulationShow")->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   Act("actShushiKanriShow")->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
   Act("actAutoHandleShow")->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
@@ -171,9 +173,9 @@ void TfrmMain::BuildMenus() {
   toolbarMain_ = addToolBar(q("toolbarMain"));
   toolbarMain_->setObjectName("toolbarMain");
   toolbarMain_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  for (auto [name, action] : {std::pair{"btnBakenSimulation", "actBakenSimulationShow"},
-                              std::pair{"btnShushiKanri", "actShushiKanriShow"},
-                              std::pair{"btnAutoHandle", "actAutoHandleShow"}}) {
+  for (auto [name, action] :
+       {std::pair{"btnBakenSimulation", "actBakenSimulationShow"}, std::pair{"btnShushiKanri", "actShushiKanriShow"},
+        std::pair{"btnAutoHandle", "actAutoHandleShow"}}) {
     auto* b = new QToolButton(toolbarMain_);
     b->setObjectName(name);
     b->setDefaultAction(Act(action));
@@ -251,7 +253,10 @@ QMdiSubWindow* TfrmMain::ShowChild(const std::string& name) {
   w->setAttribute(Qt::WA_DeleteOnClose);
   QMdiSubWindow* sub = mdiArea_->addSubWindow(w);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  if (Config && Config->ChildFormMaximize) sub->showMaximized(); else sub->show();
+  if (Config && Config->ChildFormMaximize)
+    sub->showMaximized();
+  else
+    sub->show();
   mdiArea_->setActiveSubWindow(sub);
   return sub;
 }
@@ -373,10 +378,11 @@ void TfrmMain::actBroadcastConfigChangeExecute() {
 }
 
 void TfrmMain::actCompactDBExecute() {
-  if (dialogs().message(MsgType::Confirmation,
-                        "データベース最適化を行います。\r\nよろしいですか？\r\n\r\n※ 実行中の処理を全て終了させて下さい。\r\n"
-                        "※ 数分～数十分を要する場合があります。",
-                        MsgButtons::YesNo) != MsgResult::Yes)
+  if (dialogs().message(
+          MsgType::Confirmation,
+          "データベース最適化を行います。\r\nよろしいですか？\r\n\r\n※ 実行中の処理を全て終了させて下さい。\r\n"
+          "※ 数分～数十分を要する場合があります。",
+          MsgButtons::YesNo) != MsgResult::Yes)
     return;
   auto closeProgress = [] {
     if (frmProgress) frmProgress->close();

@@ -32,7 +32,8 @@ constexpr char kReadProcess[] = "自動運転オプション レジストリ読�
 
 const DateTime kFirstDate{twrt::Date{2006, 1, 1}};
 
-#define KEY(section, name, def) Key{section, #name, &TAutoHandleConfig::name, def}
+#define KEY(section, name, def) \
+  Key { section, #name, &TAutoHandleConfig::name, def }
 
 // Every key of twrtauto.ini in reading and writing order.
 const std::vector<Key>& keys() {

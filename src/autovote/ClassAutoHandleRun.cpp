@@ -173,8 +173,8 @@ void TAutoHandleRun::OutputKaimeList(std::string_view jo, int raceNo, int jokenR
     const int64_t yen = checkedMul(t.Kosu, 100);
     const std::string text =
         fixedWidth(GetKakeshikiName(t.Kakeshiki), 6) + " " +
-        fixedWidth(UmabanBitsToText(t.Kakeshiki, IpatUmabanBits(t.Uma1), IpatUmabanBits(t.Uma2), IpatUmabanBits(t.Uma3)),
-                   8) +
+        fixedWidth(
+            UmabanBitsToText(t.Kakeshiki, IpatUmabanBits(t.Uma1), IpatUmabanBits(t.Uma2), IpatUmabanBits(t.Uma3)), 8) +
         "  " + fixedWidth(yenText(yen), 9, Align::Right);
     rows.push_back({text, t.Kakeshiki != kakeshiki});
     count = addCount(count, 1);
@@ -183,8 +183,13 @@ void TAutoHandleRun::OutputKaimeList(std::string_view jo, int raceNo, int jokenR
   const int32_t newCount = addCount(TestModeCount, count);
   const int64_t newKingaku = checkedAdd(TestModeKingaku, total);
 
-  std::vector<std::string> work{kListRule, heading, kListRule, "", "条件No. = " + std::to_string(jokenRow),
-                                "賭式 = " + GetKakeshikiName(kakeshiki), ""};
+  std::vector<std::string> work{kListRule,
+                                heading,
+                                kListRule,
+                                "",
+                                "条件No. = " + std::to_string(jokenRow),
+                                "賭式 = " + GetKakeshikiName(kakeshiki),
+                                ""};
   if (TestModeList.empty()) TestModeList.insert(TestModeList.end(), {kListRule, heading, kListRule, ""});
   for (const Row& r : rows) {
     const std::string line = r.text + (r.daiyo ? "[*]" : "");
@@ -313,25 +318,26 @@ std::string kaimeListText(const TAutoHandleRun& run, const std::vector<std::stri
 }  // namespace
 
 std::string TAutoHandleRun::IpatKaimeListText(const std::vector<std::string>& lines) const {
-  return kaimeListText(*this, lines, kIpatLine,
-                       [this](const std::string& line, int code, int hoshiki, int64_t amount) -> std::optional<std::string> {
-                         const auto k = static_cast<Kakeshiki>(code);
-                         if (hoshiki == 0) return GetKakeshikiNamePad(k) + IpatKaimeLine(line, k, amount);
-                         if (hoshiki == 3 || hoshiki == 6)
-                           return GetKakeshikiNamePad(k) + "流し" + IpatNagashiLine(line, k, amount);
-                         return std::nullopt;
-                       });
+  return kaimeListText(
+      *this, lines, kIpatLine,
+      [this](const std::string& line, int code, int hoshiki, int64_t amount) -> std::optional<std::string> {
+        const auto k = static_cast<Kakeshiki>(code);
+        if (hoshiki == 0) return GetKakeshikiNamePad(k) + IpatKaimeLine(line, k, amount);
+        if (hoshiki == 3 || hoshiki == 6) return GetKakeshikiNamePad(k) + "流し" + IpatNagashiLine(line, k, amount);
+        return std::nullopt;
+      });
 }
 
 std::string TAutoHandleRun::RakutenKaimeListText(const std::vector<std::string>& lines) const {
-  return kaimeListText(*this, lines, kRakutenLine,
-                       [this](const std::string& line, int code, int hoshiki, int64_t amount) -> std::optional<std::string> {
-                         const auto k = static_cast<NarKakeshiki>(code);
-                         if (hoshiki == 0) return GetNarKakeshikiNamePad(k) + RakutenKaimeLine(line, k, amount);
-                         if (hoshiki == 1 || hoshiki == 6)
-                           return GetNarKakeshikiNamePad(k) + "流し" + RakutenNagashiLine(line, k, amount);
-                         return std::nullopt;
-                       });
+  return kaimeListText(
+      *this, lines, kRakutenLine,
+      [this](const std::string& line, int code, int hoshiki, int64_t amount) -> std::optional<std::string> {
+        const auto k = static_cast<NarKakeshiki>(code);
+        if (hoshiki == 0) return GetNarKakeshikiNamePad(k) + RakutenKaimeLine(line, k, amount);
+        if (hoshiki == 1 || hoshiki == 6)
+          return GetNarKakeshikiNamePad(k) + "流し" + RakutenNagashiLine(line, k, amount);
+        return std::nullopt;
+      });
 }
 
 std::string TAutoHandleRun::TohyoKekkaMark(std::size_t index, std::size_t perCall) const {
@@ -387,8 +393,7 @@ std::string TAutoHandleRun::KaimeLineText(NarKakeshiki kakeshiki, int h1, int h2
 }
 
 std::string TAutoHandleRun::IpatNagashiLineText(std::string_view axis, std::string_view axis2,
-                                                std::string_view partners, Kakeshiki kakeshiki,
-                                                int64_t amount) const {
+                                                std::string_view partners, Kakeshiki kakeshiki, int64_t amount) const {
   return nagashi(legCount(kakeshiki), GetKaimeSeparator(kakeshiki), axis, axis2, partners) + " " + amountPart(amount);
 }
 

@@ -235,13 +235,13 @@ void TfrmAutoHandleOption::Build() {
   edtTekichuHanteiSpan = Digits(g, "edtTekichuHanteiSpan", 2);
   Box(g)->addLayout(Line(g, {"自動運転の処理開始時刻：", "発走", edtShoriTimeNN, "分＋　２分", edtShoriTimeSS,
                              "秒前に買い目抽出・投票処理を開始する"}));
-  Box(g)->addLayout(Line(g, {"的中判定タイミング：", "発走", edtTekichuHanteiStart, "分後から",
-                             edtTekichuHanteiSpan, "分毎に的中判定を行う"}));
+  Box(g)->addLayout(Line(g, {"的中判定タイミング：", "発走", edtTekichuHanteiStart, "分後から", edtTekichuHanteiSpan,
+                             "分毎に的中判定を行う"}));
   g = Group(tabKihon, kihon, "grpRaceJoken", "レース／条件 オプション");
   chkCourseHenkoCancel =
       Check(g, "chkCourseHenkoCancel", "処理開始後、コース変更の発生したレースは投票をキャンセルする");
-  chkWaitGoseiShareZero = Check(g, "chkWaitGoseiShareZero",
-                                "オッズが全て０だった場合は１分後に再度処理する（発走時刻３分前まで繰り返し）");
+  chkWaitGoseiShareZero =
+      Check(g, "chkWaitGoseiShareZero", "オッズが全て０だった場合は１分後に再度処理する（発走時刻３分前まで繰り返し）");
   Box(g)->addWidget(chkCourseHenkoCancel);
   Box(g)->addWidget(chkWaitGoseiShareZero);
   g = Group(tabKihon, kihon, "grpTohyo", "投票処理オプション");
@@ -252,8 +252,8 @@ void TfrmAutoHandleOption::Build() {
   Box(g)->addLayout(Line(g, {"通信処理（速報・残高取得）エラー時のリトライ回数：", edtTsushinRetryCount, "回"}));
   Box(g)->addLayout(Line(g, {"投票エラー時のリトライ回数：", edtTohyoRetryCount,
                              "回　※指定した回数分、同じ買い目が投票されるリスクがあります"}));
-  Box(g)->addLayout(Line(g, {"リトライをするときは", edtRetryWaitTime,
-                             "秒　間を空けてからリトライする（上記２つのどちらにも有効）"}));
+  Box(g)->addLayout(Line(
+      g, {"リトライをするときは", edtRetryWaitTime, "秒　間を空けてからリトライする（上記２つのどちらにも有効）"}));
   Box(g)->addWidget(chkNagashiMatome);
   g = Group(tabKihon, kihon, "grpLog", "処理ログオプション");
   chkLogDetailOutput = Check(g, "chkLogDetailOutput", "ログに買い目抽出の詳細な情報を出力する");
@@ -270,9 +270,9 @@ void TfrmAutoHandleOption::Build() {
   auto* kaime = new QVBoxLayout(tabKaime);
   chkKishuHenkoJogai = Check(tabKaime, "chkKishuHenkoJogai", "処理開始後、騎手変更の発生した馬は買い目に含めない");
   kaime->addWidget(chkKishuHenkoJogai);
-  radHaibunTekichuRitsu = new TRadioGroup(
-      "radHaibunTekichuRitsu", qstr("的中率買いオプション"),
-      {"100円未満を切り上げ", "100円未満を切り捨て", "100円未満を四捨五入"}, tabKaime);
+  radHaibunTekichuRitsu =
+      new TRadioGroup("radHaibunTekichuRitsu", qstr("的中率買いオプション"),
+                      {"100円未満を切り上げ", "100円未満を切り捨て", "100円未満を四捨五入"}, tabKaime);
   kaime->addWidget(radHaibunTekichuRitsu);
   g = Group(tabKaime, kaime, "grpDaiyo", "代用馬券設定");
   const char* daiyo[7] = {"単勝の代用馬券（馬単総流し／３連単総流し）を適用する　（",
@@ -333,8 +333,8 @@ void TfrmAutoHandleOption::Build() {
   chkMailPutSeisekiInfo = Check(g, "chkMailPutSeisekiInfo", "的中判定結果メールに成績情報を付記する");
   chkMailTohyoCancel = Check(g, "chkMailTohyoCancel", "投票が中止された場合、メールで通知する");
   chkMailRetry = Check(g, "chkMailRetry", "送信エラー時にリトライを試みる");
-  chkMailAllSeisekiInfo = Check(g, "chkMailAllSeisekiInfo",
-                                "投票の有無に関係なく、処理開始後のすべてのレースの成績情報をメールで通知する");
+  chkMailAllSeisekiInfo =
+      Check(g, "chkMailAllSeisekiInfo", "投票の有無に関係なく、処理開始後のすべてのレースの成績情報をメールで通知する");
   for (QCheckBox* c :
        {chkMailTekichuHantei, chkMailPutSeisekiInfo, chkMailTohyoCancel, chkMailRetry, chkMailAllSeisekiInfo})
     Box(g)->addWidget(c);

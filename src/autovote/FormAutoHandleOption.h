@@ -47,17 +47,15 @@ TAutoHandleOptionCheck CheckMailTest(const TAutoHandleOptionInput& in);
 
 // The SMTP sending routine of the automatic-mode window: server, sender, account, password, recipients,
 // subject, body already converted to ISO-2022-JP, port; 0 when sent, else -999.
-using TSendMailSub = std::function<int(const std::string& server, const std::string& sender,
-                                       const std::string& account, const std::string& password,
-                                       const std::string& recipients, const std::string& subject,
-                                       const std::string& body, int32_t port)>;
+using TSendMailSub = std::function<int(const std::string& server, const std::string& sender, const std::string& account,
+                                       const std::string& password, const std::string& recipients,
+                                       const std::string& subject, const std::string& body, int32_t port)>;
 
 // A titled group of radio buttons, one of them chosen by index (-1 none).
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
  public:
-  TRadioGroup(const QString& name, const QString& caption, const std::vector<const char*>& items,
-              QWidget* parent);
+  TRadioGroup(const QString& name, const QString& caption, const std::vector<const char*>& items, QWidget* parent);
   int ItemIndex() const;
   void SetItemIndex(int index);
 

@@ -229,9 +229,8 @@ void TfrmIpatNinshoCode::btnOKClick() {
       if (focus) focus->setFocus();
       return;
     }
-    if (check.Chosen == 0 &&
-        twrt::dialogs().message(twrt::MsgType::Confirmation, kNoneChosen, twrt::MsgButtons::YesNo) !=
-            twrt::MsgResult::Yes)
+    if (check.Chosen == 0 && twrt::dialogs().message(twrt::MsgType::Confirmation, kNoneChosen,
+                                                     twrt::MsgButtons::YesNo) != twrt::MsgResult::Yes)
       return;
     if (check.Chosen != 0) {
       const TIpatRow& row = rows[check.Chosen - 1];

@@ -13,12 +13,9 @@ std::string umabanBits(int umaban, std::size_t legLength, int maxUmaban) {
 
 std::string IpatUmabanBits(int umaban) { return umabanBits(umaban, kIpatLine.legLength, kIpatLine.maxUmaban); }
 
-std::string RakutenUmabanBits(int umaban) {
-  return umabanBits(umaban, kRakutenLine.legLength, kRakutenLine.maxUmaban);
-}
+std::string RakutenUmabanBits(int umaban) { return umabanBits(umaban, kRakutenLine.legLength, kRakutenLine.maxUmaban); }
 
-std::string UmabanBitsToText(Kakeshiki kakeshiki, std::string_view leg1, std::string_view leg2,
-                             std::string_view leg3) {
+std::string UmabanBitsToText(Kakeshiki kakeshiki, std::string_view leg1, std::string_view leg2, std::string_view leg3) {
   const char* separator = kakeshiki == Kakeshiki::Umatan || kakeshiki == Kakeshiki::Sanrentan ? ">" : "-";
   std::string text = FlagsToUmabanList(leg1);
   for (std::string_view leg : {leg2, leg3}) {

@@ -23,8 +23,8 @@ struct TohyoLineLayout {
   std::size_t kakeshiki;  // bet type
   std::size_t leg[3];     // first column of each leg
   std::size_t legLength;
-  int maxUmaban;          // flags of a leg that the texts read
-  std::size_t kosu;       // units, 5 digits
+  int maxUmaban;     // flags of a leg that the texts read
+  std::size_t kosu;  // units, 5 digits
 };
 
 inline constexpr TohyoLineLayout kIpatLine{72, 5, 9, 10, {11, 29, 47}, 18, 18, 65};
@@ -38,5 +38,4 @@ std::string RakutenUmabanBits(int umaban);
 // The ticket text of three legs: each leg's flagged numbers 1 to 18 joined by ",", the legs joined by ">" for
 // 馬単 and ３連単 and by "-" for every other type; an empty leg adds nothing (1>2,5>3,7,9, 3-11, 6).
 // A leg shorter than 18 flags throws std::out_of_range.
-std::string UmabanBitsToText(Kakeshiki kakeshiki, std::string_view leg1, std::string_view leg2,
-                             std::string_view leg3);
+std::string UmabanBitsToText(Kakeshiki kakeshiki, std::string_view leg1, std::string_view leg2, std::string_view leg3);

@@ -11,7 +11,7 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr std::string_view kEscKanji = "\x1B$B";  // JIS X 0208-1983
 constexpr std::string_view kEscRoman = "\x1B(J";  // JIS X 0201 Roman
 constexpr std::string_view kEscAscii = "\x1B(B";
-constexpr TwoBytes kGeta = {0x22, 0x2E};          // 〓
+constexpr TwoBytes kGeta = {0x22, 0x2E};  // 〓
 
 // Cells of the full-width characters of the bytes 0xA0 to 0xDF (0xA0 has none).
 constexpr std::array<unsigned char, 64> kKanaCell = {
@@ -194,8 +194,10 @@ int DetectKanjiCode(std::string_view text) {
       result = kKanjiSjis;
     } else if (b == 0x8E) {
       next = i + 2;
-      if (between(c, 0x40, 0x7E) || between(c, 0x80, 0xA0) || between(c, 0xE0, 0xFC)) result = kKanjiSjis;
-      else if (between(c, 0xA1, 0xDF)) result = kKanjiEucOrSjis;
+      if (between(c, 0x40, 0x7E) || between(c, 0x80, 0xA0) || between(c, 0xE0, 0xFC))
+        result = kKanjiSjis;
+      else if (between(c, 0xA1, 0xDF))
+        result = kKanjiEucOrSjis;
     } else if (between(b, 0xA1, 0xDF)) {
       next = i + 2;
       if (between(c, 0xF0, 0xFE)) {
@@ -208,8 +210,10 @@ int DetectKanjiCode(std::string_view text) {
         std::size_t j = i + 1;
         while (j < n && byteAt(text, j) >= 0x40 && result == kKanjiEucOrSjis) {
           const unsigned char d = byteAt(text, j);
-          if (between(d, 0x81, 0x8D) || between(d, 0x8F, 0x9C)) result = kKanjiSjis;
-          else if (d == 0xFD || d == 0xFE) result = kKanjiEuc;
+          if (between(d, 0x81, 0x8D) || between(d, 0x8F, 0x9C))
+            result = kKanjiSjis;
+          else if (d == 0xFD || d == 0xFE)
+            result = kKanjiEuc;
           ++j;
         }
         // A byte below 0x40 that ended it was looked at too.
@@ -221,9 +225,12 @@ int DetectKanjiCode(std::string_view text) {
       result = kKanjiEuc;
     } else {  // 0xE0 to 0xEF
       next = i + 2;
-      if (between(c, 0x40, 0x7E) || between(c, 0x80, 0xA0)) result = kKanjiSjis;
-      else if (c == 0xFD || c == 0xFE) result = kKanjiEuc;
-      else if (between(c, 0xA1, 0xFC)) result = kKanjiEucOrSjis;
+      if (between(c, 0x40, 0x7E) || between(c, 0x80, 0xA0))
+        result = kKanjiSjis;
+      else if (c == 0xFD || c == 0xFE)
+        result = kKanjiEuc;
+      else if (between(c, 0xA1, 0xFC))
+        result = kKanjiEucOrSjis;
     }
     i = next;
   }
@@ -247,8 +254,7 @@ std::string ConvertKanjiCode(std::string_view text, int target) {
       if (jis) return JisToSjis(text);
       if (code == kKanjiEuc) return EucToSjis(text);
       break;
-    default:
-      break;
+    default: break;
   }
   return std::string(text);
 }
@@ -334,8 +340,10 @@ TwoBytes SjisToJisChar(unsigned char lead, unsigned char trail) {
 TwoBytes JisToSjisChar(unsigned char row, unsigned char cell) {
   const int lead = ((row + 1) >> 1) + (row <= 0x5E ? 0x70 : 0xB0);
   int trail;
-  if (row % 2 == 1) trail = cell < 0x60 ? cell + 0x1F : cell + 0x20;
-  else trail = cell + 0x7E;
+  if (row % 2 == 1)
+    trail = cell < 0x60 ? cell + 0x1F : cell + 0x20;
+  else
+    trail = cell + 0x7E;
   return {toByte(lead, "lead", row, cell), toByte(trail, "trail", row, cell)};
 }
 

@@ -19,7 +19,7 @@ inline constexpr const char* kJVLinkCaption = "JRA-VAN Data Lab.データ イン
 class TJVImportView {
  public:
   virtual ~TJVImportView() = default;
-  virtual void AddLog(const std::string& line) { (void)line; }              // memLog
+  virtual void AddLog(const std::string& line) { (void)line; }                             // memLog
   virtual void SetStatus(int panel, const std::string& text) { (void)panel, (void)text; }  // 1 to 3
   virtual void SetDownloadBar(int maximum, int position) { (void)maximum, (void)position; }
   virtual void SetReadBar(int maximum, int position) { (void)maximum, (void)position; }

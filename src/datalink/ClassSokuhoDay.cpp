@@ -93,7 +93,8 @@ int TSokuhoDay::Flush(const Date& raceDay) {
     std::vector<const std::string*> sorted;
     sorted.reserve(lines_.size());
     for (const auto& l : lines_) sorted.push_back(&l);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) { return LineLess(*a, *b); });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const std::string* a, const std::string* b) { return LineLess(*a, *b); });
     std::map<std::string, std::string> files;
     for (const std::string* l : sorted) {
       std::string& bytes = files[FileNameOf(*l)];

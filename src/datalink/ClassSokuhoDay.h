@@ -10,8 +10,8 @@
 // What sets the real-time writers of the two data links apart; the writer of a link holds its
 // policy, the shared code asks it.
 struct TSokuhoPolicy {
-  const char* unit;             // first part of the process names: "ClassTablesJV"
-  twrt::datapath::Org org;      // tree of the odds files
+  const char* unit;         // first part of the process names: "ClassTablesJV"
+  twrt::datapath::Org org;  // tree of the odds files
   // True when a real-time horse record (SE) is ignored with result 0: the JRA writer ignores the
   // data kind "1" (a horse not yet confirmed for the race).
   bool (*ignoreHorse)(std::string_view dataKubun, int umaban);

@@ -314,10 +314,14 @@ void endTransaction(db::Connection& con, uint8_t commit) {
 }
 
 bool tableKind(std::string_view type, int& kind) {
-  if (type == "RA") kind = 0;
-  else if (type == "SE") kind = 1;
-  else if (type == "HR") kind = 2;
-  else return false;
+  if (type == "RA")
+    kind = 0;
+  else if (type == "SE")
+    kind = 1;
+  else if (type == "HR")
+    kind = 2;
+  else
+    return false;
   return true;
 }
 }  // namespace
@@ -388,8 +392,7 @@ bool TJVTables::TablesOpen(const std::string& recordType) const {
 }
 
 void TJVTables::RequireOpen(Kind kind, const char* type) const {
-  if (!open_[static_cast<int>(kind)])
-    throw jv::RecordError(std::string("テーブルが開かれていません（") + type + "）");
+  if (!open_[static_cast<int>(kind)]) throw jv::RecordError(std::string("テーブルが開かれていません（") + type + "）");
 }
 
 int TJVTables::ReflectRecord(std::string_view line) {
@@ -509,7 +512,8 @@ int TJVTables::ApplyHRRowRules(jv::TableRows& rows) {
   if (rows.found()) {
     if (db::dateLater(rows.rowDate(), MakeDate)) return rc::Older;
     const char kind = DataKubun.empty() ? ' ' : DataKubun[0];
-    if (kind < '0' || kind > '9') throw jv::RecordError("データ区分が数字ではありません : '" + jv::text(DataKubun) + "'");
+    if (kind < '0' || kind > '9')
+      throw jv::RecordError("データ区分が数字ではありません : '" + jv::text(DataKubun) + "'");
     if (kind == '0' || kind == '9') {
       rows.remove();
       return rc::Ok;
@@ -600,7 +604,8 @@ int TJVTables::ReflectOddsText(const char* operation, const char* kind, std::siz
     const std::string_view line = jv::withoutLineEnd(Line);
     const std::string key = oddsKey(line);
     const std::string_view announced = jv::field(line, 28, 8);
-    OddsFilePath = datapath::oddsFile(dbPath_, datapath::Org::JRA, kind, jv::field(line, 12, 4), jv::field(line, 16, 4));
+    OddsFilePath =
+        datapath::oddsFile(dbPath_, datapath::Org::JRA, kind, jv::field(line, 12, 4), jv::field(line, 16, 4));
     SwitchOddsFile(OddsFilePath);
     for (size_t i = 0; i < OddsLines.size(); ++i) {
       const int c = oddsKey(OddsLines[i]).compare(key);
@@ -638,7 +643,10 @@ std::string YosoOddsToO1Line(std::string_view line, const Date& today) {
   out += jv::field(line, 9, 2);
   out += "0000";
   out += jv::field(line, 11, 2);
-  out += "00000000" "0000" "0000";
+  out +=
+      "00000000"
+      "0000"
+      "0000";
   out += entries;
   out.resize(960, ' ');
   return out;
@@ -751,7 +759,8 @@ void TJVTables::RequireSokuhoOpen() const {
 
 int TJVTables::FailedSokuho(const char* operation, const std::exception& e) {
   if (ErrorLog) {
-    ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - " + operation, e.what(), jv::head(Line, 19));
+    ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - " + operation, e.what(),
+                          jv::head(Line, 19));
     ErrorLog->AddLog(jv::logText(Line));
   }
   return rc::Invalid;
@@ -768,7 +777,8 @@ int TJVTables::OpenSokuhoTables() {
     sokuhoOpen_ = true;
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - OpenSokuhoTables", e.what(), "");
+    if (ErrorLog)
+      ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - OpenSokuhoTables", e.what(), "");
     return rc::Invalid;
   }
 }
@@ -780,7 +790,8 @@ int TJVTables::CloseSokuhoTables(uint8_t commit) {
     endTransaction(con, commit);
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - CloseSokuhoTables", e.what(), "");
+    if (ErrorLog)
+      ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - CloseSokuhoTables", e.what(), "");
     return rc::Invalid;
   }
 }

@@ -26,8 +26,8 @@ class TableRows {
   // Looks the key up; afterwards found(), rowKind() and rowDate() describe the row.
   bool find(const std::vector<db::Value>& key);
   bool found() const { return rowid_.has_value(); }
-  const std::string& rowKind() const { return rowKind_; }           // データ区分 of the row
-  const std::optional<Date>& rowDate() const { return rowDate_; }   // データ作成年月日 of the row
+  const std::string& rowKind() const { return rowKind_; }          // データ区分 of the row
+  const std::optional<Date>& rowDate() const { return rowDate_; }  // データ作成年月日 of the row
 
   // Writes `values` (one per column) into the found row, or as a new row when none was found.
   void write(const std::vector<db::Value>& values);

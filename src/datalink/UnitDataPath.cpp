@@ -39,8 +39,7 @@ std::string shown(std::string_view s) {
 }
 
 void requireDay(std::string_view year, std::string_view mmdd) {
-  if (!isYearAndDay(year, mmdd))
-    throw DataPathError("日付が不正です : '" + shown(year) + "' '" + shown(mmdd) + "'");
+  if (!isYearAndDay(year, mmdd)) throw DataPathError("日付が不正です : '" + shown(year) + "' '" + shown(mmdd) + "'");
 }
 
 std::string dayFile(const std::string& dbPath, Org org, std::string_view kind, std::string_view year,

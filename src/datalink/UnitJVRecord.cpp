@@ -10,9 +10,21 @@ namespace twrt::jv {
 
 std::size_t recordLength(std::string_view kind) {
   static constexpr std::array<std::pair<std::string_view, std::size_t>, 15> kLengths{{
-      {"RA", kLengthRA}, {"SE", kLengthSE}, {"HR", kLengthHR}, {"O1", kLengthO1}, {"O2", kLengthO2},
-      {"O3", kLengthO3}, {"O4", kLengthO4}, {"O5", kLengthO5}, {"O6", kLengthO6}, {"WE", kLengthWE},
-      {"AV", kLengthAV}, {"JC", kLengthJC}, {"WH", kLengthWH}, {"TC", kLengthTC}, {"CC", kLengthCC},
+      {"RA", kLengthRA},
+      {"SE", kLengthSE},
+      {"HR", kLengthHR},
+      {"O1", kLengthO1},
+      {"O2", kLengthO2},
+      {"O3", kLengthO3},
+      {"O4", kLengthO4},
+      {"O5", kLengthO5},
+      {"O6", kLengthO6},
+      {"WE", kLengthWE},
+      {"AV", kLengthAV},
+      {"JC", kLengthJC},
+      {"WH", kLengthWH},
+      {"TC", kLengthTC},
+      {"CC", kLengthCC},
   }};
   for (const auto& [k, n] : kLengths)
     if (k == kind) return n;

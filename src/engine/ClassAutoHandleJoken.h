@@ -159,10 +159,10 @@ class TAutoHandleJoken {
   // 119-126 通常 (no 単勝 expected-value window).
   TTaishoUmaJoken TaishoUma;
   ::Kakeshiki KakeshikiCode = ::Kakeshiki::None;  // 85: bet type 1 to 8, None = none
-  bool TekichuRitsuRange = false;            // 86
-  std::string TekichuRitsu1, TekichuRitsu2;  // 87, 88: hit rate in percent
-  bool HeikinTekichuRitsuEnabled = false;    // 89: hit rate as a multiple of the bet type's average
-  bool HeikinTekichuRitsuRange = false;      // 90
+  bool TekichuRitsuRange = false;                 // 86
+  std::string TekichuRitsu1, TekichuRitsu2;       // 87, 88: hit rate in percent
+  bool HeikinTekichuRitsuEnabled = false;         // 89: hit rate as a multiple of the bet type's average
+  bool HeikinTekichuRitsuRange = false;           // 90
   std::string HeikinTekichuRitsuKeisu1, HeikinTekichuRitsuKeisu2;  // 91, 92
   bool KitaichiRange = false;                                      // 93
   std::string Kitaichi1, Kitaichi2;                                // 94, 95: expected value in percent

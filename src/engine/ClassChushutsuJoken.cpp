@@ -16,14 +16,14 @@ TChushutsuJoken ReadChushutsuJoken(const TChushutsuJokenInput& in) {
   using J = TChushutsuJoken;
   TChushutsuJoken j;
   j.TekichuRitsu = Range(in.TekichuRitsu1, in.TekichuRitsu2, in.TekichuRitsuRange, J::kTekichuRitsuCeiling);
-  j.HeikinTekichuRitsu = Range(in.HeikinTekichuRitsuKeisu1, in.HeikinTekichuRitsuKeisu2,
-                               in.HeikinTekichuRitsuRange, J::kHeikinTekichuRitsuCeiling);
+  j.HeikinTekichuRitsu = Range(in.HeikinTekichuRitsuKeisu1, in.HeikinTekichuRitsuKeisu2, in.HeikinTekichuRitsuRange,
+                               J::kHeikinTekichuRitsuCeiling);
   j.Kitaichi = Range(in.Kitaichi1, in.Kitaichi2, in.KitaichiRange, J::kKitaichiCeiling);
   j.Odds = Range(in.Odds1, in.Odds2, in.OddsRange, J::kOddsCeiling);
-  j.TekichuRitsuGokei = Range(in.TekichuRitsuGokei1, in.TekichuRitsuGokei2, in.TekichuRitsuGokeiRange,
-                              J::kTekichuRitsuGokeiCeiling);
-  j.TekichuRitsuGokeiTHTR = Range(in.TekichuRitsuGokeiTHTR1, in.TekichuRitsuGokeiTHTR2,
-                                  in.TekichuRitsuGokeiTHTRRange, J::kTekichuRitsuGokeiTHTRCeiling);
+  j.TekichuRitsuGokei =
+      Range(in.TekichuRitsuGokei1, in.TekichuRitsuGokei2, in.TekichuRitsuGokeiRange, J::kTekichuRitsuGokeiCeiling);
+  j.TekichuRitsuGokeiTHTR = Range(in.TekichuRitsuGokeiTHTR1, in.TekichuRitsuGokeiTHTR2, in.TekichuRitsuGokeiTHTRRange,
+                                  J::kTekichuRitsuGokeiTHTRCeiling);
   j.KitaichiGokei = Range(in.KitaichiGokei1, in.KitaichiGokei2, in.KitaichiGokeiRange, J::kKitaichiGokeiCeiling);
   j.HeikinTekichuRitsuMode = in.HeikinTekichuRitsuEnabled;
   j.TekichuRitsuGokeiTHTRMode = in.TekichuRitsuGokeiTHTREnabled;
@@ -41,18 +41,22 @@ TChushutsuRangeCheck CheckChushutsuRanges(const TChushutsuJokenInput& in) {
     const char* text;
   };
   const Check first = in.HeikinTekichuRitsuEnabled
-                          ? Check{G::HeikinTekichuRitsu, in.HeikinTekichuRitsuRange, in.HeikinTekichuRitsuKeisu1,
-                                  in.HeikinTekichuRitsuKeisu2, false, "平均的中率の範囲指定が不正です"}
-                          : Check{G::TekichuRitsu, in.TekichuRitsuRange, in.TekichuRitsu1, in.TekichuRitsu2, false,
-                                  "的中率の範囲指定が不正です"};
+                          ? Check{G::HeikinTekichuRitsu,
+                                  in.HeikinTekichuRitsuRange,
+                                  in.HeikinTekichuRitsuKeisu1,
+                                  in.HeikinTekichuRitsuKeisu2,
+                                  false,
+                                  "平均的中率の範囲指定が不正です"}
+                          : Check{G::TekichuRitsu, in.TekichuRitsuRange,        in.TekichuRitsu1, in.TekichuRitsu2,
+                                  false,           "的中率の範囲指定が不正です"};
   const Check checks[] = {
       first,
       {G::Kitaichi, in.KitaichiRange, in.Kitaichi1, in.Kitaichi2, false, "期待値の範囲指定が不正です"},
       {G::Odds, in.OddsRange, in.Odds1, in.Odds2, true, "オッズの範囲指定が不正です"},
       {G::TekichuRitsuGokei, in.TekichuRitsuGokeiRange, in.TekichuRitsuGokei1, in.TekichuRitsuGokei2, false,
        "的中率合計の範囲指定が不正です"},
-      {G::TekichuRitsuGokeiTHTR, in.TekichuRitsuGokeiTHTRRange, in.TekichuRitsuGokeiTHTR1,
-       in.TekichuRitsuGokeiTHTR2, false, "的中率合計（単平均的率指定）の範囲指定が不正です"},
+      {G::TekichuRitsuGokeiTHTR, in.TekichuRitsuGokeiTHTRRange, in.TekichuRitsuGokeiTHTR1, in.TekichuRitsuGokeiTHTR2,
+       false, "的中率合計（単平均的率指定）の範囲指定が不正です"},
       {G::KitaichiGokei, in.KitaichiGokeiRange, in.KitaichiGokei1, in.KitaichiGokei2, false,
        "期待値合計の範囲指定が不正です"},
   };

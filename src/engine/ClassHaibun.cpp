@@ -32,7 +32,6 @@ int64_t floorToInt64(double x) { return RoundToInt64(std::floor(snapWhole(x))); 
 
 }  // namespace
 
-
 void THaibun::SetCount(int n) {
   if (n < 0) throw std::out_of_range("THaibun: negative count");
   items_.assign(static_cast<size_t>(n), _HaibunWork{});

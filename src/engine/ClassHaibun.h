@@ -7,10 +7,10 @@
 
 // One ticket of an equal-payout split.
 struct _HaibunWork {
-  uint8_t Sentaku = 0;   // 1 = takes part in the split
-  double Odds = 0;       // real odds (5.3), never tenths
-  double Weight = 0;     // working value of the split
-  twrt::Yen Kingaku;     // stake
+  uint8_t Sentaku = 0;  // 1 = takes part in the split
+  double Odds = 0;      // real odds (5.3), never tenths
+  double Weight = 0;    // working value of the split
+  twrt::Yen Kingaku;    // stake
 };
 
 // Equal-payout split of a budget over tickets ("資金配分クラス"): every ticket gets at least 100 yen and the

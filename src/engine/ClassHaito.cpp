@@ -164,7 +164,8 @@ void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out)
           if (!readSlot(k, s, paid, column)) break;
           std::string kumiban = std::to_string(paid.uma[0]);
           for (int leg = 1; leg < columnsOf(k)->legs; ++leg) kumiban += separator + std::to_string(paid.uma[leg]);
-          text += "\r\n" + (s == 0 ? name : blanks) + " " + kumiban + " " + twrt::fmt::thousands(paid.haraimodoshi.value) + "円";
+          text += "\r\n" + (s == 0 ? name : blanks) + " " + kumiban + " " +
+                  twrt::fmt::thousands(paid.haraimodoshi.value) + "円";
         }
       }
     }
@@ -179,8 +180,8 @@ void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out)
 }
 
 std::string THaito::raceDetail() const {
-  return "開催日 = " + twrt::fmt::shortDate(kaisaiDate_) + "\r\n競馬場 = " + keibajoCode_ + "\r\nレース番号 = " +
-         std::to_string(raceBango_);
+  return "開催日 = " + twrt::fmt::shortDate(kaisaiDate_) + "\r\n競馬場 = " + keibajoCode_ +
+         "\r\nレース番号 = " + std::to_string(raceBango_);
 }
 
 void THaito::logOnce(bool& logged, const std::string& process, const std::string& content, const std::string& detail) {

@@ -253,24 +253,24 @@ int TKaimeKosei::KaimeKoseiWakuren() {
 
 int TKaimeKosei::KaimeKoseiUmaren() {
   return dispatch(K::Umaren, &TKaimeKosei::KaimeKoseiUmarenTsuJo, &TKaimeKosei::KaimeKoseiUmarenNagashi,
-                &TKaimeKosei::KaimeKoseiUmarenBox, &TKaimeKosei::KaimeKoseiUmarenNagashi);
+                  &TKaimeKosei::KaimeKoseiUmarenBox, &TKaimeKosei::KaimeKoseiUmarenNagashi);
 }
 int TKaimeKosei::KaimeKoseiWide() {
   return dispatch(K::Wide, &TKaimeKosei::KaimeKoseiWideTsuJo, &TKaimeKosei::KaimeKoseiWideNagashi,
-                &TKaimeKosei::KaimeKoseiWideBox, &TKaimeKosei::KaimeKoseiWideNagashi);
+                  &TKaimeKosei::KaimeKoseiWideBox, &TKaimeKosei::KaimeKoseiWideNagashi);
 }
 int TKaimeKosei::KaimeKoseiUmatan() {
   return dispatch(K::Umatan, &TKaimeKosei::KaimeKoseiUmatanTsuJo, &TKaimeKosei::KaimeKoseiUmatanNagashi,
-                &TKaimeKosei::KaimeKoseiUmatanBox, &TKaimeKosei::KaimeKoseiUmatanFormation);
+                  &TKaimeKosei::KaimeKoseiUmatanBox, &TKaimeKosei::KaimeKoseiUmatanFormation);
 }
 int TKaimeKosei::KaimeKoseiSanrenpuku() {
   // ３連複 has no 流し.
   return dispatch(K::Sanrenpuku, &TKaimeKosei::KaimeKoseiSanrenpukuTsuJo, nullptr,
-                &TKaimeKosei::KaimeKoseiSanrenpukuBox, &TKaimeKosei::KaimeKoseiSanrenpukuFormation);
+                  &TKaimeKosei::KaimeKoseiSanrenpukuBox, &TKaimeKosei::KaimeKoseiSanrenpukuFormation);
 }
 int TKaimeKosei::KaimeKoseiSanrentan() {
   return dispatch(K::Sanrentan, &TKaimeKosei::KaimeKoseiSanrentanTsuJo, &TKaimeKosei::KaimeKoseiSanrentanNagashi,
-                &TKaimeKosei::KaimeKoseiSanrentanBox, &TKaimeKosei::KaimeKoseiSanrentanFormation);
+                  &TKaimeKosei::KaimeKoseiSanrentanBox, &TKaimeKosei::KaimeKoseiSanrentanFormation);
 }
 
 // ---- 馬連, ワイド
@@ -282,7 +282,8 @@ int TKaimeKosei::pairs(K k, TKaimeHoshiki style) {
     // Every pair of a leg-1 and a different leg-2 horse, then tested in ascending order.
     for (int a = 1; a <= n; ++a)
       for (int b = 1; b <= n; ++b)
-        if (leg(1, a) && leg(2, b) && a != b) done[static_cast<std::size_t>(at(0, std::min(a, b), std::max(a, b)))] = true;
+        if (leg(1, a) && leg(2, b) && a != b)
+          done[static_cast<std::size_t>(at(0, std::min(a, b), std::max(a, b)))] = true;
   }
   for (int i = 1; i < n; ++i)
     for (int j = i + 1; j <= n; ++j) {
@@ -488,7 +489,7 @@ int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
   if (!hitOk) return rc::Ok;
   // The ratio of a hit-rate stake is the hit rate as a fraction.
   const twrt::Yen stake = CalcKonyuKingaku(static_cast<int>(Joken.HaibunKubun), Joken.HaibunKingaku,
-                                         Policy.HaibunTekichuRitsuKubun, hit / 100);
+                                           Policy.HaibunTekichuRitsuKubun, hit / 100);
   if (Joken.HaibunKubun != THaibunKubun::KintoHaraimodoshi && daiyoOn(Policy, k)) {
     const bool byRate = single(k) && Joken.TekichuRitsuChoseiOption == 1;
     if (daiyoBetter(k, h1, h2, h3, stake, byRate)) {

@@ -32,8 +32,7 @@ TRaceSettings TRaceSettings::FromConfig(const TConfig& c) {
 std::string ExceptionText(const std::exception& e) {
   const char* mangled = typeid(e).name();
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   const std::string name = status == 0 && demangled ? demangled.get() : mangled;
   return name + " " + e.what();
 }
@@ -41,8 +40,8 @@ std::string ExceptionText(const std::exception& e) {
 TRace::TRace(uint8_t mode, TdmdHL& dm, TErrorLog& log, TRaceSettings settings)
     : Settings(std::move(settings)), Mode(mode), dm_(dm), log_(log) {
   // Room for every text and the win-rate list, so that reloading a race allocates nothing.
-  for (std::string* s : {&DataKubun, &JoCode, &HassoJikoku, &CourseKubun, &JoName, &BabaJotai, &JokenName,
-                         &JuryoName, &OddsKubun, &OddsJikoku})
+  for (std::string* s : {&DataKubun, &JoCode, &HassoJikoku, &CourseKubun, &JoName, &BabaJotai, &JokenName, &JuryoName,
+                         &OddsKubun, &OddsJikoku})
     s->reserve(64);
   TanshoRitsuList.reserve(kMaxUma);
   line_.reserve(83283 + 16);

@@ -23,12 +23,12 @@ struct EntryLayout;
 // The keys of twrt.ini that the race object reads, taken once from the configuration.
 struct TRaceSettings {
   std::string AppPath = twrt::paths::appPath();  // program folder (the real-time day files under Sokuho/)
-  std::string DBPath;                           // database folder, ending in "/"
-  twrt::Date KakeshikiKijunDate{2005, 1, 1};    // from this day 馬連 replaces 枠連 in small fields
-  uint8_t DenmaFukushoTekiyo = 0;               // 複勝 range: 0 lower, 1 mean, 2 upper bound
-  uint8_t DenmaWideTekiyo = 0;                  // ワイド range, the same
-  bool SetMaxOddsSanrentan = false;             // ３連単 "0000000" counts as 999999.9
-  int32_t TotalHyosuTansyo = 50;                // composite-share weights without vote totals
+  std::string DBPath;                            // database folder, ending in "/"
+  twrt::Date KakeshikiKijunDate{2005, 1, 1};     // from this day 馬連 replaces 枠連 in small fields
+  uint8_t DenmaFukushoTekiyo = 0;                // 複勝 range: 0 lower, 1 mean, 2 upper bound
+  uint8_t DenmaWideTekiyo = 0;                   // ワイド range, the same
+  bool SetMaxOddsSanrentan = false;              // ３連単 "0000000" counts as 999999.9
+  int32_t TotalHyosuTansyo = 50;                 // composite-share weights without vote totals
   int32_t TotalHyosuUmaren = 170;
   int32_t TotalHyosuUmatan = 250;
   int32_t TotalHyosuSanrenpuku = 400;
@@ -54,26 +54,25 @@ namespace ShareKey {
 enum : int { Tansho = 1, YosoTansho, Umaren, Umatan, Sanrenpuku, Sanrentan };
 }
 
-
 // One frame of the race.
 struct RaceWakuWork {
-  uint8_t Tosu = 0;       // horses of the frame
-  uint8_t JissoTosu = 0;  // running horses of the frame
+  uint8_t Tosu = 0;                     // horses of the frame
+  uint8_t JissoTosu = 0;                // running horses of the frame
   twrt::Indexed<uint8_t, 1, 4> Umaban;  // horse numbers of the frame, ascending
 };
 
 // One horse of the card, indexed by its horse number.
 struct RaceUmaWork {
-  uint8_t Status = 0;   // 0 runs; 1-3 取消, 除外
-  uint8_t Wakuban = 0;  // 0 when not given
-  double TanshoRitsu = 0;  // win rate in percent, one decimal
-  uint8_t RuleRank = 0;    // rank by TanshoRitsu, 0 for a non-runner
-  twrt::FixRate KeisanTanshoRitsu;  // win rate after adjustment and minimum: input of every hit rate
-  double RenshoRitsu = 0;   // sum of the horse's 馬連 hit rates, percent
-  double FukushoRitsu = 0;  // chance of the first three, percent
+  uint8_t Status = 0;                     // 0 runs; 1-3 取消, 除外
+  uint8_t Wakuban = 0;                    // 0 when not given
+  double TanshoRitsu = 0;                 // win rate in percent, one decimal
+  uint8_t RuleRank = 0;                   // rank by TanshoRitsu, 0 for a non-runner
+  twrt::FixRate KeisanTanshoRitsu;        // win rate after adjustment and minimum: input of every hit rate
+  double RenshoRitsu = 0;                 // sum of the horse's 馬連 hit rates, percent
+  double FukushoRitsu = 0;                // chance of the first three, percent
   twrt::Indexed<double, 1, 8> GoseiOdds;  // by GoseiKey
   twrt::Indexed<double, 1, 6> Share;      // by ShareKey
-  double GoseiShare = 0;  // vote-weighted composite share, two decimals
+  double GoseiShare = 0;                  // vote-weighted composite share, two decimals
   int32_t KishuCode = 0;
 };
 
@@ -249,8 +248,7 @@ class TRace : public TRaceCombo {
   void CompareSubstituteBets(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly);
   // The same, except that 単勝 and 複勝 candidates value their covers with their own hit rate (twice it
   // for 複勝) and show that rate.
-  void CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake,
-                                         bool umatanOnly);
+  void CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly);
   // Replaces the ticket list by the covering set of bet type `coverKakeshiki` for the candidate; only
   // tickets on sale and valid are kept; a pair the table does not list leaves the list empty.
   void ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, int h1, int h2, int h3);
@@ -311,10 +309,10 @@ class TRace : public TRaceCombo {
   Row<1, kMaxUma> Tansho;
   Row<1, kMaxUma> YosoTansho;  // odds only
   twrt::Indexed<RaceFukushoWork, 1, kMaxUma> Fukusho;
-  twrt::Indexed<Row<1, kMaxWaku>, 1, kMaxWaku> Wakuren;  // first <= second
-  twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Umaren;  // first < second
-  twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Wide;    // first < second
-  twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma> Umatan;      // (first, second)
+  twrt::Indexed<Row<1, kMaxWaku>, 1, kMaxWaku> Wakuren;                                      // first <= second
+  twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Umaren;                                     // first < second
+  twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Wide;                                       // first < second
+  twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma> Umatan;                                         // (first, second)
   twrt::Indexed<twrt::Indexed<Row<3, kMaxUma>, 2, kMaxUma - 1>, 1, kMaxUma - 2> Sanrenpuku;  // ascending
   twrt::Indexed<twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma>, 1, kMaxUma> Sanrentan;           // in order
 
@@ -322,8 +320,8 @@ class TRace : public TRaceCombo {
   ByKakeshiki<uint8_t> Hatsubai;  // 1 on sale; the 単勝 flag also means "odds were read"
   ByKakeshiki<int32_t> Hyosu;     // vote totals
   int32_t HyosuGokei = 0;
-  std::string OddsKubun;   // one character
-  std::string OddsJikoku;  // hh:mm
+  std::string OddsKubun;           // one character
+  std::string OddsJikoku;          // hh:mm
   int32_t FukushoChakubarai = -1;  // places 複勝 pays: 0, 2 or 3; -1 after clearing
 
   // ---- Ticket list
@@ -394,7 +392,8 @@ class TRace : public TRaceCombo {
   void forEachHorseTicket(Kakeshiki kakeshiki, int h, bool first, bool second, bool third, Add&& add);
   // CalcUmabetsuGoseiOdds with the horse first, leaving the ticket list as it is.
   double horseGoseiOdds(Kakeshiki kakeshiki, int h, bool first);
-  void logKaimeError(const std::string& process, const std::exception& e, Kakeshiki kakeshiki, int h1, int h2, int h3) const;
+  void logKaimeError(const std::string& process, const std::exception& e, Kakeshiki kakeshiki, int h1, int h2,
+                     int h3) const;
   // True while the real-time day files may still correct the race.
   bool sokuhoApplies() const;
   // The lines of a day file of the race, sorted; empty when the file is missing.
@@ -407,7 +406,7 @@ class TRace : public TRaceCombo {
 
   TdmdHL& dm_;
   TErrorLog& log_;
-  std::string line_;                            // the race's line of the file being read
+  std::string line_;                     // the race's line of the file being read
   std::array<OddsSource, 6> oddsFiles_;  // O1 to O6
   OddsSource yoso_;                      // probability files
 };

@@ -19,8 +19,8 @@ template <class T>
 T fieldAs(const Table& t, const std::string& field, int64_t lo, int64_t hi) {
   const int64_t v = t.integer(field);
   if (v < lo || v > hi)
-    throw std::range_error(field + " = " + std::to_string(v) + " : " + std::to_string(lo) + ".." +
-                           std::to_string(hi) + " の範囲外です");
+    throw std::range_error(field + " = " + std::to_string(v) + " : " + std::to_string(lo) + ".." + std::to_string(hi) +
+                           " の範囲外です");
   return static_cast<T>(v);
 }
 uint8_t byteField(const Table& t, const std::string& field) { return fieldAs<uint8_t>(t, field, 0, 255); }
@@ -32,10 +32,14 @@ int banneiMoisture10(const std::string& turf, const std::string& dirt) {
   int v = 0;
   for (char c : hex) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return 0;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return 0;
     v = v * 16 + d;
   }
   return v;
@@ -90,8 +94,7 @@ int TRace::ReadRaceInfo() {
       BabaJotai = BanneiBabaJotai(banneiMoisture10(turf, dirt));
       BabaJotaiCode = 0;
     } else {
-      BabaJotaiCode =
-          static_cast<uint8_t>(SelectBabaJotai(TrackCode, StrToIntDef(turf, 0), StrToIntDef(dirt, 0)));
+      BabaJotaiCode = static_cast<uint8_t>(SelectBabaJotai(TrackCode, StrToIntDef(turf, 0), StrToIntDef(dirt, 0)));
       BabaJotai = GetBabaJotaiName(BabaJotaiCode);
     }
     JokenName = t.text("RefJoken");
@@ -114,8 +117,8 @@ int TRace::readCard(bool sim) {
     if (!t.active()) t.open();
     const Value date = twrt::db::dateValue(KaisaiDate);
     auto ofThisRace = [&] {
-      return t.date(twrt::cols::KaisaiNengappi) == twrt::db::toDate(date) && t.text(twrt::cols::KeibajoCode) == JoCode &&
-             t.integer(twrt::cols::RaceBango) == RaceNo;
+      return t.date(twrt::cols::KaisaiNengappi) == twrt::db::toDate(date) &&
+             t.text(twrt::cols::KeibajoCode) == JoCode && t.integer(twrt::cols::RaceBango) == RaceNo;
     };
     // The seek may land on a later race's first row: this race then has no card either.
     if (!t.seek({date, Value(JoCode), Value(int64_t{RaceNo}), Value(int64_t{0})}, twrt::db::SeekOption::After) ||
@@ -137,10 +140,10 @@ int TRace::readCard(bool sim) {
   }
   if (count != TorokuTosu) {
     // The caller skips the race; the entry says why, without a box in the middle of a run.
-    log_.AddErrorLogNoDialog(rc::Invalid, kProcess,
-                             "出馬表が不完全です（出馬表 " + std::to_string(count) + " 頭、登録頭数 " +
-                                 std::to_string(TorokuTosu) + " 頭）",
-                             RaceKeyDetail());
+    log_.AddErrorLogNoDialog(
+        rc::Invalid, kProcess,
+        "出馬表が不完全です（出馬表 " + std::to_string(count) + " 頭、登録頭数 " + std::to_string(TorokuTosu) + " 頭）",
+        RaceKeyDetail());
     return rc::Invalid;
   }
   return rc::Ok;

@@ -37,8 +37,8 @@ void ShowNoTable(const char* text) { twrt::dialogs().message(twrt::MsgType::Erro
 
 // Racecourse codes the lists never offer.
 constexpr std::array<std::string_view, 21> kPassedOverJo = {"31", "32", "33", "34", "37", "38", "39",
-                                                           "40", "41", "49", "53", "56", "57", "58",
-                                                           "59", "60", "61", "80", "81", "82", "84"};
+                                                            "40", "41", "49", "53", "56", "57", "58",
+                                                            "59", "60", "61", "80", "81", "82", "84"};
 
 // Whether the area named by the area list's text keeps the racecourse code (compared as text).
 bool AreaKeeps(std::string_view area, std::string_view code) {
@@ -75,9 +75,7 @@ void FillCodeCombo(TComboList& list, twrt::db::Table& table, const char* nameFie
 
 }  // namespace
 
-void TRaceCombo::FillTohyoAreaCombo(TComboList& area) {
-  Refill(area, {"中央", "地方", "南関東", "南関東以外の地方"});
-}
+void TRaceCombo::FillTohyoAreaCombo(TComboList& area) { Refill(area, {"中央", "地方", "南関東", "南関東以外の地方"}); }
 
 void TRaceCombo::FillJomeiCombo(std::string_view areaText, TComboList& jomei, std::span<std::string> codes) {
   Refill(jomei, {""});
@@ -127,8 +125,8 @@ void TRaceCombo::FillJokenCombo(TComboList& joken, std::span<int32_t> codes) {
   constexpr size_t n = std::size(kJokenComboCodes);
   static_assert(n == kJokenChoices.size());
   if (codes.size() < n)
-    throw std::out_of_range("class code list holds " + std::to_string(codes.size()) + " entries, " +
-                            std::to_string(n) + " needed");
+    throw std::out_of_range("class code list holds " + std::to_string(codes.size()) + " entries, " + std::to_string(n) +
+                            " needed");
   Refill(joken, std::vector<std::string>(kJokenChoices.begin(), kJokenChoices.end()));
   std::copy(std::begin(kJokenComboCodes), std::end(kJokenComboCodes), codes.begin());
 }

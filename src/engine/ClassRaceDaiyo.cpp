@@ -43,8 +43,8 @@ void TRace::ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, in
   } catch (const std::exception& e) {
     ClearKaimeList(std::min(kKaimeLast, std::max(KaimeCount, kMaxCoverTickets)));  // never half a set
     logRaceError(rc::Exception, "RaceClass - 代用馬券展開", e.what(),
-                 "賭式 = " + GetKakeshikiName(kakeshiki) + "\r\n代用賭式 = " +
-                     GetKakeshikiName(coverKakeshiki) + "\r\n目 = " + legsText(h1, h2, h3));
+                 "賭式 = " + GetKakeshikiName(kakeshiki) + "\r\n代用賭式 = " + GetKakeshikiName(coverKakeshiki) +
+                     "\r\n目 = " + legsText(h1, h2, h3));
   }
 }
 

@@ -12,9 +12,7 @@ void TRace::forEachHorseTicket(Kakeshiki t, int h, bool first, bool second, bool
   const int n = TorokuTosu;
   switch (t) {
     case Kakeshiki::Tansho:
-    case Kakeshiki::Fukusho:
-      add(h, 0, 0);
-      break;
+    case Kakeshiki::Fukusho: add(h, 0, 0); break;
     case Kakeshiki::Wakuren: {
       const int m = Uma[h].Wakuban;
       if (m == 0) break;  // no frame: no 枠連 ticket is valid
@@ -59,8 +57,7 @@ void TRace::forEachHorseTicket(Kakeshiki t, int h, bool first, bool second, bool
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

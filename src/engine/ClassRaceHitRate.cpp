@@ -247,8 +247,7 @@ void TRace::forEachRateCell(Kakeshiki k, int n, F&& f) {
         for (int j = 1; j <= n; ++j)
           for (int l = 1; l <= n; ++l) f(Sanrentan.unchecked(i).unchecked(j).unchecked(l));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -299,12 +298,8 @@ void TRace::CalcKumibanKitaichi(KakeshikiSelection t) {
   for (Kakeshiki k : kAllKakeshiki) {
     if (!t.Includes(k) || Hatsubai[k] != 1) continue;
     switch (k) {
-      case Kakeshiki::Tansho:
-        ev.row(Tansho, 1, n);
-        break;
-      case Kakeshiki::Fukusho:
-        ev.row(Fukusho, 1, n);
-        break;
+      case Kakeshiki::Tansho: ev.row(Tansho, 1, n); break;
+      case Kakeshiki::Fukusho: ev.row(Fukusho, 1, n); break;
       case Kakeshiki::Wakuren:
         for (int f1 = 1; f1 <= kMaxWaku; ++f1) ev.row(Wakuren.unchecked(f1), f1, kMaxWaku);
         break;
@@ -314,9 +309,7 @@ void TRace::CalcKumibanKitaichi(KakeshikiSelection t) {
         for (int i = 1; i < n; ++i) ev.row(cells.unchecked(i), i + 1, n);
         break;
       }
-      case Kakeshiki::Umatan:
-        ev.plane(Umatan, 1, n, 1, n);
-        break;
+      case Kakeshiki::Umatan: ev.plane(Umatan, 1, n, 1, n); break;
       case Kakeshiki::Sanrenpuku:
         for (int i = 1; i + 2 <= n; ++i)
           for (int j = i + 1; j < n; ++j) ev.row(Sanrenpuku.unchecked(i).unchecked(j), j + 1, n);
@@ -324,8 +317,7 @@ void TRace::CalcKumibanKitaichi(KakeshikiSelection t) {
       case Kakeshiki::Sanrentan:
         for (int i = 1; i <= n; ++i) ev.plane(Sanrentan.unchecked(i), 1, n, 1, n);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   ev.finish();
@@ -358,7 +350,8 @@ void TRace::CalcRuleRanking() {
     std::array<Key, kMaxUma> keys{};
     for (int h = 1; h <= n; ++h)
       keys[static_cast<size_t>(h - 1)] = {h, Uma[h].Status == 0 ? Uma[h].TanshoRitsu : -100.0};
-    twrt::StableInsertionSort(keys.begin(), keys.begin() + n, [](const Key& a, const Key& b) { return a.rate > b.rate; });
+    twrt::StableInsertionSort(keys.begin(), keys.begin() + n,
+                              [](const Key& a, const Key& b) { return a.rate > b.rate; });
     for (int pos = 1; pos <= n; ++pos) {
       RaceUmaWork& u = Uma[keys[static_cast<size_t>(pos - 1)].horse];
       u.RuleRank = static_cast<uint8_t>(u.Status == 0 ? pos : 0);

@@ -102,9 +102,9 @@ bool tripleRatesLanes(TRace& r, const Field& f, bool fuku3) {
       U acc{};
       for (int z = y + 1; z < np; z += W) {
         const size_t uz = static_cast<size_t>(z);
-        const D r1 = loadLanes<D>(&f.p[uz]) / dab;      // p(c) / d(a, b)
-        const D r2 = pb / loadLanes<D>(&f.d[ux][uz]);   // p(b) / d(a, c)
-        const D r3 = pa / loadLanes<D>(&f.d[uy][uz]);   // p(a) / d(b, c)
+        const D r1 = loadLanes<D>(&f.p[uz]) / dab;     // p(c) / d(a, b)
+        const D r2 = pb / loadLanes<D>(&f.d[ux][uz]);  // p(b) / d(a, c)
+        const D r3 = pa / loadLanes<D>(&f.d[uy][uz]);  // p(a) / d(b, c)
         const U abc = round(qab * r1), bac = round(qba * r1);
         const U acb = round(loadLanes<D>(&f.q[ux][uz]) * r2), cab = round(loadLanes<D>(&f.qt[ux][uz]) * r2);
         const U bca = round(loadLanes<D>(&f.q[uy][uz]) * r3), cba = round(loadLanes<D>(&f.qt[uy][uz]) * r3);
@@ -234,8 +234,8 @@ inline int expectedLanes(__m128i odds, __m128i rates, RangeBits& bits, __m128i& 
   const __m128d y = _mm_mul_pd(_mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(n, bits2p52)), two52), _mm_set1_pd(0.1));
   const __m128d t = _mm_add_pd(y, two52);
   value = _mm_sub_epi64(_mm_castpd_si128(t), bits2p52);
-  const __m128d away = _mm_and_pd(_mm_sub_pd(y, _mm_sub_pd(t, two52)),
-                                  _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)));
+  const __m128d away =
+      _mm_and_pd(_mm_sub_pd(y, _mm_sub_pd(t, two52)), _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)));
   return _mm_movemask_pd(_mm_cmpgt_pd(away, _mm_set1_pd(0.45)));
 }
 
@@ -258,8 +258,7 @@ inline int expectedPairs(RaceKumibanWork* cells, int from, int count, uint32_t& 
   return k;
 }
 
-void expectedRowsBaseline(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties,
-                          uint64_t& range) {
+void expectedRowsBaseline(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties, uint64_t& range) {
   RangeBits bits;
   for (int row = 0; row < rows; ++row) {
     RaceKumibanWork* cells = first + row * stride;
@@ -282,40 +281,39 @@ __attribute__((target("avx2"))) void expectedRowsAvx2(RaceKumibanWork* first, in
   __m256i odds = _mm256_setzero_si256(), rates = odds, products = odds;
   RangeBits bits;
   for (int row = 0; row < rows; ++row) {
-  RaceKumibanWork* cells = first + row * stride;
-  uint32_t tie = 0;
-  int k = 0;
-  auto load = [cells](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[i])); };
-  for (; k + 4 <= count; k += 4) {
-    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(load(k)), load(k + 2), 1);
-    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(load(k + 1)), load(k + 3), 1);
-    const __m256i o = _mm256_unpacklo_epi64(a, b), r = _mm256_unpackhi_epi64(a, b);  // cells k .. k + 3
-    const __m256i n = _mm256_mul_epu32(o, r);
-    odds = _mm256_or_si256(odds, o);
-    rates = _mm256_or_si256(rates, r);
-    products = _mm256_or_si256(products, n);
-    const __m256d y = _mm256_mul_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(n, bits2p52)), two52), tenth);
-    const __m256d t = _mm256_add_pd(y, two52);
-    const __m256i v = _mm256_sub_epi64(_mm256_castpd_si256(t), bits2p52);
-    const __m256d away = _mm256_and_pd(_mm256_sub_pd(y, _mm256_sub_pd(t, two52)), absMask);
-    tie |= static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(away, nearHalf, _CMP_GT_OQ))) << k;
-    storeKitaichi(cells[k], cells[k + 1], _mm256_castsi256_si128(v));
-    storeKitaichi(cells[k + 2], cells[k + 3], _mm256_extracti128_si256(v, 1));
-  }
-  k = expectedPairs(cells, k, count, tie, bits);
-  ties[row] = tie | expectedScalar(cells, k, count, range);
+    RaceKumibanWork* cells = first + row * stride;
+    uint32_t tie = 0;
+    int k = 0;
+    auto load = [cells](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[i])); };
+    for (; k + 4 <= count; k += 4) {
+      const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(load(k)), load(k + 2), 1);
+      const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(load(k + 1)), load(k + 3), 1);
+      const __m256i o = _mm256_unpacklo_epi64(a, b), r = _mm256_unpackhi_epi64(a, b);  // cells k .. k + 3
+      const __m256i n = _mm256_mul_epu32(o, r);
+      odds = _mm256_or_si256(odds, o);
+      rates = _mm256_or_si256(rates, r);
+      products = _mm256_or_si256(products, n);
+      const __m256d y = _mm256_mul_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(n, bits2p52)), two52), tenth);
+      const __m256d t = _mm256_add_pd(y, two52);
+      const __m256i v = _mm256_sub_epi64(_mm256_castpd_si256(t), bits2p52);
+      const __m256d away = _mm256_and_pd(_mm256_sub_pd(y, _mm256_sub_pd(t, two52)), absMask);
+      tie |= static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(away, nearHalf, _CMP_GT_OQ))) << k;
+      storeKitaichi(cells[k], cells[k + 1], _mm256_castsi256_si128(v));
+      storeKitaichi(cells[k + 2], cells[k + 3], _mm256_extracti128_si256(v, 1));
+    }
+    k = expectedPairs(cells, k, count, tie, bits);
+    ties[row] = tie | expectedScalar(cells, k, count, range);
   }
   bits.odds = _mm_or_si128(bits.odds, _mm_or_si128(_mm256_castsi256_si128(odds), _mm256_extracti128_si256(odds, 1)));
   bits.rates =
       _mm_or_si128(bits.rates, _mm_or_si128(_mm256_castsi256_si128(rates), _mm256_extracti128_si256(rates, 1)));
-  bits.products = _mm_or_si128(
-      bits.products, _mm_or_si128(_mm256_castsi256_si128(products), _mm256_extracti128_si256(products, 1)));
+  bits.products = _mm_or_si128(bits.products,
+                               _mm_or_si128(_mm256_castsi256_si128(products), _mm256_extracti128_si256(products, 1)));
   range |= bits.fold();
 }
 #endif
 #else
-void expectedRowsBaseline(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties,
-                          uint64_t& range) {
+void expectedRowsBaseline(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties, uint64_t& range) {
   for (int row = 0; row < rows; ++row) ties[row] = expectedScalar(first + row * stride, 0, count, range);
 }
 #endif
@@ -341,9 +339,9 @@ void ExpectedValues::finish() {
     RaceKumibanWork& c0 = *later_[static_cast<size_t>(i)];
     RaceKumibanWork& c1 = *later_[static_cast<size_t>(i + 1)];
     const __m128d odds = _mm_div_pd(_mm_set_pd(c1.Odds.value, c0.Odds.value), ten);
-    const __m128d rate = _mm_div_pd(_mm_set_pd(static_cast<double>(c1.TekichuRitsu.value),
-                                               static_cast<double>(c0.TekichuRitsu.value)),
-                                    tenThousand);
+    const __m128d rate =
+        _mm_div_pd(_mm_set_pd(static_cast<double>(c1.TekichuRitsu.value), static_cast<double>(c0.TekichuRitsu.value)),
+                   tenThousand);
     storeKitaichi(c0, c1, roundLanes(_mm_mul_pd(_mm_mul_pd(odds, rate), tenThousand)));
   }
 #endif

@@ -62,8 +62,7 @@ class ExpectedValues {
 
   // The kernels: cells [0, count) of `rows` rows `stride` cells apart, in the integer form; a bit per
   // cell put aside in ties[row]; the bits that must stay clear ORed into `range`.
-  using RowKernel = void (*)(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties,
-                             uint64_t& range);
+  using RowKernel = void (*)(RaceKumibanWork* first, int count, int rows, int stride, uint32_t* ties, uint64_t& range);
 
  private:
   void rows(RaceKumibanWork* first, int count, int rows, int stride);

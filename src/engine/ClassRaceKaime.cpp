@@ -62,7 +62,10 @@ int TRace::AddKaime(Kakeshiki t, int h1, int h2, int h3) {
       case Kakeshiki::Fukusho: b = c = 0; break;
       case Kakeshiki::Wakuren:
       case Kakeshiki::Umaren:
-      case Kakeshiki::Wide: SortUmaban2(h1, h2, a, b); c = 0; break;
+      case Kakeshiki::Wide:
+        SortUmaban2(h1, h2, a, b);
+        c = 0;
+        break;
       case Kakeshiki::Umatan: c = 0; break;
       case Kakeshiki::Sanrenpuku: SortUmaban3(h1, h2, h3, a, b, c); break;
       default: break;
@@ -88,9 +91,8 @@ int TRace::AddYosoKaime(Kakeshiki t, int h, int, int) {
 void TRace::logKaimeError(const std::string& process, const std::exception& e, Kakeshiki t, int h1, int h2,
                           int h3) const {
   logRaceError(rc::Exception, process, e.what(),
-               "賭式 = " + GetKakeshikiName(t) + "\r\n買い目カウント = " +
-                   std::to_string(KaimeCount) + "\r\n目 = " + std::to_string(h1) + "," + std::to_string(h2) + "," +
-                   std::to_string(h3));
+               "賭式 = " + GetKakeshikiName(t) + "\r\n買い目カウント = " + std::to_string(KaimeCount) +
+                   "\r\n目 = " + std::to_string(h1) + "," + std::to_string(h2) + "," + std::to_string(h3));
 }
 
 void TRace::CalcKaimeGokei() {
@@ -164,7 +166,8 @@ void TRace::KingakuHaibun(int mode, twrt::Yen amount, int32_t& count, twrt::Yen&
   try {
     const int n = KaimeCount;
     auto stake = [](Yen yen) {
-      if (yen < Yen{} || yen > Yen(INT32_MAX)) throw std::range_error("金額が範囲外です : " + std::to_string(yen.value));
+      if (yen < Yen{} || yen > Yen(INT32_MAX))
+        throw std::range_error("金額が範囲外です : " + std::to_string(yen.value));
       return yen;
     };
     if (amount < Yen{}) return;
@@ -187,10 +190,8 @@ void TRace::KingakuHaibun(int mode, twrt::Yen amount, int32_t& count, twrt::Yen&
         total = sum;
         return;
       }
-      case 2:
-        break;
-      default:
-        return;
+      case 2: break;
+      default: return;
     }
     const Yen full = twrt::kYen100 * n;
     if (amount == full) {

@@ -15,7 +15,7 @@
 // Positions of one bet type's entries in its record and of the fields inside an entry (1-based).
 struct EntryLayout {
   Kakeshiki kakeshiki;
-  bool yoso;                 // predicted 単勝 entries of a probability file
+  bool yoso;  // predicted 単勝 entries of a probability file
   const char* process;
   std::size_t recordLength;  // line length without the line break
   std::size_t first;         // position of the first entry
@@ -24,7 +24,7 @@ struct EntryLayout {
   std::size_t oddsPos, oddsLen;  // the odds (the lower bound of a range)
   std::size_t upperPos;          // the upper bound of a range; 0 when none
   std::size_t popPos, popLen;
-  int legs;                      // horse numbers (frames for 枠連) at the start of the entry
+  int legs;  // horse numbers (frames for 枠連) at the start of the entry
   std::size_t legWidth;
 };
 
@@ -33,15 +33,21 @@ namespace {
 constexpr std::size_t kO1Length = 960;
 
 using K = Kakeshiki;
-constexpr EntryLayout kTansho{K::Tansho, false, "RaceClass - 単複枠オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
-constexpr EntryLayout kFukusho{K::Fukusho, false, "RaceClass - 単複枠オッズ読込", kO1Length, 268, 28, 12, 3, 4, 7, 11, 2, 1, 2};
-constexpr EntryLayout kWakuren{K::Wakuren, false, "RaceClass - 単複枠オッズ読込", kO1Length, 604, 36, 9, 3, 5, 0, 8, 2, 2, 1};
+constexpr EntryLayout kTansho{K::Tansho, false, "RaceClass - 単複枠オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2,
+                              1,         2};
+constexpr EntryLayout kFukusho{
+    K::Fukusho, false, "RaceClass - 単複枠オッズ読込", kO1Length, 268, 28, 12, 3, 4, 7, 11, 2, 1, 2};
+constexpr EntryLayout kWakuren{K::Wakuren, false, "RaceClass - 単複枠オッズ読込", kO1Length, 604, 36, 9, 3, 5, 0, 8, 2,
+                               2,          1};
 constexpr EntryLayout kUmaren{K::Umaren, false, "RaceClass - 馬連オッズ読込", 2040, 41, 153, 13, 5, 6, 0, 11, 3, 2, 2};
 constexpr EntryLayout kWide{K::Wide, false, "RaceClass - ワイドオッズ読込", 2652, 41, 153, 17, 5, 5, 10, 15, 3, 2, 2};
 constexpr EntryLayout kUmatan{K::Umatan, false, "RaceClass - 馬単オッズ読込", 4029, 41, 306, 13, 5, 6, 0, 11, 3, 2, 2};
-constexpr EntryLayout kSanrenpuku{K::Sanrenpuku, false, "RaceClass - ３連複オッズ読込", 12291, 41, 816, 15, 7, 6, 0, 13, 3, 3, 2};
-constexpr EntryLayout kSanrentan{K::Sanrentan, false, "RaceClass - ３連単オッズ読込", 83283, 41, 4896, 17, 7, 7, 0, 14, 4, 3, 2};
-constexpr EntryLayout kYosoTansho{K::Tansho, true, "RaceClass - 単勝予想オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
+constexpr EntryLayout kSanrenpuku{
+    K::Sanrenpuku, false, "RaceClass - ３連複オッズ読込", 12291, 41, 816, 15, 7, 6, 0, 13, 3, 3, 2};
+constexpr EntryLayout kSanrentan{
+    K::Sanrentan, false, "RaceClass - ３連単オッズ読込", 83283, 41, 4896, 17, 7, 7, 0, 14, 4, 3, 2};
+constexpr EntryLayout kYosoTansho{
+    K::Tansho, true, "RaceClass - 単勝予想オッズ読込", kO1Length, 44, 28, 8, 3, 4, 0, 7, 2, 1, 2};
 
 const EntryLayout& layoutOf(Kakeshiki t) {
   switch (t) {
@@ -104,7 +110,7 @@ TOddsDayFile::Result TRace::readRaceLine(OddsSource& src, bool jra, const std::s
     src.path.clear();
     const auto org = jra ? twrt::datapath::Org::JRA : twrt::datapath::Org::NAR;
     src.path = twrt::datapath::isOddsKind(kind) ? twrt::datapath::oddsFile(Settings.DBPath, org, kind, KaisaiDate)
-                                               : twrt::datapath::shisuFile(Settings.DBPath, org, kind, KaisaiDate);
+                                                : twrt::datapath::shisuFile(Settings.DBPath, org, kind, KaisaiDate);
     src.date = KaisaiDate;
     src.jra = jra;
     src.kind = kind;
@@ -261,8 +267,10 @@ int TRace::ReadOddsNAR() {
 int TRace::readOddsKakeshiki(Kakeshiki t, bool jra) {
   int r = rc::Invalid;
   const int code = CodeOf(t);
-  if (code >= 1 && code <= 3) r = ReadO1(t, jra);
-  else if (code >= 4 && code <= 8) r = readPoolOdds(t, jra);
+  if (code >= 1 && code <= 3)
+    r = ReadO1(t, jra);
+  else if (code >= 4 && code <= 8)
+    r = readPoolOdds(t, jra);
   SetHaraimodoshiRitsu();
   CalcUmabetsuKitaichi();
   return r == rc::Ok ? rc::Ok : rc::Invalid;
@@ -293,11 +301,10 @@ void TRace::CalcGoseiShare(bool jra) {
   if (HyosuGokei < 1) return;
   for (int h = 1; h <= TorokuTosu; ++h) {
     RaceUmaWork& u = Uma[h];
-    const double s = static_cast<double>(w1) * u.Share[ShareKey::Tansho] +
-                     static_cast<double>(w4) * u.Share[ShareKey::Umaren] +
-                     static_cast<double>(w6) * u.Share[ShareKey::Umatan] +
-                     static_cast<double>(w7) * u.Share[ShareKey::Sanrenpuku] +
-                     static_cast<double>(w8) * u.Share[ShareKey::Sanrentan];
+    const double s =
+        static_cast<double>(w1) * u.Share[ShareKey::Tansho] + static_cast<double>(w4) * u.Share[ShareKey::Umaren] +
+        static_cast<double>(w6) * u.Share[ShareKey::Umatan] + static_cast<double>(w7) * u.Share[ShareKey::Sanrenpuku] +
+        static_cast<double>(w8) * u.Share[ShareKey::Sanrentan];
     u.GoseiShare = RoundTo(s / HyosuGokei, 2);
   }
 }
@@ -312,10 +319,8 @@ int TRace::ReadYosoOddsFile(bool jra, const std::string& folderKey) {
   try {
     switch (readRaceLine(yoso_, jra, folderKey, kO1Length)) {
       case TOddsDayFile::Result::NoFile:
-      case TOddsDayFile::Result::NoLine:
-        return rc::NotFound;
-      case TOddsDayFile::Result::Line:
-        break;
+      case TOddsDayFile::Result::NoLine: return rc::NotFound;
+      case TOddsDayFile::Result::Line: break;
     }
   } catch (const TOddsDayFile::Error& e) {
     logRaceError(rc::Exception, kYosoTansho.process, ExceptionText(e));

@@ -8,12 +8,9 @@ bool TRace::IsBetTypeOnSale(Kakeshiki kakeshiki) const {
   if (Hatsubai[Kakeshiki::Tansho] == 1) return code >= 1 && code <= 8 && Hatsubai[kakeshiki] == 1;
   // No odds read for the race: the calendar rule.
   switch (kakeshiki) {
-    case Kakeshiki::Wakuren:
-      return KaisaiDate < Settings.KakeshikiKijunDate || TorokuTosu > 8;
-    case Kakeshiki::Umaren:
-      return KaisaiDate >= Settings.KakeshikiKijunDate || TorokuTosu > 8;
-    default:
-      return true;
+    case Kakeshiki::Wakuren: return KaisaiDate < Settings.KakeshikiKijunDate || TorokuTosu > 8;
+    case Kakeshiki::Umaren: return KaisaiDate >= Settings.KakeshikiKijunDate || TorokuTosu > 8;
+    default: return true;
   }
 }
 
@@ -63,22 +60,16 @@ bool TRace::IsValidTicket(Kakeshiki kakeshiki, int h1, int h2, int h3) const {
   auto runs = [this](int h) { return h != 0 && Uma[h].Status == 0; };
   switch (kakeshiki) {
     case Kakeshiki::Tansho:
-    case Kakeshiki::Fukusho:
-      return runs(h1);
+    case Kakeshiki::Fukusho: return runs(h1);
     case Kakeshiki::Wakuren:
       if (h1 == 0 || h2 == 0) return false;
       if (h1 == h2) return Waku[h1].JissoTosu >= 2;
       return h1 < h2 && Waku[h1].JissoTosu >= 1 && Waku[h2].JissoTosu >= 1;
     case Kakeshiki::Umaren:
-    case Kakeshiki::Wide:
-      return h1 < h2 && runs(h1) && runs(h2);
-    case Kakeshiki::Umatan:
-      return h1 != h2 && runs(h1) && runs(h2);
-    case Kakeshiki::Sanrenpuku:
-      return h1 < h2 && h2 < h3 && runs(h1) && runs(h2) && runs(h3);
-    case Kakeshiki::Sanrentan:
-      return h1 != h2 && h1 != h3 && h2 != h3 && runs(h1) && runs(h2) && runs(h3);
-    default:
-      return true;
+    case Kakeshiki::Wide: return h1 < h2 && runs(h1) && runs(h2);
+    case Kakeshiki::Umatan: return h1 != h2 && runs(h1) && runs(h2);
+    case Kakeshiki::Sanrenpuku: return h1 < h2 && h2 < h3 && runs(h1) && runs(h2) && runs(h3);
+    case Kakeshiki::Sanrentan: return h1 != h2 && h1 != h3 && h2 != h3 && runs(h1) && runs(h2) && runs(h3);
+    default: return true;
   }
 }

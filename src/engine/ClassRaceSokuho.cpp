@@ -23,10 +23,14 @@ int hexByte(std::string_view two) {
   int v = 0;
   for (char c : two) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else throw std::invalid_argument("含水率が16進数ではありません : '" + twrt::jv::text(two) + "'");
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      throw std::invalid_argument("含水率が16進数ではありません : '" + twrt::jv::text(two) + "'");
     v = v * 16 + d;
   }
   return v;
@@ -62,9 +66,8 @@ std::vector<std::string> TRace::sokuhoLines(std::string_view kind) const {
     }
     pos = next;
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-    return TSokuhoDay::LineLess(a, b);
-  });
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const std::string& a, const std::string& b) { return TSokuhoDay::LineLess(a, b); });
   return lines;
 }
 

@@ -84,20 +84,15 @@ void TRace::CalcTanshoRitsu(int sourceCode) {
     const double r = TanshoRitsuList.at(static_cast<size_t>(h - 1));
     FixRate& k = Uma[h].KeisanTanshoRitsu;
     switch (Settings.TanshoRitsuChoseiOption) {
-      case 0:
-        k = FixRate(twrt::RoundHalfEven(r * 10000));
-        continue;
+      case 0: k = FixRate(twrt::RoundHalfEven(r * 10000)); continue;
       case 1: {
         const double taken = static_cast<double>(
             twrt::RoundHalfEven(HeikinTekichuRitsu[1] * static_cast<double>(Settings.TanshoRitsuGensanKeisu.value)));
         k = FixRate(twrt::RoundHalfEven(r * 10000 - taken));
         break;
       }
-      case 2:
-        k = FixRate(twrt::RoundHalfEven(r * static_cast<double>(Settings.TanshoRitsuGosaHosei.value)));
-        break;
-      default:
-        continue;
+      case 2: k = FixRate(twrt::RoundHalfEven(r * static_cast<double>(Settings.TanshoRitsuGosaHosei.value))); break;
+      default: continue;
     }
     if (static_cast<double>(k.value) < MinTanshoRitsu * 10000) k = minRate;
   }
@@ -118,7 +113,8 @@ int TRace::AdjustTanshoRitsu() {
     for (int h = 1; h <= TorokuTosu; ++h)
       if (Uma[h].Status == 0) e.at(static_cast<size_t>(k++)) = {h, twrt::RoundHalfEven(TanshoRitsuList.at(h - 1) * 10)};
     if (k == 0) return rc::Ok;
-    twrt::StableInsertionSort(e.begin(), e.begin() + k, [](const Entry& a, const Entry& b) { return a.tenths > b.tenths; });
+    twrt::StableInsertionSort(e.begin(), e.begin() + k,
+                              [](const Entry& a, const Entry& b) { return a.tenths > b.tenths; });
 
     int64_t remaining = (std::llabs(d) + 500) / 1000;  // steps of 0.1 (1,000 on the rate scale)
     const int64_t min10 = twrt::RoundHalfEven(RoundTo(MinTanshoRitsu, 1) * 10);  // 0.05 is 0.1
@@ -148,8 +144,10 @@ int TRace::AdjustTanshoRitsu() {
     // No pass can move a rate without passing its neighbour: every horse in turn, no tests.
     while (remaining > 0) {
       for (int j = 0; j < k && remaining > 0; ++j, --remaining) {
-        if (over) --e[k - 1 - j].tenths;
-        else ++e[j].tenths;
+        if (over)
+          --e[k - 1 - j].tenths;
+        else
+          ++e[j].tenths;
       }
     }
     for (int i = 0; i < k; ++i) TanshoRitsuList.at(static_cast<size_t>(e[i].horse - 1)) = e[i].tenths / 10.0;

@@ -20,13 +20,13 @@ struct _TempKaimeWork {
   uint8_t Daiyo = 0;    // 1 = stands for a substitute ticket set: Kakeshiki is the substitute bet type,
                         // the horses those of the ticket it replaces
   ::Kakeshiki Kakeshiki = ::Kakeshiki::None;
-  uint8_t Uma1 = 0;     // horse numbers (frame numbers for 枠連), 0 for legs the bet type does not use
+  uint8_t Uma1 = 0;  // horse numbers (frame numbers for 枠連), 0 for legs the bet type does not use
   uint8_t Uma2 = 0;
   uint8_t Uma3 = 0;
   double TekichuRitsu = 0;  // hit rate in percent
   OddsFixed4 Odds;
-  int64_t Kosu = 0;     // 100-yen units of the stake
-  twrt::Yen Kingaku;    // stake
+  int64_t Kosu = 0;   // 100-yen units of the stake
+  twrt::Yen Kingaku;  // stake
 };
 
 inline constexpr int kTempKaimeCapacity = 5000;
@@ -67,8 +67,8 @@ class TTempKaime {
   const _TempKaimeWork& Item(int i) const { return Kaime.at(static_cast<size_t>(i)); }
 
   std::array<_TempKaimeWork, kTempKaimeCapacity + 1> Kaime{};
-  int32_t Count = 0;             // entries in use, always the first ones
-  int16_t SentakuCount = 0;      // chosen entries
-  int16_t SentakuDaiyoCount = 0; // chosen substitute entries
-  twrt::Yen GokeiKingaku;        // total of the stakes
+  int32_t Count = 0;              // entries in use, always the first ones
+  int16_t SentakuCount = 0;       // chosen entries
+  int16_t SentakuDaiyoCount = 0;  // chosen substitute entries
+  twrt::Yen GokeiKingaku;         // total of the stakes
 };

@@ -98,8 +98,8 @@ int TTohyoKaime::AddMatomeNAR(const std::string& line) {
 
 // Bet types "1" and "2" are stored as they are, "3" to lastTwoHorse are two-horse types and the following
 // ones up to lastThreeHorse three-horse types.
-int TTohyoKaime::add(char kakeshiki, char lastTwoHorse, char lastThreeHorse, const std::string& line,
-                     Rewrite rewrite2, Rewrite rewrite3, Merge merge2, Merge merge3) {
+int TTohyoKaime::add(char kakeshiki, char lastTwoHorse, char lastThreeHorse, const std::string& line, Rewrite rewrite2,
+                     Rewrite rewrite3, Merge merge2, Merge merge3) {
   if (kakeshiki == '1' || kakeshiki == '2') return store(line);
   Rewrite rewrite;
   Merge merge;

@@ -13,8 +13,8 @@ struct _TohyoKaimeWork {
   uint8_t Uma1 = 0;  // horse numbers (frame numbers for 枠連), 0 for legs the bet type does not use
   uint8_t Uma2 = 0;
   uint8_t Uma3 = 0;
-  int64_t Kosu = 0;     // 100-yen units
-  twrt::Yen Kingaku;    // stake
+  int64_t Kosu = 0;   // 100-yen units
+  twrt::Yen Kingaku;  // stake
 };
 
 inline constexpr int kTohyoKaimeCapacity = 5000;
@@ -53,10 +53,10 @@ class TTohyoKaime {
   std::vector<std::string> MatomeLines() const;
 
   std::array<_TohyoKaimeWork, kTohyoKaimeCapacity + 1> Kaime{};
-  int32_t Count = 0;              // tickets in use, always the first ones
-  twrt::Yen GokeiKingaku;         // total stake
-  double TekichuRitsuGokei = 0;   // sum of the hit rates in percent
-  double KitaichiGokei = 0;       // sum of amount x expected value in percent
+  int32_t Count = 0;                // tickets in use, always the first ones
+  twrt::Yen GokeiKingaku;           // total stake
+  double TekichuRitsuGokei = 0;     // sum of the hit rates in percent
+  double KitaichiGokei = 0;         // sum of amount x expected value in percent
   std::vector<std::string> Matome;  // merged lines; an empty string is a free slot
 
   // Positions of a vote-line layout (0-based).
@@ -66,8 +66,8 @@ class TTohyoKaime {
     std::size_t hoshiki;    // method column
     std::size_t leg[3];     // first column of each leg
     std::size_t legLength;
-    int scanHorses;         // flags searched for the new horse
-    std::size_t kingaku;    // first column of the units
+    int scanHorses;       // flags searched for the new horse
+    std::size_t kingaku;  // first column of the units
   };
 
  private:

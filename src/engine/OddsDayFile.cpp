@@ -76,7 +76,8 @@ void TOddsDayFile::build(int fd) {
     const char* data = chunk_.data();
     const off_t chunkEnd = offset + n;
     const char* from = data;
-    while (const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(data + n - from)))) {
+    while (const char* nl =
+               static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(data + n - from)))) {
       const off_t at = offset + (nl - data);
       take(data, offset, at);
       const char before = nl > data ? nl[-1] : last;

@@ -28,7 +28,8 @@ constexpr const char* kInvalid = "入力値が不正です";
 constexpr const char* kHeikinRequired = "「単勝平均的中率」のチェック時は値の入力必須です";
 constexpr const char* kNagashiJikuRequired =
     "流しを選択した場合、対象馬設定画面の「単勝期待値」以外のいずれかは入力必須です";
-constexpr const char* kBoxRequired = "ボックスを選択した場合、対象馬設定画面の「単勝期待値」以外のいずれかは入力必須です";
+constexpr const char* kBoxRequired =
+    "ボックスを選択した場合、対象馬設定画面の「単勝期待値」以外のいずれかは入力必須です";
 constexpr const char* kFormationRequired =
     "フォーメーションを選択した場合、対象馬設定画面の「単勝期待値」以外のいずれかは入力必須です";
 constexpr const char* kOtherRequired = "「単勝期待値」以外のいずれかは入力必須です";
@@ -185,32 +186,30 @@ TfrmBakenSimulationSetting::TfrmBakenSimulationSetting(QWidget* owner)
   tabFormation = newTab("tabFormation", "フォーメーション");
 
   using G = TTaishoUmaGroup;
-  groupRef(G::TsuJo) = BuildGroup(tabTsuJo,
-                                  {"grpTsuJo", "構成馬", "edtTsuJoRuleNumOrder1", "edtTsuJoRuleNumOrder2",
-                                   "cboTsuJoRitsuKubun", "edtTsuJoRitsu1", "edtTsuJoRitsu2", "", "",
-                                   "chkTsuJoHeikinTekichuRitsu", "edtTsuJoHeikinTekichuRitsuKeisu1",
-                                   "edtTsuJoHeikinTekichuRitsuKeisu2"},
-                                  false);
-  groupRef(G::NagashiJiku) =
-      BuildGroup(tabNagashi,
-                 {"grpJiku", "軸馬", "edtJikuRuleNumOrder1", "edtJikuRuleNumOrder2", "cboJikuRitsuKubun",
-                  "edtJikuRitsu1", "edtJikuRitsu2", "edtJikuTanshoKitaichi1", "edtJikuTanshoKitaichi2",
-                  "chkNagashiJikuHeikinTekichuRitsu", "edtNagashiJikuHeikinTekichuRitsuKeisu1",
-                  "edtNagashiJikuHeikinTekichuRitsuKeisu2"},
+  groupRef(G::TsuJo) =
+      BuildGroup(tabTsuJo,
+                 {"grpTsuJo", "構成馬", "edtTsuJoRuleNumOrder1", "edtTsuJoRuleNumOrder2", "cboTsuJoRitsuKubun",
+                  "edtTsuJoRitsu1", "edtTsuJoRitsu2", "", "", "chkTsuJoHeikinTekichuRitsu",
+                  "edtTsuJoHeikinTekichuRitsuKeisu1", "edtTsuJoHeikinTekichuRitsuKeisu2"},
+                 false);
+  groupRef(G::NagashiJiku) = BuildGroup(
+      tabNagashi,
+      {"grpJiku", "軸馬", "edtJikuRuleNumOrder1", "edtJikuRuleNumOrder2", "cboJikuRitsuKubun", "edtJikuRitsu1",
+       "edtJikuRitsu2", "edtJikuTanshoKitaichi1", "edtJikuTanshoKitaichi2", "chkNagashiJikuHeikinTekichuRitsu",
+       "edtNagashiJikuHeikinTekichuRitsuKeisu1", "edtNagashiJikuHeikinTekichuRitsuKeisu2"},
+      true);
+  groupRef(G::NagashiAite) = BuildGroup(
+      tabNagashi,
+      {"grpAite", "相手馬", "edtAiteRuleNum1", "edtAiteRuleNum2", "cboAiteRitsuKubun", "edtAiteRitsu1", "edtAiteRitsu2",
+       "edtAiteTanshoKitaichi1", "edtAiteTanshoKitaichi2", "chkNagashiAiteHeikinTekichuRitsu",
+       "edtNagashiAiteHeikinTekichuRitsuKeisu1", "edtNagashiAiteHeikinTekichuRitsuKeisu2"},
+      true);
+  groupRef(G::Box) =
+      BuildGroup(tabBox,
+                 {"grpBox", "構成馬", "edtBoxRuleNumOrder1", "edtBoxRuleNumOrder2", "cboBoxRitsuKubun", "edtBoxRitsu1",
+                  "edtBoxRitsu2", "edtBoxTanshoKitaichi1", "edtBoxTanshoKitaichi2", "chkBoxHeikinTekichuRitsu",
+                  "edtBoxHeikinTekichuRitsuKeisu1", "edtBoxHeikinTekichuRitsuKeisu2"},
                  true);
-  groupRef(G::NagashiAite) =
-      BuildGroup(tabNagashi,
-                 {"grpAite", "相手馬", "edtAiteRuleNum1", "edtAiteRuleNum2", "cboAiteRitsuKubun", "edtAiteRitsu1",
-                  "edtAiteRitsu2", "edtAiteTanshoKitaichi1", "edtAiteTanshoKitaichi2",
-                  "chkNagashiAiteHeikinTekichuRitsu", "edtNagashiAiteHeikinTekichuRitsuKeisu1",
-                  "edtNagashiAiteHeikinTekichuRitsuKeisu2"},
-                 true);
-  groupRef(G::Box) = BuildGroup(tabBox,
-                                {"grpBox", "構成馬", "edtBoxRuleNumOrder1", "edtBoxRuleNumOrder2", "cboBoxRitsuKubun",
-                                 "edtBoxRitsu1", "edtBoxRitsu2", "edtBoxTanshoKitaichi1", "edtBoxTanshoKitaichi2",
-                                 "chkBoxHeikinTekichuRitsu", "edtBoxHeikinTekichuRitsuKeisu1",
-                                 "edtBoxHeikinTekichuRitsuKeisu2"},
-                                true);
   for (int n = 1; n <= 3; ++n)
     groupRef(static_cast<G>(static_cast<int>(G::Frm1) + n - 1)) = BuildGroup(tabFormation, FrmNames(n), true);
 
@@ -250,19 +249,19 @@ TfrmBakenSimulationSetting::TfrmBakenSimulationSetting(QWidget* owner)
   twrt::ConnectHandler(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   twrt::ConnectHandler(group(G::TsuJo).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
-          &TfrmBakenSimulationSetting::chkTsuJoHeikinTekichuRitsuClick);
+                       &TfrmBakenSimulationSetting::chkTsuJoHeikinTekichuRitsuClick);
   twrt::ConnectHandler(group(G::NagashiJiku).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
-          &TfrmBakenSimulationSetting::chkNagashiJikuHeikinTekichuRitsuClick);
+                       &TfrmBakenSimulationSetting::chkNagashiJikuHeikinTekichuRitsuClick);
   twrt::ConnectHandler(group(G::NagashiAite).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
-          &TfrmBakenSimulationSetting::chkNagashiAiteHeikinTekichuRitsuClick);
+                       &TfrmBakenSimulationSetting::chkNagashiAiteHeikinTekichuRitsuClick);
   twrt::ConnectHandler(group(G::Box).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
-          &TfrmBakenSimulationSetting::chkBoxHeikinTekichuRitsuClick);
+                       &TfrmBakenSimulationSetting::chkBoxHeikinTekichuRitsuClick);
   twrt::ConnectHandler(group(G::Frm1).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
-          &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu1Click);
+                       &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu1Click);
   twrt::ConnectHandler(group(G::Frm2).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
-          &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu2Click);
+                       &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu2Click);
   twrt::ConnectHandler(group(G::Frm3).chkHeikinTekichuRitsu, &QCheckBox::toggled, this,
-          &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu3Click);
+                       &TfrmBakenSimulationSetting::chkFrmHeikinTekichuRitsu3Click);
 
   SetKakeshikiHoshiki(Kakeshiki::None, 0);
 }

@@ -18,9 +18,7 @@ constexpr int kEditLength = 6;
 constexpr int kTHTREditLength = 4;
 
 // The number an edit holds; `def` when it is empty or no number.
-double EditValue(const QLineEdit* e, double def) {
-  return twrt::parse::decimal(e->text().toStdString()).value_or(def);
-}
+double EditValue(const QLineEdit* e, double def) { return twrt::parse::decimal(e->text().toStdString()).value_or(def); }
 
 TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength) {
   auto* e = new TRightEdit(TNumKeys::Decimal, parent);
@@ -53,8 +51,8 @@ TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
 
   int row = 0;
   // One line of the frame: mode box, caption, lower edit and label, upper edit and label, range box.
-  auto addRow = [&](QCheckBox* mode, QLabel* caption, TRightEdit* lo, QLabel* loLabel, TRightEdit* hi,
-                    QLabel* hiLabel, QCheckBox* range) {
+  auto addRow = [&](QCheckBox* mode, QLabel* caption, TRightEdit* lo, QLabel* loLabel, TRightEdit* hi, QLabel* hiLabel,
+                    QCheckBox* range) {
     if (mode) grid->addWidget(mode, row, 0);
     grid->addWidget(caption, row, 1);
     grid->addWidget(lo, row, 2);
@@ -81,9 +79,8 @@ TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
   edtHeikinTekichuRitsuKeisu2 = NewEdit(this, "edtHeikinTekichuRitsuKeisu2", kEditLength);
   lblHeikinTekichuRitsuKeisu2 = NewLabel(this, "lblHeikinTekichuRitsuKeisu2", "未満");
   chkHeikinTekichuRitsuRange = NewBox(this, "chkHeikinTekichuRitsuRange", "範囲指定");
-  addRow(chkHeikinTekichuRitsuEnabled, lblHeikinTekichuRitsu, edtHeikinTekichuRitsuKeisu1,
-         lblHeikinTekichuRitsuKeisu1, edtHeikinTekichuRitsuKeisu2, lblHeikinTekichuRitsuKeisu2,
-         chkHeikinTekichuRitsuRange);
+  addRow(chkHeikinTekichuRitsuEnabled, lblHeikinTekichuRitsu, edtHeikinTekichuRitsuKeisu1, lblHeikinTekichuRitsuKeisu1,
+         edtHeikinTekichuRitsuKeisu2, lblHeikinTekichuRitsuKeisu2, chkHeikinTekichuRitsuRange);
 
   lblKitaichi = NewLabel(this, "lblKitaichi", "期待値：");
   edtKitaichi1 = NewEdit(this, "edtKitaichi1", kEditLength);
@@ -143,16 +140,17 @@ TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
   twrt::ConnectHandler(chkKitaichiRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkKitaichiRangeClick);
   twrt::ConnectHandler(chkOddsRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkOddsRangeClick);
   twrt::ConnectHandler(chkTekichuRitsuGokeiRange, &QCheckBox::toggled, this,
-          &TfraChushutsuJoken::chkTekichuRitsuGokeiRangeClick);
+                       &TfraChushutsuJoken::chkTekichuRitsuGokeiRangeClick);
   twrt::ConnectHandler(chkTekichuRitsuGokeiTHTRRange, &QCheckBox::toggled, this,
-          &TfraChushutsuJoken::chkTekichuRitsuGokeiTHTRRangeClick);
+                       &TfraChushutsuJoken::chkTekichuRitsuGokeiTHTRRangeClick);
   twrt::ConnectHandler(chkHeikinTekichuRitsuRange, &QCheckBox::toggled, this,
-          &TfraChushutsuJoken::chkHeikinTekichuRitsuRangeClick);
-  twrt::ConnectHandler(chkKitaichiGokeiRange, &QCheckBox::toggled, this, &TfraChushutsuJoken::chkKitaichiGokeiRangeClick);
+                       &TfraChushutsuJoken::chkHeikinTekichuRitsuRangeClick);
+  twrt::ConnectHandler(chkKitaichiGokeiRange, &QCheckBox::toggled, this,
+                       &TfraChushutsuJoken::chkKitaichiGokeiRangeClick);
   twrt::ConnectHandler(chkHeikinTekichuRitsuEnabled, &QCheckBox::toggled, this,
-          &TfraChushutsuJoken::chkHeikinTekichuRitsuEnabledClick);
+                       &TfraChushutsuJoken::chkHeikinTekichuRitsuEnabledClick);
   twrt::ConnectHandler(chkTekichuRitsuGokeiTHTREnabled, &QCheckBox::toggled, this,
-          &TfraChushutsuJoken::chkTekichuRitsuGokeiTHTREnabledClick);
+                       &TfraChushutsuJoken::chkTekichuRitsuGokeiTHTREnabledClick);
 
   ClearJoken();
 }
@@ -208,9 +206,9 @@ void TfraChushutsuJoken::SetKitaichiGokeiRange(bool on) {
 }
 
 void TfraChushutsuJoken::SetHeikinTekichuRitsuMode(bool on) {
-  EnableAll({lblTekichuRitsu, edtTekichuRitsu1, lblTekichuRitsu1, edtTekichuRitsu2, lblTekichuRitsu2,
-             chkTekichuRitsuRange},
-            !on);
+  EnableAll(
+      {lblTekichuRitsu, edtTekichuRitsu1, lblTekichuRitsu1, edtTekichuRitsu2, lblTekichuRitsu2, chkTekichuRitsuRange},
+      !on);
   EnableAll({lblHeikinTekichuRitsu, edtHeikinTekichuRitsuKeisu1, lblHeikinTekichuRitsuKeisu1,
              edtHeikinTekichuRitsuKeisu2, lblHeikinTekichuRitsuKeisu2, chkHeikinTekichuRitsuRange},
             on);
@@ -220,8 +218,8 @@ void TfraChushutsuJoken::SetTekichuRitsuGokeiTHTRMode(bool on) {
   EnableAll({lblTekichuRitsuGokei, edtTekichuRitsuGokei1, lblTekichuRitsuGokei1, edtTekichuRitsuGokei2,
              lblTekichuRitsuGokei2, chkTekichuRitsuGokeiRange},
             !on);
-  EnableAll({lblTekichuRitsuGokeiTHTR, edtTekichuRitsuGokeiTHTR1, lblTekichuRitsuGokeiTHTR1,
-             edtTekichuRitsuGokeiTHTR2, lblTekichuRitsuGokeiTHTR2, chkTekichuRitsuGokeiTHTRRange},
+  EnableAll({lblTekichuRitsuGokeiTHTR, edtTekichuRitsuGokeiTHTR1, lblTekichuRitsuGokeiTHTR1, edtTekichuRitsuGokeiTHTR2,
+             lblTekichuRitsuGokeiTHTR2, chkTekichuRitsuGokeiTHTRRange},
             on);
 }
 

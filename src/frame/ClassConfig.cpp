@@ -38,7 +38,8 @@ constexpr char kWriteError[] = "SYSTEM-ERROR\r\n設定ファイル書込エラ�
 using twrt::inikeys::Dyn;
 using Key = twrt::inikeys::Key<TConfig>;
 
-#define KEY(section, name, def) Key{section, #name, &TConfig::name, def}
+#define KEY(section, name, def) \
+  Key { section, #name, &TConfig::name, def }
 
 // Every key of twrt.ini in reading and writing order.
 const std::vector<Key>& keys() {
@@ -384,8 +385,8 @@ struct Slot {
 // protected at once; protected codes that cannot be decrypted make the slot unavailable and leave the value as
 // it is. Problems go to `note` by value name only.
 template <class Note>
-std::optional<Slot> readSlot(twrt::UserStore& store, twrt::Protector& protector, const std::string& name,
-                             size_t count, Note&& note) {
+std::optional<Slot> readSlot(twrt::UserStore& store, twrt::Protector& protector, const std::string& name, size_t count,
+                             Note&& note) {
   auto stored = store.readString(kRegistryKey, name);
   if (!stored) return std::nullopt;
   std::vector<std::string> items = twrt::commatext::split(*stored);

@@ -28,8 +28,7 @@ template <class C>
 struct Key {
   const char* section;
   const char* name;
-  std::variant<std::string C::*, int32_t C::*, uint8_t C::*, uint16_t C::*, bool C::*, DateTime C::*,
-               int64_t C::*>
+  std::variant<std::string C::*, int32_t C::*, uint8_t C::*, uint16_t C::*, bool C::*, DateTime C::*, int64_t C::*>
       field;
   Default def;
   std::optional<Range> range{};  // the key's own range of numbers, narrower than its width
@@ -197,8 +196,8 @@ class TConfig {
   bool RaceTekichuRitsu100{};
   int32_t TanshoRitsuChoseiOption{};
   int64_t TanshoRitsuGensanKeisu{};  // value x 10000
-  int64_t TanshoRitsuGosaHosei{};  // value x 10000
-  int64_t MinTanshoRitsu{};  // value x 10000
+  int64_t TanshoRitsuGosaHosei{};    // value x 10000
+  int64_t MinTanshoRitsu{};          // value x 10000
   // [CustomSetting]: the simulation window's conditions when it last closed
   std::string SimulationJokenYY1{};
   std::string SimulationJokenMM1{};

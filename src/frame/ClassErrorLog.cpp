@@ -26,7 +26,7 @@ enum class DayFile { Missing, Readable, Unreadable };
 
 // Reads the day file as it stands; `lines` gets its lines when it is readable CP932 text.
 DayFile readDayFile(const std::string& path, std::vector<std::string>& lines, bool& endsWithBreak) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? DayFile::Missing : DayFile::Unreadable;
   if (!S_ISREG(st.st_mode)) return DayFile::Unreadable;
   std::ifstream in(path, std::ios::binary);
@@ -84,7 +84,8 @@ std::string TErrorLog::GetLogFileName() {
 
 std::string TErrorLog::ErrorText(int code, const std::string& process, const std::string& content,
                                  const std::string& detail) {
-  return "エラー : " + std::to_string(code) + "\r\n処理 : " + process + "\r\n内容 : " + content + "\r\n詳細 : " + detail;
+  return "エラー : " + std::to_string(code) + "\r\n処理 : " + process + "\r\n内容 : " + content +
+         "\r\n詳細 : " + detail;
 }
 
 void TErrorLog::AddLog(const std::string& text) { append(stamp() + " " + text); }
@@ -128,8 +129,7 @@ void TErrorLog::startSaving() {
   std::vector<std::string> old;
   bool endsWithBreak = true;
   switch (readDayFile(fileName_, old, endsWithBreak)) {
-    case DayFile::Missing:
-      break;
+    case DayFile::Missing: break;
     case DayFile::Readable:
       needBreak_ = !endsWithBreak;
       // With log output on, one day's runs accumulate: the earlier lines come first.

@@ -22,8 +22,7 @@ class TErrorLog {
   // Error entry; shows its text (without stamp) in an error box while dialogs are switched on.
   void AddErrorLog(int code, const std::string& process, const std::string& content, const std::string& detail);
   // The same entry, never a box.
-  void AddErrorLogNoDialog(int code, const std::string& process, const std::string& content,
-                           const std::string& detail);
+  void AddErrorLogNoDialog(int code, const std::string& process, const std::string& content, const std::string& detail);
   // Program folder + "/Log/Log" + today as yyyymmdd + ".txt".
   static std::string GetLogFileName();
   void SetShowDialog(bool on) { showDialog_ = on; }
@@ -49,10 +48,10 @@ class TErrorLog {
   std::string fileName_;
   bool save_ = false;
   bool showDialog_ = true;
-  bool checked_ = false;   // the existing day file was examined
-  bool blocked_ = false;   // the existing day file is not to be written
-  bool needBreak_ = false; // the existing day file does not end with a line break
-  size_t written_ = 0;     // lines_ up to here are in the file (or came from it)
+  bool checked_ = false;    // the existing day file was examined
+  bool blocked_ = false;    // the existing day file is not to be written
+  bool needBreak_ = false;  // the existing day file does not end with a line break
+  size_t written_ = 0;      // lines_ up to here are in the file (or came from it)
   int fd_ = -1;
 };
 

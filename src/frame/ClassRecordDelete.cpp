@@ -19,7 +19,8 @@ const std::string kTo = std::string(":") + cols::KaisaiNengappi + "2";
 
 // The rows of one table whose race day lies in the range; the dates are bound as stored (ISO).
 std::string deleteSql(const char* table) {
-  return std::string("DELETE FROM \"") + table + "\" WHERE \"" + cols::KaisaiNengappi + "\" BETWEEN " + kFrom + " AND " + kTo;
+  return std::string("DELETE FROM \"") + table + "\" WHERE \"" + cols::KaisaiNengappi + "\" BETWEEN " + kFrom +
+         " AND " + kTo;
 }
 
 // One date part as typed: its value (0 for text that is no integer), and whether a text other than

@@ -113,8 +113,8 @@ void requireSchemaVersion(twrt::db::Connection& con, const std::string& path) {
 
 }  // namespace
 
-void ConnectDatabases(TdmdHL& dm, const std::string& dbPath, const std::string& raceFile,
-                      const std::string& codeFile, const std::string& raceseFile) {
+void ConnectDatabases(TdmdHL& dm, const std::string& dbPath, const std::string& raceFile, const std::string& codeFile,
+                      const std::string& raceseFile) {
   if (ErrorLog) ErrorLog->AddTagLog("メインフォーム", "DB設定");
   struct File {
     const std::string& name;

@@ -254,13 +254,15 @@ TfrmOptionSetting::TfrmOptionSetting(TConfig& config, QWidget* mainWindow)
 
   tabOddsSet = AddPage("tabOddsSet", "オッズ設定");
   {
-    rgrFukushoTekiyo = radioGroup(tabOddsSet, "rgrFukushoTekiyo", "複勝オッズの適用値", 0, 0, 208,
-                                  {"最小値", "中間値", "最大値"});
-    rgrWideTekiyo = radioGroup(tabOddsSet, "rgrWideTekiyo", "ワイド オッズの適用値", 218, 0, 208,
-                               {"最小値", "中間値", "最大値"});
+    rgrFukushoTekiyo =
+        radioGroup(tabOddsSet, "rgrFukushoTekiyo", "複勝オッズの適用値", 0, 0, 208, {"最小値", "中間値", "最大値"});
+    rgrWideTekiyo =
+        radioGroup(tabOddsSet, "rgrWideTekiyo", "ワイド オッズの適用値", 218, 0, 208, {"最小値", "中間値", "最大値"});
     QGroupBox* g = group(tabOddsSet, "grpMutohyo", "オッズの無投票設定", 0, 114, 426, 52);
-    chkSetMaxOddsSanrentan = check(g, "chkSetMaxOddsSanrentan", "３連単オッズが無投票のときは最大値を設定", 12, 22, 400);
-    grpTotalHyosu = group(tabOddsSet, "grpTotalHyosu", "票数合計設定（票数がない予測オッズのみ使用）", 0, 172, 426, 160);
+    chkSetMaxOddsSanrentan =
+        check(g, "chkSetMaxOddsSanrentan", "３連単オッズが無投票のときは最大値を設定", 12, 22, 400);
+    grpTotalHyosu =
+        group(tabOddsSet, "grpTotalHyosu", "票数合計設定（票数がない予測オッズのみ使用）", 0, 172, 426, 160);
     grpTotalHyosu->setVisible(false);
     int y = 22;
     auto total = [&](const char* caption, const char* name) {

@@ -13,8 +13,7 @@ constexpr int kHeight = 246;
 }  // namespace
 
 TfrmSplash::TfrmSplash(QWidget* mainWindow, int minimumMsecs)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      mainWindow_(mainWindow) {
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), mainWindow_(mainWindow) {
   setObjectName("frmSplash");
   setFixedSize(kWidth, kHeight);
 

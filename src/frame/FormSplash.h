@@ -62,6 +62,6 @@ class TfrmSplash : public QWidget, private twrt::PromptWatcher {
   bool minimumTimeOver_ = false;
   bool startupDone_ = false;
   bool closed_ = false;
-  int prompts_ = 0;             // prompts up at the moment
+  int prompts_ = 0;  // prompts up at the moment
   bool hiddenForPrompt_ = false;
 };

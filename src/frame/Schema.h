@@ -15,7 +15,7 @@ inline constexpr int kVersion = 1;
 
 // Table names of the three database files.
 namespace twrt::tables {
-inline constexpr const char* RaceShosai = "レース詳細";      // race.db
+inline constexpr const char* RaceShosai = "レース詳細";       // race.db
 inline constexpr const char* Haraimodoshi = "払戻";           // race.db
 inline constexpr const char* UmagotoRace = "馬毎レース情報";  // racese.db
 inline constexpr const char* Keibajo = "競馬場コード";        // code.db from here on
@@ -42,8 +42,8 @@ inline constexpr const char* DataKubun = "データ区分";
 inline constexpr const char* DataSakuseiNengappi = "データ作成年月日";
 inline constexpr const char* KaisaiNengappi = "開催年月日";
 inline constexpr const char* KeibajoCode = "競馬場コード";  // also the code of 競馬場コード, コンボ用競馬場コード
-inline constexpr const char* KaisaiKai = "開催回";          // 払戻
-inline constexpr const char* KaisaiNichime = "開催日目";    // 払戻
+inline constexpr const char* KaisaiKai = "開催回";        // 払戻
+inline constexpr const char* KaisaiNichime = "開催日目";  // 払戻
 inline constexpr const char* RaceBango = "レース番号";
 // レース詳細 (登録頭数 and 出走頭数 also of 払戻).
 inline constexpr const char* GradeCode = "グレードコード";

@@ -19,13 +19,13 @@ struct Jo {
 };
 
 constexpr Jo kJo[] = {
-    {1, "札幌"},    {2, "函館"},  {3, "福島"},   {4, "新潟"},     {5, "東京"},   {6, "中山"},   {7, "中京"},
-    {8, "京都"},    {9, "阪神"},  {10, "小倉"},  {30, "門別"},    {31, "北見"},  {32, "岩見沢"}, {33, "帯広"},
-    {34, "旭川"},   {35, "盛岡"}, {36, "水沢"},  {37, "上山"},    {38, "三条"},  {39, "足利"},   {40, "宇都宮"},
-    {41, "高崎"},   {42, "浦和"}, {43, "船橋"},  {44, "大井"},    {45, "川崎"},  {46, "金沢"},   {47, "笠松"},
-    {48, "名古屋"}, {49, "紀三井寺"}, {50, "園田"}, {51, "姫路"}, {52, "益田"},  {53, "福山"},   {54, "高知"},
-    {55, "佐賀"},   {56, "荒尾"}, {57, "中津"},  {58, "札幌"},    {59, "函館"},  {60, "新潟"},   {61, "中京"},
-    {81, "北見"},   {82, "岩見沢"}, {83, "帯広"}, {84, "旭川"},
+    {1, "札幌"},    {2, "函館"},      {3, "福島"},  {4, "新潟"},  {5, "東京"},  {6, "中山"},    {7, "中京"},
+    {8, "京都"},    {9, "阪神"},      {10, "小倉"}, {30, "門別"}, {31, "北見"}, {32, "岩見沢"}, {33, "帯広"},
+    {34, "旭川"},   {35, "盛岡"},     {36, "水沢"}, {37, "上山"}, {38, "三条"}, {39, "足利"},   {40, "宇都宮"},
+    {41, "高崎"},   {42, "浦和"},     {43, "船橋"}, {44, "大井"}, {45, "川崎"}, {46, "金沢"},   {47, "笠松"},
+    {48, "名古屋"}, {49, "紀三井寺"}, {50, "園田"}, {51, "姫路"}, {52, "益田"}, {53, "福山"},   {54, "高知"},
+    {55, "佐賀"},   {56, "荒尾"},     {57, "中津"}, {58, "札幌"}, {59, "函館"}, {60, "新潟"},   {61, "中京"},
+    {81, "北見"},   {82, "岩見沢"},   {83, "帯広"}, {84, "旭川"},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +150,8 @@ struct HaitoThreshold {
 
 // Payout thresholds by bet type 1-8.
 constexpr HaitoThreshold kHaitoThresholds[] = {
-    {4500, 1500}, {1500, 500}, {6000, 2000}, {15000, 5000}, {4500, 1500}, {30000, 10000}, {30000, 10000}, {300000, 100000},
+    {4500, 1500}, {1500, 500},    {6000, 2000},   {15000, 5000},
+    {4500, 1500}, {30000, 10000}, {30000, 10000}, {300000, 100000},
 };
 
 }  // namespace
@@ -194,51 +195,36 @@ int GetTrackKubun(int t) {
 int GetBabaKubun(int t) {
   switch (GetTrackKubun(t)) {
     case 1:
-    case 3:
-      return 1;
-    case 2:
-      return 2;
-    default:
-      return 0;
+    case 3: return 1;
+    case 2: return 2;
+    default: return 0;
   }
 }
 
 std::string GetTrackShortName(int t) {
   switch (GetTrackKubun(t)) {
-    case 1:
-      return "芝";
-    case 2:
-      return "ダ";
-    case 3:
-      return "障";
-    default:
-      return t == 27 || t == 28 ? "サ" : "";
+    case 1: return "芝";
+    case 2: return "ダ";
+    case 3: return "障";
+    default: return t == 27 || t == 28 ? "サ" : "";
   }
 }
 
 int SelectBabaJotai(int trackCode, int turfGoingCode, int dirtGoingCode) {
   switch (GetBabaKubun(trackCode)) {
-    case 1:
-      return turfGoingCode;
-    case 2:
-      return dirtGoingCode;
-    default:
-      return 0;
+    case 1: return turfGoingCode;
+    case 2: return dirtGoingCode;
+    default: return 0;
   }
 }
 
 std::string GetBabaJotaiName(int goingCode) {
   switch (goingCode) {
-    case 1:
-      return "良";
-    case 2:
-      return "稍重";
-    case 3:
-      return "重";
-    case 4:
-      return "不良";
-    default:
-      return "　";
+    case 1: return "良";
+    case 2: return "稍重";
+    case 3: return "重";
+    case 4: return "不良";
+    default: return "　";
   }
 }
 

@@ -156,8 +156,8 @@ std::string GetBabaJotaiName(int goingCode);
 int JokenCodeToIndex(int classCode);
 int JokenIndexToCode(int index);
 // The class choice list: an empty entry for any class, then the classes by position.
-inline constexpr std::array<std::string_view, 7> kJokenChoices = {
-    "", "１勝クラス", "２勝クラス", "３勝クラス", "新馬", "未勝利", "オープン"};
+inline constexpr std::array<std::string_view, 7> kJokenChoices = {"",     "１勝クラス", "２勝クラス", "３勝クラス",
+                                                                  "新馬", "未勝利",     "オープン"};
 
 // Win-rate source name to code (None when unknown), code to name and to the folder key of its
 // prepared probability files (both empty when unknown; the key is empty for share rates).

@@ -15,15 +15,15 @@ struct BetType {
 
 // Program numbering, codes 1-8.
 constexpr BetType kKakeshiki[] = {
-    {"単勝", "単勝　", ""},       {"複勝", "複勝　", ""},       {"枠連", "枠連　", "-"}, {"馬連", "馬連　", "-"},
-    {"ワイド", "ワイド", "-"},    {"馬単", "馬単　", ">"},      {"３連複", "３連複", "-"}, {"３連単", "３連単", ">"},
+    {"単勝", "単勝　", ""},    {"複勝", "複勝　", ""},  {"枠連", "枠連　", "-"},   {"馬連", "馬連　", "-"},
+    {"ワイド", "ワイド", "-"}, {"馬単", "馬単　", ">"}, {"３連複", "３連複", "-"}, {"３連単", "３連単", ">"},
 };
 
 // Local numbering, codes 1-9.
 constexpr BetType kNarKakeshiki[] = {
-    {"単勝", "単勝　", ""},    {"複勝", "複勝　", ""},       {"枠連", "枠連　", "-"},
-    {"枠単", "枠単　", ">"},   {"馬連", "馬連　", "-"},      {"馬単", "馬単　", ">"},
-    {"ワイド", "ワイド", "-"}, {"３連複", "３連複", "-"},    {"３連単", "３連単", ">"},
+    {"単勝", "単勝　", ""},    {"複勝", "複勝　", ""},    {"枠連", "枠連　", "-"},
+    {"枠単", "枠単　", ">"},   {"馬連", "馬連　", "-"},   {"馬単", "馬単　", ">"},
+    {"ワイド", "ワイド", "-"}, {"３連複", "３連複", "-"}, {"３連単", "３連単", ">"},
 };
 
 const BetType* find(Kakeshiki k) {
@@ -57,7 +57,9 @@ constexpr int kFromNarHoshiki[10] = {0, 3, 4, 2, 2, 5, 6, 7, 8, 1};
 int mapCode(const int (&map)[10], int code) { return code >= 0 && code <= 9 ? map[code] : -1; }
 
 // A one-digit code text, else -1.
-int digitCode(std::string_view code) { return code.size() == 1 && code[0] >= '0' && code[0] <= '9' ? code[0] - '0' : -1; }
+int digitCode(std::string_view code) {
+  return code.size() == 1 && code[0] >= '0' && code[0] <= '9' ? code[0] - '0' : -1;
+}
 
 void mapCodeText(const int (&map)[10], std::string_view code, std::string& out) {
   const int to = mapCode(map, digitCode(code));
@@ -213,8 +215,7 @@ int64_t CalcKumiawaseSu(Kakeshiki k, int runners) {
   const int64_t n = runners;
   switch (k) {
     case Kakeshiki::Tansho:
-    case Kakeshiki::Fukusho:
-      return n;
+    case Kakeshiki::Fukusho: return n;
     case Kakeshiki::Wakuren:
       // Up to 8 runners every horse has its own frame; from 16 on all 36 frame pairs exist.
       if (n < 2) return 0;
@@ -222,16 +223,11 @@ int64_t CalcKumiawaseSu(Kakeshiki k, int runners) {
       if (n <= 15) return 28 + (n - 8);
       return 36;
     case Kakeshiki::Umaren:
-    case Kakeshiki::Wide:
-      return n < 2 ? 0 : checkedMul(n, n - 1) / 2;
-    case Kakeshiki::Umatan:
-      return n < 2 ? 0 : checkedMul(n, n - 1);
-    case Kakeshiki::Sanrenpuku:
-      return n < 3 ? 0 : checkedMul(checkedMul(n, n - 1), n - 2) / 6;
-    case Kakeshiki::Sanrentan:
-      return n < 3 ? 0 : checkedMul(checkedMul(n, n - 1), n - 2);
-    default:
-      return 0;
+    case Kakeshiki::Wide: return n < 2 ? 0 : checkedMul(n, n - 1) / 2;
+    case Kakeshiki::Umatan: return n < 2 ? 0 : checkedMul(n, n - 1);
+    case Kakeshiki::Sanrenpuku: return n < 3 ? 0 : checkedMul(checkedMul(n, n - 1), n - 2) / 6;
+    case Kakeshiki::Sanrentan: return n < 3 ? 0 : checkedMul(checkedMul(n, n - 1), n - 2);
+    default: return 0;
   }
 }
 
@@ -260,4 +256,6 @@ twrt::Yen CalcKonyuKingaku(int kind, twrt::Yen amount, int rounding, double rati
 
 double TekichuRitsuToOdds(double hitRatePercent) { return hitRatePercent == 0 ? 0 : 100 / hitRatePercent; }
 
-double CalcKitaichi(double realOdds, double hitRatePercent) { return hitRatePercent == 0 ? 0 : realOdds * hitRatePercent; }
+double CalcKitaichi(double realOdds, double hitRatePercent) {
+  return hitRatePercent == 0 ? 0 : realOdds * hitRatePercent;
+}

@@ -48,8 +48,7 @@ int GetPictureKind(std::string_view b) {
   if (startsWith(b, "\x00\x00\x01\x00"sv)) return 36;
   if (startsWith(b, "\x00\x00\x02\x00\x01\x00\x20\x20"sv)) return 37;
   if (startsWith(b, "RIFF")) return 38;
-  if (startsWith(b, "\x00\x01\x01\x00"sv) || startsWith(b, "\x00\x00\x03\x00"sv) ||
-      startsWith(b, "\x00\x00\x02\x00"sv))
+  if (startsWith(b, "\x00\x01\x01\x00"sv) || startsWith(b, "\x00\x00\x03\x00"sv) || startsWith(b, "\x00\x00\x02\x00"sv))
     return 49;
   if (startsWith(b, "<svg")) return 50;
   if (startsWith(b, "FWS")) return 51;

@@ -14,11 +14,11 @@ enum class LinkKind { JVLink, NVLink };
 // Names and identifiers of one link. Kept in this one place: the software identifier is what the
 // program sends to the link when it initialises it (an identifier, not a secret).
 struct LinkIdentity {
-  const char* progId;      // "JVDTLab.JVLink", "NVDTLablib.NVLink"
-  const char* wrapper;     // "TJVLink", "TNVLink"
-  const char* displayName; // "JV-Link", "UmaConn"
-  const char* softwareId;  // "SA302918/SD470359", "SA580214/SD926048"
-  const char* minVersion;  // version text the windows compare with: "0200", "0203"
+  const char* progId;       // "JVDTLab.JVLink", "NVDTLablib.NVLink"
+  const char* wrapper;      // "TJVLink", "TNVLink"
+  const char* displayName;  // "JV-Link", "UmaConn"
+  const char* softwareId;   // "SA302918/SD470359", "SA580214/SD926048"
+  const char* minVersion;   // version text the windows compare with: "0200", "0203"
 };
 const LinkIdentity& linkIdentity(LinkKind kind);
 
@@ -28,8 +28,8 @@ std::string linkInitText(LinkKind kind, std::string_view version = "Ver.2.0.0");
 // Result codes of the links that the program relies on or that the file link gives.
 namespace linkrc {
 constexpr int Ok = 0;
-constexpr int NoData = -1;          // open: nothing new; rtOpen: no data for the key; read: end of one file
-constexpr int Downloading = -3;     // read: the file is still downloading
+constexpr int NoData = -1;       // open: nothing new; rtOpen: no data for the key; read: end of one file
+constexpr int Downloading = -3;  // read: the file is still downloading
 constexpr int NoSid = -101;
 constexpr int SidTooLong = -102;
 constexpr int BadSid = -103;
@@ -38,7 +38,7 @@ constexpr int BadFromTime = -112;
 constexpr int BadKey = -114;
 constexpr int BadOption = -115;
 constexpr int NotInitialised = -201;
-constexpr int AlreadyOpen = -202;   // also login: a login is already open
+constexpr int AlreadyOpen = -202;  // also login: a login is already open
 constexpr int NotOpen = -203;
 constexpr int SetupCancelled = -2;  // the settings dialog was cancelled
 constexpr int SettingsNotSaved = -100;
@@ -69,8 +69,8 @@ class DataLink {
   // Stored-data open of `spec` ("RACE") from `fromTime` (yyyymmddhhnnss); option 1 normal, 3 or 4 setup.
   // 0: `readCount` files to read, `downloadCount` of them still to download, `lastFileTimestamp`
   // the timestamp to store for the next differential open. -1: nothing new. Other: error code.
-  virtual int open(const std::string& spec, const std::string& fromTime, int option, int& readCount,
-                   int& downloadCount, std::string& lastFileTimestamp) = 0;
+  virtual int open(const std::string& spec, const std::string& fromTime, int option, int& readCount, int& downloadCount,
+                   std::string& lastFileTimestamp) = 0;
   // Files downloaded so far; negative: error code.
   virtual int status() = 0;
   // `size` in: the buffer size; out: the record's length. Above 0: `record` holds one record with its
@@ -88,10 +88,10 @@ class DataLink {
   virtual int settingsDialog() = 0;
 
   // Properties.
-  virtual std::string version() const = 0;       // 4 characters, e.g. "0410"
-  virtual std::string saveFolder() const = 0;    // empty when the link has none
-  virtual int64_t totalReadSize() const = 0;     // bytes of all files of the open
-  virtual int64_t currentFileSize() const = 0;   // bytes of the file being read
+  virtual std::string version() const = 0;      // 4 characters, e.g. "0410"
+  virtual std::string saveFolder() const = 0;   // empty when the link has none
+  virtual int64_t totalReadSize() const = 0;    // bytes of all files of the open
+  virtual int64_t currentFileSize() const = 0;  // bytes of the file being read
   virtual void setParentWindow(int64_t handle) = 0;
 
   // Betting service (local link only; the JRA link raises DataLinkFault).

@@ -42,31 +42,39 @@ struct DateTime {
   // Milliseconds since 1970-01-01 00:00:00.
   int64_t toMsecs() const;
   static DateTime fromMsecs(int64_t ms);
-  DateTime addDays(int64_t n) const { DateTime r = *this; r.date = date.addDays(n); return r; }
+  DateTime addDays(int64_t n) const {
+    DateTime r = *this;
+    r.date = date.addDays(n);
+    return r;
+  }
   DateTime addSeconds(int64_t n) const { return fromMsecs(toMsecs() + n * 1000); }
-  DateTime addMonths(int n) const { DateTime r = *this; r.date = date.addMonths(n); return r; }
+  DateTime addMonths(int n) const {
+    DateTime r = *this;
+    r.date = date.addMonths(n);
+    return r;
+  }
 
   auto operator<=>(const DateTime&) const = default;
 };
 
 namespace fmt {
-std::string shortDate(const Date& d);            // yyyy/MM/dd
-std::string longTime(const DateTime& t);         // h:mm:ss
-std::string dateTime(const DateTime& t);         // short date, blank, long time; short date alone at midnight
-std::string ymd(const Date& d);                  // yyyymmdd
-std::string ym(const Date& d);                   // yyyymm
-std::string ymdhns(const DateTime& t);           // yyyymmddhhnnss
-std::string currency(int64_t yen);               // \1,234 and \-1,234
-std::string thousands(int64_t n);                // 1,234 and -1,234
+std::string shortDate(const Date& d);     // yyyy/MM/dd
+std::string longTime(const DateTime& t);  // h:mm:ss
+std::string dateTime(const DateTime& t);  // short date, blank, long time; short date alone at midnight
+std::string ymd(const Date& d);           // yyyymmdd
+std::string ym(const Date& d);            // yyyymm
+std::string ymdhns(const DateTime& t);    // yyyymmddhhnnss
+std::string currency(int64_t yen);        // \1,234 and \-1,234
+std::string thousands(int64_t n);         // 1,234 and -1,234
 // Fixed-point value with four decimals (value x 10000) in its shortest decimal form: 10000 -> "1", 1000 -> "0.1".
 std::string fixed4(int64_t scaled);
 }  // namespace fmt
 
 namespace parse {
-std::optional<Date> shortDate(std::string_view s);        // yyyy/M/d
-std::optional<DateTime> dateTime(std::string_view s);     // short date, optionally a blank and h:mm[:ss]
-std::optional<Date> ymd(std::string_view s);              // exactly 8 digits, valid date
-std::optional<DateTime> ymdhns(std::string_view s);       // exactly 14 digits, valid date and time
+std::optional<Date> shortDate(std::string_view s);     // yyyy/M/d
+std::optional<DateTime> dateTime(std::string_view s);  // short date, optionally a blank and h:mm[:ss]
+std::optional<Date> ymd(std::string_view s);           // exactly 8 digits, valid date
+std::optional<DateTime> ymdhns(std::string_view s);    // exactly 14 digits, valid date and time
 // Whole decimal integer with optional sign and surrounding blanks.
 std::optional<int64_t> integer(std::string_view s);
 // Decimal number with "." as separator, optional sign and exponent, surrounding blanks allowed.

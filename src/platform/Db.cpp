@@ -69,7 +69,7 @@ std::string lower(std::string s) {
 }
 
 bool isRegularFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -205,7 +205,11 @@ int Connection::userVersion() {
 
 void Connection::setBusyTimeout(int ms) {
   busyTimeoutMs_ = ms;
-  if (db_) sqlite([&] { db_->setBusyTimeout(ms); return 0; });
+  if (db_)
+    sqlite([&] {
+      db_->setBusyTimeout(ms);
+      return 0;
+    });
 }
 
 void Connection::ensureOpen() const {
@@ -270,7 +274,10 @@ Query& Query::bind(int index, const Value& v) {
   auto& st = stmt();
   if (index < 1 || index > st.getBindParameterCount())
     throw DbError("パラメータがありません : " + std::to_string(index));
-  sqlite([&] { bindValue(st, index, v); return 0; });
+  sqlite([&] {
+    bindValue(st, index, v);
+    return 0;
+  });
   return *this;
 }
 
@@ -278,12 +285,18 @@ Query& Query::bind(const std::string& name, const Value& v) {
   auto& st = stmt();
   int index = st.getIndex(name.c_str());
   if (index == 0) throw DbError("パラメータがありません : " + name);
-  sqlite([&] { bindValue(st, index, v); return 0; });
+  sqlite([&] {
+    bindValue(st, index, v);
+    return 0;
+  });
   return *this;
 }
 
 void Query::clearBindings() {
-  sqlite([&] { stmt().clearBindings(); return 0; });
+  sqlite([&] {
+    stmt().clearBindings();
+    return 0;
+  });
 }
 
 bool Query::next() {
@@ -300,7 +313,10 @@ bool Query::next() {
   onRow_ = row;
   row_.clear();
   if (!row) {
-    sqlite([&] { st.reset(); return 0; });
+    sqlite([&] {
+      st.reset();
+      return 0;
+    });
     return false;
   }
   int n = st.getColumnCount();
@@ -456,7 +472,10 @@ SQLite::Statement& Table::statement(const std::string& sql) {
   auto it = statements_.find(sql);
   if (it != statements_.end()) {
     it->second->tryReset();  // a statement whose last step failed still reports that failure here
-    sqlite([&] { it->second->clearBindings(); return 0; });
+    sqlite([&] {
+      it->second->clearBindings();
+      return 0;
+    });
     return *it->second;
   }
   auto& db = connection().database();
@@ -570,11 +589,20 @@ bool Table::seek(const std::vector<Value>& key, SeekOption option) {
   bool desc = false;
   switch (option) {
     case SeekOption::FirstEq: cond = where; break;
-    case SeekOption::LastEq: cond = where; desc = true; break;
+    case SeekOption::LastEq:
+      cond = where;
+      desc = true;
+      break;
     case SeekOption::AfterEq: cond = "(" + lhs + ") >= (" + rhs + ")"; break;
     case SeekOption::After: cond = "(" + lhs + ") > (" + rhs + ")"; break;
-    case SeekOption::BeforeEq: cond = "(" + lhs + ") <= (" + rhs + ")"; desc = true; break;
-    case SeekOption::Before: cond = "(" + lhs + ") < (" + rhs + ")"; desc = true; break;
+    case SeekOption::BeforeEq:
+      cond = "(" + lhs + ") <= (" + rhs + ")";
+      desc = true;
+      break;
+    case SeekOption::Before:
+      cond = "(" + lhs + ") < (" + rhs + ")";
+      desc = true;
+      break;
   }
   return fetchWith(selectList() + " WHERE " + cond + orderBy(desc) + " LIMIT 1", key);
 }

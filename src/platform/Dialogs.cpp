@@ -66,7 +66,9 @@ void addPromptWatcher(PromptWatcher* w) {
   if (w && std::find(watchers.begin(), watchers.end(), w) == watchers.end()) watchers.push_back(w);
 }
 
-void removePromptWatcher(PromptWatcher* w) { watchers.erase(std::remove(watchers.begin(), watchers.end(), w), watchers.end()); }
+void removePromptWatcher(PromptWatcher* w) {
+  watchers.erase(std::remove(watchers.begin(), watchers.end(), w), watchers.end());
+}
 
 void setDialogs(Dialogs* d) { installed = d; }
 
@@ -75,10 +77,22 @@ MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons b
   QString title = q(caption);
   switch (type) {
     case MsgType::Plain: break;
-    case MsgType::Information: icon = QMessageBox::Information; if (title.isEmpty()) title = "情報"; break;
-    case MsgType::Warning: icon = QMessageBox::Warning; if (title.isEmpty()) title = "警告"; break;
-    case MsgType::Error: icon = QMessageBox::Critical; if (title.isEmpty()) title = "エラー"; break;
-    case MsgType::Confirmation: icon = QMessageBox::Question; if (title.isEmpty()) title = "確認"; break;
+    case MsgType::Information:
+      icon = QMessageBox::Information;
+      if (title.isEmpty()) title = "情報";
+      break;
+    case MsgType::Warning:
+      icon = QMessageBox::Warning;
+      if (title.isEmpty()) title = "警告";
+      break;
+    case MsgType::Error:
+      icon = QMessageBox::Critical;
+      if (title.isEmpty()) title = "エラー";
+      break;
+    case MsgType::Confirmation:
+      icon = QMessageBox::Question;
+      if (title.isEmpty()) title = "確認";
+      break;
   }
   if (title.isEmpty()) title = QApplication::applicationName();
   QMessageBox::StandardButtons b = QMessageBox::Ok;
@@ -93,7 +107,9 @@ MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons b
     case QMessageBox::Yes: return MsgResult::Yes;
     case QMessageBox::No: return MsgResult::No;
     case QMessageBox::Cancel: return MsgResult::Cancel;
-    default: return buttons == MsgButtons::Ok ? MsgResult::Ok : (buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Cancel);
+    default:
+      return buttons == MsgButtons::Ok ? MsgResult::Ok
+                                       : (buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Cancel);
   }
 }
 

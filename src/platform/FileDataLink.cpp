@@ -492,8 +492,10 @@ int FileDataLink::vote(const std::string& accountCode, const std::string& joined
     std::vector<int64_t> costs(count, 0);
     for (size_t i = 0; i < count; ++i) {
       int64_t cost = voteLineCost(std::string_view(joinedLines).substr(i * VoteLineWidth, VoteLineWidth));
-      if (cost < 0) marks[i] = LineMalformed;
-      else costs[i] = cost;
+      if (cost < 0)
+        marks[i] = LineMalformed;
+      else
+        costs[i] = cost;
     }
     if (s.marks)
       for (size_t i = 0; i < count; ++i) marks[i] = i < s.marks->size() ? (*s.marks)[i] : LineNotProcessed;

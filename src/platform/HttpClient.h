@@ -7,19 +7,19 @@
 namespace twrt {
 
 struct HttpRequest {
-  std::string url;        // http or https only
-  std::string userName;   // basic authentication when not empty; never logged
+  std::string url;       // http or https only
+  std::string userName;  // basic authentication when not empty; never logged
   std::string password;
   long connectTimeoutSecs = 30;
-  long timeoutSecs = 300;                          // whole transfer
+  long timeoutSecs = 300;                           // whole transfer
   std::size_t maxBodyBytes = 256u * 1024u * 1024u;  // a longer answer fails
 };
 
 struct HttpResponse {
-  int status = 0;         // the server's status code; 0 when no answer arrived
-  std::string body;       // the answer's body, bytes as sent
-  std::string location;   // Location of a redirect answer
-  std::string error;      // why no answer arrived (empty when one did)
+  int status = 0;        // the server's status code; 0 when no answer arrived
+  std::string body;      // the answer's body, bytes as sent
+  std::string location;  // Location of a redirect answer
+  std::string error;     // why no answer arrived (empty when one did)
 
   bool answered() const { return status != 0; }
 };

@@ -56,7 +56,7 @@ std::optional<std::pair<std::string, std::string>> keyValue(const std::string& l
 IniFile::IniFile(std::string path) : IniFile(std::move(path), Options{}) {}
 
 IniFile::IniFile(std::string path, Options options) : path_(std::move(path)), options_(options) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
     throw IniError("cannot read " + path_ + ": " + std::strerror(errno));
@@ -218,7 +218,7 @@ void IniFile::flush() {
 }
 
 void writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, bool keepMode) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw IniError("cannot write " + path + ": is a folder");
     // A file without any write permission is read-only, for root as well.

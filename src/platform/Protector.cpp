@@ -125,7 +125,8 @@ std::optional<std::string> Protector::reveal(std::string_view stored) {
   const std::string_view b64 = stored.substr(kPrefix.size());
   // Too short to hold a nonce and a tag (the empty text among them): unavailable, never decoded.
   constexpr size_t kMinEncoded = sodium_base64_ENCODED_LEN(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES,
-                                                           sodium_base64_VARIANT_ORIGINAL) - 1;
+                                                           sodium_base64_VARIANT_ORIGINAL) -
+                                 1;
   if (b64.size() < kMinEncoded) return std::nullopt;
   std::vector<unsigned char> box(b64.size());
   size_t len = 0;

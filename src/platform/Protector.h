@@ -19,7 +19,7 @@ class Protector {
  public:
   static constexpr std::string_view kPrefix = "TWP1:";
 
-  Protector();                             // the per-user key file
+  Protector();                              // the per-user key file
   explicit Protector(std::string keyFile);  // another key file (tests)
   ~Protector();
   Protector(const Protector&) = delete;

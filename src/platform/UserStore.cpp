@@ -60,7 +60,7 @@ void save(IniFile& ini, const std::string& file) {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
   }
   // An existing file is narrowed to the owner before it is replaced; the replacement keeps that mode.
-  struct stat st{};
+  struct stat st {};
   if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) != kFileMode &&
       (st.st_mode & 0222) != 0)
     ::chmod(file.c_str(), kFileMode);

@@ -18,7 +18,7 @@ class UserStoreError : public std::runtime_error {
 
 class UserStore {
  public:
-  UserStore();                          // the per-user file
+  UserStore();                           // the per-user file
   explicit UserStore(std::string file);  // another file (tests)
 
   static std::string defaultFile();

@@ -33,8 +33,7 @@ TSimulationCheck Positive(const std::string& text, const char* control, const ch
 // become the ends; without it a non-zero lower edit becomes both.
 template <class T>
 TSimulationCheck Window(const std::string& lower, const std::string& upper, bool range, T lo, T hi,
-                        const char* lowerControl, const char* upperControl, const char* rangeText, T& outLo,
-                        T& outHi) {
+                        const char* lowerControl, const char* upperControl, const char* rangeText, T& outLo, T& outHi) {
   int64_t a = lo, b = hi;
   const int64_t l = IntOf(lower, 0), u = IntOf(upper, 0);
   if (range) {
@@ -271,15 +270,15 @@ void BindRules(C& c, E& t, F f) {
     f(c.SimulationJokenTsuJoHeikinTekichuRitsuKeisu2, r.HeikinTekichuRitsuKeisu2);
   };
   tsujo(t.TsuJo);
-#define TWRT_RULE(r, rank1, rank2, stem, heikinStem)                 \
-  f(c.SimulationJoken##rank1, r.RuleNumOrder1);                      \
-  f(c.SimulationJoken##rank2, r.RuleNumOrder2);                      \
-  f(c.SimulationJoken##stem##RitsuKubun, r.RitsuKubun);              \
-  f(c.SimulationJoken##stem##Ritsu1, r.Ritsu1);                      \
-  f(c.SimulationJoken##stem##Ritsu2, r.Ritsu2);                      \
-  f(c.SimulationJoken##stem##TanshoKitaichi1, r.TanshoKitaichi1);    \
-  f(c.SimulationJoken##stem##TanshoKitaichi2, r.TanshoKitaichi2);    \
-  f(c.SimulationJoken##heikinStem, r.HeikinTekichuRitsu);            \
+#define TWRT_RULE(r, rank1, rank2, stem, heikinStem)                    \
+  f(c.SimulationJoken##rank1, r.RuleNumOrder1);                         \
+  f(c.SimulationJoken##rank2, r.RuleNumOrder2);                         \
+  f(c.SimulationJoken##stem##RitsuKubun, r.RitsuKubun);                 \
+  f(c.SimulationJoken##stem##Ritsu1, r.Ritsu1);                         \
+  f(c.SimulationJoken##stem##Ritsu2, r.Ritsu2);                         \
+  f(c.SimulationJoken##stem##TanshoKitaichi1, r.TanshoKitaichi1);       \
+  f(c.SimulationJoken##stem##TanshoKitaichi2, r.TanshoKitaichi2);       \
+  f(c.SimulationJoken##heikinStem, r.HeikinTekichuRitsu);               \
   f(c.SimulationJoken##heikinStem##Keisu1, r.HeikinTekichuRitsuKeisu1); \
   f(c.SimulationJoken##heikinStem##Keisu2, r.HeikinTekichuRitsuKeisu2);
   TWRT_RULE(t.NagashiJiku, NagashiJikuRuleNumOrder, NagashiJikuRuleNumOrder2, NagashiJiku,
@@ -289,15 +288,15 @@ void BindRules(C& c, E& t, F f) {
   TWRT_RULE(t.Box, BoxRuleNumOrder1, BoxRuleNumOrder2, Box, BoxHeikinTekichuRitsu)
 #undef TWRT_RULE
   // The formation groups carry their number inside the key.
-#define TWRT_FRM(n)                                                            \
-  f(c.SimulationJokenFrmRuleNumOrder##n##_1, t.Frm[n - 1].RuleNumOrder1);      \
-  f(c.SimulationJokenFrmRuleNumOrder##n##_2, t.Frm[n - 1].RuleNumOrder2);      \
-  f(c.SimulationJokenFrmRitsuKubun##n, t.Frm[n - 1].RitsuKubun);               \
-  f(c.SimulationJokenFrmRitsu##n##_1, t.Frm[n - 1].Ritsu1);                    \
-  f(c.SimulationJokenFrmRitsu##n##_2, t.Frm[n - 1].Ritsu2);                    \
-  f(c.SimulationJokenFrmTanshoKitaichi##n##_1, t.Frm[n - 1].TanshoKitaichi1);  \
-  f(c.SimulationJokenFrmTanshoKitaichi##n##_2, t.Frm[n - 1].TanshoKitaichi2);  \
-  f(c.SimulationJokenFrmHeikinTekichuRitsu##n, t.Frm[n - 1].HeikinTekichuRitsu); \
+#define TWRT_FRM(n)                                                                             \
+  f(c.SimulationJokenFrmRuleNumOrder##n##_1, t.Frm[n - 1].RuleNumOrder1);                       \
+  f(c.SimulationJokenFrmRuleNumOrder##n##_2, t.Frm[n - 1].RuleNumOrder2);                       \
+  f(c.SimulationJokenFrmRitsuKubun##n, t.Frm[n - 1].RitsuKubun);                                \
+  f(c.SimulationJokenFrmRitsu##n##_1, t.Frm[n - 1].Ritsu1);                                     \
+  f(c.SimulationJokenFrmRitsu##n##_2, t.Frm[n - 1].Ritsu2);                                     \
+  f(c.SimulationJokenFrmTanshoKitaichi##n##_1, t.Frm[n - 1].TanshoKitaichi1);                   \
+  f(c.SimulationJokenFrmTanshoKitaichi##n##_2, t.Frm[n - 1].TanshoKitaichi2);                   \
+  f(c.SimulationJokenFrmHeikinTekichuRitsu##n, t.Frm[n - 1].HeikinTekichuRitsu);                \
   f(c.SimulationJokenFrmHeikinTekichuRitsuKeisu##n##_1, t.Frm[n - 1].HeikinTekichuRitsuKeisu1); \
   f(c.SimulationJokenFrmHeikinTekichuRitsuKeisu##n##_2, t.Frm[n - 1].HeikinTekichuRitsuKeisu2);
   TWRT_FRM(1)

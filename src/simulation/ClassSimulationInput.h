@@ -22,9 +22,9 @@ class TSimulationJoken;
 // box and radio states, and the 69 rule inputs of the target-horse dialog.
 struct TSimulationEntry {
   std::string YY1, MM1, DD1, YY2, MM2, DD2;  // period
-  int32_t TohyoAreaIndex = 0;                 // cboTohyoArea
-  int32_t JomeiIndex = -1;                    // cboJomei (0 the blank entry)
-  int32_t TrackIndex = -1;                    // cboTrack
+  int32_t TohyoAreaIndex = 0;                // cboTohyoArea
+  int32_t JomeiIndex = -1;                   // cboJomei (0 the blank entry)
+  int32_t TrackIndex = -1;                   // cboTrack
   std::string Kyori1, Kyori2;
   bool KyoriRange = false;
   std::array<bool, 4> BabaJotai{true, true, true, true};  // 良, 稍重, 重, 不良
@@ -88,10 +88,10 @@ struct TSimulationInput {
   uint8_t HaibunKubun = 0;
   int64_t HaibunKingaku = 0;  // yen: a unit stake, or with 均等払い戻し the race's total
   uint8_t ChoseiOption = 0;
-  int64_t GensanKeisu = 0;  // x 10000
-  int64_t ChoseiKeisu = 0;  // x 10000
-  uint8_t TanshoRitsuKeisanKubun = 0;  // 0, 1 or 2
-  uint8_t TanshoRitsuKeisanIndex = 0;  // position in the list of kind 0 or 1
+  int64_t GensanKeisu = 0;                                            // x 10000
+  int64_t ChoseiKeisu = 0;                                            // x 10000
+  uint8_t TanshoRitsuKeisanKubun = 0;                                 // 0, 1 or 2
+  uint8_t TanshoRitsuKeisanIndex = 0;                                 // position in the list of kind 0 or 1
   TanshoRitsuKeisan TanshoRitsuKeisanCode = TanshoRitsuKeisan::None;  // the source the run uses
   uint8_t ShukeiTanni = 0;
   TTaishoUmaJoken TaishoUma;  // as the target-horse dialog stored them

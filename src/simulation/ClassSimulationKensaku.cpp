@@ -26,9 +26,7 @@ void equals(TRaceQuery& q, const char* column, twrt::db::Value v) {
   add(q, string(" AND ") + column + " = :" + column, string(":") + column, std::move(v));
 }
 
-int32_t codeOf(const twrt::db::Query& q, const std::string& column) {
-  return StrToIntDef(q.text(column), 0);
-}
+int32_t codeOf(const twrt::db::Query& q, const std::string& column) { return StrToIntDef(q.text(column), 0); }
 
 }  // namespace
 
@@ -109,7 +107,8 @@ int ExecKensaku(TdmdHL& dm, const TKensakuJoken& joken, std::vector<TSimulationR
     }
   } catch (const std::exception& e) {
     races.clear();
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 検索実行", e.what(), "SQL文 = " + q.SQL);
+    if (ErrorLog)
+      ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 検索実行", e.what(), "SQL文 = " + q.SQL);
     return rc::Exception;
   }
   return races.empty() ? rc::NotFound : rc::Ok;

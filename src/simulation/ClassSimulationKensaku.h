@@ -18,14 +18,14 @@ struct TKensakuJoken {
   twrt::Date Kikan2;  // last race day, inclusive
   // Voting area (cboTohyoArea position): -1 none, 0 中央, 1 地方, 2 南関東, 3 南関東以外の地方.
   int32_t TohyoAreaIndex = -1;
-  std::string JoCode;                  // the chosen racecourse's code ("05"); empty for none
-  int32_t TrackIndex = 0;              // 0 any, 1 芝, 2 ダート, 3 障害
+  std::string JoCode;                   // the chosen racecourse's code ("05"); empty for none
+  int32_t TrackIndex = 0;               // 0 any, 1 芝, 2 ダート, 3 障害
   std::optional<int32_t> ShubetsuCode;  // 競走種別コード of the chosen race type
-  std::optional<int32_t> JokenCode;     // 競走条件コード最若年条件 of the chosen class (5, 10, 16, 701, 703, 999)
-  std::optional<int32_t> JuryoCode;     // 重量種別コード of the chosen weight type
-  int32_t Kyori1 = 0, Kyori2 = 9999;   // distance window in metres, both ends inclusive
-  int32_t Tosu1 = 0, Tosu2 = 99;       // runners window
-  int32_t RaceNo1 = 0, RaceNo2 = 12;   // race-number window
+  std::optional<int32_t> JokenCode;  // 競走条件コード最若年条件 of the chosen class (5, 10, 16, 701, 703, 999)
+  std::optional<int32_t> JuryoCode;   // 重量種別コード of the chosen weight type
+  int32_t Kyori1 = 0, Kyori2 = 9999;  // distance window in metres, both ends inclusive
+  int32_t Tosu1 = 0, Tosu2 = 99;      // runners window
+  int32_t RaceNo1 = 0, RaceNo2 = 12;  // race-number window
 };
 
 // One selected race: its key and the row values the run reads before it loads the race.

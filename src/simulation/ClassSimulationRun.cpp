@@ -21,13 +21,14 @@ using K = Kakeshiki;
 namespace {
 
 uint8_t toByte(int32_t v, const char* what) {
-  if (v < 0 || v > 255) throw std::range_error(std::string(what) + " = " + std::to_string(v) + " : 0..255 の範囲外です");
+  if (v < 0 || v > 255)
+    throw std::range_error(std::string(what) + " = " + std::to_string(v) + " : 0..255 の範囲外です");
   return static_cast<uint8_t>(v);
 }
 
 std::string raceDetail(const TSimulationRace& r) {
-  return "開催日 = " + twrt::fmt::shortDate(r.KaisaiDate) + "\r\n競馬場 = " + r.JoCode + "\r\nレース番号 = " +
-         std::to_string(r.RaceNo);
+  return "開催日 = " + twrt::fmt::shortDate(r.KaisaiDate) + "\r\n競馬場 = " + r.JoCode +
+         "\r\nレース番号 = " + std::to_string(r.RaceNo);
 }
 
 }  // namespace
@@ -36,8 +37,7 @@ std::string raceDetail(const TSimulationRace& r) {
 // Conditions and counters
 
 TanshoRitsuKeisan TSimulationRunJoken::SourceCode() const {
-  return TanshoRitsuKeisanKubun == TTanshoRitsuKeisanKubun::TandemixAB ? TanshoRitsuKeisan::ABV
-                                                                        : TanshoRitsuKeisanCode;
+  return TanshoRitsuKeisanKubun == TTanshoRitsuKeisanKubun::TandemixAB ? TanshoRitsuKeisan::ABV : TanshoRitsuKeisanCode;
 }
 
 twrt::Yen TSimulationCounts::Balance() const { return Payout - Purchase; }
@@ -83,7 +83,10 @@ std::string SimulationKaimeText(const TTohyoKaime& list, K simulated) {
 
 TSimulationTally::TSimulationTally(TShukeiTanni tanni, bool raceTekichuRitsu100, std::string jomeiText,
                                    std::function<void(const TSimulationRow&)> row)
-    : tanni_(tanni), raceTekichuRitsu100_(raceTekichuRitsu100), jomeiText_(std::move(jomeiText)), row_(std::move(row)) {}
+    : tanni_(tanni),
+      raceTekichuRitsu100_(raceTekichuRitsu100),
+      jomeiText_(std::move(jomeiText)),
+      row_(std::move(row)) {}
 
 std::string TSimulationTally::FormatMoney(twrt::Yen yen) { return twrt::fmt::thousands(yen.value); }
 
@@ -129,8 +132,8 @@ void TSimulationTally::BeginRace(const twrt::Date& kaisaiDate) {
 void TSimulationTally::AddRace(const TSimulationRaceTally& race) {
   const TSimulationCounts& c = race.Counts;
   if (tanni_ == TShukeiTanni::Race)
-    writeRow({twrt::fmt::shortDate(race.KaisaiDate), GetJomei(race.JoCode), std::to_string(race.RaceNo),
-              race.KaimeText, c.Hits > 0 ? "的中" : "×"},
+    writeRow({twrt::fmt::shortDate(race.KaisaiDate), GetJomei(race.JoCode), std::to_string(race.RaceNo), race.KaimeText,
+              c.Hits > 0 ? "的中" : "×"},
              c, raceRuikei_);
   period_.Add(c);
   totals_.Add(c);
@@ -316,9 +319,10 @@ TSimulationRun::Step TSimulationRun::race(const TSimulationRace& r, TSimulationT
   }
 
   const TChushutsuJoken& th = joken_.Thresholds;
-  const bool sumOk = th.TekichuRitsuGokeiTHTRMode
-                         ? th.IsTekichuRitsuGokeiTHTROk(list.TekichuRitsuGokei, race.HeikinTekichuRitsu[CodeOf(K::Tansho)])
-                         : th.IsTekichuRitsuGokeiOk(list.TekichuRitsuGokei);
+  const bool sumOk =
+      th.TekichuRitsuGokeiTHTRMode
+          ? th.IsTekichuRitsuGokeiTHTROk(list.TekichuRitsuGokei, race.HeikinTekichuRitsu[CodeOf(K::Tansho)])
+          : th.IsTekichuRitsuGokeiOk(list.TekichuRitsuGokei);
   if (!sumOk || !th.IsKitaichiGokeiOk(kosei.Kitaichi)) {
     skip(TSimulationSkip::RaceFilter);
     return Step::Next;
@@ -389,10 +393,10 @@ const TSimulationResult& TSimulationRun::Run(const std::vector<TSimulationRace>&
         result_.Code = code;
         progress.Finished();
         if (step == Step::CardError) {
-          twrt::dialogs().message(twrt::MsgType::Error,
-                                  std::string(kCardErrorMessage) + "\r\n\r\n開催年月日：" +
-                                      twrt::fmt::shortDate(current->KaisaiDate) + "\r\n競馬場：" +
-                                      GetJomei(current->JoCode) + "\r\nレース番号：" + std::to_string(current->RaceNo));
+          twrt::dialogs().message(twrt::MsgType::Error, std::string(kCardErrorMessage) + "\r\n\r\n開催年月日：" +
+                                                            twrt::fmt::shortDate(current->KaisaiDate) + "\r\n競馬場：" +
+                                                            GetJomei(current->JoCode) + "\r\nレース番号：" +
+                                                            std::to_string(current->RaceNo));
         }
         return result_;
       }
@@ -407,8 +411,7 @@ const TSimulationResult& TSimulationRun::Run(const std::vector<TSimulationRace>&
     result_.HasTotals = false;
     result_.Totals = {};
     progress.Finished();
-    log_.AddErrorLog(rc::Exception, kTokeiProcess, ExceptionText(e),
-                     current ? raceDetail(*current) : std::string());
+    log_.AddErrorLog(rc::Exception, kTokeiProcess, ExceptionText(e), current ? raceDetail(*current) : std::string());
     return result_;
   }
   progress.Finished();

@@ -44,19 +44,19 @@ enum class TTanshoRitsuKeisanKubun : uint8_t { Keisanshiki = 0, Fernlock = 1, Ta
 
 // The conditions of one run, as the window has checked them.
 struct TSimulationRunJoken {
-  TKensakuJoken Kensaku;        // the race search; the run itself takes the races it found
-  TKaimeJoken Kaime;            // bet type, style, allocation and amount, adjustment option, target horses
-  TChushutsuJoken Thresholds;   // ticket thresholds and the race filters (hit-rate sum, expected value)
-  bool DaiyoEnabled = false;    // substitute tickets (chkDaiyoEnabled)
+  TKensakuJoken Kensaku;       // the race search; the run itself takes the races it found
+  TKaimeJoken Kaime;           // bet type, style, allocation and amount, adjustment option, target horses
+  TChushutsuJoken Thresholds;  // ticket thresholds and the race filters (hit-rate sum, expected value)
+  bool DaiyoEnabled = false;   // substitute tickets (chkDaiyoEnabled)
   // Goings included: 良, 稍重, 重, 不良.
   std::array<bool, 4> BabaJotai{true, true, true, true};
   TTanshoRitsuKeisanKubun TanshoRitsuKeisanKubun = TTanshoRitsuKeisanKubun::Keisanshiki;
   // Kinds 0 and 1: the code of the chosen list name (GetTanshoRitsuKeisanCode); kind 2 uses AB値 whatever it is.
   TanshoRitsuKeisan TanshoRitsuKeisanCode = TanshoRitsuKeisan::TanshoShare;
-  twrt::FixCoef GensanKeisu;    // coefficient of adjustment 1 (x 10000)
-  twrt::FixCoef ChoseiKeisu;    // coefficient of adjustment 2 (x 10000)
+  twrt::FixCoef GensanKeisu;  // coefficient of adjustment 1 (x 10000)
+  twrt::FixCoef ChoseiKeisu;  // coefficient of adjustment 2 (x 10000)
   TShukeiTanni ShukeiTanni = TShukeiTanni::KeiNomi;
-  std::string JomeiText;        // the racecourse list's current text (column 1 of a period row); may be empty
+  std::string JomeiText;  // the racecourse list's current text (column 1 of a period row); may be empty
 
   // The win-rate source code the run uses.
   TanshoRitsuKeisan SourceCode() const;
@@ -88,16 +88,16 @@ struct TSimulationCounts {
 // The boxes of the window after a run; an empty text is a box left empty.
 struct TSimulationTotals {
   TSimulationCounts Counts;
-  std::string TotalKonyuKingaku;          // txtTotalKonyuKingaku
-  std::string TotalHaraimodoshiKingaku;   // txtTotalHaraimodoshiKingaku
-  std::string TotalTenTekichuRitsu;       // txtTotalTenTekichuRitsu
-  std::string TotalRaceTekichuRitsu;      // txtTotalRaceTekichuRitsu
-  std::string TotalShushi;                // txtTotalShushi
-  std::string TotalKaishuRitsu;           // txtTotalKaishuRitsu
-  std::string RaceCount;                  // txtRaceCount
-  std::string TekichuCount;               // txtTekichuCount
-  std::string MaxShushi, MinShushi;       // txtMaxShushi, txtMinShushi (empty with 計のみ)
-  std::string MaxRuikei, MinRuikei;       // txtMaxRuikei, txtMinRuikei (empty with 計のみ)
+  std::string TotalKonyuKingaku;         // txtTotalKonyuKingaku
+  std::string TotalHaraimodoshiKingaku;  // txtTotalHaraimodoshiKingaku
+  std::string TotalTenTekichuRitsu;      // txtTotalTenTekichuRitsu
+  std::string TotalRaceTekichuRitsu;     // txtTotalRaceTekichuRitsu
+  std::string TotalShushi;               // txtTotalShushi
+  std::string TotalKaishuRitsu;          // txtTotalKaishuRitsu
+  std::string RaceCount;                 // txtRaceCount
+  std::string TekichuCount;              // txtTekichuCount
+  std::string MaxShushi, MinShushi;      // txtMaxShushi, txtMinShushi (empty with 計のみ)
+  std::string MaxRuikei, MinRuikei;      // txtMaxRuikei, txtMinRuikei (empty with 計のみ)
 };
 
 // What the window gives the run: the progress bar, the Cancel button and the grid.

@@ -18,14 +18,14 @@ struct TSimulationGridRow {
 
 // The texts of the total boxes after a run that came to its end (an empty text leaves its box empty).
 struct TSimulationGridTotals {
-  std::string KonyuKingaku;         // txtTotalKonyuKingaku, under 購入金額
-  std::string HaraimodoshiKingaku;  // txtTotalHaraimodoshiKingaku, under 配当金
-  std::string TenTekichuRitsu;      // txtTotalTenTekichuRitsu, under 点的中率
-  std::string RaceTekichuRitsu;     // txtTotalRaceTekichuRitsu, under レース的中率
-  std::string Shushi;               // txtTotalShushi, under 収支
-  std::string KaishuRitsu;          // txtTotalKaishuRitsu
-  std::string RaceCount;            // txtRaceCount
-  std::string TekichuCount;         // txtTekichuCount
+  std::string KonyuKingaku;                                // txtTotalKonyuKingaku, under 購入金額
+  std::string HaraimodoshiKingaku;                         // txtTotalHaraimodoshiKingaku, under 配当金
+  std::string TenTekichuRitsu;                             // txtTotalTenTekichuRitsu, under 点的中率
+  std::string RaceTekichuRitsu;                            // txtTotalRaceTekichuRitsu, under レース的中率
+  std::string Shushi;                                      // txtTotalShushi, under 収支
+  std::string KaishuRitsu;                                 // txtTotalKaishuRitsu
+  std::string RaceCount;                                   // txtRaceCount
+  std::string TekichuCount;                                // txtTekichuCount
   std::string MaxShushi, MinShushi, MaxRuikei, MinRuikei;  // empty with the tally unit 計のみ
   bool operator==(const TSimulationGridTotals&) const = default;
 };

@@ -47,8 +47,8 @@ constexpr const char* kKensakuProcess = "馬券購入シミュレーション - 
 constexpr const char* kKikanProcess = "馬券購入シミュレーション - 日付条件チェック";
 constexpr const char* kJokenFilter = "条件ファイル（*.sim） (*.sim)";
 constexpr int kColumnWidths[11] = {70, 40, 40, 136, 32, 80, 72, 58, 80, 72, 78};
-constexpr const char* kColumns[11] = {"日付", "場名", "レース", "買い目", "的中", "購入金額",
-                                      "配当金", "点的中率", "レース的中率", "収支", "累計"};
+constexpr const char* kColumns[11] = {"日付",   "場名",     "レース",       "買い目", "的中", "購入金額",
+                                      "配当金", "点的中率", "レース的中率", "収支",   "累計"};
 constexpr int kDefaultHeight = 680;
 constexpr int kDefaultWidth = 1000;
 constexpr int kIndicatorWidth = 176;
@@ -62,12 +62,16 @@ void FillBox(QComboBox& box, Fill&& fill) {
   fill(list);
   twrt::setComboList(box, list);
 }
-void FillAreaList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillTohyoAreaCombo(t); }); }
+void FillAreaList(QComboBox& l) {
+  FillBox(l, [](TComboList& t) { TRaceCombo::FillTohyoAreaCombo(t); });
+}
 void FillJomeiItems(const QComboBox& area, QComboBox& l, std::span<std::string> codes) {
   const std::string areaText = area.currentText().toStdString();
   FillBox(l, [&](TComboList& t) { TRaceCombo::FillJomeiCombo(areaText, t, codes); });
 }
-void FillTrackList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillTrackCombo(t); }); }
+void FillTrackList(QComboBox& l) {
+  FillBox(l, [](TComboList& t) { TRaceCombo::FillTrackCombo(t); });
+}
 void FillShubetsuList(QComboBox& l, std::span<uint8_t> codes) {
   FillBox(l, [&](TComboList& t) { TRaceCombo::FillShubetsuCombo(t, codes); });
 }
@@ -77,9 +81,15 @@ void FillJokenList(QComboBox& l, std::span<int32_t> codes) {
 void FillJuryoList(QComboBox& l, std::span<uint8_t> codes) {
   FillBox(l, [&](TComboList& t) { TRaceCombo::FillJuryoCombo(t, codes); });
 }
-void FillKakeshikiList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillKakeshikiCombo(t); }); }
-void FillShareList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillShareRitsuCombo(t); }); }
-void FillFernlockList(QComboBox& l) { FillBox(l, [](TComboList& t) { TRaceCombo::FillKakuritsuCombo(t); }); }
+void FillKakeshikiList(QComboBox& l) {
+  FillBox(l, [](TComboList& t) { TRaceCombo::FillKakeshikiCombo(t); });
+}
+void FillShareList(QComboBox& l) {
+  FillBox(l, [](TComboList& t) { TRaceCombo::FillShareRitsuCombo(t); });
+}
+void FillFernlockList(QComboBox& l) {
+  FillBox(l, [](TComboList& t) { TRaceCombo::FillKakuritsuCombo(t); });
+}
 
 TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength, TNumKeys keys, int width = 44) {
   auto* e = new TRightEdit(keys, parent);
@@ -119,8 +129,8 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* text) {
 }
 
 // A radio group: a titled box of radio buttons named <name>0, <name>1, …, exclusive through `group`.
-QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* title,
-                         std::initializer_list<const char*> items, QButtonGroup*& group, bool vertical) {
+QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* title, std::initializer_list<const char*> items,
+                         QButtonGroup*& group, bool vertical) {
   auto* box = new QGroupBox(qstr(title), parent);
   box->setObjectName(name);
   QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(box)) : new QHBoxLayout(box);
@@ -343,13 +353,14 @@ void TfrmBakenSimulation::BuildControls() {
   rgrShukeiTanni = NewRadioGroup(grpKingakuHaibun, "rgrShukeiTanni", "集計単位", {"計のみ", "ﾚｰｽ毎", "日毎", "月毎"},
                                  grpShukeiTanni_, false);
   a->addWidget(rgrShukeiTanni);
-  rgrTekichuRitsuChoseiOption =
-      NewRadioGroup(grpKingakuHaibun, "rgrTekichuRitsuChoseiOption", "的中率調整オプション",
-                    {"使用しない", "平均的中率×　　　　を誤差として的中率から減算", "的中率×　　　　を誤差補正した的中率として扱う"},
-                    grpChoseiOption_, true);
+  rgrTekichuRitsuChoseiOption = NewRadioGroup(
+      grpKingakuHaibun, "rgrTekichuRitsuChoseiOption", "的中率調整オプション",
+      {"使用しない", "平均的中率×　　　　を誤差として的中率から減算", "的中率×　　　　を誤差補正した的中率として扱う"},
+      grpChoseiOption_, true);
   edtTekichuRitsuGensanKeisu = NewEdit(grpChoseiOption_->button(1), "edtTekichuRitsuGensanKeisu", 4, K::SignedDecimal);
   edtTekichuRitsuChoseiKeisu = NewEdit(grpChoseiOption_->button(2), "edtTekichuRitsuChoseiKeisu", 4, K::Any);
-  for (int i : {1, 2}) grpChoseiOption_->button(i)->setMinimumHeight(edtTekichuRitsuGensanKeisu->sizeHint().height() + 2);
+  for (int i : {1, 2})
+    grpChoseiOption_->button(i)->setMinimumHeight(edtTekichuRitsuGensanKeisu->sizeHint().height() + 2);
   a->addWidget(rgrTekichuRitsuChoseiOption);
   right->addWidget(grpKingakuHaibun);
 
@@ -383,7 +394,8 @@ void TfrmBakenSimulation::BuildControls() {
     txtTotalKaishuRitsu = NewText(this, "txtTotalKaishuRitsu", 80);
     txtRaceCount = NewText(this, "txtRaceCount", 70);
     txtTekichuCount = NewText(this, "txtTekichuCount", 70);
-    for (auto [caption, text] : {std::pair{"回収率：", txtTotalKaishuRitsu}, {"対象レース数：", txtRaceCount},
+    for (auto [caption, text] : {std::pair{"回収率：", txtTotalKaishuRitsu},
+                                 {"対象レース数：", txtRaceCount},
                                  {"的中レース数：", txtTekichuCount}}) {
       h->addWidget(NewLabel(this, caption));
       h->addWidget(text);
@@ -420,8 +432,10 @@ void TfrmBakenSimulation::BuildControls() {
     txtMinShushi = NewText(this, "txtMinShushi", 100);
     txtMaxRuikei = NewText(this, "txtMaxRuikei", 100);
     txtMinRuikei = NewText(this, "txtMinRuikei", 100);
-    for (auto [caption, text] : {std::pair{"最大収支：", txtMaxShushi}, {"最小収支：", txtMinShushi},
-                                 {"最大累計：", txtMaxRuikei}, {"最小累計：", txtMinRuikei}}) {
+    for (auto [caption, text] : {std::pair{"最大収支：", txtMaxShushi},
+                                 {"最小収支：", txtMinShushi},
+                                 {"最大累計：", txtMaxRuikei},
+                                 {"最小累計：", txtMinRuikei}}) {
       h->addWidget(NewLabel(this, caption));
       h->addWidget(text);
     }
@@ -466,8 +480,8 @@ void TfrmBakenSimulation::BuildControls() {
   connect(chkKyoriRange, &QCheckBox::clicked, this, &TfrmBakenSimulation::chkKyoriRangeClick);
   connect(chkTosuRange, &QCheckBox::clicked, this, &TfrmBakenSimulation::chkTosuRangeClick);
   connect(cboTohyoArea, &QComboBox::currentIndexChanged, this, &TfrmBakenSimulation::cboTohyoAreaChange);
-  for (QWidget* e : std::initializer_list<QWidget*>{edtKyori1, edtKyori2, edtTosu1, edtTosu2, edtRaceNo1,
-                                                    edtRaceNo2, edtHaibunKingaku})
+  for (QWidget* e : std::initializer_list<QWidget*>{edtKyori1, edtKyori2, edtTosu1, edtTosu2, edtRaceNo1, edtRaceNo2,
+                                                    edtHaibunKingaku})
     e->installEventFilter(this);
 }
 
@@ -748,14 +762,22 @@ bool TfrmBakenSimulation::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmBakenSimulation::EditExit(QObject* edit) {
   TSimulationCheck c;
-  if (edit == edtKyori1) c = CheckKyori(Text(edtKyori1), "edtKyori1");
-  else if (edit == edtKyori2) c = CheckKyori(Text(edtKyori2), "edtKyori2");
-  else if (edit == edtTosu1) c = CheckTosu(Text(edtTosu1), "edtTosu1");
-  else if (edit == edtTosu2) c = CheckTosu(Text(edtTosu2), "edtTosu2");
-  else if (edit == edtRaceNo1) c = CheckRaceNo1(Text(edtRaceNo1));
-  else if (edit == edtRaceNo2) c = CheckRaceNo2(Text(edtRaceNo2));
-  else if (edit == edtHaibunKingaku) c = CheckHaibunKingaku(Text(edtHaibunKingaku));
-  else return;
+  if (edit == edtKyori1)
+    c = CheckKyori(Text(edtKyori1), "edtKyori1");
+  else if (edit == edtKyori2)
+    c = CheckKyori(Text(edtKyori2), "edtKyori2");
+  else if (edit == edtTosu1)
+    c = CheckTosu(Text(edtTosu1), "edtTosu1");
+  else if (edit == edtTosu2)
+    c = CheckTosu(Text(edtTosu2), "edtTosu2");
+  else if (edit == edtRaceNo1)
+    c = CheckRaceNo1(Text(edtRaceNo1));
+  else if (edit == edtRaceNo2)
+    c = CheckRaceNo2(Text(edtRaceNo2));
+  else if (edit == edtHaibunKingaku)
+    c = CheckHaibunKingaku(Text(edtHaibunKingaku));
+  else
+    return;
   Report(c, kKensakuProcess);
 }
 
@@ -816,7 +838,8 @@ void TfrmBakenSimulation::btnCloseClick() {
 
 void TfrmBakenSimulation::btnSaveJokenClick() {
   const std::string folder = Config ? Config->AppPath + "/SimulationJoken" : std::string();
-  std::optional<std::string> path = twrt::dialogs().saveFileName(btnSaveJoken->text().toStdString(), folder, kJokenFilter);
+  std::optional<std::string> path =
+      twrt::dialogs().saveFileName(btnSaveJoken->text().toStdString(), folder, kJokenFilter);
   if (!path || path->empty()) return;
   if (std::filesystem::path(*path).extension().empty()) *path += ".sim";
   EntryToJoken(ReadEntry(), *joken_);

@@ -108,8 +108,8 @@ class TfrmBakenSimulation : public QWidget, public TConfigChangeAware {
   // Results
   QTableWidget* grdSimulation;
   QWidget* pnlTotal;
-  QLineEdit *txtTotalKonyuKingaku, *txtTotalHaraimodoshiKingaku, *txtTotalTenTekichuRitsu,
-      *txtTotalRaceTekichuRitsu, *txtTotalShushi;
+  QLineEdit *txtTotalKonyuKingaku, *txtTotalHaraimodoshiKingaku, *txtTotalTenTekichuRitsu, *txtTotalRaceTekichuRitsu,
+      *txtTotalShushi;
   QLineEdit *txtTotalKaishuRitsu, *txtRaceCount, *txtTekichuCount;
   QLineEdit *txtMaxShushi, *txtMinShushi, *txtMaxRuikei, *txtMinRuikei;
   // Bottom

@@ -99,7 +99,8 @@ TEST_F(MainWindowFixture, SimulationAndAutomaticModeExcludeEachOther) {
   EXPECT_EQ(main->mdiArea()->subWindowList()[0]->pos(), QPoint(0, 0));
   trigger("actBakenSimulationShow");
   EXPECT_TRUE(logged("[メインフォーム] 「馬券購入シミュレーション」起動"));
-  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"馬券シミュレーション画面を起動するには自動運転画面を閉じてください。"});
+  EXPECT_EQ(dialogs.texts(),
+            std::vector<std::string>{"馬券シミュレーション画面を起動するには自動運転画面を閉じてください。"});
   EXPECT_EQ(dialogs.prompts[0].type, MsgType::Error);
   EXPECT_EQ(children(), 1);
 
@@ -140,7 +141,8 @@ TEST_F(MainWindowFixture, BroadcastReachesTheWorkingWindows) {
 TEST_F(MainWindowFixture, MenusHoldTheActionsInOrder) {
   QStringList top;
   for (QAction* a : main->menuBar()->actions()) top << a->text();
-  EXPECT_EQ(top, (QStringList{"ファイル(&F)", "スタート(&S)", "データ(&D)", "ツール(&T)", "ウィンドウ(&W)", "ヘルプ(&H)"}));
+  EXPECT_EQ(top,
+            (QStringList{"ファイル(&F)", "スタート(&S)", "データ(&D)", "ツール(&T)", "ウィンドウ(&W)", "ヘルプ(&H)"}));
   QStringList tools;
   for (QAction* a : main->findChild<QMenu*>("mnuTool")->actions()) tools << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(tools, (QStringList{"JV-Linkのプロパティ(&V)", "UmaConnのプロパティ(&X)", "-", "JV-Linkキャッシュ削除(&Y)",
@@ -232,12 +234,13 @@ TEST_F(MainWindowFixture, CompactionFailureLeavesTheOthersAndReopensEverything) 
   db::setCompactHookForTest(nullptr);
   EXPECT_TRUE(logged("[メインフォーム] 「DB最適化」起動"));
   ASSERT_EQ(dialogs.prompts.size(), 2u);
-  EXPECT_EQ(dialogs.prompts[1].text, "データベースの最適化に失敗しました\r\n\r\nデータベース : " + home.appFile("db/code.db"));
+  EXPECT_EQ(dialogs.prompts[1].text,
+            "データベースの最適化に失敗しました\r\n\r\nデータベース : " + home.appFile("db/code.db"));
   EXPECT_EQ(renames, 2);
-  EXPECT_NE(fs::last_write_time(home.appFile("db/race.db")), raceTime);     // compacted
+  EXPECT_NE(fs::last_write_time(home.appFile("db/race.db")), raceTime);      // compacted
   EXPECT_EQ(fs::last_write_time(home.appFile("db/racese.db")), raceseTime);  // never reached
-  for (auto* con : {&dmdHL->conRace, &dmdHL->conRacese, &dmdHL->conCode, &dmdHL->conSokuhoRace,
-                    &dmdHL->conSokuhoRacese})
+  for (auto* con :
+       {&dmdHL->conRace, &dmdHL->conRacese, &dmdHL->conCode, &dmdHL->conSokuhoRace, &dmdHL->conSokuhoRacese})
     EXPECT_TRUE(con->connected()) << con->name();
 }
 
@@ -277,8 +280,8 @@ TEST_F(MainWindowFixture, CacheDeletionEmptiesDataAndCacheAndNeverFollowsALink) 
   dialogs.answer(MsgResult::Yes);
   trigger("actJVDeleteCache");
   ASSERT_EQ(dialogs.prompts.size(), 2u);
-  EXPECT_EQ(dialogs.prompts[0].text, "JV-Linkのキャッシュファイルを全て削除します。\r\nよろしいですか？\r\n\r\n" +
-                                         fs::canonical(save).string());
+  EXPECT_EQ(dialogs.prompts[0].text,
+            "JV-Linkのキャッシュファイルを全て削除します。\r\nよろしいですか？\r\n\r\n" + fs::canonical(save).string());
   EXPECT_EQ(dialogs.prompts[1].text, "JV-Linkキャッシュファイルの削除完了");
   EXPECT_TRUE(fs::is_empty(save + "/data"));
   EXPECT_TRUE(fs::is_empty(save + "/cache"));
@@ -351,11 +354,13 @@ TEST_F(SimulationActionTest, RefusedWhileTheAutomaticModeIsOpen) {
   trigger("actAutoHandleShow");
   ASSERT_TRUE(IsFormOpen("frmAutoHandle"));
   trigger("actBakenSimulationShow");
-  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"馬券シミュレーション画面を起動するには自動運転画面を閉じてください。"});
+  EXPECT_EQ(dialogs.texts(),
+            std::vector<std::string>{"馬券シミュレーション画面を起動するには自動運転画面を閉じてください。"});
   EXPECT_EQ(dialogs.prompts[0].type, MsgType::Error);
   EXPECT_EQ(simulation(), nullptr);
   bool logged = false;
-  for (const auto& l : ErrorLog->lines()) logged |= l.find("[メインフォーム] 「馬券購入シミュレーション」起動") != std::string::npos;
+  for (const auto& l : ErrorLog->lines())
+    logged |= l.find("[メインフォーム] 「馬券購入シミュレーション」起動") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
@@ -440,6 +445,5 @@ TEST_F(MainWindowFixture, RecordDeletionOpensModallyFromNoMenu) {
   EXPECT_TRUE(main->Act("actDeleteRecord")->shortcut().isEmpty());
   for (QAction* item : main->findChildren<QAction*>())
     EXPECT_NE(item->property("action").toString(), "actDeleteRecord") << item->objectName().toStdString();
-  for (QToolButton* b : main->findChildren<QToolButton*>())
-    EXPECT_NE(b->defaultAction(), main->Act("actDeleteRecord"));
+  for (QToolButton* b : main->findChildren<QToolButton*>()) EXPECT_NE(b->defaultAction(), main->Act("actDeleteRecord"));
 }

@@ -288,9 +288,9 @@ TEST(DeleteOldFiles, DeletesByNameDateAndLeavesTheRestAlone) {
   touch("Sokuho/202301010/WE.dat");  // 9 characters: stays
   touch("keep/WE.dat");
   fs::create_directory_symlink(app + "/keep", app + "/Sokuho/20200101");  // old link: removed, target stays
-  touch("Sokuho/20200102");                                                // old plain file: stays
-  fs::create_symlink(app + "/keep/WE.dat", app + "/Sokuho/20200103");      // link to a file: stays
-  touch("Log/Log20200101.txt");                                            // old, but the log in use: stays
+  touch("Sokuho/20200102");                                               // old plain file: stays
+  fs::create_symlink(app + "/keep/WE.dat", app + "/Sokuho/20200103");     // link to a file: stays
+  touch("Log/Log20200101.txt");                                           // old, but the log in use: stays
 
   DeleteOldFiles(app, Date{2024, 1, 15}, 7, 14, app + "/Log/Log20200101.txt");
 

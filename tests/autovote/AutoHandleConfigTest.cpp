@@ -180,7 +180,7 @@ TEST_F(AutoHandleConfigTest, EveryKeyRoundTrips) {
   EXPECT_TRUE(c.DaiyoEnabled8);
   EXPECT_EQ(c.MailTo, "値40 x");
   EXPECT_EQ(c.MailSmtpPort, 1000 + static_cast<int>(std::size(kRows)));  // the last key
-  EXPECT_EQ(c.SmtpPort(), c.MailSmtpPort);  // MailSmtp is on
+  EXPECT_EQ(c.SmtpPort(), c.MailSmtpPort);                               // MailSmtp is on
   std::filesystem::remove(iniPath());
   c.SaveToFile();
   EXPECT_EQ(readFile(iniPath()), text);

@@ -129,17 +129,39 @@ TEST(AutoHandleOptionCheck, Table) {
        "edtTekichuHanteiStart"},
       {"TekichuHanteiSpan 60", [](auto& in) { in.TekichuHanteiSpan = "60"; }, kTekichuHantei, "基本設定",
        "edtTekichuHanteiSpan"},
-      {"the times before the mail", [](auto& in) { in.ShoriTimeSS = "99"; in.MailEnabled = true; in.MailServer = ""; },
+      {"the times before the mail",
+       [](auto& in) {
+         in.ShoriTimeSS = "99";
+         in.MailEnabled = true;
+         in.MailServer = "";
+       },
        kShoriTime, "基本設定", "edtShoriTimeSS"},
       {"a pasted negative retry count", [](auto& in) { in.TohyoRetryCount = "-1"; }, "入力値が不正です", "基本設定",
        "edtTohyoRetryCount"},
-      {"mail on, empty server", [](auto& in) { in.MailEnabled = true; in.MailServer = ""; }, kNoServer, "メール設定",
-       "edtMailServer"},
-      {"mail on, empty sender", [](auto& in) { in.MailEnabled = true; in.MailFrom = ""; }, kNoFrom, "メール設定",
-       "edtMailFrom"},
-      {"mail on, empty recipient", [](auto& in) { in.MailEnabled = true; in.MailTo = ""; }, kNoTo, "メール設定",
-       "edtMailTo"},
-      {"mail off, empty server", [](auto& in) { in.MailServer = ""; in.MailFrom = ""; }, nullptr, "", ""},
+      {"mail on, empty server",
+       [](auto& in) {
+         in.MailEnabled = true;
+         in.MailServer = "";
+       },
+       kNoServer, "メール設定", "edtMailServer"},
+      {"mail on, empty sender",
+       [](auto& in) {
+         in.MailEnabled = true;
+         in.MailFrom = "";
+       },
+       kNoFrom, "メール設定", "edtMailFrom"},
+      {"mail on, empty recipient",
+       [](auto& in) {
+         in.MailEnabled = true;
+         in.MailTo = "";
+       },
+       kNoTo, "メール設定", "edtMailTo"},
+      {"mail off, empty server",
+       [](auto& in) {
+         in.MailServer = "";
+         in.MailFrom = "";
+       },
+       nullptr, "", ""},
       {"results added without content",
        [](auto& in) {
          in.MailEnabled = true;
@@ -173,13 +195,30 @@ TEST(AutoHandleOptionCheck, Table) {
          in.MailSeisekiInfoPay = in.MailSeisekiInfoChakujun = false;
        },
        nullptr, "", ""},
-      {"mail off, advanced on, empty port", [](auto& in) { in.MailSmtp = true; in.MailSmtpPort = ""; }, kNoPort,
-       "メール設定", "edtMailSmtpPort"},
-      {"mail off, advanced on, port 0", [](auto& in) { in.MailSmtp = true; in.MailSmtpPort = "0"; }, kPortRange,
-       "メール設定", "edtMailSmtpPort"},
-      {"mail off, advanced on, port 70000", [](auto& in) { in.MailSmtp = true; in.MailSmtpPort = "70000"; }, kPortRange,
-       "メール設定", "edtMailSmtpPort"},
-      {"advanced on, port 65535", [](auto& in) { in.MailSmtp = true; in.MailSmtpPort = "65535"; }, nullptr, "", ""},
+      {"mail off, advanced on, empty port",
+       [](auto& in) {
+         in.MailSmtp = true;
+         in.MailSmtpPort = "";
+       },
+       kNoPort, "メール設定", "edtMailSmtpPort"},
+      {"mail off, advanced on, port 0",
+       [](auto& in) {
+         in.MailSmtp = true;
+         in.MailSmtpPort = "0";
+       },
+       kPortRange, "メール設定", "edtMailSmtpPort"},
+      {"mail off, advanced on, port 70000",
+       [](auto& in) {
+         in.MailSmtp = true;
+         in.MailSmtpPort = "70000";
+       },
+       kPortRange, "メール設定", "edtMailSmtpPort"},
+      {"advanced on, port 65535",
+       [](auto& in) {
+         in.MailSmtp = true;
+         in.MailSmtpPort = "65535";
+       },
+       nullptr, "", ""},
       {"advanced off, port 0", [](auto& in) { in.MailSmtpPort = "0"; }, nullptr, "", ""},
   };
   for (const auto& c : cases) {
@@ -200,8 +239,8 @@ TEST(AutoHandleOptionCheck, MailTestPort) {
     const char* port;
     int result;
     int32_t expected;
-  } cases[] = {{false, "587", 0, 25},     {false, "", 0, 25},         {true, "587", 0, 587}, {true, "abc", 0, 25},
-               {true, "", -900, 25},      {true, "0", -900, 25},      {true, "65536", -900, 25}};
+  } cases[] = {{false, "587", 0, 25}, {false, "", 0, 25},    {true, "587", 0, 587},    {true, "abc", 0, 25},
+               {true, "", -900, 25},  {true, "0", -900, 25}, {true, "65536", -900, 25}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.port) + (c.smtp ? " advanced" : ""));
     TAutoHandleOptionInput in = Valid();

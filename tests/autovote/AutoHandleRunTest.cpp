@@ -58,7 +58,9 @@ struct AutoHandleRunTest : ::testing::Test {
   std::string dayFile(const std::string& name) const { return readFile(run->DayFolder + "/" + name); }
   const Lines& logLines() const { return run->AutoLog.Lines(); }
   // The lines of the screen log from `from` on.
-  Lines logFrom(std::size_t from) const { return Lines(logLines().begin() + static_cast<long>(from), logLines().end()); }
+  Lines logFrom(std::size_t from) const {
+    return Lines(logLines().begin() + static_cast<long>(from), logLines().end());
+  }
 };
 
 const std::string kIndent(9, ' ');
@@ -104,9 +106,9 @@ TEST_F(AutoHandleRunTest, KaimeListOfOneRaceAndCondition) {
   EXPECT_EQ(run->TestModeList, (Lines{kEq32, "中山11Rの買い目", kEq32, "", umaren, wide + "[*]"}));
   EXPECT_EQ(run->TestModeCount, 2);
   EXPECT_EQ(run->TestModeKingaku, 300);
-  EXPECT_EQ(logLines(), (Lines{kStamp + kEq40, kStamp + "中山11Rの買い目", kStamp + kEq40,
-                               kStamp + " 賭式   買い目         金額", kStamp + std::string(28, '-'),
-                               kIndent + " " + umaren + " ", kIndent + " " + wide + " [代]"}));
+  EXPECT_EQ(logLines(),
+            (Lines{kStamp + kEq40, kStamp + "中山11Rの買い目", kStamp + kEq40, kStamp + " 賭式   買い目         金額",
+                   kStamp + std::string(28, '-'), kIndent + " " + umaren + " ", kIndent + " " + wide + " [代]"}));
 
   // A second condition of the race adds to the test-mode list without a second heading; in a simulation the
   // screen log also gets the result lines.
@@ -131,8 +133,8 @@ TEST_F(AutoHandleRunTest, KaimeListReplacesAnOlderFile) {
   writeFile(run->DayFolder + "/Auto240107_中山11R_3.txt", std::string(5000, 'x'));
   run->OutputKaimeList("06", 11, 3, Kakeshiki::Tansho);
   EXPECT_EQ(dayFile("Auto240107_中山11R_3.txt"),
-            wholeFile({kEq32, "中山11Rの買い目", kEq32, "", "条件No. = 3", "賭式 = 単勝", "", "単勝   6             500円",
-                       "", "合計件数：1    購入金額：500円"}));
+            wholeFile({kEq32, "中山11Rの買い目", kEq32, "", "条件No. = 3", "賭式 = 単勝", "",
+                       "単勝   6             500円", "", "合計件数：1    購入金額：500円"}));
 }
 
 TEST_F(AutoHandleRunTest, ListThatCannotBeWrittenReachesTheCaller) {
@@ -155,12 +157,10 @@ TEST_F(AutoHandleRunTest, ListThatCannotBeWrittenReachesTheCaller) {
 TEST_F(AutoHandleRunTest, TohyoListOfAJraAccount) {
   run->TohyoKaime.SetMatomeCount(100);
   for (int partner : {1, 5, 7})
-    ASSERT_EQ(run->TohyoKaime.AddMatomeJRA(
-                  jraLine('0', Kakeshiki::Umaren, {3}, {partner}, {}, 1)), 0);
+    ASSERT_EQ(run->TohyoKaime.AddMatomeJRA(jraLine('0', Kakeshiki::Umaren, {3}, {partner}, {}, 1)), 0);
   ASSERT_EQ(run->TohyoKaime.AddMatomeJRA(jraLine('0', Kakeshiki::Tansho, {6}, {}, {}, 2)), 0);
   for (int partner : {3, 7, 9})
-    ASSERT_EQ(run->TohyoKaime.AddMatomeJRA(
-                  jraLine('0', Kakeshiki::Sanrentan, {1}, {2}, {partner}, 1)), 0);
+    ASSERT_EQ(run->TohyoKaime.AddMatomeJRA(jraLine('0', Kakeshiki::Sanrentan, {1}, {2}, {partner}, 1)), 0);
   ASSERT_EQ(run->TohyoKaime.MatomeLines().size(), 3u);
   run->TestModeList = {"前のレース"};
   run->TestModeCount = 5;
@@ -185,8 +185,7 @@ TEST_F(AutoHandleRunTest, TohyoListOfALocalAccount) {
   for (int partner : {1, 5, 7})
     ASSERT_EQ(run->TohyoKaime.AddMatomeNAR(narLine(NarKakeshiki::Umaren, '0', {3}, {partner}, {}, 1)), 0);
   for (int partner : {3, 16})
-    ASSERT_EQ(run->TohyoKaime.AddMatomeNAR(
-                  narLine(NarKakeshiki::Sanrentan, '0', {1}, {2}, {partner}, 2)), 0);
+    ASSERT_EQ(run->TohyoKaime.AddMatomeNAR(narLine(NarKakeshiki::Sanrentan, '0', {1}, {2}, {partner}, 2)), 0);
   run->RunMode = AutoRunMode::Simulation;
   run->OutputTohyoList("44", 11, 1);
   EXPECT_EQ(run->TestModeList, (Lines{kEq32, "大井11Rの買い目", kEq32, "", " 馬連  流し   100円 3-1,5,7  ",
@@ -214,8 +213,14 @@ TEST_F(AutoHandleRunTest, TohyoListHooksAndTestModeMail) {
     run->TestMode = c.testMode;
     run->AutoConfig.MailEnabled = c.mail;
     run->OutputTohyoList("06", 9, 2);
-    const Lines list{kEq32, "中山9Rの買い目", kEq32, "", " 単勝   6            100円  ",
-                     " 単勝→馬単 代用馬券適用買い目有り", "", "合計件数：1    購入金額：100円"};
+    const Lines list{kEq32,
+                     "中山9Rの買い目",
+                     kEq32,
+                     "",
+                     " 単勝   6            100円  ",
+                     " 単勝→馬単 代用馬券適用買い目有り",
+                     "",
+                     "合計件数：1    購入金額：100円"};
     EXPECT_EQ(run->TestModeList, list);
     ASSERT_EQ(mails.size(), c.mails);
     if (c.mails) {
@@ -253,8 +258,7 @@ TEST_F(AutoHandleRunTest, IpatKaimeListText) {
     std::string expected;
   };
   const Case cases[] = {
-      {0, u"0000",
-       "馬連　03-11 (200)円 ○\r\n３連単流し01>02>03,07,09 (100)円 ○\r\n枠連　流し02-05,07 (300)円 ○\r\n"},
+      {0, u"0000", "馬連　03-11 (200)円 ○\r\n３連単流し01>02>03,07,09 (100)円 ○\r\n枠連　流し02-05,07 (300)円 ○\r\n"},
       {1, u"0000", "馬連　03-11 (200) ○\r\n３連単流し01>02>03,07,09 (100) ○\r\n枠連　流し02-05,07 (300) ○\r\n"},
       {0, u"1", "馬連　03-11 (200)円 ×\r\n３連単流し01>02>03,07,09 (100)円 ×\r\n枠連　流し02-05,07 (300)円 ×\r\n"},
       {0, u"", "馬連　03-11 (200)円 ×\r\n３連単流し01>02>03,07,09 (100)円 ×\r\n枠連　流し02-05,07 (300)円 ×\r\n"},
@@ -307,10 +311,9 @@ TEST_F(AutoHandleRunTest, RakutenKaimeListText) {
   run->InitTohyoKekka(60);
   run->TohyoKekka[0].Kekka = u"0001";
   run->AutoConfig.MailKetaKubun = 0;
-  const Lines lines{narLine(NarKakeshiki::Wakutan, '0', {2}, {7}, {}, 1),
-                    narLine(NarKakeshiki::Umaren, '1', {3}, {1, 5, 16}, {}, 2),
-                    narLine(NarKakeshiki::Sanrentan, '6', {1}, {2}, {3, 9}, 1),
-                    narLine(NarKakeshiki::Wide, '0', {4}, {12}, {}, 5)};
+  const Lines lines{
+      narLine(NarKakeshiki::Wakutan, '0', {2}, {7}, {}, 1), narLine(NarKakeshiki::Umaren, '1', {3}, {1, 5, 16}, {}, 2),
+      narLine(NarKakeshiki::Sanrentan, '6', {1}, {2}, {3, 9}, 1), narLine(NarKakeshiki::Wide, '0', {4}, {12}, {}, 5)};
   EXPECT_EQ(run->RakutenKaimeListText(lines),
             "枠単　2>7 (100)円 ○\r\n馬連　流し03-01,05,16 (200)円 ○\r\n３連単流し01>02>03,09 (100)円 ○\r\n"
             "ワイド04-12 (500)円 ×\r\n");
@@ -332,20 +335,21 @@ TEST_F(AutoHandleRunTest, KumibanText) {
     Kakeshiki k;
     const char* expected;
   };
-  for (const Case& c : {Case{Kakeshiki::Tansho, "02"}, Case{Kakeshiki::Fukusho, "02"}, Case{Kakeshiki::Wakuren, "2-7"},
-                        Case{Kakeshiki::Umaren, "02-07"}, Case{Kakeshiki::Wide, "02-07"}, Case{Kakeshiki::Umatan, "02>07"},
-                        Case{Kakeshiki::Sanrenpuku, "02-07-12"}, Case{Kakeshiki::Sanrentan, "02>07>12"},
-                        Case{Kakeshiki::None, ""}, Case{Kakeshiki::NarWakutan, ""}})
+  for (const Case& c :
+       {Case{Kakeshiki::Tansho, "02"}, Case{Kakeshiki::Fukusho, "02"}, Case{Kakeshiki::Wakuren, "2-7"},
+        Case{Kakeshiki::Umaren, "02-07"}, Case{Kakeshiki::Wide, "02-07"}, Case{Kakeshiki::Umatan, "02>07"},
+        Case{Kakeshiki::Sanrenpuku, "02-07-12"}, Case{Kakeshiki::Sanrentan, "02>07>12"}, Case{Kakeshiki::None, ""},
+        Case{Kakeshiki::NarWakutan, ""}})
     EXPECT_EQ(TAutoHandleRun::KumibanText(c.k, 2, 7, 12), c.expected) << CodeOf(c.k);
   struct NarCase {
     NarKakeshiki k;
     const char* expected;
   };
-  for (const NarCase& c :
-       {NarCase{NarKakeshiki::Tansho, "02"}, NarCase{NarKakeshiki::Fukusho, "02"}, NarCase{NarKakeshiki::Wakuren, "2-7"},
-        NarCase{NarKakeshiki::Wakutan, "2>7"}, NarCase{NarKakeshiki::Umaren, "02-07"}, NarCase{NarKakeshiki::Umatan, "02>07"},
-        NarCase{NarKakeshiki::Wide, "02-07"}, NarCase{NarKakeshiki::Sanrenpuku, "02-07-12"},
-        NarCase{NarKakeshiki::Sanrentan, "02>07>12"}, NarCase{NarKakeshiki::None, ""}})
+  for (const NarCase& c : {NarCase{NarKakeshiki::Tansho, "02"}, NarCase{NarKakeshiki::Fukusho, "02"},
+                           NarCase{NarKakeshiki::Wakuren, "2-7"}, NarCase{NarKakeshiki::Wakutan, "2>7"},
+                           NarCase{NarKakeshiki::Umaren, "02-07"}, NarCase{NarKakeshiki::Umatan, "02>07"},
+                           NarCase{NarKakeshiki::Wide, "02-07"}, NarCase{NarKakeshiki::Sanrenpuku, "02-07-12"},
+                           NarCase{NarKakeshiki::Sanrentan, "02>07>12"}, NarCase{NarKakeshiki::None, ""}})
     EXPECT_EQ(TAutoHandleRun::KumibanText(c.k, 2, 7, 12), c.expected) << CodeOf(c.k);
 }
 

@@ -115,22 +115,64 @@ TEST(IpatRowsCheck, Table) {
       {"one full row in use", [](Rows& r) { r[1] = Full("二", true); }, nullptr, 0, TIpatField::None, 2},
       {"a full row not in use", [](Rows& r) { r[1] = Full("二"); }, nullptr, 0, TIpatField::None, 0},
       {"a name only counts as empty", [](Rows& r) { r[0].Name = "名前だけ"; }, nullptr, 0, TIpatField::None, 0},
-      {"7-character INET-ID on an unused row", [](Rows& r) { r[2] = Full("三"); r[2].InetID = "ABC1234"; }, kInetID, 3,
-       TIpatField::InetID, 0},
-      {"9-character INET-ID", [](Rows& r) { r[0] = Full("一", true); r[0].InetID = "ABCD12345"; }, kInetID, 1,
-       TIpatField::InetID, 0},
-      {"加入者番号 of 7", [](Rows& r) { r[4] = Full("五"); r[4].KanyushaNo = "1234567"; }, kKanyusha, 5,
-       TIpatField::KanyushaNo, 0},
-      {"暗証番号 of 3", [](Rows& r) { r[0] = Full("一"); r[0].AnshoNo = "111"; }, kAnsho, 1, TIpatField::AnshoNo, 0},
-      {"P-ARS番号 of 5", [](Rows& r) { r[0] = Full("一"); r[0].ParsNo = "22222"; }, kPars, 1, TIpatField::ParsNo, 0},
+      {"7-character INET-ID on an unused row",
+       [](Rows& r) {
+         r[2] = Full("三");
+         r[2].InetID = "ABC1234";
+       },
+       kInetID, 3, TIpatField::InetID, 0},
+      {"9-character INET-ID",
+       [](Rows& r) {
+         r[0] = Full("一", true);
+         r[0].InetID = "ABCD12345";
+       },
+       kInetID, 1, TIpatField::InetID, 0},
+      {"加入者番号 of 7",
+       [](Rows& r) {
+         r[4] = Full("五");
+         r[4].KanyushaNo = "1234567";
+       },
+       kKanyusha, 5, TIpatField::KanyushaNo, 0},
+      {"暗証番号 of 3",
+       [](Rows& r) {
+         r[0] = Full("一");
+         r[0].AnshoNo = "111";
+       },
+       kAnsho, 1, TIpatField::AnshoNo, 0},
+      {"P-ARS番号 of 5",
+       [](Rows& r) {
+         r[0] = Full("一");
+         r[0].ParsNo = "22222";
+       },
+       kPars, 1, TIpatField::ParsNo, 0},
       {"only a P-ARS番号: INET-ID first", [](Rows& r) { r[3].ParsNo = "2222"; }, kInetID, 4, TIpatField::InetID, 0},
-      {"INET-ID before 暗証番号", [](Rows& r) { r[0] = Full("一"); r[0].InetID = "A"; r[0].AnshoNo = "1"; }, kInetID, 1,
-       TIpatField::InetID, 0},
-      {"characters, not bytes", [](Rows& r) { r[0] = Full("一", true); r[0].AnshoNo = "１２３４"; }, nullptr, 0,
-       TIpatField::None, 1},
-      {"the first bad row wins", [](Rows& r) { r[1] = Full("二"); r[1].ParsNo = "2"; r[3] = Full("四"); r[3].InetID = "x"; },
+      {"INET-ID before 暗証番号",
+       [](Rows& r) {
+         r[0] = Full("一");
+         r[0].InetID = "A";
+         r[0].AnshoNo = "1";
+       },
+       kInetID, 1, TIpatField::InetID, 0},
+      {"characters, not bytes",
+       [](Rows& r) {
+         r[0] = Full("一", true);
+         r[0].AnshoNo = "１２３４";
+       },
+       nullptr, 0, TIpatField::None, 1},
+      {"the first bad row wins",
+       [](Rows& r) {
+         r[1] = Full("二");
+         r[1].ParsNo = "2";
+         r[3] = Full("四");
+         r[3].InetID = "x";
+       },
        kPars, 2, TIpatField::ParsNo, 0},
-      {"a chosen row without codes", [](Rows& r) { r[1] = Full("二"); r[3].Use = true; r[3].Name = "四"; },
+      {"a chosen row without codes",
+       [](Rows& r) {
+         r[1] = Full("二");
+         r[3].Use = true;
+         r[3].Name = "四";
+       },
        kIncomplete, 4, TIpatField::None, 0},
   };
   for (const auto& c : cases) {

@@ -99,7 +99,8 @@ TEST(JConvert, SjisToJisBytes) {
       {"trail below 0x40", Bytes("93 20"), Jis("22 2E")},
       {"ASCII only", "abc\r\n", "abc\r\n"},
       {"empty", "", ""},
-      {"ASCII around kanji", Sjis("a東b"), Bytes("61 " + std::string(kKanjiIn) + " 45 6C " + kRomanIn + " 62 " + kAsciiIn)},
+      {"ASCII around kanji", Sjis("a東b"),
+       Bytes("61 " + std::string(kKanjiIn) + " 45 6C " + kRomanIn + " 62 " + kAsciiIn)},
       {"two lines", Sjis("東\r\n京\r\n"),
        Bytes(std::string(kKanjiIn) + " 45 6C " + kRomanIn + " 0D 0A " + kKanjiIn + " 35 7E " + kRomanIn + " 0D 0A " +
              kAsciiIn)},
@@ -215,12 +216,29 @@ TEST(JConvert, DetectKanjiCode) {
       {"ASCII", "Report 11R\r\n", kKanjiAscii},
       {"lead as the last byte", "abc\x93", kKanjiAscii},
       {"0x80 and 0xA0 decide nothing", Bytes("80 A0 41"), kKanjiAscii},
-      {"0x07 inside", "abc\x07" "def", kKanjiBinary},
-      {"0xFF inside", "abc\xFF" "def", kKanjiBinary},
+      {"0x07 inside",
+       "abc\x07"
+       "def",
+       kKanjiBinary},
+      {"0xFF inside",
+       "abc\xFF"
+       "def",
+       kKanjiBinary},
       {"0x07 as the last byte", "abc\x07", kKanjiAscii},
-      {"0x07 after 512 bytes of ASCII", std::string(600, 'a') + "\x07" "a", kKanjiBinary},
-      {"0x07 after 512 bytes, Shift-JIS decided", "\x93\x40" + std::string(600, 'a') + "\x07" "a", kKanjiSjis},
-      {"0x07 within 512 bytes after Shift-JIS", "\x93\x40" + std::string(100, 'a') + "\x07" "a", kKanjiBinary},
+      {"0x07 after 512 bytes of ASCII",
+       std::string(600, 'a') + "\x07"
+                               "a",
+       kKanjiBinary},
+      {"0x07 after 512 bytes, Shift-JIS decided",
+       "\x93\x40" + std::string(600, 'a') +
+           "\x07"
+           "a",
+       kKanjiSjis},
+      {"0x07 within 512 bytes after Shift-JIS",
+       "\x93\x40" + std::string(100, 'a') +
+           "\x07"
+           "a",
+       kKanjiBinary},
       {"ESC $ B", Bytes("1B 24 42 45 6C 1B 28 4A"), kKanjiJis},
       {"ESC $ @", Bytes("1B 24 40 45 6C 1B 28 4A"), kKanjiJis78},
       {"ESC ( J alone", Bytes("1B 28 4A 61 62"), kKanjiAscii},

@@ -26,14 +26,17 @@ TEST(DataPath, PartsThatCannotBecomePathParts) {
     const char* year;
     const char* mmdd;
   };
-  for (Bad b : {Bad{"2024", "1301"}, Bad{"2023", "0229"}, Bad{"2024", "0100"}, Bad{"..", "0106"}, Bad{"2024", "../x"},
-                Bad{"202", "40106"}, Bad{" 024", "0106"}, Bad{"0000", "0106"}, Bad{"2024", "01/6"}, Bad{"２０２４", "0106"}}) {
+  for (Bad b :
+       {Bad{"2024", "1301"}, Bad{"2023", "0229"}, Bad{"2024", "0100"}, Bad{"..", "0106"}, Bad{"2024", "../x"},
+        Bad{"202", "40106"}, Bad{" 024", "0106"}, Bad{"0000", "0106"}, Bad{"2024", "01/6"}, Bad{"２０２４", "0106"}}) {
     EXPECT_FALSE(isYearAndDay(b.year, b.mmdd)) << b.year << " " << b.mmdd;
     EXPECT_THROW(oddsFile("/p/db/", Org::JRA, "O1", b.year, b.mmdd), DataPathError) << b.year << b.mmdd;
     EXPECT_THROW(shisuFile("/p/db/", Org::JRA, "YOSOU", b.year, b.mmdd), DataPathError);
   }
-  for (const char* kind : {"O7", "o1", "OB", "", "O1/..", "RA"}) EXPECT_THROW(oddsFile("/p", Org::JRA, kind, "2024", "0106"), DataPathError);
-  for (const char* key : {"yosou", "YOSO", "../YOSOU", ""}) EXPECT_THROW(shisuFile("/p", Org::JRA, key, "2024", "0106"), DataPathError);
+  for (const char* kind : {"O7", "o1", "OB", "", "O1/..", "RA"})
+    EXPECT_THROW(oddsFile("/p", Org::JRA, kind, "2024", "0106"), DataPathError);
+  for (const char* key : {"yosou", "YOSO", "../YOSOU", ""})
+    EXPECT_THROW(shisuFile("/p", Org::JRA, key, "2024", "0106"), DataPathError);
   EXPECT_THROW(sokuhoFolder("/p", "2024010"), DataPathError);
   EXPECT_THROW(sokuhoFolder("/p", "2024011a"), DataPathError);
   EXPECT_THROW(sokuhoFile("/p", "20240106", "WE", "5", ""), DataPathError);

@@ -97,10 +97,30 @@ TEST_F(FormJVLinkTest, CreatedHiddenWithItsControls) {
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->windowTitle().toStdString(), "JRA-VAN Data Lab.データ インポート処理");
   EXPECT_EQ(frmJVLink, form.get());
-  for (const char* name : {"rgrShoriKubun", "txtShoriKubun", "pagJVImport", "tabLog", "tabSettei", "memLog", "grpSabun",
-                           "grpKobetsuSettei", "chkKobetsuRACE", "edtKobetsuDateRACE", "edtKobetsuTimeRACE", "grpSetup",
-                           "chkSetupRACE", "edtSetupFromYY", "edtSetupFromMM", "chkOptionSetup", "barDL", "barRead",
-                           "txtTotalReadCount", "txtReadingCount", "btnExecDownload", "btnStop", "btnClose", "staBar"})
+  for (const char* name : {"rgrShoriKubun",
+                           "txtShoriKubun",
+                           "pagJVImport",
+                           "tabLog",
+                           "tabSettei",
+                           "memLog",
+                           "grpSabun",
+                           "grpKobetsuSettei",
+                           "chkKobetsuRACE",
+                           "edtKobetsuDateRACE",
+                           "edtKobetsuTimeRACE",
+                           "grpSetup",
+                           "chkSetupRACE",
+                           "edtSetupFromYY",
+                           "edtSetupFromMM",
+                           "chkOptionSetup",
+                           "barDL",
+                           "barRead",
+                           "txtTotalReadCount",
+                           "txtReadingCount",
+                           "btnExecDownload",
+                           "btnStop",
+                           "btnClose",
+                           "staBar"})
     EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
   EXPECT_EQ(child<QLabel>("staBarPanel1")->text().toStdString(), "JV-Link : 4.1.0");
   EXPECT_EQ(child<QLineEdit>("edtSetupFromYY")->text().toStdString(), "2022");
@@ -112,7 +132,8 @@ TEST_F(FormJVLinkTest, CreatedHiddenWithItsControls) {
   EXPECT_EQ(child<QLabel>("txtShoriKubun")->text().toStdString(), "通常 （差分データ）");
   EXPECT_NE(folder.journal().find("init(SA302918/SD470359/TURFWRIGHT/Ver.2.0.0)"), std::string::npos);
   bool created = false;
-  for (const auto& l : ErrorLog->lines()) created |= l.find("[JRA-VAN Data Lab.データ インポート処理] 生成") != std::string::npos;
+  for (const auto& l : ErrorLog->lines())
+    created |= l.find("[JRA-VAN Data Lab.データ インポート処理] 生成") != std::string::npos;
   EXPECT_TRUE(created);
 }
 

@@ -124,7 +124,8 @@ TEST(JVGen, ResultsPayoutsAndOddsAgree) {
       const auto& o = r.odds;
       const int a = r.order[0], b = r.order[1], c = r.order[2];
       ASSERT_EQ(r.order.size(), r.runners.size());
-      for (size_t place = 0; place < r.order.size(); ++place) EXPECT_EQ(r.horse(r.order[place]).chakujun, int(place + 1));
+      for (size_t place = 0; place < r.order.size(); ++place)
+        EXPECT_EQ(r.horse(r.order[place]).chakujun, int(place + 1));
       // The 単勝 odds imply a takeout of roughly 20-25 %.
       double inverse = 0;
       for (int h = 1; h <= r.n(); ++h) inverse += 10.0 / o.tansho[h];

@@ -94,7 +94,9 @@ TEST(JVGenVaried, RacesAsVariedAsRealOnes) {
       // A scratched horse's odds are not decided.
       const auto odds = jvgen::oddsRecords(r);
       for (const jvgen::Runner& h : r.runners)
-        if (h.ijo) EXPECT_EQ(odds[0].substr(43 + static_cast<size_t>(h.umaban - 1) * 8, 6), h.umaban < 10 ? "0" + std::to_string(h.umaban) + "****" : std::to_string(h.umaban) + "****");
+        if (h.ijo)
+          EXPECT_EQ(odds[0].substr(43 + static_cast<size_t>(h.umaban - 1) * 8, 6),
+                    h.umaban < 10 ? "0" + std::to_string(h.umaban) + "****" : std::to_string(h.umaban) + "****");
     }
   }
   EXPECT_GE(cancelled, 1);

@@ -178,18 +178,21 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, Params,
     ::testing::Values(
         ParamCase{"NormalFromTheStoredTimestamp", TJVImportInput{}, 0, "", "", "20240107183000", 1},
-        ParamCase{"SingleWithoutKind", kobetsu(false, "20240106", "153000", false), rc::Invalid, kNoKind, "chkKobetsuRACE", "", 0},
-        ParamCase{"SingleDateIncomplete", kobetsu(true, "2024010", "153000", false), rc::Invalid, "日付・時刻の指定が不正です",
-                  "edtKobetsuDateRACE", "", 0},
-        ParamCase{"SingleTimeIncomplete", kobetsu(true, "20240106", "1530", false), rc::Invalid, "日付・時刻の指定が不正です",
-                  "edtKobetsuDateRACE", "", 0},
+        ParamCase{"SingleWithoutKind", kobetsu(false, "20240106", "153000", false), rc::Invalid, kNoKind,
+                  "chkKobetsuRACE", "", 0},
+        ParamCase{"SingleDateIncomplete", kobetsu(true, "2024010", "153000", false), rc::Invalid,
+                  "日付・時刻の指定が不正です", "edtKobetsuDateRACE", "", 0},
+        ParamCase{"SingleTimeIncomplete", kobetsu(true, "20240106", "1530", false), rc::Invalid,
+                  "日付・時刻の指定が不正です", "edtKobetsuDateRACE", "", 0},
         ParamCase{"SingleNormal", kobetsu(true, "20240106", "153000", false), 0, "", "", "20240106153000", 1},
         ParamCase{"SingleSetupOption", kobetsu(true, "20240106", "153000", true), 0, "", "", "20240106153000", 3},
-        ParamCase{"SetupYearNoNumber", setup("20x5", "3"), rc::Invalid, "開始年の指定が不正です", "edtSetupFromYY", "", 0},
+        ParamCase{"SetupYearNoNumber", setup("20x5", "3"), rc::Invalid, "開始年の指定が不正です", "edtSetupFromYY", "",
+                  0},
         ParamCase{"SetupYearEmpty", setup("", "3"), rc::Invalid, "開始年の指定が不正です", "edtSetupFromYY", "", 0},
-        ParamCase{"SetupMonthNoNumber", setup("2005", ""), rc::Invalid, "開始月の指定が不正です", "edtSetupFromMM", "", 0},
-        ParamCase{"SetupBefore1986", setup("1985", "3"), rc::Invalid, "開始年は1986年以降である必要があります", "edtSetupFromYY",
-                  "", 0},
+        ParamCase{"SetupMonthNoNumber", setup("2005", ""), rc::Invalid, "開始月の指定が不正です", "edtSetupFromMM", "",
+                  0},
+        ParamCase{"SetupBefore1986", setup("1985", "3"), rc::Invalid, "開始年は1986年以降である必要があります",
+                  "edtSetupFromYY", "", 0},
         ParamCase{"SetupYearCheckedBeforeKind", setup("1985", "3", false), rc::Invalid,
                   "開始年は1986年以降である必要があります", "edtSetupFromYY", "", 0},
         ParamCase{"SetupWithoutKind", setup("2005", "3", false), rc::Invalid, kNoKind, "chkSetupRACE", "", 0},
@@ -211,9 +214,10 @@ TEST_F(JVImportRun, GeneratedFolderEndToEnd) {
   // Every race, runner and payout of the folder is in the tables.
   const auto days = jvgen::generateDays(from, 14, 3);
   int64_t races = 0, runners = 0;
-  db::Query ra(data.dm().conRace,
-               "SELECT \"距離\", \"出走頭数\" FROM \"レース詳細\" WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND "
-               "\"レース番号\" = ?");
+  db::Query ra(
+      data.dm().conRace,
+      "SELECT \"距離\", \"出走頭数\" FROM \"レース詳細\" WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND "
+      "\"レース番号\" = ?");
   db::Query hr(data.dm().conRace,
                "SELECT \"単勝払戻馬番1\", \"単勝払戻払戻金1\", \"3連単払戻組番1\", \"3連単払戻払戻金1\" FROM \"払戻\" "
                "WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND \"レース番号\" = ?");
@@ -295,19 +299,20 @@ TEST_F(JVImportRun, ReportLinesOfAnImport) {
   config.SetJVLatestTime("RACE", "20240107000000");
   folder.stored("RACE", "20240108090000", "RA.jvd", {race(1), race(2)});
   int broadcasts = 0;
-  import.BroadcastConfigChange = [&] { ++broadcasts; };
-  EXPECT_EQ(runNormal(), 0);
-  EXPECT_EQ(view.log, (std::vector<std::string>{"中央競馬　蓄積系データのインポート開始", "", "データ種別：RACE", "",
-                                                "> ダウンロード開始", "> ダウンロード終了", "> 読込処理開始",
-                                                "> RA.jvd 2件", "> 読込処理終了", "全件DBに反映されました", "",
-                                                "中央競馬　蓄積系データのインポート終了"}));
-  EXPECT_EQ(broadcasts, 1);
-  EXPECT_EQ(storedTimestamp(), "20240108090000");
-  bool tagged = false;
-  for (const auto& l : log.lines())
-    tagged |= l.find("[JRA-VAN Data Lab.データ インポート処理] JVLink - JVOpen実行(RACE)") != std::string::npos;
-  EXPECT_TRUE(tagged);
-}
+  import.BroadcastConfigChange = [&] { ++broadcasts;
+};
+EXPECT_EQ(runNormal(), 0);
+EXPECT_EQ(view.log, (std::vector<std::string>{"中央競馬　蓄積系データのインポート開始", "", "データ種別：RACE", "",
+                                              "> ダウンロード開始", "> ダウンロード終了", "> 読込処理開始",
+                                              "> RA.jvd 2件", "> 読込処理終了", "全件DBに反映されました", "",
+                                              "中央競馬　蓄積系データのインポート終了"}));
+EXPECT_EQ(broadcasts, 1);
+EXPECT_EQ(storedTimestamp(), "20240108090000");
+bool tagged = false;
+for (const auto& l : log.lines())
+  tagged |= l.find("[JRA-VAN Data Lab.データ インポート処理] JVLink - JVOpen実行(RACE)") != std::string::npos;
+EXPECT_TRUE(tagged);
+}  // namespace
 
 TEST_F(JVImportRun, BrokenFileMidwayLosesNothing) {
   config.CommitKensuJV = 2;
@@ -316,7 +321,8 @@ TEST_F(JVImportRun, BrokenFileMidwayLosesNothing) {
   folder.stored("RACE", "20240108090000", "RA.jvd", {race(1), race(2), race(3)});
   std::string broken = horse(4);
   broken.replace(28, 2, "xx");
-  const std::string se = folder.stored("RACE", "20240108090100", "SE.jvd", {horse(1), horse(2), horse(3), broken, horse(5)});
+  const std::string se =
+      folder.stored("RACE", "20240108090100", "SE.jvd", {horse(1), horse(2), horse(3), broken, horse(5)});
   folder.stored("RACE", "20240108090200", "HR.jvd", {payout(1)});
 
   EXPECT_EQ(runNormal(), rc::Invalid);
@@ -408,7 +414,8 @@ TEST_F(JVImportRun, ReconnectsBeforeThe101stFile) {
   for (int i = 0; i < 101; ++i) {
     char stamp[16];
     std::snprintf(stamp, sizeof stamp, "2024010809%02d%02d", i / 60, i % 60);
-    folder.stored("RACE", stamp, "RA" + std::to_string(i) + ".jvd", {race(1 + i % 12, i < 12 ? "05" : std::to_string(10 + i / 12))});
+    folder.stored("RACE", stamp, "RA" + std::to_string(i) + ".jvd",
+                  {race(1 + i % 12, i < 12 ? "05" : std::to_string(10 + i / 12))});
   }
   EXPECT_EQ(runNormal(), 0);
   EXPECT_EQ(import.OpenedFiles, 1);  // reset at the 101st file, which was then opened
@@ -449,7 +456,8 @@ TEST_F(JVImportRun, ReadErrorOfTheLink) {
   EXPECT_TRUE(view.has("読込処理エラーコード = -403"));
   bool logged = false;
   for (const auto& l : log.lines())
-    logged |= l.find("JVRead()でエラー発生  -403 （ダウンロードしたファイルが異常（データ内容））") != std::string::npos;
+    logged |=
+        l.find("JVRead()でエラー発生  -403 （ダウンロードしたファイルが異常（データ内容））") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(raCount(), 0);
 }
@@ -472,8 +480,8 @@ TEST(JVImportCodes, ErrorTexts) {
 }
 
 TEST(JVImportCodes, DownloadErrorClass) {
-  const std::vector<int> inClass{-101, -102, -103, -201, -202, -203, -211, -301, -302, -303, -401, -402, -403,
-                                 -411, -412, -413, -421, -431, -501, -502, -503, -504};
+  const std::vector<int> inClass{-101, -102, -103, -201, -202, -203, -211, -301, -302, -303, -401,
+                                 -402, -403, -411, -412, -413, -421, -431, -501, -502, -503, -504};
   for (int code = -1000; code <= 10; ++code) {
     const bool expected = std::find(inClass.begin(), inClass.end(), code) != inClass.end();
     EXPECT_EQ(TJVImport::IsDownloadError(code), expected) << code;

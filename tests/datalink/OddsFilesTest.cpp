@@ -141,7 +141,11 @@ TEST_F(OddsFiles, LinesAreTheRecordsAsDelivered) {
   // An O6 record at its full length, with bytes that are no ASCII in an unused entry.
   tj::O6 r;
   r.dataKubun('4').makeDate(kDay).race(kDay, "09", 11).kaiji(1).nichiji(2).happyo(1, 6, 15, 30).toroku(18).shusso(18);
-  r.hatsubai(7).entry(1, 2, 3, 1234, 1).entry(18, 17, 16, 9999999, 4896).entryText(500, "\x82\xa0\x82\xa2").hyosu(12345678);
+  r.hatsubai(7)
+      .entry(1, 2, 3, 1234, 1)
+      .entry(18, 17, 16, 9999999, 4896)
+      .entryText(500, "\x82\xa0\x82\xa2")
+      .hyosu(12345678);
   ASSERT_EQ(r.size(), 83285u);
   ASSERT_EQ(reflectOne("O6", r), 0);
   const auto got = lines(dayFile("O6", kDay));
@@ -236,8 +240,18 @@ TEST_F(OddsFiles, ProbabilityRecordAlwaysReplacesItsRace) {
   ASSERT_EQ(tables.CloseTables("O1", 1), 0);
   const auto got = lines(path);
   ASSERT_EQ(got.size(), 2u);
-  const std::string expected11 = "O18" "20240108" "20240106" "05" "0000" "11" "00000000" "0000" "0000" "03009902" +
-                                 std::string(136, ' ') + std::string(773, ' ');
+  const std::string expected11 =
+      "O18"
+      "20240108"
+      "20240106"
+      "05"
+      "0000"
+      "11"
+      "00000000"
+      "0000"
+      "0000"
+      "03009902" +
+      std::string(136, ' ') + std::string(773, ' ');
   EXPECT_EQ(got[0].substr(0, 27), std::string("O1") + "8" + "20240108" + "20240106" + "05" + "0000" + "03");
   EXPECT_EQ(got[1], expected11);
   EXPECT_EQ(got[1].size(), 960u);
@@ -252,7 +266,8 @@ TEST_F(OddsFiles, ProbabilityRecordRefusals) {
   EXPECT_EQ(processes(), std::vector<std::string>(3, "ClassTablesJV - ReflectYosoOddsRecord"));
   // The detail is the first 12 characters of the downloaded line, and a log line with it follows.
   const auto& l = log.lines();
-  const auto entry = std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.find("詳細 : 202413060511") != std::string::npos; });
+  const auto entry = std::find_if(
+      l.begin(), l.end(), [](const std::string& s) { return s.find("詳細 : 202413060511") != std::string::npos; });
   ASSERT_NE(entry, l.end());
   EXPECT_NE((entry + 1)->find(yoso("202413060511", "01003501")), std::string::npos);
 }
@@ -261,7 +276,17 @@ TEST(YosoOddsToO1Line, LayoutOfTheConvertedLine) {
   const std::string line = yoso("202401060511", "0100350102009902");
   const std::string out = YosoOddsToO1Line(line, Date{2024, 1, 8});
   ASSERT_EQ(out.size(), 960u);
-  EXPECT_EQ(out.substr(0, 43), "O1" "8" "20240108" "20240106" "05" "0000" "11" "00000000" "0000" "0000");
+  EXPECT_EQ(out.substr(0, 43),
+            "O1"
+            "8"
+            "20240108"
+            "20240106"
+            "05"
+            "0000"
+            "11"
+            "00000000"
+            "0000"
+            "0000");
   EXPECT_EQ(out.substr(43, 144), line.substr(12, 144));
   EXPECT_EQ(out.substr(187), std::string(773, ' '));
   // A short line is padded, so the layout holds.

@@ -147,26 +147,28 @@ using A = After;
 using R = Row;
 
 // RA: no rule of kind "1" or "A"; "0" deletes, every other kind writes; a newer row stays.
-#define RA_RULES                                                                                              \
-  RuleCase{Kind::RA, R::None, '0', Ok, A::Absent}, RuleCase{Kind::RA, R::None, '9', Ok, A::Absent},            \
-      RuleCase{Kind::RA, R::None, '1', Ok, A::Written}, RuleCase{Kind::RA, R::None, 'A', Ok, A::Written},      \
-      RuleCase{Kind::RA, R::Older, '0', Ok, A::Deleted}, RuleCase{Kind::RA, R::Same, '0', Ok, A::Deleted},     \
-      RuleCase{Kind::RA, R::Same, '1', Ok, A::Written}, RuleCase{Kind::RA, R::Older, '9', Ok, A::Written},     \
-      RuleCase{Kind::RA, R::Same, 'A', Ok, A::Written}, RuleCase{Kind::RA, R::Newer, '0', Older, A::Kept},     \
-      RuleCase{Kind::RA, R::Newer, '7', Older, A::Kept}
+#define RA_RULES                                                                                                      \
+  RuleCase{Kind::RA, R::None, '0', Ok, A::Absent}, RuleCase{Kind::RA, R::None, '9', Ok, A::Absent},                   \
+      RuleCase{Kind::RA, R::None, '1', Ok, A::Written}, RuleCase{Kind::RA, R::None, 'A', Ok, A::Written},             \
+      RuleCase{Kind::RA, R::Older, '0', Ok, A::Deleted}, RuleCase{Kind::RA, R::Same, '0', Ok, A::Deleted},            \
+      RuleCase{Kind::RA, R::Same, '1', Ok, A::Written}, RuleCase{Kind::RA, R::Older, '9', Ok, A::Written},            \
+      RuleCase{Kind::RA, R::Same, 'A', Ok, A::Written}, RuleCase{Kind::RA, R::Newer, '0', Older, A::Kept}, RuleCase { \
+    Kind::RA, R::Newer, '7', Older, A::Kept                                                                           \
+  }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SokuhoRules,
-    ::testing::Values(RA_RULES,
-                      // SE: as RA, but a record of kind "1" is ignored.
-                      RuleCase{Kind::SE, R::None, '1', Ok, A::Absent}, RuleCase{Kind::SE, R::Older, '1', Ok, A::Kept},
-                      RuleCase{Kind::SE, R::None, '2', Ok, A::Written}, RuleCase{Kind::SE, R::None, '0', Ok, A::Absent},
-                      RuleCase{Kind::SE, R::Same, '0', Ok, A::Deleted}, RuleCase{Kind::SE, R::Older, 'A', Ok, A::Written},
-                      RuleCase{Kind::SE, R::Newer, '7', Older, A::Kept},
-                      // HR: the stored-data rules ("0" and "9" delete).
-                      RuleCase{Kind::HR, R::None, '9', Ok, A::Absent}, RuleCase{Kind::HR, R::None, '1', Ok, A::Written},
-                      RuleCase{Kind::HR, R::Older, '9', Ok, A::Deleted}, RuleCase{Kind::HR, R::Same, '0', Ok, A::Deleted},
-                      RuleCase{Kind::HR, R::Same, '1', Ok, A::Written}, RuleCase{Kind::HR, R::Newer, '2', Older, A::Kept}));
+    ::testing::Values(
+        RA_RULES,
+        // SE: as RA, but a record of kind "1" is ignored.
+        RuleCase{Kind::SE, R::None, '1', Ok, A::Absent}, RuleCase{Kind::SE, R::Older, '1', Ok, A::Kept},
+        RuleCase{Kind::SE, R::None, '2', Ok, A::Written}, RuleCase{Kind::SE, R::None, '0', Ok, A::Absent},
+        RuleCase{Kind::SE, R::Same, '0', Ok, A::Deleted}, RuleCase{Kind::SE, R::Older, 'A', Ok, A::Written},
+        RuleCase{Kind::SE, R::Newer, '7', Older, A::Kept},
+        // HR: the stored-data rules ("0" and "9" delete).
+        RuleCase{Kind::HR, R::None, '9', Ok, A::Absent}, RuleCase{Kind::HR, R::None, '1', Ok, A::Written},
+        RuleCase{Kind::HR, R::Older, '9', Ok, A::Deleted}, RuleCase{Kind::HR, R::Same, '0', Ok, A::Deleted},
+        RuleCase{Kind::HR, R::Same, '1', Ok, A::Written}, RuleCase{Kind::HR, R::Newer, '2', Older, A::Kept}));
 
 TEST_F(Sokuho, NoValidCreationDateIsTheOldest) {
   // The stored-data writer would read "00000000" as 1980-01-01; here it is older than every date, and

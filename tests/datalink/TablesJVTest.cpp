@@ -155,7 +155,9 @@ TEST_P(Rules, OneRecordAgainstTheStoredRow) {
   auto got = c.table == Table::RA ? raRows() : c.table == Table::SE ? seRows() : hrRows();
   const char* column = c.table == Table::RA ? "距離" : c.table == Table::SE ? "馬名" : "単勝払戻払戻金1";
   const Value before = c.table == Table::RA ? integer(1000) : c.table == Table::SE ? text("旧馬") : integer(100);
-  const Value written = c.table == Table::RA ? integer(2000) : c.table == Table::SE ? text("イクイノックス") : integer(350);
+  const Value written = c.table == Table::RA   ? integer(2000)
+                        : c.table == Table::SE ? text("イクイノックス")
+                                               : integer(350);
   switch (c.after) {
     case After::Absent:
     case After::Deleted: EXPECT_TRUE(got.empty()); break;
@@ -175,46 +177,42 @@ TEST_P(Rules, OneRecordAgainstTheStoredRow) {
 }
 
 // RA and SE follow the same rules; "1" never touches the table, "A" replaces only an "A" row.
-#define RA_SE_RULES(T)                                                                                             \
-  RuleCase{T, S::None, ' ', '0', Ok, A::Absent}, RuleCase{T, S::None, ' ', '1', Ok, A::Absent},                   \
-      RuleCase{T, S::None, ' ', '2', Ok, A::Written}, RuleCase{T, S::None, ' ', '9', Ok, A::Absent},              \
-      RuleCase{T, S::None, ' ', 'A', Ok, A::Written}, RuleCase{T, S::None, ' ', 'B', Ok, A::Written},             \
-      RuleCase{T, S::Older, '7', '0', Ok, A::Deleted}, RuleCase{T, S::Older, '7', '1', Ok, A::Kept},              \
-      RuleCase{T, S::Older, '7', '2', Ok, A::Written}, RuleCase{T, S::Older, '7', '9', Ok, A::Written},           \
-      RuleCase{T, S::Older, '7', 'A', Older, A::Kept}, RuleCase{T, S::Older, 'A', 'A', Ok, A::Written},           \
-      RuleCase{T, S::Older, '7', 'B', Ok, A::Written}, RuleCase{T, S::Same, '7', '0', Ok, A::Deleted},            \
-      RuleCase{T, S::Same, '7', '1', Ok, A::Kept}, RuleCase{T, S::Same, '7', '2', Ok, A::Written},                \
-      RuleCase{T, S::Same, '7', '9', Ok, A::Written}, RuleCase{T, S::Same, '5', 'A', Older, A::Kept},             \
-      RuleCase{T, S::Same, 'A', 'A', Ok, A::Written}, RuleCase{T, S::Same, '7', 'B', Ok, A::Written},             \
-      RuleCase{T, S::Newer, '7', '0', Older, A::Kept}, RuleCase{T, S::Newer, '7', '1', Ok, A::Kept},              \
-      RuleCase{T, S::Newer, '7', '2', Older, A::Kept}, RuleCase{T, S::Newer, '7', '9', Older, A::Kept},           \
-      RuleCase{T, S::Newer, 'A', 'A', Older, A::Kept}, RuleCase{T, S::Newer, '7', 'B', Older, A::Kept}
+#define RA_SE_RULES(T)                                                                                  \
+  RuleCase{T, S::None, ' ', '0', Ok, A::Absent}, RuleCase{T, S::None, ' ', '1', Ok, A::Absent},         \
+      RuleCase{T, S::None, ' ', '2', Ok, A::Written}, RuleCase{T, S::None, ' ', '9', Ok, A::Absent},    \
+      RuleCase{T, S::None, ' ', 'A', Ok, A::Written}, RuleCase{T, S::None, ' ', 'B', Ok, A::Written},   \
+      RuleCase{T, S::Older, '7', '0', Ok, A::Deleted}, RuleCase{T, S::Older, '7', '1', Ok, A::Kept},    \
+      RuleCase{T, S::Older, '7', '2', Ok, A::Written}, RuleCase{T, S::Older, '7', '9', Ok, A::Written}, \
+      RuleCase{T, S::Older, '7', 'A', Older, A::Kept}, RuleCase{T, S::Older, 'A', 'A', Ok, A::Written}, \
+      RuleCase{T, S::Older, '7', 'B', Ok, A::Written}, RuleCase{T, S::Same, '7', '0', Ok, A::Deleted},  \
+      RuleCase{T, S::Same, '7', '1', Ok, A::Kept}, RuleCase{T, S::Same, '7', '2', Ok, A::Written},      \
+      RuleCase{T, S::Same, '7', '9', Ok, A::Written}, RuleCase{T, S::Same, '5', 'A', Older, A::Kept},   \
+      RuleCase{T, S::Same, 'A', 'A', Ok, A::Written}, RuleCase{T, S::Same, '7', 'B', Ok, A::Written},   \
+      RuleCase{T, S::Newer, '7', '0', Older, A::Kept}, RuleCase{T, S::Newer, '7', '1', Ok, A::Kept},    \
+      RuleCase{T, S::Newer, '7', '2', Older, A::Kept}, RuleCase{T, S::Newer, '7', '9', Older, A::Kept}, \
+      RuleCase{T, S::Newer, 'A', 'A', Older, A::Kept}, RuleCase {                                       \
+    T, S::Newer, '7', 'B', Older, A::Kept                                                               \
+  }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Rules,
-    ::testing::Values(RA_SE_RULES(Table::RA), RA_SE_RULES(Table::SE),
-                      // HR: "0" and "9" delete a row, any other digit rewrites it; a row that exists makes a
-                      // data kind that is no digit fail; a missing row is appended for every kind but 0 and 9.
-                      RuleCase{Table::HR, S::None, ' ', '0', Ok, A::Absent},
-                      RuleCase{Table::HR, S::None, ' ', '1', Ok, A::Written},
-                      RuleCase{Table::HR, S::None, ' ', '2', Ok, A::Written},
-                      RuleCase{Table::HR, S::None, ' ', '9', Ok, A::Absent},
-                      RuleCase{Table::HR, S::None, ' ', 'A', Ok, A::Written},
-                      RuleCase{Table::HR, S::None, ' ', 'B', Ok, A::Written},
-                      RuleCase{Table::HR, S::Older, '2', '0', Ok, A::Deleted},
-                      RuleCase{Table::HR, S::Older, '2', '1', Ok, A::Written},
-                      RuleCase{Table::HR, S::Older, '1', '2', Ok, A::Written},
-                      RuleCase{Table::HR, S::Older, '2', '9', Ok, A::Deleted},
-                      RuleCase{Table::HR, S::Older, 'A', 'A', Bad, A::Kept},
-                      RuleCase{Table::HR, S::Older, '2', 'B', Bad, A::Kept},
-                      RuleCase{Table::HR, S::Same, '2', '0', Ok, A::Deleted},
-                      RuleCase{Table::HR, S::Same, '2', '2', Ok, A::Written},
-                      RuleCase{Table::HR, S::Same, '2', '9', Ok, A::Deleted},
-                      RuleCase{Table::HR, S::Same, '2', 'A', Bad, A::Kept},
-                      RuleCase{Table::HR, S::Newer, '2', '0', Older, A::Kept},
-                      RuleCase{Table::HR, S::Newer, '2', '2', Older, A::Kept},
-                      RuleCase{Table::HR, S::Newer, '2', '9', Older, A::Kept},
-                      RuleCase{Table::HR, S::Newer, '2', 'A', Older, A::Kept}));
+    ::testing::Values(
+        RA_SE_RULES(Table::RA), RA_SE_RULES(Table::SE),
+        // HR: "0" and "9" delete a row, any other digit rewrites it; a row that exists makes a
+        // data kind that is no digit fail; a missing row is appended for every kind but 0 and 9.
+        RuleCase{Table::HR, S::None, ' ', '0', Ok, A::Absent}, RuleCase{Table::HR, S::None, ' ', '1', Ok, A::Written},
+        RuleCase{Table::HR, S::None, ' ', '2', Ok, A::Written}, RuleCase{Table::HR, S::None, ' ', '9', Ok, A::Absent},
+        RuleCase{Table::HR, S::None, ' ', 'A', Ok, A::Written}, RuleCase{Table::HR, S::None, ' ', 'B', Ok, A::Written},
+        RuleCase{Table::HR, S::Older, '2', '0', Ok, A::Deleted},
+        RuleCase{Table::HR, S::Older, '2', '1', Ok, A::Written},
+        RuleCase{Table::HR, S::Older, '1', '2', Ok, A::Written},
+        RuleCase{Table::HR, S::Older, '2', '9', Ok, A::Deleted}, RuleCase{Table::HR, S::Older, 'A', 'A', Bad, A::Kept},
+        RuleCase{Table::HR, S::Older, '2', 'B', Bad, A::Kept}, RuleCase{Table::HR, S::Same, '2', '0', Ok, A::Deleted},
+        RuleCase{Table::HR, S::Same, '2', '2', Ok, A::Written}, RuleCase{Table::HR, S::Same, '2', '9', Ok, A::Deleted},
+        RuleCase{Table::HR, S::Same, '2', 'A', Bad, A::Kept}, RuleCase{Table::HR, S::Newer, '2', '0', Older, A::Kept},
+        RuleCase{Table::HR, S::Newer, '2', '2', Older, A::Kept},
+        RuleCase{Table::HR, S::Newer, '2', '9', Older, A::Kept},
+        RuleCase{Table::HR, S::Newer, '2', 'A', Older, A::Kept}));
 
 // ---------------------------------------------------------------------------------------------
 // Fields.
@@ -272,9 +270,9 @@ struct StrictFields : TablesJV, ::testing::WithParamInterface<StrictCase> {};
 
 TEST_P(StrictFields, NoNumberFailsTheRecord) {
   const StrictCase c = GetParam();
-  std::string rec = c.kind == std::string("RA") ? std::string(race()) : c.kind == std::string("SE")
-                                                                          ? std::string(horse())
-                                                                          : std::string(payout());
+  std::string rec = c.kind == std::string("RA")   ? std::string(race())
+                    : c.kind == std::string("SE") ? std::string(horse())
+                                                  : std::string(payout());
   rec.replace(c.pos - 1, std::string(c.bytes).size(), c.bytes);
   EXPECT_EQ(reflectOne(c.kind, rec), rc::Invalid);
   EXPECT_TRUE(raRows().empty());
@@ -288,19 +286,18 @@ TEST_P(StrictFields, NoNumberFailsTheRecord) {
   EXPECT_EQ(dialogs.prompts.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, StrictFields,
-    ::testing::Values(StrictCase{"RA", 26, "1a", "ClassTablesJV - UpdateRA"},
-                      StrictCase{"SE", 26, "  ", "ClassTablesJV - ReflectSE"},
-                      StrictCase{"SE", 28, "x", "ClassTablesJV - UpdateSE"},
-                      StrictCase{"SE", 29, "0x", "ClassTablesJV - ReflectSE"},
-                      StrictCase{"SE", 31, "20191O4567", "ClassTablesJV - ReflectSE"},
-                      StrictCase{"HR", 26, "??", "ClassTablesJV - ReflectHR"},
-                      StrictCase{"HR", 22, "x1", "ClassTablesJV - UpdateHR"},
-                      StrictCase{"HR", 30, "  ", "ClassTablesJV - UpdateHR"},
-                      StrictCase{"HR", 53, "-", "ClassTablesJV - UpdateHR"},
-                      StrictCase{"HR", 86, " ", "ClassTablesJV - UpdateHR"},
-                      StrictCase{"HR", 102, "y", "ClassTablesJV - UpdateHR"}));
+INSTANTIATE_TEST_SUITE_P(Positions, StrictFields,
+                         ::testing::Values(StrictCase{"RA", 26, "1a", "ClassTablesJV - UpdateRA"},
+                                           StrictCase{"SE", 26, "  ", "ClassTablesJV - ReflectSE"},
+                                           StrictCase{"SE", 28, "x", "ClassTablesJV - UpdateSE"},
+                                           StrictCase{"SE", 29, "0x", "ClassTablesJV - ReflectSE"},
+                                           StrictCase{"SE", 31, "20191O4567", "ClassTablesJV - ReflectSE"},
+                                           StrictCase{"HR", 26, "??", "ClassTablesJV - ReflectHR"},
+                                           StrictCase{"HR", 22, "x1", "ClassTablesJV - UpdateHR"},
+                                           StrictCase{"HR", 30, "  ", "ClassTablesJV - UpdateHR"},
+                                           StrictCase{"HR", 53, "-", "ClassTablesJV - UpdateHR"},
+                                           StrictCase{"HR", 86, " ", "ClassTablesJV - UpdateHR"},
+                                           StrictCase{"HR", 102, "y", "ClassTablesJV - UpdateHR"}));
 
 TEST_F(TablesJV, UpdateSEDetailNamesTheRegistrationNumber) {
   std::string rec = horse();

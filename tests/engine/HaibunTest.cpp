@@ -85,9 +85,9 @@ TEST(Haibun, UnselectedAndOddsZeroItemsStayOut) {
   h.SetItem(0, true, 2.5);
   h.SetItem(1, false, 3.0);
   h.SetItem(2, true, 4.0);
-  h.SetItem(3, true, 0);    // odds 0 clears the flag
+  h.SetItem(3, true, 0);  // odds 0 clears the flag
   h.SetItem(4, true, 10.0);
-  h.SetItem(4, true, -1);   // and leaves the odds as they were
+  h.SetItem(4, true, -1);  // and leaves the odds as they were
   EXPECT_EQ(h.Item(3).Sentaku, 0);
   EXPECT_EQ(h.Item(4).Sentaku, 0);
   EXPECT_DOUBLE_EQ(h.Item(4).Odds, 10.0);

@@ -109,9 +109,21 @@ TEST_F(KaimeKosei, EnumerationOrders) {
   const Case cases[] = {
       {"単勝 通常: leg 1 only", K::Tansho, H::TsuJo, 8, false, {{2, 4}}, {"02", "04"}},
       {"複勝 whatever the style", K::Fukusho, H::Box, 8, false, {{5}}, {"05"}},
-      {"馬連 通常: every pair", K::Umaren, H::TsuJo, 4, false, {}, {"01-02", "01-03", "01-04", "02-03", "02-04", "03-04"}},
+      {"馬連 通常: every pair",
+       K::Umaren,
+       H::TsuJo,
+       4,
+       false,
+       {},
+       {"01-02", "01-03", "01-04", "02-03", "02-04", "03-04"}},
       {"馬連 流し", K::Umaren, H::Nagashi, 8, false, {{3}, {1, 3, 5}}, {"01-03", "03-05"}},
-      {"ワイド フォーメーション as 流し", K::Wide, H::Formation, 8, false, {{4, 1}, {1, 2}}, {"01-02", "01-04", "02-04"}},
+      {"ワイド フォーメーション as 流し",
+       K::Wide,
+       H::Formation,
+       8,
+       false,
+       {{4, 1}, {1, 2}},
+       {"01-02", "01-04", "02-04"}},
       {"馬連 BOX", K::Umaren, H::Box, 8, false, {{2, 4, 5}}, {"02-04", "02-05", "04-05"}},
       {"馬単 通常", K::Umatan, H::TsuJo, 3, false, {}, {"01>02", "01>03", "02>01", "02>03", "03>01", "03>02"}},
       {"馬単 流し", K::Umatan, H::Nagashi, 8, false, {{2}, {5, 7}}, {"02>05", "02>07"}},
@@ -121,12 +133,28 @@ TEST_F(KaimeKosei, EnumerationOrders) {
       {"３連複 通常", K::Sanrenpuku, H::TsuJo, 4, false, {}, {"01-02-03", "01-02-04", "01-03-04", "02-03-04"}},
       {"３連複 BOX", K::Sanrenpuku, H::Box, 8, false, {{1, 3, 4}}, {"01-03-04"}},
       {"３連複 フォーメーション once", K::Sanrenpuku, H::Formation, 8, false, {{1, 2}, {1, 2}, {3}}, {"01-02-03"}},
-      {"３連単 BOX", K::Sanrentan, H::Box, 8, false, {{1, 2, 3}},
+      {"３連単 BOX",
+       K::Sanrentan,
+       H::Box,
+       8,
+       false,
+       {{1, 2, 3}},
        {"01>02>03", "01>03>02", "02>01>03", "02>03>01", "03>01>02", "03>02>01"}},
       {"３連単 流し", K::Sanrentan, H::Nagashi, 8, false, {{1}, {2, 3}}, {"01>02>03", "01>03>02"}},
-      {"３連単 流し マルチ, sorted", K::Sanrentan, H::Nagashi, 8, true, {{1}, {2, 3}},
+      {"３連単 流し マルチ, sorted",
+       K::Sanrentan,
+       H::Nagashi,
+       8,
+       true,
+       {{1}, {2, 3}},
        {"01>02>03", "01>03>02", "02>01>03", "02>03>01", "03>01>02", "03>02>01"}},
-      {"３連単 フォーメーション", K::Sanrentan, H::Formation, 8, false, {{1}, {2, 3}, {2, 3}}, {"01>02>03", "01>03>02"}},
+      {"３連単 フォーメーション",
+       K::Sanrentan,
+       H::Formation,
+       8,
+       false,
+       {{1}, {2, 3}, {2, 3}},
+       {"01>02>03", "01>03>02"}},
   };
   for (const auto& c : cases) {
     field(c.n);
@@ -196,27 +224,68 @@ TEST_F(KaimeKosei, TargetHorseBounds) {
     std::set<int> horses;
   } cases[] = {
       {"nothing given: every running horse", TTaishoUmaRule{}, false, {1, 2, 3, 4, 5}},
-      {"rank 2 to 3", rule([](auto& r) { r.RuleNumOrder1 = "2"; r.RuleNumOrder2 = "3"; }), false, {2, 3}},
-      {"rank from 0 takes the scratched horse", rule([](auto& r) { r.RuleNumOrder1 = "0"; }), false, {1, 2, 3, 4, 5, 6}},
-      {"単勝率 [15, 25)", rule([](auto& r) { r.Ritsu1 = "15"; r.Ritsu2 = "25"; }), false, {3, 4}},
-      {"連勝率 [20, 40)", rule([](auto& r) { r.RitsuKubun = 1; r.Ritsu1 = "20"; r.Ritsu2 = "40"; }), false, {3, 4}},
-      {"複勝率 from 40", rule([](auto& r) { r.RitsuKubun = 2; r.Ritsu1 = "40"; }), false, {1, 2, 3}},
-      {"average x 1.5 to x 2.5", rule([](auto& r) {
+      {"rank 2 to 3",
+       rule([](auto& r) {
+         r.RuleNumOrder1 = "2";
+         r.RuleNumOrder2 = "3";
+       }),
+       false,
+       {2, 3}},
+      {"rank from 0 takes the scratched horse",
+       rule([](auto& r) { r.RuleNumOrder1 = "0"; }),
+       false,
+       {1, 2, 3, 4, 5, 6}},
+      {"単勝率 [15, 25)",
+       rule([](auto& r) {
+         r.Ritsu1 = "15";
+         r.Ritsu2 = "25";
+       }),
+       false,
+       {3, 4}},
+      {"連勝率 [20, 40)",
+       rule([](auto& r) {
+         r.RitsuKubun = 1;
+         r.Ritsu1 = "20";
+         r.Ritsu2 = "40";
+       }),
+       false,
+       {3, 4}},
+      {"複勝率 from 40",
+       rule([](auto& r) {
+         r.RitsuKubun = 2;
+         r.Ritsu1 = "40";
+       }),
+       false,
+       {1, 2, 3}},
+      {"average x 1.5 to x 2.5",
+       rule([](auto& r) {
          r.HeikinTekichuRitsu = true;
          r.HeikinTekichuRitsuKeisu1 = "1.5";
          r.HeikinTekichuRitsuKeisu2 = "2.5";
-       }), false, {3, 4}},
-      {"a text that is no number is its default", rule([](auto& r) { r.RuleNumOrder2 = "x"; r.Ritsu2 = "?"; }), false,
+       }),
+       false,
+       {3, 4}},
+      {"a text that is no number is its default",
+       rule([](auto& r) {
+         r.RuleNumOrder2 = "x";
+         r.Ritsu2 = "?";
+       }),
+       false,
        {1, 2, 3, 4, 5}},
-      {"単勝 expected value [80, 120)", rule([](auto& r) { r.TanshoKitaichi1 = "80"; r.TanshoKitaichi2 = "120"; }), false,
+      {"単勝 expected value [80, 120)",
+       rule([](auto& r) {
+         r.TanshoKitaichi1 = "80";
+         r.TanshoKitaichi2 = "120";
+       }),
+       false,
        {2, 3, 4}},
       {"from 80.00005 rounds to 80", rule([](auto& r) { r.TanshoKitaichi1 = "80.00005"; }), false, {1, 2, 3, 4}},
       {"unrounded in the automatic mode", rule([](auto& r) { r.TanshoKitaichi1 = "80.00005"; }), true, {1, 2, 3}},
   };
   for (const auto& c : cases) {
     auto kosei = make(K::Umaren, H::Nagashi,
-                             c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, nullptr)
-                                         : TKaimeKoseiPolicy::Simulation(false, 2));
+                      c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, nullptr)
+                                  : TKaimeKoseiPolicy::Simulation(false, 2));
     kosei->Joken.TaishoUma.NagashiJiku = c.r;
     kosei->Joken.TaishoUma.NagashiAite = c.r;
     ASSERT_EQ(kosei->SetTaishoUma(), 0) << c.what;
@@ -249,8 +318,8 @@ TEST_F(KaimeKosei, TargetLegsByStyle) {
     K k;
     bool automatic;
     std::vector<int> legs;  // the horse of each leg, 0 for none
-  } cases[] = {{H::TsuJo, K::Tansho, false, {1, 0, 0}},     {H::Box, K::Umaren, false, {2, 0, 0}},
-               {H::Formation, K::Umatan, false, {1, 2, 3}}, {H::Formation, K::Umatan, true, {1, 2, 0}},
+  } cases[] = {{H::TsuJo, K::Tansho, false, {1, 0, 0}},       {H::Box, K::Umaren, false, {2, 0, 0}},
+               {H::Formation, K::Umatan, false, {1, 2, 3}},   {H::Formation, K::Umatan, true, {1, 2, 0}},
                {H::Formation, K::Sanrentan, true, {1, 2, 3}}, {static_cast<H>(7), K::Umaren, false, {0, 0, 0}}};
   for (const auto& c : cases) {
     j.Kakeshiki = c.k;
@@ -286,7 +355,11 @@ TEST_F(KaimeKosei, EachStageOfTheCheckCanRefuse) {
        false},
       {"the bet type not on sale", [](TRace& r, TKaimeKosei&) { r.Hatsubai[4] = 0; }, false},
       {"hit rate below its window", [](TRace&, TKaimeKosei& k) { k.Thresholds.TekichuRitsu.Lower = 1.5; }, false},
-      {"hit rate at the upper bound", [](TRace&, TKaimeKosei& k) { k.Thresholds.TekichuRitsu = {0, 1.0, true}; }, false},
+      {"hit rate at the upper bound",
+       [](TRace&, TKaimeKosei& k) {
+         k.Thresholds.TekichuRitsu = {0, 1.0, true};
+       },
+       false},
       {"below 1.5 x the average",
        [](TRace& r, TKaimeKosei& k) {
          r.HeikinTekichuRitsu[4] = 1.0;
@@ -303,8 +376,16 @@ TEST_F(KaimeKosei, EachStageOfTheCheckCanRefuse) {
        },
        true},
       {"expected value below its window", [](TRace&, TKaimeKosei& k) { k.Thresholds.Kitaichi.Lower = 10.5; }, false},
-      {"odds above their window", [](TRace&, TKaimeKosei& k) { k.Thresholds.Odds = {0, 9.9, true}; }, false},
-      {"odds at the inclusive upper bound", [](TRace&, TKaimeKosei& k) { k.Thresholds.Odds = {0, 10, true}; }, true},
+      {"odds above their window",
+       [](TRace&, TKaimeKosei& k) {
+         k.Thresholds.Odds = {0, 9.9, true};
+       },
+       false},
+      {"odds at the inclusive upper bound",
+       [](TRace&, TKaimeKosei& k) {
+         k.Thresholds.Odds = {0, 10, true};
+       },
+       true},
       {"no odds", [](TRace& r, TKaimeKosei&) { r.Umaren[1][2] = cell(0, 1.0); }, false},
   };
   for (const auto& c : cases) {
@@ -341,9 +422,9 @@ TEST_F(KaimeKosei, StakesOfTheCandidates) {
     double rate;
     int64_t stake;
   } cases[] = {
-      {THaibunKubun::Kinto, 150, 0, 1.0, 200},           {THaibunKubun::Kinto, 150, 1, 1.0, 100},
-      {THaibunKubun::TekichuRitsu, 10000, 0, 2.5, 300},  {THaibunKubun::TekichuRitsu, 10000, 1, 2.5, 200},
-      {THaibunKubun::TekichuRitsu, 1000, 2, 2.5, 100},   {THaibunKubun::KintoHaraimodoshi, 1000, 2, 2.5, 0},
+      {THaibunKubun::Kinto, 150, 0, 1.0, 200},          {THaibunKubun::Kinto, 150, 1, 1.0, 100},
+      {THaibunKubun::TekichuRitsu, 10000, 0, 2.5, 300}, {THaibunKubun::TekichuRitsu, 10000, 1, 2.5, 200},
+      {THaibunKubun::TekichuRitsu, 1000, 2, 2.5, 100},  {THaibunKubun::KintoHaraimodoshi, 1000, 2, 2.5, 0},
   };
   for (const auto& c : cases) {
     field(4, 100, c.rate);
@@ -432,7 +513,8 @@ TEST_F(KaimeKosei, FailuresAndTheirEntries) {
     H style;
     std::string process;  // empty: no entry
   } cases[] = {
-      {"simulation check", false, K::Umaren, H::Box, "馬券シミュレーション - 馬連買い目検証\r\n15/05/31\r\n東京\r\n11R\r\n1-5"},
+      {"simulation check", false, K::Umaren, H::Box,
+       "馬券シミュレーション - 馬連買い目検証\r\n15/05/31\r\n東京\r\n11R\r\n1-5"},
       {"automatic check", true, K::Umaren, H::Box, "自動運転 - 馬連買い目検証\r\n15/05/31\r\n東京\r\n11R\r\n1-5"},
       {"automatic 通常 builder", true, K::Umaren, H::TsuJo, "自動運転 - 買い目構成（馬連）"},
       {"automatic 単勝 builder", true, K::Tansho, H::TsuJo, "自動運転 - 買い目構成（単勝）"},
@@ -440,8 +522,9 @@ TEST_F(KaimeKosei, FailuresAndTheirEntries) {
   };
   for (const auto& c : cases) {
     field(6);
-    TKaimeKoseiPolicy policy = c.automatic ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, nullptr)
-                                           : TKaimeKoseiPolicy::Simulation(false, 2);
+    TKaimeKoseiPolicy policy = c.automatic
+                                   ? TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, nullptr)
+                                   : TKaimeKoseiPolicy::Simulation(false, 2);
     policy.YukoUmabanMax = 4;  // horse 5 is outside the usable-horse table
     auto kosei = make(c.k, c.style, policy);
     legs(*kosei, {{1, 5}});

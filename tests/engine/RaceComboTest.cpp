@@ -39,7 +39,7 @@ struct RaceComboTest : ::testing::Test {
 
 const std::vector<std::string> kNankan = {"", "浦和", "船橋", "大井", "川崎"};
 const std::vector<std::string> kNankanCodes = {"", "42", "43", "44", "45"};
-const std::vector<std::string> kJra = {"", "札幌", "函館", "福島", "新潟", "東京",
+const std::vector<std::string> kJra = {"",     "札幌", "函館", "福島", "新潟", "東京",
                                        "中山", "中京", "京都", "阪神", "小倉"};
 const std::vector<std::string> kJraCodes = {"", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
 const std::vector<std::string> kChihoOthers = {"門別", "盛岡", "水沢", "金沢", "笠松", "名古屋",
@@ -58,7 +58,7 @@ TEST_F(RaceComboTest, RacecoursesByArea) {
   };
   std::vector<std::string> chiho = concat({"", "門別", "盛岡", "水沢", "浦和", "船橋", "大井", "川崎"},
                                           {"金沢", "笠松", "名古屋", "園田", "姫路", "益田", "高知", "佐賀", "帯広ば"});
-  std::vector<std::string> chihoCodes = {"", "30", "35", "36", "42", "43", "44", "45", "46",
+  std::vector<std::string> chihoCodes = {"",   "30", "35", "36", "42", "43", "44", "45", "46",
                                          "47", "48", "50", "51", "52", "54", "55", "83"};
   struct Case {
     const char* area;
@@ -69,7 +69,8 @@ TEST_F(RaceComboTest, RacecoursesByArea) {
       {"地方", chiho, chihoCodes},
       {"南関東", kNankan, kNankanCodes},
       {"南関東以外の地方", concat({""}, kChihoOthers), concat({""}, kChihoOthersCodes)},
-      {"", concat(kJra, {chiho.begin() + 1, chiho.end()}), concat(kJraCodes, {chihoCodes.begin() + 1, chihoCodes.end()})},
+      {"", concat(kJra, {chiho.begin() + 1, chiho.end()}),
+       concat(kJraCodes, {chihoCodes.begin() + 1, chihoCodes.end()})},
       {"その他", concat(kJra, {chiho.begin() + 1, chiho.end()}),
        concat(kJraCodes, {chihoCodes.begin() + 1, chihoCodes.end()})},
   };
@@ -114,7 +115,8 @@ TEST_F(RaceComboTest, RacecourseBeyondTheCodeListIsLogged) {
 }
 
 TEST_F(RaceComboTest, EmptyCodeTablesShowTheirMessage) {
-  ChangeCodes({"DELETE FROM \"コンボ用競馬場コード\"", "DELETE FROM \"競走種別コード\"", "DELETE FROM \"重量種別コード\""});
+  ChangeCodes(
+      {"DELETE FROM \"コンボ用競馬場コード\"", "DELETE FROM \"競走種別コード\"", "DELETE FROM \"重量種別コード\""});
   TComboList jomei, shubetsu, juryo;
   std::array<std::string, 100> jo;
   std::array<uint8_t, 12> sh{};
@@ -123,8 +125,8 @@ TEST_F(RaceComboTest, EmptyCodeTablesShowTheirMessage) {
   TRaceCombo::FillJomeiCombo("中央", jomei, jo);
   TRaceCombo::FillShubetsuCombo(shubetsu, sh);
   TRaceCombo::FillJuryoCombo(juryo, ju);
-  EXPECT_EQ(env.dialogs.texts(),
-            (std::vector<std::string>{"競馬場マスタがありません", "競走種別マスタがありません", "重量種別マスタがありません"}));
+  EXPECT_EQ(env.dialogs.texts(), (std::vector<std::string>{"競馬場マスタがありません", "競走種別マスタがありません",
+                                                           "重量種別マスタがありません"}));
   for (const auto& p : env.dialogs.prompts) {
     EXPECT_EQ(p.type, twrt::MsgType::Error);
     EXPECT_EQ(p.buttons, twrt::MsgButtons::Ok);
@@ -144,11 +146,11 @@ TEST_F(RaceComboTest, RaceTypesAndWeightTypesWithTheirCodes) {
   std::array<uint8_t, 12> sh{};
   sh.fill(99);
   TRaceCombo::FillShubetsuCombo(shubetsu, sh);
-  EXPECT_EQ(Items(shubetsu), (std::vector<std::string>{"", "サラ系２歳", "サラ系３歳", "サラ系３歳以上", "サラ系４歳以上",
-                                                       "サラ障害３歳以上", "サラ障害４歳以上", "アラブ系２歳",
-                                                       "アラブ系３歳", "アラブ系３歳以上", "アラブ系４歳以上"}));
-  EXPECT_EQ(std::vector<int>(sh.begin(), sh.end()),
-            (std::vector<int>{99, 11, 12, 13, 14, 18, 19, 21, 22, 23, 24, 99}));
+  EXPECT_EQ(Items(shubetsu),
+            (std::vector<std::string>{"", "サラ系２歳", "サラ系３歳", "サラ系３歳以上", "サラ系４歳以上",
+                                      "サラ障害３歳以上", "サラ障害４歳以上", "アラブ系２歳", "アラブ系３歳",
+                                      "アラブ系３歳以上", "アラブ系４歳以上"}));
+  EXPECT_EQ(std::vector<int>(sh.begin(), sh.end()), (std::vector<int>{99, 11, 12, 13, 14, 18, 19, 21, 22, 23, 24, 99}));
   EXPECT_EQ(shubetsu.ItemIndex, -1);
 
   std::array<uint8_t, 5> ju{};
@@ -218,7 +220,8 @@ TEST_F(RaceComboTest, FixedLists) {
 }
 
 TEST_F(RaceComboTest, TrackNames) {
-  const std::pair<int, const char*> cases[] = {{0, "＊"}, {1, "芝"}, {2, "ダート"}, {3, "障害"}, {4, "＊"}, {255, "＊"}};
+  const std::pair<int, const char*> cases[] = {{0, "＊"},   {1, "芝"}, {2, "ダート"},
+                                               {3, "障害"}, {4, "＊"}, {255, "＊"}};
   for (auto [code, name] : cases) EXPECT_EQ(TRaceCombo::GetTrackName(static_cast<uint8_t>(code)), name) << code;
   // The windows reach the fills through the race class.
   EXPECT_EQ(TRace::GetTrackName(2), "ダート");

@@ -70,8 +70,8 @@ struct RaceDaiyo : RaceFixture {
   std::vector<int> slotSummary(int i) const { return {CodeOf(slot(i).Kakeshiki), slot(i).Kensu, slot(i).Yuri}; }
   bool cleared(int i) const {
     const DaiyoKekkaWork& d = slot(i);
-    return d.Yuri == 0 && d.Kakeshiki == Kakeshiki::None && d.GoseiOdds == 0 && d.TekichuRitsu == 0 && d.Kitaichi == 0 &&
-           d.Kensu == 0;
+    return d.Yuri == 0 && d.Kakeshiki == Kakeshiki::None && d.GoseiOdds == 0 && d.TekichuRitsu == 0 &&
+           d.Kitaichi == 0 && d.Kensu == 0;
   }
 };
 
@@ -87,8 +87,13 @@ TEST_F(RaceDaiyo, CoverTable) {
   };
   const Case cases[] = {
       {1, 6, 1, 0, 0, {"6:01>02", "6:01>03", "6:01>04", "6:01>05"}},
-      {1, 8, 1, 0, 0, {"8:01>02>03", "8:01>02>04", "8:01>02>05", "8:01>03>02", "8:01>03>04", "8:01>03>05",
-                       "8:01>04>02", "8:01>04>03", "8:01>04>05", "8:01>05>02", "8:01>05>03", "8:01>05>04"}},
+      {1,
+       8,
+       1,
+       0,
+       0,
+       {"8:01>02>03", "8:01>02>04", "8:01>02>05", "8:01>03>02", "8:01>03>04", "8:01>03>05", "8:01>04>02", "8:01>04>03",
+        "8:01>04>05", "8:01>05>02", "8:01>05>03", "8:01>05>04"}},
       {2, 5, 3, 0, 0, {"5:01-03", "5:02-03", "5:03-04", "5:03-05"}},
       {3, 4, 3, 3, 0, {"4:03-04"}},
       {3, 6, 3, 3, 0, {"6:03>04", "6:04>03"}},
@@ -142,7 +147,8 @@ TEST_F(RaceDaiyo, TheStakeDecidesWhichCoversFit) {
     int64_t stake;
     bool slot1, slot2;
   };
-  const Case cases[] = {{1000, true, false}, {800, false, false}, {0, false, false}, {7200, true, true}, {-100, false, false}};
+  const Case cases[] = {
+      {1000, true, false}, {800, false, false}, {0, false, false}, {7200, true, true}, {-100, false, false}};
   for (const auto& c : cases) {
     race->CompareSubstituteBets(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(c.stake), false);
     EXPECT_EQ(!cleared(1), c.slot1) << c.stake;
@@ -254,9 +260,9 @@ TEST_F(RaceDaiyo, TargetRateValuesTheCoverWithTheCandidatesRate) {
   EXPECT_EQ(slot(1).Kakeshiki, Kakeshiki::Wide);
   EXPECT_EQ(slot(1).Kensu, 5);
   EXPECT_NEAR(slot(1).GoseiOdds, odds, 1e-12);
-  EXPECT_NEAR(slot(1).TekichuRitsu, 30.0, 1e-12);  // the candidate's own rate, once
+  EXPECT_NEAR(slot(1).TekichuRitsu, 30.0, 1e-12);    // the candidate's own rate, once
   EXPECT_NEAR(slot(1).Kitaichi, odds * 60.0, 1e-9);  // valued with twice that rate
-  EXPECT_EQ(slot(1).Yuri, 1);                       // 60 % above 45 %
+  EXPECT_EQ(slot(1).Yuri, 1);                        // 60 % above 45 %
 
   race->CompareSubstituteBets(Kakeshiki::Fukusho, 2, 0, 0, twrt::Yen(500), false);
   EXPECT_NEAR(slot(1).TekichuRitsu, 100.0, 1e-9);  // the plain comparison sums the set's rates
@@ -291,8 +297,8 @@ TEST_F(RaceDaiyo, OtherCandidatesCompareByExpectedValue) {
   for (int a = 1; a <= 8; ++a)
     for (int b = a + 1; b <= 8; ++b)
       for (int c = b + 1; c <= 8; ++c) race->Sanrenpuku[a][b][c] = cell(200, 1.0);
-  race->Wide[2][5] = cell(30, 10.0);      // 30 %; ３連複 cover: 6 tickets of 20.0 at 1 % each: 20 %
-  race->Umatan[2][5] = cell(50, 1.0);     // 5 %; ３連単 cover: 6 tickets of 500.0 at 0.2 %: 100 %
+  race->Wide[2][5] = cell(30, 10.0);           // 30 %; ３連複 cover: 6 tickets of 20.0 at 1 % each: 20 %
+  race->Umatan[2][5] = cell(50, 1.0);          // 5 %; ３連単 cover: 6 tickets of 500.0 at 0.2 %: 100 %
   race->Sanrenpuku[1][2][3] = cell(100, 1.0);  // 10 %; six ３連単: 100 %
   struct Case {
     int k, h1, h2, h3, cover, kensu, yuri;
@@ -338,8 +344,8 @@ TEST_F(RaceDaiyo, TotalsWithAGivenHitRate) {
 TEST_F(RaceDaiyo, OddsKindName) {
   race->OddsJikoku = "10:30";
   const std::pair<const char*, const char*> cases[] = {
-      {"", "オッズ未取得"},   {"1", "中間オッズ(10:30)"}, {"2", "前日オッズ"}, {"3", "最終オッズ"},
-      {"4", "確定オッズ"},   {"5", "確定オッズ"},         {"8", "専門紙確率"}, {"6", "オッズ未取得"},
+      {"", "オッズ未取得"},  {"1", "中間オッズ(10:30)"}, {"2", "前日オッズ"}, {"3", "最終オッズ"},
+      {"4", "確定オッズ"},   {"5", "確定オッズ"},        {"8", "専門紙確率"}, {"6", "オッズ未取得"},
       {"x", "オッズ未取得"}, {"0", "オッズ未取得"},
   };
   for (const auto& [kubun, name] : cases) {

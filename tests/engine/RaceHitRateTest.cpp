@@ -180,7 +180,7 @@ TEST_F(RaceHitRate, AWinRateOfOneHundredPercentOrMoreLeavesItsTermsOut) {
   for (int64_t top : {int64_t{1000000}, int64_t{1200000}}) {
     setRates({top, 300000, 200000, 100000});
     EXPECT_NO_THROW(race->CalcTekichuRitsu(KakeshikiSelection::All(), 0, FixCoef(0), FixCoef(0)));
-    EXPECT_EQ(uma(1, 2), 0);     // 1,000,000 - p(1) is not above 0
+    EXPECT_EQ(uma(1, 2), 0);  // 1,000,000 - p(1) is not above 0
     EXPECT_EQ(tan(1, 2, 3), 0);
     EXPECT_EQ(tan(2, 1, 3), 0);  // 1,000,000 - p(2) - p(1) is not above 0
     // 馬単(2, 1) = p(1) / 700,000 x 300,000

@@ -11,7 +11,9 @@ namespace {
 
 // A cell belongs to one bet type: "all eight" and bare codes are refused when the program is built.
 template <class T>
-concept AddressesACell = requires(TRace& r, T t) { r.Cell(t, 1, 2, 3); };
+concept AddressesACell = requires(TRace& r, T t) {
+  r.Cell(t, 1, 2, 3);
+};
 static_assert(AddressesACell<Kakeshiki>);
 static_assert(!AddressesACell<KakeshikiSelection>);
 static_assert(!AddressesACell<int>);
@@ -86,8 +88,8 @@ TEST_F(RaceKaime, TicketsTakeTheirCellsInCanonicalOrder) {
 TEST_F(RaceKaime, RefusedTickets) {
   race->ClearKaimeList(TRace::kKaimeLast);
   race->Hatsubai[Kakeshiki::Umaren] = 0;
-  EXPECT_EQ(race->AddKaime(Kakeshiki::Umaren, 3, 7, 0), 0);  // 馬連 not on sale
-  EXPECT_EQ(race->AddKaime(Kakeshiki::Wide, 7, 3, 0), 0);  // not in ascending order
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Umaren, 3, 7, 0), 0);   // 馬連 not on sale
+  EXPECT_EQ(race->AddKaime(Kakeshiki::Wide, 7, 3, 0), 0);     // not in ascending order
   EXPECT_EQ(race->AddKaime(Kakeshiki::Tansho, 19, 0, 0), 0);  // beyond the registered horses
   EXPECT_EQ(race->KaimeCount, 0);
   EXPECT_EQ(errorCount(), 0);
@@ -166,7 +168,8 @@ void referenceSort(std::vector<RaceKaimeWork>& v, int lo, int hi) {
   v[static_cast<size_t>((lo + hi) / 2)] = v[static_cast<size_t>(lo)];
   int a = lo;
   for (int j = lo + 1; j <= hi; ++j)
-    if (v[static_cast<size_t>(j)].TekichuRitsu > pivot.TekichuRitsu) std::swap(v[static_cast<size_t>(++a)], v[static_cast<size_t>(j)]);
+    if (v[static_cast<size_t>(j)].TekichuRitsu > pivot.TekichuRitsu)
+      std::swap(v[static_cast<size_t>(++a)], v[static_cast<size_t>(j)]);
   v[static_cast<size_t>(lo)] = v[static_cast<size_t>(a)];
   v[static_cast<size_t>(a)] = pivot;
   referenceSort(v, lo, a - 1);
@@ -240,7 +243,8 @@ TEST_F(RaceKaime, EqualPayoutSplit) {
     race->KingakuHaibun(2, twrt::Yen(c.amount), count, total);
     EXPECT_EQ(count, race->KaimeCount);
     EXPECT_EQ(total.value, c.total) << c.amount;
-    for (int i = 0; i < race->KaimeCount; ++i) EXPECT_EQ(race->Kaime[i].Kingaku.value, c.stakes[static_cast<size_t>(i)]) << i;
+    for (int i = 0; i < race->KaimeCount; ++i)
+      EXPECT_EQ(race->Kaime[i].Kingaku.value, c.stakes[static_cast<size_t>(i)]) << i;
   }
 }
 

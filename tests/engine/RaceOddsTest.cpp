@@ -112,7 +112,7 @@ TEST_F(RaceOdds, ReadsEveryBetTypeOfTheRace) {
   // Payout rates, combined odds and shares of the day (JRA after 2014-06-07).
   EXPECT_DOUBLE_EQ(race->HaraimodoshiRitsu[1], 80);
   EXPECT_DOUBLE_EQ(race->Uma[1].GoseiOdds[GoseiKey::Tansho], 2.0);
-  EXPECT_DOUBLE_EQ(race->Uma[1].Share[ShareKey::Tansho], 40.0);  // 80 % / 2.0
+  EXPECT_DOUBLE_EQ(race->Uma[1].Share[ShareKey::Tansho], 40.0);      // 80 % / 2.0
   EXPECT_DOUBLE_EQ(race->Uma[3].GoseiOdds[GoseiKey::Sanrentan], 0);  // 3 first has no odds
   EXPECT_DOUBLE_EQ(race->Uma[1].GoseiOdds[GoseiKey::Sanrentan], 45.6);
   EXPECT_DOUBLE_EQ(race->Uma[1].Share[ShareKey::Sanrentan], 72.5 / 45.6);
@@ -513,7 +513,7 @@ TEST_F(RaceOdds, ProbabilityFileFailures) {
   EXPECT_EQ(race->ReadYosoOddsJRA("YOSOU"), rc::Invalid);
   EXPECT_TRUE(logHas("処理 : RaceClass - 単勝予想オッズ読込"));
   EXPECT_EQ(race->YosoTansho[1].Odds, Odds10(20));
-  EXPECT_EQ(race->YosoTansho[3].Odds, Odds10(0));  // the rest is not read
+  EXPECT_EQ(race->YosoTansho[3].Odds, Odds10(0));          // the rest is not read
   EXPECT_EQ(race->ReadYosoOddsJRA("../O1"), rc::Invalid);  // no folder key of the program
 }
 
@@ -588,14 +588,15 @@ TEST_F(RaceOdds, PerHorseCombinedOddsEqualThoseOfTheTicketList) {
     race->Uma[2].Status = 1;  // one scratch
     race->CountStarters();
     ASSERT_EQ(race->ReadOddsJRA(), rc::Ok);
-    const std::pair<int, int> pools[] = {{1, GoseiKey::Tansho},  {2, GoseiKey::Fukusho},    {4, GoseiKey::Umaren},
-                                         {5, GoseiKey::Wide},    {6, GoseiKey::Umatan},     {7, GoseiKey::Sanrenpuku},
+    const std::pair<int, int> pools[] = {{1, GoseiKey::Tansho},   {2, GoseiKey::Fukusho}, {4, GoseiKey::Umaren},
+                                         {5, GoseiKey::Wide},     {6, GoseiKey::Umatan},  {7, GoseiKey::Sanrenpuku},
                                          {8, GoseiKey::Sanrentan}};
     for (int h = 1; h <= r.n(); ++h)
       for (auto [t, key] : pools) {
         double c = -1;
         ASSERT_EQ(race->CalcUmabetsuGoseiOdds(static_cast<Kakeshiki>(t), h, true, false, false, c), rc::Ok);
-        ASSERT_EQ(race->Uma[h].GoseiOdds[key], h == 2 ? 0 : c) << "race " << r.raceNo << " horse " << h << " kind " << t;
+        ASSERT_EQ(race->Uma[h].GoseiOdds[key], h == 2 ? 0 : c)
+            << "race " << r.raceNo << " horse " << h << " kind " << t;
       }
     EXPECT_GT(race->Uma[1].GoseiOdds[GoseiKey::Sanrentan], 0);
   }

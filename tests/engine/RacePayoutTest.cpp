@@ -50,7 +50,8 @@ TEST_F(RacePayout, RatesByCourseAndDate) {
     race->SetRaceKey(c.jo, 1, c.date);
     race->SetHaraimodoshiRitsu();
     for (int k = 1; k <= 9; ++k)
-      EXPECT_DOUBLE_EQ(race->HaraimodoshiRitsu[k], c.rates[k - 1]) << c.jo << " " << twrt::fmt::ymd(c.date) << " kind " << k;
+      EXPECT_DOUBLE_EQ(race->HaraimodoshiRitsu[k], c.rates[k - 1])
+          << c.jo << " " << twrt::fmt::ymd(c.date) << " kind " << k;
   }
 }
 
@@ -90,9 +91,10 @@ TEST_F(RacePayout, KochiLookupFailureIsLoggedAndAnswersFalse) {
 TEST_F(RacePayout, RateOfASourceCode) {
   race->SetRaceKey("05", 1, Date{2020, 1, 1});
   race->SetHaraimodoshiRitsu();
-  const std::pair<int, double> cases[] = {{1, 80}, {2, 80}, {3, 80}, {4, 77.5}, {5, 77.5}, {6, 75},
-                                          {7, 75}, {8, 72.5}, {41, 80}, {48, 80}, {0, 80}};
-  for (auto [code, rate] : cases) EXPECT_DOUBLE_EQ(race->GetHaraimodoshiRitsu(static_cast<TanshoRitsuKeisan>(code)), rate) << code;
+  const std::pair<int, double> cases[] = {{1, 80}, {2, 80},   {3, 80},  {4, 77.5}, {5, 77.5}, {6, 75},
+                                          {7, 75}, {8, 72.5}, {41, 80}, {48, 80},  {0, 80}};
+  for (auto [code, rate] : cases)
+    EXPECT_DOUBLE_EQ(race->GetHaraimodoshiRitsu(static_cast<TanshoRitsuKeisan>(code)), rate) << code;
 }
 
 TEST_F(RacePayout, CombinedOddsOfAHorseByCode) {
@@ -110,7 +112,8 @@ TEST_F(RacePayout, CombinedOddsOfAHorseByCode) {
   EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(48)), 3.0);
   EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(49)), 0);
   race->Uma[2].Status = 1;
-  for (int code : {1, 2, 4, 5, 6, 7, 8, 41}) EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(code)), 0);
+  for (int code : {1, 2, 4, 5, 6, 7, 8, 41})
+    EXPECT_DOUBLE_EQ(race->GetUmabetsuGoseiOdds(2, static_cast<TanshoRitsuKeisan>(code)), 0);
   EXPECT_THROW(race->GetUmabetsuGoseiOdds(25, static_cast<TanshoRitsuKeisan>(1)), std::out_of_range);
 }
 

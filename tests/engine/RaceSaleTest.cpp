@@ -15,11 +15,8 @@ TEST_F(RaceSale, CalendarRuleWithoutOdds) {
     int horses;
     bool wakuren, umaren;
   } cases[] = {
-      {{2004, 12, 31}, 8, true, false},
-      {{2005, 1, 1}, 8, false, true},
-      {{2004, 12, 31}, 9, true, true},
-      {{2005, 1, 1}, 9, true, true},
-      {{2010, 6, 1}, 5, false, true},
+      {{2004, 12, 31}, 8, true, false}, {{2005, 1, 1}, 8, false, true}, {{2004, 12, 31}, 9, true, true},
+      {{2005, 1, 1}, 9, true, true},    {{2010, 6, 1}, 5, false, true},
   };
   for (const Case& c : cases) {
     setField(c.horses, c.date);
@@ -54,19 +51,18 @@ TEST_F(RaceSale, TicketValidity) {
     int k, h1, h2, h3;
     bool valid;
   } cases[] = {
-      {1, 1, 0, 0, true},   {1, 2, 0, 0, false},  {1, 13, 0, 0, false}, {2, 12, 0, 0, true},
-      {1, 0, 0, 0, false},  {2, 0, 0, 0, false},  {1, 1, 13, 0, false},
-      {3, 5, 5, 0, true},   {3, 7, 7, 0, false},  {3, 3, 3, 0, false},  {3, 5, 2, 0, false},
-      {3, 2, 5, 0, false},  {3, 3, 5, 0, true},   {3, 0, 5, 0, false},  {3, 5, 0, 0, false},
-      {4, 7, 3, 0, false},  {4, 3, 7, 0, true},   {4, 3, 3, 0, false},  {4, 0, 3, 0, false},
-      {4, 1, 2, 0, false},  {5, 3, 7, 0, true},   {5, 7, 3, 0, false},
-      {6, 7, 3, 0, true},   {6, 5, 5, 0, false},  {6, 0, 5, 0, false},  {6, 1, 10, 0, false},
-      {7, 1, 3, 4, true},   {7, 1, 4, 3, false},  {7, 1, 1, 4, false},  {7, 0, 3, 4, false},
-      {8, 1, 2, 3, false},  {8, 3, 1, 4, true},   {8, 1, 3, 1, false},  {8, 3, 4, 0, false},
-      {8, 3, 4, 13, false}, {9, 1, 1, 1, true},
+      {1, 1, 0, 0, true},   {1, 2, 0, 0, false},  {1, 13, 0, 0, false}, {2, 12, 0, 0, true}, {1, 0, 0, 0, false},
+      {2, 0, 0, 0, false},  {1, 1, 13, 0, false}, {3, 5, 5, 0, true},   {3, 7, 7, 0, false}, {3, 3, 3, 0, false},
+      {3, 5, 2, 0, false},  {3, 2, 5, 0, false},  {3, 3, 5, 0, true},   {3, 0, 5, 0, false}, {3, 5, 0, 0, false},
+      {4, 7, 3, 0, false},  {4, 3, 7, 0, true},   {4, 3, 3, 0, false},  {4, 0, 3, 0, false}, {4, 1, 2, 0, false},
+      {5, 3, 7, 0, true},   {5, 7, 3, 0, false},  {6, 7, 3, 0, true},   {6, 5, 5, 0, false}, {6, 0, 5, 0, false},
+      {6, 1, 10, 0, false}, {7, 1, 3, 4, true},   {7, 1, 4, 3, false},  {7, 1, 1, 4, false}, {7, 0, 3, 4, false},
+      {8, 1, 2, 3, false},  {8, 3, 1, 4, true},   {8, 1, 3, 1, false},  {8, 3, 4, 0, false}, {8, 3, 4, 13, false},
+      {9, 1, 1, 1, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(race->IsValidTicket(static_cast<Kakeshiki>(c.k), c.h1, c.h2, c.h3), c.valid) << c.k << ": " << c.h1 << "," << c.h2 << "," << c.h3;
+    EXPECT_EQ(race->IsValidTicket(static_cast<Kakeshiki>(c.k), c.h1, c.h2, c.h3), c.valid)
+        << c.k << ": " << c.h1 << "," << c.h2 << "," << c.h3;
 }
 
 TEST_F(RaceSale, BetTypeOutsideOneToEight) {

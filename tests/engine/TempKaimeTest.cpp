@@ -27,7 +27,8 @@ struct Cand {
 std::unique_ptr<TTempKaime> listOf(const std::vector<Cand>& cands) {
   auto t = std::make_unique<TTempKaime>();
   t->Clear();
-  for (const auto& c : cands) EXPECT_EQ(t->AddKaime(c.daiyo, c.k, c.h1, c.h2, c.h3, c.rate, c.tenths, twrt::Yen(c.amount)), rc::Ok);
+  for (const auto& c : cands)
+    EXPECT_EQ(t->AddKaime(c.daiyo, c.k, c.h1, c.h2, c.h3, c.rate, c.tenths, twrt::Yen(c.amount)), rc::Ok);
   return t;
 }
 
@@ -94,7 +95,8 @@ TEST(TempKaime, BadArgumentsChangeNothing) {
       {0, Kakeshiki::Tansho, 1, 0, 0, 1, -1, 100},
       {0, Kakeshiki::Tansho, 1, 0, 0, 1, 30, -100},
   };
-  for (const auto& c : bad) EXPECT_EQ(t->AddKaime(c.daiyo, c.k, c.h1, c.h2, c.h3, c.rate, c.tenths, twrt::Yen(c.amount)), rc::Invalid);
+  for (const auto& c : bad)
+    EXPECT_EQ(t->AddKaime(c.daiyo, c.k, c.h1, c.h2, c.h3, c.rate, c.tenths, twrt::Yen(c.amount)), rc::Invalid);
   EXPECT_EQ(t->Count, 1);
   EXPECT_EQ(t->GokeiKingaku.value, 100);
 }
@@ -117,7 +119,8 @@ TEST(TempKaime, AnOverflowIsALoggedException) {
   auto t = listOf({tansho(1, 10, 30, 100)});
   EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 2, 0, 0, 1, std::numeric_limits<int64_t>::max() / 10, twrt::Yen(100)),
             rc::Exception);
-  EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 2, 0, 0, 1, 30, twrt::Yen(std::numeric_limits<int64_t>::max())), rc::Exception);
+  EXPECT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 2, 0, 0, 1, 30, twrt::Yen(std::numeric_limits<int64_t>::max())),
+            rc::Exception);
   EXPECT_EQ(t->Count, 1);
   EXPECT_EQ(t->GokeiKingaku.value, 100);
   ASSERT_EQ(env.errors().size(), 2u);
@@ -136,15 +139,11 @@ TEST(TempKaime, ChoiceByRule) {
     std::vector<int> chosen;
   };
   const Case cases[] = {
-      {false, 0, 0, rc::Ok, {1, 2, 3}},
-      {false, 7, 0, rc::Ok, {1, 2, 3}},  // without a limit the rule does not matter
-      {true, 0, 1200, rc::Ok, {1, 2, 3}},
-      {true, 0, 1199, rc::Ok, {}},
-      {true, 1, 1000, rc::Ok, {1}},      // stops at the second though the third would fit
-      {true, 1, 1100, rc::Ok, {1, 2}},
-      {true, 1, 1200, rc::Ok, {1, 2, 3}},
-      {true, 1, 499, rc::Ok, {}},
-      {true, 2, 5000, rc::Invalid, {}},
+      {false, 0, 0, rc::Ok, {1, 2, 3}},   {false, 7, 0, rc::Ok, {1, 2, 3}},  // without a limit the rule does not matter
+      {true, 0, 1200, rc::Ok, {1, 2, 3}}, {true, 0, 1199, rc::Ok, {}},
+      {true, 1, 1000, rc::Ok, {1}},  // stops at the second though the third would fit
+      {true, 1, 1100, rc::Ok, {1, 2}},    {true, 1, 1200, rc::Ok, {1, 2, 3}},
+      {true, 1, 499, rc::Ok, {}},         {true, 2, 5000, rc::Invalid, {}},
   };
   for (const auto& c : cases) {
     auto t = listOf(base);
@@ -170,8 +169,8 @@ TEST(TempKaime, ChoiceByHitRateSortsStablyHighestFirst) {
 }
 
 TEST(TempKaime, ChoiceCountsSubstitutes) {
-  auto t = listOf({{1, Kakeshiki::Umatan, 1, 0, 0, 30, 0, 500}, tansho(2, 20, 30, 600),
-                   {1, Kakeshiki::Wide, 3, 0, 0, 10, 0, 100}});
+  auto t = listOf(
+      {{1, Kakeshiki::Umatan, 1, 0, 0, 30, 0, 500}, tansho(2, 20, 30, 600), {1, Kakeshiki::Wide, 3, 0, 0, 10, 0, 100}});
   ASSERT_EQ(t->ChushutsuKaime(true, 1, twrt::Yen(1100)), rc::Ok);
   EXPECT_EQ(t->SentakuCount, 2);
   EXPECT_EQ(t->SentakuDaiyoCount, 1);
@@ -246,8 +245,8 @@ TEST(TempKaime, EqualPayoutThenUpperAmountSeesTheRealTotal) {
 
 TEST(TempKaime, EqualPayoutLeavesOddsZeroEntriesOut) {
   EngineTestLog env;
-  auto t = listOf({tansho(1, 30, 25, 0), {1, Kakeshiki::Umatan, 5, 0, 0, 9, 0, 700}, tansho(2, 20, 40, 0),
-                   tansho(3, 10, 100, 0)});
+  auto t = listOf(
+      {tansho(1, 30, 25, 0), {1, Kakeshiki::Umatan, 5, 0, 0, 9, 0, 700}, tansho(2, 20, 40, 0), tansho(3, 10, 100, 0)});
   ASSERT_EQ(t->KingakuHaibun(2, twrt::Yen(2000)), rc::Ok);
   EXPECT_EQ(stakes(*t), (std::vector<int64_t>{1100, 0, 600, 300}));
   EXPECT_EQ(t->GokeiKingaku.value, 2000);

@@ -66,24 +66,30 @@ TEST(TohyoKaime, JraMergeTable) {
       {"an identical ticket goes to the next line",
        {jra('0', 4, {1}, {2}, {}, 1), jra('0', 4, {1}, {2}, {}, 1), jra('0', 4, {1}, {3}, {}, 1)},
        {jra('3', 4, {1}, {}, {2, 3}, 1), jra('3', 4, {1}, {}, {2}, 1)}},
-      {"馬連 with another axis", {jra('0', 4, {1}, {5}, {}, 1), jra('0', 4, {2}, {5}, {}, 1)},
+      {"馬連 with another axis",
+       {jra('0', 4, {1}, {5}, {}, 1), jra('0', 4, {2}, {5}, {}, 1)},
        {jra('3', 4, {1}, {}, {5}, 1), jra('3', 4, {2}, {}, {5}, 1)}},
       {"枠連 and ワイド each merge apart",
        {jra('0', 3, {1}, {2}, {}, 1), jra('0', 5, {1}, {2}, {}, 1), jra('0', 3, {1}, {8}, {}, 1),
         jra('0', 5, {1}, {18}, {}, 1)},
        {jra('3', 3, {1}, {}, {2, 8}, 1), jra('3', 5, {1}, {}, {2, 18}, 1)}},
-      {"３連単 1-2-3 and 1-2-4", {jra('0', 8, {1}, {2}, {3}, 2), jra('0', 8, {1}, {2}, {4}, 2)},
+      {"３連単 1-2-3 and 1-2-4",
+       {jra('0', 8, {1}, {2}, {3}, 2), jra('0', 8, {1}, {2}, {4}, 2)},
        {jra('6', 8, {1}, {2}, {3, 4}, 2)}},
-      {"３連単 1-2-3 and 1-3-4", {jra('0', 8, {1}, {2}, {3}, 2), jra('0', 8, {1}, {3}, {4}, 2)},
+      {"３連単 1-2-3 and 1-3-4",
+       {jra('0', 8, {1}, {2}, {3}, 2), jra('0', 8, {1}, {3}, {4}, 2)},
        {jra('6', 8, {1}, {2}, {3}, 2), jra('6', 8, {1}, {3}, {4}, 2)}},
-      {"３連複 merges in leg 3", {jra('0', 7, {1}, {4}, {6}, 1), jra('0', 7, {1}, {4}, {12}, 1)},
+      {"３連複 merges in leg 3",
+       {jra('0', 7, {1}, {4}, {6}, 1), jra('0', 7, {1}, {4}, {12}, 1)},
        {jra('6', 7, {1}, {4}, {6, 12}, 1)}},
       {"単勝 never merges",
        {jra('0', 1, {5}, {}, {}, 1), jra('0', 1, {6}, {}, {}, 1), jra('0', 1, {5}, {}, {}, 1)},
        {jra('0', 1, {5}, {}, {}, 1), jra('0', 1, {6}, {}, {}, 1), jra('0', 1, {5}, {}, {}, 1)}},
-      {"複勝 never merges", {jra('0', 2, {5}, {}, {}, 1), jra('0', 2, {6}, {}, {}, 1)},
+      {"複勝 never merges",
+       {jra('0', 2, {5}, {}, {}, 1), jra('0', 2, {6}, {}, {}, 1)},
        {jra('0', 2, {5}, {}, {}, 1), jra('0', 2, {6}, {}, {}, 1)}},
-      {"lines of another race stay apart", {jra('0', 4, {1}, {2}, {}, 1), jra('0', 4, {1}, {3}, {}, 1, "12")},
+      {"lines of another race stay apart",
+       {jra('0', 4, {1}, {2}, {}, 1), jra('0', 4, {1}, {3}, {}, 1, "12")},
        {jra('3', 4, {1}, {}, {2}, 1), jra('3', 4, {1}, {}, {3}, 1, "12")}},
       {"unknown bet types are dropped", {jra('0', 9, {1}, {2}, {}, 1), jra('0', 0, {1}, {2}, {}, 1)}, {}},
   };
@@ -97,20 +103,26 @@ TEST(TohyoKaime, LocalMergeTable) {
     std::vector<std::string> out;
   };
   const Case cases[] = {
-      {"馬連 4-6 and 4-8 collect in leg 2", {nar(5, '0', {4}, {6}, {}, 1), nar(5, '0', {4}, {8}, {}, 1)},
+      {"馬連 4-6 and 4-8 collect in leg 2",
+       {nar(5, '0', {4}, {6}, {}, 1), nar(5, '0', {4}, {8}, {}, 1)},
        {nar(5, '1', {4}, {6, 8}, {}, 1)}},
-      {"枠単 and 馬単 rewrite the same way", {nar(4, '0', {2}, {3}, {}, 1), nar(6, '0', {2}, {3}, {}, 1),
-                                            nar(6, '0', {2}, {5}, {}, 1)},
+      {"枠単 and 馬単 rewrite the same way",
+       {nar(4, '0', {2}, {3}, {}, 1), nar(6, '0', {2}, {3}, {}, 1), nar(6, '0', {2}, {5}, {}, 1)},
        {nar(4, '1', {2}, {3}, {}, 1), nar(6, '1', {2}, {3, 5}, {}, 1)}},
-      {"ワイド at another amount", {nar(7, '0', {1}, {2}, {}, 1), nar(7, '0', {1}, {3}, {}, 2)},
+      {"ワイド at another amount",
+       {nar(7, '0', {1}, {2}, {}, 1), nar(7, '0', {1}, {3}, {}, 2)},
        {nar(7, '1', {1}, {2}, {}, 1), nar(7, '1', {1}, {3}, {}, 2)}},
-      {"３連単 1-2-3 and 1-2-4", {nar(9, '0', {1}, {2}, {3}, 1), nar(9, '0', {1}, {2}, {4}, 1)},
+      {"３連単 1-2-3 and 1-2-4",
+       {nar(9, '0', {1}, {2}, {3}, 1), nar(9, '0', {1}, {2}, {4}, 1)},
        {nar(9, '6', {1}, {2}, {3, 4}, 1)}},
-      {"３連複 1-2-3 and 1-3-4", {nar(8, '0', {1}, {2}, {3}, 1), nar(8, '0', {1}, {3}, {4}, 1)},
+      {"３連複 1-2-3 and 1-3-4",
+       {nar(8, '0', {1}, {2}, {3}, 1), nar(8, '0', {1}, {3}, {4}, 1)},
        {nar(8, '6', {1}, {2}, {3}, 1), nar(8, '6', {1}, {3}, {4}, 1)}},
-      {"単勝 never merges", {nar(1, '0', {3}, {}, {}, 1), nar(1, '0', {4}, {}, {}, 1)},
+      {"単勝 never merges",
+       {nar(1, '0', {3}, {}, {}, 1), nar(1, '0', {4}, {}, {}, 1)},
        {nar(1, '0', {3}, {}, {}, 1), nar(1, '0', {4}, {}, {}, 1)}},
-      {"a horse beyond 16 is not searched", {nar(5, '0', {4}, {6}, {}, 1), nar(5, '0', {4}, {17}, {}, 1)},
+      {"a horse beyond 16 is not searched",
+       {nar(5, '0', {4}, {6}, {}, 1), nar(5, '0', {4}, {17}, {}, 1)},
        {nar(5, '1', {4}, {6}, {}, 1), nar(5, '1', {4}, {17}, {}, 1)}},
       {"unknown bet types are dropped", {nar(0, '0', {1}, {2}, {}, 1)}, {}},
   };
@@ -122,7 +134,7 @@ TEST(TohyoKaime, AddMatomeResults) {
   t.SetMatomeCount(2);
   EXPECT_EQ(t.AddMatomeJRA(jra('0', 1, {1}, {}, {}, 1)), rc::Ok);
   EXPECT_EQ(t.AddMatomeJRA(jra('0', 4, {1}, {2}, {}, 1)), rc::Ok);
-  EXPECT_EQ(t.AddMatomeJRA(jra('0', 4, {1}, {3}, {}, 1)), rc::Ok);        // merges: no slot needed
+  EXPECT_EQ(t.AddMatomeJRA(jra('0', 4, {1}, {3}, {}, 1)), rc::Ok);       // merges: no slot needed
   EXPECT_EQ(t.AddMatomeJRA(jra('0', 1, {2}, {}, {}, 1)), rc::ListFull);  // full slots: not stored
   EXPECT_EQ(t.AddMatomeJRA(jra('0', 4, {1}, {3}, {}, 1)), rc::ListFull);
   EXPECT_EQ(t.AddMatomeJRA(jra('0', 9, {1}, {3}, {}, 1)), rc::Invalid);
@@ -180,9 +192,11 @@ TEST(TohyoKaime, BadTicketsAndAFullListChangeNothing) {
   t->Clear();
   EXPECT_EQ(t->AddKaime(Kakeshiki::None, 1, 0, 0, twrt::Yen(100), 1), rc::Invalid);
   EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 1, 0, 0, twrt::Yen(-100), 1), rc::Invalid);
-  EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 1, 0, 0, twrt::Yen(100), std::numeric_limits<double>::quiet_NaN()), rc::Invalid);
+  EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 1, 0, 0, twrt::Yen(100), std::numeric_limits<double>::quiet_NaN()),
+            rc::Invalid);
   EXPECT_EQ(t->Count, 0);
-  for (int i = 0; i < kTohyoKaimeCapacity; ++i) ASSERT_EQ(t->AddKaime(Kakeshiki::Wide, 1, 2, 0, twrt::Yen(100), 0.5), rc::Ok);
+  for (int i = 0; i < kTohyoKaimeCapacity; ++i)
+    ASSERT_EQ(t->AddKaime(Kakeshiki::Wide, 1, 2, 0, twrt::Yen(100), 0.5), rc::Ok);
   EXPECT_EQ(t->AddKaime(Kakeshiki::Tansho, 3, 0, 0, twrt::Yen(100), 10), rc::ListFull);
   EXPECT_EQ(t->Count, kTohyoKaimeCapacity);
   EXPECT_EQ(t->GokeiKingaku.value, 100 * kTohyoKaimeCapacity);

@@ -33,8 +33,8 @@ TEST(TaishoUmaRuleCheck, Table) {
     r.HeikinTekichuRitsu = heikin;
     for (auto [name, value] : fields) {
       const std::string n = name;
-      std::string* f = n == "rank1"   ? &r.RuleNumOrder1
-                       : n == "rank2" ? &r.RuleNumOrder2
+      std::string* f = n == "rank1"    ? &r.RuleNumOrder1
+                       : n == "rank2"  ? &r.RuleNumOrder2
                        : n == "ritsu1" ? &r.Ritsu1
                        : n == "ritsu2" ? &r.Ritsu2
                        : n == "kit1"   ? &r.TanshoKitaichi1
@@ -186,17 +186,44 @@ TEST_F(SettingTest, ControlsAndCaptions) {
   EXPECT_EQ(dlg->findChild<QPushButton*>("btnCancel")->text(), "キャンセル");
 
   // Every named input of the seven groups exists; the 通常 tab has no 単勝 expected value.
-  for (const char* name :
-       {"edtTsuJoRuleNumOrder1", "edtTsuJoRuleNumOrder2", "edtTsuJoRitsu1", "edtTsuJoRitsu2",
-        "edtTsuJoHeikinTekichuRitsuKeisu1", "edtTsuJoHeikinTekichuRitsuKeisu2", "edtJikuRuleNumOrder1",
-        "edtJikuRuleNumOrder2", "edtJikuRitsu1", "edtJikuRitsu2", "edtJikuTanshoKitaichi1", "edtJikuTanshoKitaichi2",
-        "edtNagashiJikuHeikinTekichuRitsuKeisu1", "edtNagashiJikuHeikinTekichuRitsuKeisu2", "edtAiteRuleNum1",
-        "edtAiteRuleNum2", "edtAiteRitsu1", "edtAiteRitsu2", "edtAiteTanshoKitaichi1", "edtAiteTanshoKitaichi2",
-        "edtNagashiAiteHeikinTekichuRitsuKeisu1", "edtNagashiAiteHeikinTekichuRitsuKeisu2", "edtBoxRuleNumOrder1",
-        "edtBoxRuleNumOrder2", "edtBoxRitsu1", "edtBoxRitsu2", "edtBoxTanshoKitaichi1", "edtBoxTanshoKitaichi2",
-        "edtBoxHeikinTekichuRitsuKeisu1", "edtBoxHeikinTekichuRitsuKeisu2", "edtFrmRuleNumOrder3_1",
-        "edtFrmRuleNumOrder3_2", "edtFrmRitsu2_1", "edtFrmRitsu2_2", "edtFrmTanshoKitaichi1_1",
-        "edtFrmTanshoKitaichi1_2", "edtFrmHeikinTekichuRitsuKeisu3_1", "edtFrmHeikinTekichuRitsuKeisu3_2"})
+  for (const char* name : {"edtTsuJoRuleNumOrder1",
+                           "edtTsuJoRuleNumOrder2",
+                           "edtTsuJoRitsu1",
+                           "edtTsuJoRitsu2",
+                           "edtTsuJoHeikinTekichuRitsuKeisu1",
+                           "edtTsuJoHeikinTekichuRitsuKeisu2",
+                           "edtJikuRuleNumOrder1",
+                           "edtJikuRuleNumOrder2",
+                           "edtJikuRitsu1",
+                           "edtJikuRitsu2",
+                           "edtJikuTanshoKitaichi1",
+                           "edtJikuTanshoKitaichi2",
+                           "edtNagashiJikuHeikinTekichuRitsuKeisu1",
+                           "edtNagashiJikuHeikinTekichuRitsuKeisu2",
+                           "edtAiteRuleNum1",
+                           "edtAiteRuleNum2",
+                           "edtAiteRitsu1",
+                           "edtAiteRitsu2",
+                           "edtAiteTanshoKitaichi1",
+                           "edtAiteTanshoKitaichi2",
+                           "edtNagashiAiteHeikinTekichuRitsuKeisu1",
+                           "edtNagashiAiteHeikinTekichuRitsuKeisu2",
+                           "edtBoxRuleNumOrder1",
+                           "edtBoxRuleNumOrder2",
+                           "edtBoxRitsu1",
+                           "edtBoxRitsu2",
+                           "edtBoxTanshoKitaichi1",
+                           "edtBoxTanshoKitaichi2",
+                           "edtBoxHeikinTekichuRitsuKeisu1",
+                           "edtBoxHeikinTekichuRitsuKeisu2",
+                           "edtFrmRuleNumOrder3_1",
+                           "edtFrmRuleNumOrder3_2",
+                           "edtFrmRitsu2_1",
+                           "edtFrmRitsu2_2",
+                           "edtFrmTanshoKitaichi1_1",
+                           "edtFrmTanshoKitaichi1_2",
+                           "edtFrmHeikinTekichuRitsuKeisu3_1",
+                           "edtFrmHeikinTekichuRitsuKeisu3_2"})
     EXPECT_NE(dlg->findChild<TRightEdit*>(name), nullptr) << name;
   EXPECT_EQ(dlg->findChild<TRightEdit*>("edtTsuJoTanshoKitaichi1"), nullptr);
   for (const char* name : {"cboTsuJoRitsuKubun", "cboJikuRitsuKubun", "cboAiteRitsuKubun", "cboBoxRitsuKubun",
@@ -209,9 +236,9 @@ TEST_F(SettingTest, ControlsAndCaptions) {
     EXPECT_EQ(c->itemText(2), "複勝率");
     EXPECT_EQ(c->currentIndex(), 0);
   }
-  for (const char* name : {"chkTsuJoHeikinTekichuRitsu", "chkNagashiJikuHeikinTekichuRitsu",
-                           "chkNagashiAiteHeikinTekichuRitsu", "chkFrmHeikinTekichuRitsu1",
-                           "chkFrmHeikinTekichuRitsu2", "chkFrmHeikinTekichuRitsu3"})
+  for (const char* name :
+       {"chkTsuJoHeikinTekichuRitsu", "chkNagashiJikuHeikinTekichuRitsu", "chkNagashiAiteHeikinTekichuRitsu",
+        "chkFrmHeikinTekichuRitsu1", "chkFrmHeikinTekichuRitsu2", "chkFrmHeikinTekichuRitsu3"})
     EXPECT_NE(dlg->findChild<QCheckBox*>(name), nullptr) << name;
 
   // Ranks take two digits, the other edits five characters of digits and ".".
@@ -291,7 +318,8 @@ TEST_F(SettingTest, AverageBoxesSwitchTheRateEditsAndClearingResetsAll) {
   for (QComboBox* c : dlg->findChildren<QComboBox*>()) c->setCurrentIndex(2);
   box("chkNagashiMulti")->setChecked(true);
   dlg->ClearNBFForm();
-  for (TRightEdit* e : dlg->findChildren<TRightEdit*>()) EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+  for (TRightEdit* e : dlg->findChildren<TRightEdit*>())
+    EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
   for (QComboBox* c : dlg->findChildren<QComboBox*>()) EXPECT_EQ(c->currentIndex(), 0);
   for (const Group& g : groups) {
     EXPECT_FALSE(box(g.chk)->isChecked());
@@ -418,8 +446,9 @@ TEST_F(SettingTest, FormationStoresGroupByGroup) {
   dialogs.prompts.clear();
   dlg->ClearNBFForm();
   EXPECT_EQ(dlg->StoreSetting(Kakeshiki::Umaren, 3), rc::Invalid);
-  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{
-                                 "フォーメーションを選択した場合、対象馬設定画面の「単勝期待値」以外のいずれかは入力必須です"});
+  EXPECT_EQ(dialogs.texts(),
+            std::vector<std::string>{
+                "フォーメーションを選択した場合、対象馬設定画面の「単勝期待値」以外のいずれかは入力必須です"});
   EXPECT_TRUE(sim->TaishoUma == TTaishoUmaJoken{});
 }
 

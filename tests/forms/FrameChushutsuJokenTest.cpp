@@ -127,8 +127,8 @@ TEST_F(FrameTest, RangeAndModeSwitchesThroughTheBoxes) {
   click("chkTekichuRitsuGokeiTHTRRange");  // disabled while its mode is off
   EXPECT_FALSE(box("chkTekichuRitsuGokeiTHTRRange")->isChecked());
   click("chkTekichuRitsuGokeiTHTREnabled");
-  for (const char* name : {"lblTekichuRitsuGokei", "edtTekichuRitsuGokei1", "lblTekichuRitsuGokei1",
-                           "chkTekichuRitsuGokeiRange"})
+  for (const char* name :
+       {"lblTekichuRitsuGokei", "edtTekichuRitsuGokei1", "lblTekichuRitsuGokei1", "chkTekichuRitsuGokeiRange"})
     EXPECT_FALSE(fra->findChild<QWidget*>(name)->isEnabled()) << name;
   for (const char* name : {"lblTekichuRitsuGokeiTHTR", "edtTekichuRitsuGokeiTHTR1", "lblTekichuRitsuGokeiTHTR1",
                            "chkTekichuRitsuGokeiTHTRRange"})
@@ -289,13 +289,21 @@ TEST_F(FrameTest, ValidateJokenOrderAndTexts) {
       {{}, 0, nullptr, nullptr},
       // a reversed range without its range box ticked is not checked
       {{{"edtKitaichi1", "5"}, {"edtKitaichi2", "3"}}, 0, nullptr, nullptr},
-      {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "5"}, {"edtKitaichi2", "5"}}, rc::Invalid, "期待値の範囲指定が不正です",
+      {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "5"}, {"edtKitaichi2", "5"}},
+       rc::Invalid,
+       "期待値の範囲指定が不正です",
        "edtKitaichi1"},
       {{{"chkOddsRange", ""}, {"edtOdds1", "5"}, {"edtOdds2", "5"}}, 0, nullptr, nullptr},
-      {{{"chkOddsRange", ""}, {"edtOdds1", "5"}, {"edtOdds2", "4.9"}}, rc::Invalid, "オッズの範囲指定が不正です", "edtOdds1"},
+      {{{"chkOddsRange", ""}, {"edtOdds1", "5"}, {"edtOdds2", "4.9"}},
+       rc::Invalid,
+       "オッズの範囲指定が不正です",
+       "edtOdds1"},
       // empty upper: 999999
       {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "999998"}}, 0, nullptr, nullptr},
-      {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "999999"}}, rc::Invalid, "期待値の範囲指定が不正です", "edtKitaichi1"},
+      {{{"chkKitaichiRange", ""}, {"edtKitaichi1", "999999"}},
+       rc::Invalid,
+       "期待値の範囲指定が不正です",
+       "edtKitaichi1"},
       {{{"chkTekichuRitsuRange", ""}, {"edtTekichuRitsu1", "20"}, {"edtTekichuRitsu2", "10"}},
        rc::Invalid,
        "的中率の範囲指定が不正です",
@@ -452,7 +460,6 @@ TEST_F(FrameTest, AnEmptyEditIsNeverChecked) {
   EXPECT_TRUE(edit("edtOdds1")->text().isEmpty());
   EXPECT_TRUE(fra->IsOddsOk(0.5));  // the emptied edit is a lower bound of 0 again
 }
-
 
 TEST_F(FrameTest, AWarningDoesNotReenterWhileItsBoxIsOpen) {
   FocusTakingDialogs& boxes = dialogs;

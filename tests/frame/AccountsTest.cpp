@@ -27,7 +27,9 @@ struct AccountsTest : ::testing::Test {
   ScriptedDialogs dialogs;
   UserStore store;
 
-  void put(const std::string& name, const std::string& value) { store.writeString("Software\\TURFWRIGHT", name, value); }
+  void put(const std::string& name, const std::string& value) {
+    store.writeString("Software\\TURFWRIGHT", name, value);
+  }
   std::string raw(const std::string& name) { return store.readString("Software\\TURFWRIGHT", name).value_or("<none>"); }
   std::vector<std::string> items(const std::string& name) { return commatext::split(raw(name)); }
 };
@@ -189,7 +191,11 @@ TEST_F(AccountsTest, RakutenChangeOnlyCountsWithALoginOpen) {
 TEST_F(AccountsTest, WrongKeyMakesTheSlotUnavailableWithoutLoss) {
   TConfig::SaveIpatCode(rows(), 1);
   put("RAKUTENCODE1", "1,楽天,login,pw,333");
-  { TConfig first; first.LoadIpatCode(); first.LoadRakutenCode(); }  // protects the local-racing codes
+  {
+    TConfig first;
+    first.LoadIpatCode();
+    first.LoadRakutenCode();
+  }  // protects the local-racing codes
   const std::string key = readFile(Protector::defaultKeyFile());
   const std::string before1 = raw("IPATCODE1"), before2 = raw("IPATCODE2"), beforeR = raw("RAKUTENCODE1");
   writeFile(Protector::defaultKeyFile(), std::string(32, 'w'));
@@ -216,7 +222,8 @@ TEST_F(AccountsTest, WrongKeyMakesTheSlotUnavailableWithoutLoss) {
   EXPECT_NE(logText.find("IPATCODE2"), std::string::npos);
   EXPECT_NE(logText.find("RAKUTENCODE1"), std::string::npos);
   EXPECT_NE(logText.find("ClassConfig - 口座読込"), std::string::npos);
-  for (const std::string& secret : {std::string("ABCD1234"), std::string("1111"), std::string("login"), before1, std::string("TWP1:")})
+  for (const std::string& secret :
+       {std::string("ABCD1234"), std::string("1111"), std::string("login"), before1, std::string("TWP1:")})
     EXPECT_EQ(logText.find(secret), std::string::npos) << secret;
 
   // Saving what the dialog shows (names, no codes) keeps the stored codes; a slot given new codes takes them.
@@ -246,7 +253,8 @@ TEST_F(AccountsTest, EntriesMadeBeforeTheLogExistsWaitForIt) {
   c.FlushPendingLog();
   ErrorLog = nullptr;
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_NE(log.lines()[0].find("エラー : -900\r\n処理 : ClassConfig - 口座読込\r\n内容 : IPATCODE5 "), std::string::npos);
+  EXPECT_NE(log.lines()[0].find("エラー : -900\r\n処理 : ClassConfig - 口座読込\r\n内容 : IPATCODE5 "),
+            std::string::npos);
   EXPECT_EQ(raw("IPATCODE5"), "0,五,TWP1:AAAA,TWP1:AAAA,TWP1:AAAA,TWP1:AAAA");
 }
 

@@ -345,7 +345,8 @@ TEST_F(ConfigTest, EveryKeyRoundTrips) {
   TConfig c;
   c.LoadFromFile();
   EXPECT_TRUE(dialogs.prompts.empty());
-  EXPECT_EQ(c.SimulationJokenTsuJoHeikinTekichuRitsuKeisu1, "値" + std::to_string(position("SimulationJokenTsuJoHeikinTekichuRitsuKeisu1")) + " x");
+  EXPECT_EQ(c.SimulationJokenTsuJoHeikinTekichuRitsuKeisu1,
+            "値" + std::to_string(position("SimulationJokenTsuJoHeikinTekichuRitsuKeisu1")) + " x");
   EXPECT_EQ(c.CommitKensuJV, 60000 + position("CommitKensuJV"));
   EXPECT_EQ(c.SimulationJokenHoshiki, 200 + position("SimulationJokenHoshiki") % 50);
   EXPECT_EQ(c.SimulationJokenTanshoRitsuKeisanFernlock, -100000 - position("SimulationJokenTanshoRitsuKeisanFernlock"));
@@ -359,10 +360,11 @@ TEST_F(ConfigTest, EveryKeyRoundTrips) {
 }
 
 TEST_F(ConfigTest, OutOfRangeNumberTakesTheDefaultAndLoadingGoesOn) {
-  writeFile(iniPath(),
-            "[Database]\r\nCommitKensuJV=65536\r\n[CustomSetting]\r\nHaibunTekichuRitsuKubun=-1\r\nTotalHyosuTansyo=77\r\n"
-            "SimulationJokenHoshiki=300\r\nShushiKanriRaceHeight=65535\r\nDenmaWideTekiyo=255\r\n"
-            "[NAR]\r\nNARLatestGendogaku=12345\r\n");
+  writeFile(
+      iniPath(),
+      "[Database]\r\nCommitKensuJV=65536\r\n[CustomSetting]\r\nHaibunTekichuRitsuKubun=-1\r\nTotalHyosuTansyo=77\r\n"
+      "SimulationJokenHoshiki=300\r\nShushiKanriRaceHeight=65535\r\nDenmaWideTekiyo=255\r\n"
+      "[NAR]\r\nNARLatestGendogaku=12345\r\n");
   TConfig c;
   c.LoadFromFile();
   ASSERT_EQ(dialogs.prompts.size(), 1u);  // one box for the whole file
@@ -423,7 +425,8 @@ TEST_F(ConfigTest, TextsThatAreNoNumberReadAsTheDefault) {
 }
 
 TEST_F(ConfigTest, KeysAndSectionsMatchWithoutRegardToCase) {
-  writeFile(iniPath(), "[system]\r\nlogoutput=0\r\n[CUSTOMSETTING]\r\nminTANSHOritsu=0.25\r\nsimulationjokenyy1=2023\r\n");
+  writeFile(iniPath(),
+            "[system]\r\nlogoutput=0\r\n[CUSTOMSETTING]\r\nminTANSHOritsu=0.25\r\nsimulationjokenyy1=2023\r\n");
   TConfig c;
   c.LoadFromFile();
   EXPECT_FALSE(c.LogOutput);

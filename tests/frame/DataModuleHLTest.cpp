@@ -68,8 +68,8 @@ struct DataModuleTest : ::testing::Test {
 };
 
 bool allConnected(TdmdHL& dm) {
-  return dm.conRace.connected() && dm.conRacese.connected() && dm.conCode.connected() &&
-         dm.conSokuhoRace.connected() && dm.conSokuhoRacese.connected();
+  return dm.conRace.connected() && dm.conRacese.connected() && dm.conCode.connected() && dm.conSokuhoRace.connected() &&
+         dm.conSokuhoRacese.connected();
 }
 
 void addRace(Table& t, const std::string& jo, int raceNo, int64_t shubetsu, int64_t joken, int64_t juryo) {
@@ -92,17 +92,17 @@ TEST_F(DataModuleTest, ShippedRaceTablesHaveTheirColumnsAndKeys) {
   const std::vector<std::string> key3{"開催年月日", "競馬場コード", "レース番号"};
 
   auto ra = columnsOf(shipped("race.db"), "レース詳細");
-  EXPECT_EQ(names(ra), (std::vector<std::string>{
-                           "データ区分", "データ作成年月日", "開催年月日", "競馬場コード", "レース番号",
-                           "グレードコード", "競走種別コード", "競走記号コード", "重量種別コード",
-                           "競走条件コード最若年条件", "距離", "トラックコード", "コース区分", "発走時刻",
-                           "登録頭数", "出走頭数", "天候コード", "芝馬場状態コード", "ダート馬場状態コード"}));
+  EXPECT_EQ(names(ra), (std::vector<std::string>{"データ区分", "データ作成年月日", "開催年月日", "競馬場コード",
+                                                 "レース番号", "グレードコード", "競走種別コード", "競走記号コード",
+                                                 "重量種別コード", "競走条件コード最若年条件", "距離", "トラックコード",
+                                                 "コース区分", "発走時刻", "登録頭数", "出走頭数", "天候コード",
+                                                 "芝馬場状態コード", "ダート馬場状態コード"}));
   EXPECT_EQ(keyOf(ra), key3);
 
   auto se = columnsOf(shipped("racese.db"), "馬毎レース情報");
   EXPECT_EQ(names(se), (std::vector<std::string>{"データ区分", "データ作成年月日", "開催年月日", "競馬場コード",
-                                                 "レース番号", "枠番", "馬番", "血統登録番号", "馬名",
-                                                 "騎手コード", "異常区分コード", "確定着順"}));
+                                                 "レース番号", "枠番", "馬番", "血統登録番号", "馬名", "騎手コード",
+                                                 "異常区分コード", "確定着順"}));
   EXPECT_EQ(keyOf(se), (std::vector<std::string>{"開催年月日", "競馬場コード", "レース番号", "馬番"}));
 
   // The payout table, built here from its own description.
@@ -117,7 +117,7 @@ TEST_F(DataModuleTest, ShippedRaceTablesHaveTheirColumnsAndKeys) {
     const char* kind;
     int n;
     const char* comb;
-  } pays[] = {{"単勝", 3, "馬番"}, {"複勝", 5, "馬番"}, {"枠連", 3, "組番"}, {"馬連", 3, "組番"},
+  } pays[] = {{"単勝", 3, "馬番"},   {"複勝", 5, "馬番"}, {"枠連", 3, "組番"},  {"馬連", 3, "組番"},
               {"ワイド", 7, "組番"}, {"馬単", 6, "組番"}, {"3連複", 3, "組番"}, {"3連単", 6, "組番"}};
   for (const auto& p : pays)
     for (int n = 1; n <= p.n; ++n) {
@@ -260,7 +260,8 @@ TEST_F(DataModuleTest, DamagedFileIsAnErrorEntryAndTheOthersStayUsable) {
   EXPECT_TRUE(dm.conRace.connected() && dm.conSokuhoRace.connected());
   EXPECT_TRUE(dm.conRacese.connected() && dm.conSokuhoRacese.connected());
   ASSERT_EQ(dialogs.prompts.size(), 1u);  // the error entry's box
-  EXPECT_EQ(dialogs.prompts[0].text.rfind("エラー : -999\r\n処理 : メインフォーム - データベース設定\r\n内容 : ", 0), 0u);
+  EXPECT_EQ(dialogs.prompts[0].text.rfind("エラー : -999\r\n処理 : メインフォーム - データベース設定\r\n内容 : ", 0),
+            0u);
   EXPECT_TRUE(log.saveFlag());
   dm.tblRA.open();
   addRace(dm.tblRA, "06", 1, 13, 5, 3);

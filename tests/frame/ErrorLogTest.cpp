@@ -93,8 +93,9 @@ TEST_F(ErrorLogTest, TwoRunsOfOneDayAccumulate) {
     EXPECT_EQ(second.lines().size(), 2u);  // the day's earlier lines come first
     second.AddLog("アプリケーション起動");
   }
-  EXPECT_EQ(readFile(dayFile()), fileOf({"2024/01/05 9:03:07 アプリケーション起動", "2024/01/05 9:03:07 アプリケーション終了",
-                                         "2024/01/05 10:00:00 アプリケーション起動"}));
+  EXPECT_EQ(readFile(dayFile()),
+            fileOf({"2024/01/05 9:03:07 アプリケーション起動", "2024/01/05 9:03:07 アプリケーション終了",
+                    "2024/01/05 10:00:00 アプリケーション起動"}));
 }
 
 TEST_F(ErrorLogTest, NoOutputAndNoErrorWritesNothing) {
@@ -132,8 +133,9 @@ TEST_F(ErrorLogTest, ErrorBoxShowsTheFourLinesWithoutStamp) {
   ASSERT_EQ(dialogs.prompts.size(), 1u);
   EXPECT_EQ(dialogs.prompts[0].type, MsgType::Error);
   EXPECT_EQ(dialogs.prompts[0].buttons, MsgButtons::Ok);
-  EXPECT_EQ(dialogs.prompts[0].text,
-            "エラー : -999\r\n処理 : メインフォーム - データベース設定\r\n内容 : unable to open database file\r\n詳細 : ");
+  EXPECT_EQ(
+      dialogs.prompts[0].text,
+      "エラー : -999\r\n処理 : メインフォーム - データベース設定\r\n内容 : unable to open database file\r\n詳細 : ");
   EXPECT_EQ(log.lines().back(), "2024/01/05 9:03:07 " + dialogs.prompts[0].text);
 }
 

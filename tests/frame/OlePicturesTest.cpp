@@ -22,7 +22,10 @@ std::string bytes(std::initializer_list<int> b) {
 std::string makeGif(int w, int h, const std::vector<int>& pixels, const std::vector<QColor>& palette,
                     bool transparent0) {
   std::string g = "GIF89a";
-  auto le16 = [&g](int v) { g.push_back(char(v & 0xFF)); g.push_back(char((v >> 8) & 0xFF)); };
+  auto le16 = [&g](int v) {
+    g.push_back(char(v & 0xFF));
+    g.push_back(char((v >> 8) & 0xFF));
+  };
   le16(w);
   le16(h);
   g += bytes({0x91, 0, 0});  // global table of 4 colours
@@ -42,9 +45,16 @@ std::string makeGif(int w, int h, const std::vector<int>& pixels, const std::vec
   auto put = [&](int code) {
     acc |= static_cast<uint32_t>(code) << bits;
     bits += 3;
-    while (bits >= 8) { data.push_back(char(acc & 0xFF)); acc >>= 8; bits -= 8; }
+    while (bits >= 8) {
+      data.push_back(char(acc & 0xFF));
+      acc >>= 8;
+      bits -= 8;
+    }
   };
-  for (int p : pixels) { put(4); put(p); }
+  for (int p : pixels) {
+    put(4);
+    put(p);
+  }
   put(5);
   if (bits > 0) data.push_back(char(acc & 0xFF));
   for (size_t i = 0; i < data.size(); i += 255) {
@@ -121,7 +131,8 @@ TEST(PictureKind, Table) {
       {""s, 0},
       {"GIF"s, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(GetPictureKind(c.head), c.kind) << QByteArray::fromStdString(c.head).toHex().toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(GetPictureKind(c.head), c.kind) << QByteArray::fromStdString(c.head).toHex().toStdString();
   // Only the first eight bytes count.
   EXPECT_EQ(GetPictureKind(bytes({0, 0, 0, 0, 0, 0, 0, 0}) + "GIF8"), 0);
   EXPECT_EQ(GetPictureKind(bytes({0, 0, 2, 0, 1, 0, 0x20}) + "\x20 more"), 37);

@@ -57,11 +57,8 @@ TEST_F(ProgressTest, LayoutFollowsBarAndCancel) {
     bool timerOn;
   };
   const Case cases[] = {
-      {false, false, 52, false},
-      {true, false, 28, false},
-      {false, true, 28, true},
-      {true, true, 28, true},
-      {false, false, 52, false},  // back again: the timer started before stops
+      {false, false, 52, false}, {true, false, 28, false},  {false, true, 28, true},
+      {true, true, 28, true},    {false, false, 52, false},  // back again: the timer started before stops
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "bar " << c.withBar << " cancel " << c.withCancel);

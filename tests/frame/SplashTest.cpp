@@ -30,7 +30,7 @@ TEST(CentreOffset, HalfTheDifferenceRoundedDown) {
   struct Case {
     int outer, inner, offset;
   } cases[] = {{1024, 360, 332}, {1025, 360, 332}, {360, 360, 0}, {361, 360, 0},
-               {300, 360, -30}, {299, 360, -31}, {0, 1, -1}, {0, 0, 0}};
+               {300, 360, -30},  {299, 360, -31},  {0, 1, -1},    {0, 0, 0}};
   for (const auto& c : cases) EXPECT_EQ(twrt::centreOffset(c.outer, c.inner), c.offset) << c.outer << " " << c.inner;
   EXPECT_EQ(twrt::centredOrigin(QRect(10, 20, 101, 51), QSize(20, 10)), QPoint(10 + 40, 20 + 20));
 }

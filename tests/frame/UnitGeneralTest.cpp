@@ -39,32 +39,31 @@ TEST_P(TrimTable, SjisBytesAndUtf8Text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrimTable,
-    ::testing::Values(
-        TrimCase{" " + kZen + "ABC" + kZen + " ", TrimMode::Both, true, "ABC", true},
-        TrimCase{" " + kZen + "ABC" + kZen + " ", TrimMode::Leading, true, "ABC" + kZen + " ", true},
-        TrimCase{" " + kZen + "ABC" + kZen + " ", TrimMode::Trailing, true, " " + kZen + "ABC", true},
-        TrimCase{" " + kZen + "A B" + kZen + "C ", TrimMode::All, true, "ABC", true},
-        TrimCase{" " + kZen + "ABC" + kZen + " ", TrimMode::Both, false, kZen + "ABC" + kZen, true},
-        TrimCase{" " + kZen + "A B" + kZen + "C ", TrimMode::All, false, kZen + "AB" + kZen + "C", true},
-        TrimCase{kZen + kZen, TrimMode::Both, true, "", true},
-        TrimCase{"", TrimMode::Both, true, "", true},
-        TrimCase{"  A B  ", TrimMode::Trailing, true, "  A B", true},
-        TrimCase{"  A B  ", TrimMode::Leading, true, "A B  ", true},
-        TrimCase{"\tA\x7F\r\n", TrimMode::Both, true, "A", true},
-        // メ ends in the byte 0x81; with the following "@" it is no full-width space.
-        TrimCase{"\x88\x9f\x83\x81@", TrimMode::Both, true, "\x88\x9f\x83\x81@", true},
-        TrimCase{"\x83\x81@ " + kZen, TrimMode::Trailing, true, "\x83\x81@", true},
-        TrimCase{"\x83\x81@\x83\x81@", TrimMode::All, true, "\x83\x81@\x83\x81@", true},
-        // Half-width katakana are single bytes.
-        TrimCase{" \xB1\xB2\xB3 ", TrimMode::Both, true, "\xB1\xB2\xB3", true},
-        TrimCase{"\xB1" + kZen, TrimMode::Both, true, "\xB1", true},
-        TrimCase{kZen + "\xDF", TrimMode::Both, true, "\xDF", true},
-        // A lead byte at the end is a single-byte character; before a blank it takes the blank as trail.
-        TrimCase{"A\x88", TrimMode::Both, true, "A\x88", false},
-        TrimCase{"A\x88 ", TrimMode::Both, true, "A\x88 ", false},
-        // The text ends at its first zero byte.
-        TrimCase{std::string("AB\0CD ", 6), TrimMode::Both, true, "AB", false},
-        TrimCase{std::string("A\x88\0 ", 4), TrimMode::Both, true, "A\x88", false}),
+    ::testing::Values(TrimCase{" " + kZen + "ABC" + kZen + " ", TrimMode::Both, true, "ABC", true},
+                      TrimCase{" " + kZen + "ABC" + kZen + " ", TrimMode::Leading, true, "ABC" + kZen + " ", true},
+                      TrimCase{" " + kZen + "ABC" + kZen + " ", TrimMode::Trailing, true, " " + kZen + "ABC", true},
+                      TrimCase{" " + kZen + "A B" + kZen + "C ", TrimMode::All, true, "ABC", true},
+                      TrimCase{" " + kZen + "ABC" + kZen + " ", TrimMode::Both, false, kZen + "ABC" + kZen, true},
+                      TrimCase{" " + kZen + "A B" + kZen + "C ", TrimMode::All, false, kZen + "AB" + kZen + "C", true},
+                      TrimCase{kZen + kZen, TrimMode::Both, true, "", true},
+                      TrimCase{"", TrimMode::Both, true, "", true},
+                      TrimCase{"  A B  ", TrimMode::Trailing, true, "  A B", true},
+                      TrimCase{"  A B  ", TrimMode::Leading, true, "A B  ", true},
+                      TrimCase{"\tA\x7F\r\n", TrimMode::Both, true, "A", true},
+                      // メ ends in the byte 0x81; with the following "@" it is no full-width space.
+                      TrimCase{"\x88\x9f\x83\x81@", TrimMode::Both, true, "\x88\x9f\x83\x81@", true},
+                      TrimCase{"\x83\x81@ " + kZen, TrimMode::Trailing, true, "\x83\x81@", true},
+                      TrimCase{"\x83\x81@\x83\x81@", TrimMode::All, true, "\x83\x81@\x83\x81@", true},
+                      // Half-width katakana are single bytes.
+                      TrimCase{" \xB1\xB2\xB3 ", TrimMode::Both, true, "\xB1\xB2\xB3", true},
+                      TrimCase{"\xB1" + kZen, TrimMode::Both, true, "\xB1", true},
+                      TrimCase{kZen + "\xDF", TrimMode::Both, true, "\xDF", true},
+                      // A lead byte at the end is a single-byte character; before a blank it takes the blank as trail.
+                      TrimCase{"A\x88", TrimMode::Both, true, "A\x88", false},
+                      TrimCase{"A\x88 ", TrimMode::Both, true, "A\x88 ", false},
+                      // The text ends at its first zero byte.
+                      TrimCase{std::string("AB\0CD ", 6), TrimMode::Both, true, "AB", false},
+                      TrimCase{std::string("A\x88\0 ", 4), TrimMode::Both, true, "A\x88", false}),
     [](const ::testing::TestParamInfo<TrimCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(TrimZenkaku, RecordFieldsAndNames) {
@@ -131,9 +130,9 @@ TEST(CodeTables, RacecourseNames) {
   struct {
     const char* code;
     const char* name;
-  } cases[] = {{"1", "札幌"},   {"01", "札幌"},   {"10", "小倉"},     {"30", "門別"},   {"33", "帯広"},
-               {"49", "紀三井寺"}, {"58", "札幌"}, {"61", "中京"},     {"83", "帯広"},   {"84", "旭川"},
-               {"99", "？？"},   {"11", "？？"},   {"abc", "？？"},    {"", "？？"},     {"0", "？？"}};
+  } cases[] = {{"1", "札幌"},      {"01", "札幌"}, {"10", "小倉"},  {"30", "門別"}, {"33", "帯広"},
+               {"49", "紀三井寺"}, {"58", "札幌"}, {"61", "中京"},  {"83", "帯広"}, {"84", "旭川"},
+               {"99", "？？"},     {"11", "？？"}, {"abc", "？？"}, {"", "？？"},   {"0", "？？"}};
   for (const auto& c : cases) EXPECT_EQ(GetJomei(c.code), c.name) << c.code;
 }
 
@@ -141,9 +140,9 @@ TEST(CodeTables, RacecourseCodes) {
   struct {
     const char* name;
     const char* code;
-  } cases[] = {{"札幌", "01"},   {"函館", "02"}, {"新潟", "04"}, {"中京", "07"}, {"小倉", "10"},
-               {"門別", "30"},   {"北見", "31"}, {"岩見沢", "32"}, {"帯広", "83"}, {"旭川", "34"},
-               {"名古屋", "48"}, {"中津", "57"}, {"", "00"},      {"東京都", "00"}, {"札", "00"}};
+  } cases[] = {{"札幌", "01"},   {"函館", "02"}, {"新潟", "04"},   {"中京", "07"},   {"小倉", "10"},
+               {"門別", "30"},   {"北見", "31"}, {"岩見沢", "32"}, {"帯広", "83"},   {"旭川", "34"},
+               {"名古屋", "48"}, {"中津", "57"}, {"", "00"},       {"東京都", "00"}, {"札", "00"}};
   for (const auto& c : cases) EXPECT_EQ(GetJoCode(c.name), c.code) << c.name;
 }
 
@@ -164,7 +163,7 @@ TEST(CodeTables, RacecourseGroups) {
   struct {
     const char* code;
     bool jra, nankan, banei;
-  } cases[] = {{"01", true, false, false},  {"1", true, false, false},   {"10", true, false, false},
+  } cases[] = {{"01", true, false, false},   {"1", true, false, false},   {"10", true, false, false},
                {"100", false, false, false}, {"11", false, false, false}, {"00", false, false, false},
                {"", false, false, false},    {"42", false, true, false},  {"45", false, true, false},
                {"4", false, false, false},   {"46", false, false, false}, {"81", false, false, true},
@@ -181,9 +180,9 @@ TEST(CodeTables, TrackAndGoing) {
   struct {
     int track, kubun, baba;
     const char* shortName;
-  } cases[] = {{0, 0, 0, ""},    {9, 0, 0, ""},     {10, 1, 1, "芝"}, {17, 1, 1, "芝"}, {22, 1, 1, "芝"},
-               {23, 2, 2, "ダ"}, {26, 2, 2, "ダ"},  {27, 0, 0, "サ"}, {28, 0, 0, "サ"}, {29, 2, 2, "ダ"},
-               {30, 0, 0, ""},   {50, 0, 0, ""},    {51, 3, 1, "障"}, {59, 3, 1, "障"}, {60, 0, 0, ""},
+  } cases[] = {{0, 0, 0, ""},    {9, 0, 0, ""},    {10, 1, 1, "芝"}, {17, 1, 1, "芝"}, {22, 1, 1, "芝"},
+               {23, 2, 2, "ダ"}, {26, 2, 2, "ダ"}, {27, 0, 0, "サ"}, {28, 0, 0, "サ"}, {29, 2, 2, "ダ"},
+               {30, 0, 0, ""},   {50, 0, 0, ""},   {51, 3, 1, "障"}, {59, 3, 1, "障"}, {60, 0, 0, ""},
                {255, 0, 0, ""},  {-1, 0, 0, ""}};
   for (const auto& c : cases) {
     EXPECT_EQ(GetTrackKubun(c.track), c.kubun) << c.track;
@@ -217,10 +216,12 @@ TEST(CodeTables, WinRateSourcesBothWays) {
     int code;
     const char* name;
     const char* folder;
-  } rows[] = {{1, "単勝シェア率", ""},      {4, "馬連シェア率", ""},     {6, "馬単シェア率", ""},
-              {7, "３連複シェア率", ""},    {8, "３連単シェア率", ""},   {41, "専門紙確率", "YOSOU"},
-              {42, "血統確率", "KETTO"},    {43, "インブリード確率", "INBREED"}, {44, "馬番確率", "UMABAN"},
-              {45, "騎手確率", "KISYU"},    {46, "AB値", "ABV"},         {47, "時計確率", "TOKEI"},
+  } rows[] = {{1, "単勝シェア率", ""},      {4, "馬連シェア率", ""},
+              {6, "馬単シェア率", ""},      {7, "３連複シェア率", ""},
+              {8, "３連単シェア率", ""},    {41, "専門紙確率", "YOSOU"},
+              {42, "血統確率", "KETTO"},    {43, "インブリード確率", "INBREED"},
+              {44, "馬番確率", "UMABAN"},   {45, "騎手確率", "KISYU"},
+              {46, "AB値", "ABV"},          {47, "時計確率", "TOKEI"},
               {48, "ブレンド確率", "BLEND"}};
   for (const auto& r : rows) {
     const auto code = static_cast<TanshoRitsuKeisan>(r.code);
@@ -250,9 +251,16 @@ TEST(Numbers, Integers) {
   struct {
     const char* text;
     std::optional<int32_t> value;
-  } cases[] = {{"12", 12},          {"-5", -5},         {" 7 ", 7},         {"+3", 3},
-               {"2147483647", 2147483647}, {"-2147483648", std::numeric_limits<int32_t>::min()},
-               {"2147483648", std::nullopt}, {"1.5", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt},
+  } cases[] = {{"12", 12},
+               {"-5", -5},
+               {" 7 ", 7},
+               {"+3", 3},
+               {"2147483647", 2147483647},
+               {"-2147483648", std::numeric_limits<int32_t>::min()},
+               {"2147483648", std::nullopt},
+               {"1.5", std::nullopt},
+               {"", std::nullopt},
+               {"abc", std::nullopt},
                {"12a", std::nullopt}};
   for (const auto& c : cases) {
     EXPECT_EQ(ToInt32(c.text), c.value) << c.text;
@@ -280,9 +288,18 @@ TEST(Numbers, FormatFloatTrunc) {
     int decimals;
     double value;
     const char* text;
-  } cases[] = {{1, 1.2399, "1.2"},    {1, 1.2999, "1.3"},  {1, 1234.56, "1234.5"}, {1, 99.99, "99.9"},
-               {1, 100.0, "100.0"},   {1, 0.0, "0.0"},     {1, 0.04, "0.0"},       {2, 0.125, "0.12"},
-               {3, 2.0, "2.000"},     {0, 1.26, "1"},      {1, -1.2399, "-1.2"},   {1, 99.999, "100.0"},
+  } cases[] = {{1, 1.2399, "1.2"},
+               {1, 1.2999, "1.3"},
+               {1, 1234.56, "1234.5"},
+               {1, 99.99, "99.9"},
+               {1, 100.0, "100.0"},
+               {1, 0.0, "0.0"},
+               {1, 0.04, "0.0"},
+               {2, 0.125, "0.12"},
+               {3, 2.0, "2.000"},
+               {0, 1.26, "1"},
+               {1, -1.2399, "-1.2"},
+               {1, 99.999, "100.0"},
                {1, 12345678.91, "12345678.9"}};
   for (const auto& c : cases) EXPECT_EQ(FormatFloatTrunc(c.decimals, c.value), c.text) << c.value;
   EXPECT_EQ(FormatFloatTrunc(1, INFINITY), "INF");
@@ -294,10 +311,10 @@ TEST(Numbers, FormatFloatTrunc) {
 TEST(Dates, ValidParts) {
   struct {
     int y, m, d, valid;
-  } cases[] = {{2000, 2, 29, 1}, {2024, 2, 29, 1}, {1900, 2, 29, 0}, {2023, 2, 29, 0}, {2023, 2, 28, 1},
-               {2024, 4, 30, 1}, {2024, 4, 31, 0}, {2024, 6, 31, 0}, {2024, 9, 31, 0}, {2024, 11, 31, 0},
-               {2024, 12, 31, 1}, {2024, 13, 1, 0}, {2024, 0, 1, 0}, {2024, 1, 0, 0},  {2024, -1, 5, 0},
-               {2024, 1, -5, 0}, {0, 1, 1, 0},     {-2024, 1, 1, 0}, {2024, 1, 32, 0}};
+  } cases[] = {{2000, 2, 29, 1},  {2024, 2, 29, 1}, {1900, 2, 29, 0}, {2023, 2, 29, 0}, {2023, 2, 28, 1},
+               {2024, 4, 30, 1},  {2024, 4, 31, 0}, {2024, 6, 31, 0}, {2024, 9, 31, 0}, {2024, 11, 31, 0},
+               {2024, 12, 31, 1}, {2024, 13, 1, 0}, {2024, 0, 1, 0},  {2024, 1, 0, 0},  {2024, -1, 5, 0},
+               {2024, 1, -5, 0},  {0, 1, 1, 0},     {-2024, 1, 1, 0}, {2024, 1, 32, 0}};
   for (const auto& c : cases) EXPECT_EQ(IsValidYMD(c.y, c.m, c.d), c.valid) << c.y << "-" << c.m << "-" << c.d;
 }
 
@@ -306,9 +323,15 @@ TEST(Dates, StrToDateYMD) {
     const char* text;
     int result;
     Date date;
-  } cases[] = {{"20240105", 1, {2024, 1, 5}}, {"20000229", 1, {2000, 2, 29}}, {"2024-1-5", 0, {}},
-               {"20230229", 0, {}},           {"2024010", 0, {}},             {"", 0, {}},
-               {"abcd0101", 0, {}},           {"20241301", 0, {}},            {"2024010x", 0, {}}};
+  } cases[] = {{"20240105", 1, {2024, 1, 5}},
+               {"20000229", 1, {2000, 2, 29}},
+               {"2024-1-5", 0, {}},
+               {"20230229", 0, {}},
+               {"2024010", 0, {}},
+               {"", 0, {}},
+               {"abcd0101", 0, {}},
+               {"20241301", 0, {}},
+               {"2024010x", 0, {}}};
   for (const auto& c : cases) {
     Date d{1, 1, 1};
     EXPECT_EQ(StrToDateYMD(c.text, d), c.result) << c.text;
@@ -321,10 +344,12 @@ TEST(Dates, PeriodBounds) {
     int y, m, d;
     bool ok;
     Date date;
-  } starts[] = {{0, 0, 0, true, {1986, 1, 1}},     {1985, 5, 5, true, {1986, 1, 1}},  {-3, 2, 2, true, {1986, 1, 1}},
-                {1986, 0, 0, true, {1986, 1, 1}},  {2024, 0, 0, true, {2024, 1, 1}},  {2024, 0, 15, true, {2024, 1, 1}},
-                {2024, 2, 0, true, {2024, 2, 1}},  {2024, 2, 29, true, {2024, 2, 29}}, {2023, 2, 29, false, {}},
-                {2024, 13, 0, false, {}},          {2024, -1, 0, false, {}}};
+  } starts[] = {{0, 0, 0, true, {1986, 1, 1}},    {1985, 5, 5, true, {1986, 1, 1}},
+                {-3, 2, 2, true, {1986, 1, 1}},   {1986, 0, 0, true, {1986, 1, 1}},
+                {2024, 0, 0, true, {2024, 1, 1}}, {2024, 0, 15, true, {2024, 1, 1}},
+                {2024, 2, 0, true, {2024, 2, 1}}, {2024, 2, 29, true, {2024, 2, 29}},
+                {2023, 2, 29, false, {}},         {2024, 13, 0, false, {}},
+                {2024, -1, 0, false, {}}};
   for (const auto& c : starts) {
     Date d;
     EXPECT_EQ(GetKikanStartDate(c.y, c.m, c.d, d), c.ok) << c.y << "-" << c.m << "-" << c.d;
@@ -336,10 +361,18 @@ TEST(Dates, PeriodBounds) {
     int y, m, d;
     bool ok;
     Date date;
-  } ends[] = {{0, 0, 0, true, {2099, 12, 31}},   {0, 5, 5, true, {2099, 12, 31}},   {2024, 0, 0, true, {2024, 12, 31}},
-              {2024, 0, 9, true, {2024, 12, 31}}, {2024, 2, 0, true, {2024, 2, 29}},  {2023, 2, 0, true, {2023, 2, 28}},
-              {1900, 2, 0, true, {1900, 2, 28}},  {2024, 4, 0, true, {2024, 4, 30}},  {2024, 3, 9, true, {2024, 3, 9}},
-              {1985, 0, 0, true, {1985, 12, 31}}, {2024, 2, 30, false, {}},          {2024, 13, 0, false, {}},
+  } ends[] = {{0, 0, 0, true, {2099, 12, 31}},
+              {0, 5, 5, true, {2099, 12, 31}},
+              {2024, 0, 0, true, {2024, 12, 31}},
+              {2024, 0, 9, true, {2024, 12, 31}},
+              {2024, 2, 0, true, {2024, 2, 29}},
+              {2023, 2, 0, true, {2023, 2, 28}},
+              {1900, 2, 0, true, {1900, 2, 28}},
+              {2024, 4, 0, true, {2024, 4, 30}},
+              {2024, 3, 9, true, {2024, 3, 9}},
+              {1985, 0, 0, true, {1985, 12, 31}},
+              {2024, 2, 30, false, {}},
+              {2024, 13, 0, false, {}},
               {-1, 0, 0, false, {}}};
   for (const auto& c : ends) {
     Date d;
@@ -360,9 +393,9 @@ TEST(MailHtml, PayoutHighlightByBetType) {
   struct {
     Kakeshiki k;
     int64_t upper, lower;
-  } rows[] = {{Kakeshiki::Tansho, 4500, 1500},      {Kakeshiki::Fukusho, 1500, 500},
-              {Kakeshiki::Wakuren, 6000, 2000},     {Kakeshiki::Umaren, 15000, 5000},
-              {Kakeshiki::Wide, 4500, 1500},        {Kakeshiki::Umatan, 30000, 10000},
+  } rows[] = {{Kakeshiki::Tansho, 4500, 1500},       {Kakeshiki::Fukusho, 1500, 500},
+              {Kakeshiki::Wakuren, 6000, 2000},      {Kakeshiki::Umaren, 15000, 5000},
+              {Kakeshiki::Wide, 4500, 1500},         {Kakeshiki::Umatan, 30000, 10000},
               {Kakeshiki::Sanrenpuku, 30000, 10000}, {Kakeshiki::Sanrentan, 300000, 100000}};
   for (const auto& r : rows) {
     auto text = [](int64_t yen) { return twrt::fmt::thousands(yen) + "円"; };

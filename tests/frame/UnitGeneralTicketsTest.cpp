@@ -20,9 +20,9 @@ TEST(BetTypeNames, ProgramNumbering) {
   struct {
     int code;
     const char *name, *padded, *separator;
-  } rows[] = {{1, "単勝", "単勝　", ""},       {2, "複勝", "複勝　", ""},       {3, "枠連", "枠連　", "-"},
-              {4, "馬連", "馬連　", "-"},      {5, "ワイド", "ワイド", "-"},    {6, "馬単", "馬単　", ">"},
-              {7, "３連複", "３連複", "-"},    {8, "３連単", "３連単", ">"}};
+  } rows[] = {{1, "単勝", "単勝　", ""},    {2, "複勝", "複勝　", ""},    {3, "枠連", "枠連　", "-"},
+              {4, "馬連", "馬連　", "-"},   {5, "ワイド", "ワイド", "-"}, {6, "馬単", "馬単　", ">"},
+              {7, "３連複", "３連複", "-"}, {8, "３連単", "３連単", ">"}};
   for (const auto& r : rows) {
     const auto k = static_cast<Kakeshiki>(r.code);
     EXPECT_EQ(GetKakeshikiName(k), r.name);
@@ -49,9 +49,9 @@ TEST(BetTypeNames, LocalNumbering) {
   struct {
     int code;
     const char *name, *padded, *separator;
-  } rows[] = {{1, "単勝", "単勝　", ""},     {2, "複勝", "複勝　", ""},     {3, "枠連", "枠連　", "-"},
-              {4, "枠単", "枠単　", ">"},    {5, "馬連", "馬連　", "-"},    {6, "馬単", "馬単　", ">"},
-              {7, "ワイド", "ワイド", "-"},  {8, "３連複", "３連複", "-"},  {9, "３連単", "３連単", ">"}};
+  } rows[] = {{1, "単勝", "単勝　", ""},    {2, "複勝", "複勝　", ""},    {3, "枠連", "枠連　", "-"},
+              {4, "枠単", "枠単　", ">"},   {5, "馬連", "馬連　", "-"},   {6, "馬単", "馬単　", ">"},
+              {7, "ワイド", "ワイド", "-"}, {8, "３連複", "３連複", "-"}, {9, "３連単", "３連単", ">"}};
   for (const auto& r : rows) {
     const auto k = static_cast<NarKakeshiki>(r.code);
     EXPECT_EQ(GetNarKakeshikiName(k), r.name);
@@ -77,8 +77,8 @@ TEST(BetTypeCodes, TextMaps) {
   struct {
     const char* in;
     const char *toNar, *fromNar, *fromNarHoshiki;  // "=" leaves the output as it was
-  } rows[] = {{"0", "=", "=", "0"}, {"1", "1", "1", "3"}, {"2", "2", "2", "4"}, {"3", "3", "3", "2"},
-              {"4", "5", "9", "2"}, {"5", "7", "4", "5"}, {"6", "6", "6", "6"}, {"7", "8", "5", "7"},
+  } rows[] = {{"0", "=", "=", "0"}, {"1", "1", "1", "3"}, {"2", "2", "2", "4"},  {"3", "3", "3", "2"},
+              {"4", "5", "9", "2"}, {"5", "7", "4", "5"}, {"6", "6", "6", "6"},  {"7", "8", "5", "7"},
               {"8", "9", "7", "8"}, {"9", "9", "8", "1"}, {"10", "=", "=", "="}, {"", "=", "=", "="},
               {"a", "=", "=", "="}, {" 1", "=", "=", "="}};
   auto run = [](void (*f)(std::string_view, std::string&), const char* in) {
@@ -123,13 +123,17 @@ TEST(BetTypeCodes, RoundTrips) {
 }
 
 TEST(BetTypeNumberings, PayoutRateKindsPutWakutanFourth) {
-  const std::pair<Kakeshiki, HaraiKakeshiki> cases[] = {
-      {Kakeshiki::Tansho, HaraiKakeshiki::Tansho},         {Kakeshiki::Fukusho, HaraiKakeshiki::Fukusho},
-      {Kakeshiki::Wakuren, HaraiKakeshiki::Wakuren},       {Kakeshiki::Umaren, HaraiKakeshiki::Umaren},
-      {Kakeshiki::Wide, HaraiKakeshiki::Wide},             {Kakeshiki::Umatan, HaraiKakeshiki::Umatan},
-      {Kakeshiki::Sanrenpuku, HaraiKakeshiki::Sanrenpuku}, {Kakeshiki::Sanrentan, HaraiKakeshiki::Sanrentan},
-      {Kakeshiki::None, HaraiKakeshiki::None},             {Kakeshiki::NarWakutan, HaraiKakeshiki::None},
-      {static_cast<Kakeshiki>(99), HaraiKakeshiki::None}};
+  const std::pair<Kakeshiki, HaraiKakeshiki> cases[] = {{Kakeshiki::Tansho, HaraiKakeshiki::Tansho},
+                                                        {Kakeshiki::Fukusho, HaraiKakeshiki::Fukusho},
+                                                        {Kakeshiki::Wakuren, HaraiKakeshiki::Wakuren},
+                                                        {Kakeshiki::Umaren, HaraiKakeshiki::Umaren},
+                                                        {Kakeshiki::Wide, HaraiKakeshiki::Wide},
+                                                        {Kakeshiki::Umatan, HaraiKakeshiki::Umatan},
+                                                        {Kakeshiki::Sanrenpuku, HaraiKakeshiki::Sanrenpuku},
+                                                        {Kakeshiki::Sanrentan, HaraiKakeshiki::Sanrentan},
+                                                        {Kakeshiki::None, HaraiKakeshiki::None},
+                                                        {Kakeshiki::NarWakutan, HaraiKakeshiki::None},
+                                                        {static_cast<Kakeshiki>(99), HaraiKakeshiki::None}};
   for (auto [k, harai] : cases) EXPECT_EQ(ToHaraiKakeshiki(k), harai) << CodeOf(k);
   EXPECT_EQ(CodeOf(ToHaraiKakeshiki(Kakeshiki::Umaren)), 5);
   EXPECT_EQ(CodeOf(ToHaraiKakeshiki(Kakeshiki::Sanrentan)), 9);
@@ -138,7 +142,9 @@ TEST(BetTypeNumberings, PayoutRateKindsPutWakutanFourth) {
 // A selection of all eight converts to no bet type: a routine that takes one bet type refuses it when
 // the program is built.
 template <class T>
-concept TakesOneBetType = requires(T t) { GetKakeshikiName(t); };
+concept TakesOneBetType = requires(T t) {
+  GetKakeshikiName(t);
+};
 static_assert(TakesOneBetType<Kakeshiki>);
 static_assert(!TakesOneBetType<KakeshikiSelection>);
 static_assert(!std::is_convertible_v<KakeshikiSelection, Kakeshiki>);
@@ -174,9 +180,9 @@ TEST(Tickets, FormatKaime) {
     Kakeshiki k;
     int h1, h2, h3;
     const char* text;
-  } cases[] = {{Kakeshiki::Tansho, 3, 12, 5, "03"},          {Kakeshiki::Fukusho, 18, 0, 0, "18"},
-               {Kakeshiki::Wakuren, 1, 8, 0, "01-08"},       {Kakeshiki::Umaren, 3, 12, 0, "03-12"},
-               {Kakeshiki::Wide, 10, 11, 0, "10-11"},        {Kakeshiki::Umatan, 3, 12, 0, "03>12"},
+  } cases[] = {{Kakeshiki::Tansho, 3, 12, 5, "03"},           {Kakeshiki::Fukusho, 18, 0, 0, "18"},
+               {Kakeshiki::Wakuren, 1, 8, 0, "01-08"},        {Kakeshiki::Umaren, 3, 12, 0, "03-12"},
+               {Kakeshiki::Wide, 10, 11, 0, "10-11"},         {Kakeshiki::Umatan, 3, 12, 0, "03>12"},
                {Kakeshiki::Sanrenpuku, 1, 2, 10, "01-02-10"}, {Kakeshiki::Sanrentan, 7, 1, 18, "07>01>18"}};
   for (const auto& c : cases) EXPECT_EQ(FormatKaime(c.k, c.h1, c.h2, c.h3), c.text) << c.text;
   std::string out = "old";
@@ -212,7 +218,8 @@ TEST(Tickets, FromNarSelection) {
   const std::string a = flagsAt({1, 19}, 24), b = flagsAt({2, 20}, 24), c = flagsAt({3, 21}, 24);
   const std::string sel = a + b + c;
   const std::string a18 = a.substr(0, 18), b18 = b.substr(0, 18), c18 = c.substr(0, 18);
-  for (const char* code : {"0", "1", "2", "6", "7", "8"}) EXPECT_EQ(FromNarSelection(code, sel), a18 + b18 + c18) << code;
+  for (const char* code : {"0", "1", "2", "6", "7", "8"})
+    EXPECT_EQ(FromNarSelection(code, sel), a18 + b18 + c18) << code;
   for (const char* code : {"3", "4", "5"}) EXPECT_EQ(FromNarSelection(code, sel), a18 + c18 + b18) << code;
   for (const char* code : {"9", "-1", "99", "x", ""}) EXPECT_EQ(FromNarSelection(code, sel), "") << code;
   EXPECT_EQ(FromNarSelection("0", sel).size(), 54u);
@@ -241,18 +248,15 @@ int64_t enumerate(Kakeshiki k, int n) {
   int64_t count = 0;
   switch (k) {
     case Kakeshiki::Tansho:
-    case Kakeshiki::Fukusho:
-      return n;
+    case Kakeshiki::Fukusho: return n;
     case Kakeshiki::Wakuren: {
       std::vector<int> perFrame(9, 0);
       for (int f = 1; f <= 8; ++f) perFrame[f] = n <= 8 ? f <= n : n / 8 + (f > 8 - n % 8 ? 1 : 0);
       for (int f1 = 1; f1 <= 8; ++f1)
-        for (int f2 = f1; f2 <= 8; ++f2)
-          count += f1 == f2 ? perFrame[f1] >= 2 : perFrame[f1] > 0 && perFrame[f2] > 0;
+        for (int f2 = f1; f2 <= 8; ++f2) count += f1 == f2 ? perFrame[f1] >= 2 : perFrame[f1] > 0 && perFrame[f2] > 0;
       return count;
     }
-    default:
-      break;
+    default: break;
   }
   const bool ordered = k == Kakeshiki::Umatan || k == Kakeshiki::Sanrentan;
   const bool three = k == Kakeshiki::Sanrenpuku || k == Kakeshiki::Sanrentan;
@@ -295,18 +299,35 @@ TEST(Stakes, CalcKonyuKingaku) {
     int rounding;
     double ratio;
     int64_t stake;
-  } cases[] = {
-      {0, 150, 0, 0, 200},           {0, 150, 1, 0, 100},          {0, 150, 2, 0, 200},
-      {0, 149, 2, 0, 100},           {0, 100, 0, 0, 100},          {0, 100, 1, 0, 100},
-      {0, 0, 0, 0, 0},               {0, 250, 7, 0, 300},          {0, 1000, 1, 9.9, 1000},
-      {1, 1000, 0, 0.05, 100},       {1, 1000, 1, 0.05, 100},      {1, 1000, 2, 0.05, 100},
-      {1, 1000, 0, 0.15, 200},       {1, 1000, 1, 0.15, 100},      {1, 1000, 2, 0.15, 200},
-      {1, 1000, 2, 0.149, 100},      {1, 1000, 0, 0, 100},
-      // Products a hair off a whole number count as that number.
-      {1, 1000, 0, 0.1 + 0.2, 300},  {1, 1000, 1, 0.1 + 0.2, 300}, {1, 1000, 2, 0.1 + 0.2, 300},
-      {1, 2500, 0, 0.28, 700},       {1, 10000, 1, 0.57, 5700},    {1, 10000, 2, 0.57, 5700},
-      {1, 1000, 2, 0.25, 300},       {1, 1000, 2, 0.2499999, 200},
-      {2, 1000, 0, 0.5, 0},          {2, 1000000, 2, 1, 0},        {-1, 1000, 0, 1, 0}};
+  } cases[] = {{0, 150, 0, 0, 200},
+               {0, 150, 1, 0, 100},
+               {0, 150, 2, 0, 200},
+               {0, 149, 2, 0, 100},
+               {0, 100, 0, 0, 100},
+               {0, 100, 1, 0, 100},
+               {0, 0, 0, 0, 0},
+               {0, 250, 7, 0, 300},
+               {0, 1000, 1, 9.9, 1000},
+               {1, 1000, 0, 0.05, 100},
+               {1, 1000, 1, 0.05, 100},
+               {1, 1000, 2, 0.05, 100},
+               {1, 1000, 0, 0.15, 200},
+               {1, 1000, 1, 0.15, 100},
+               {1, 1000, 2, 0.15, 200},
+               {1, 1000, 2, 0.149, 100},
+               {1, 1000, 0, 0, 100},
+               // Products a hair off a whole number count as that number.
+               {1, 1000, 0, 0.1 + 0.2, 300},
+               {1, 1000, 1, 0.1 + 0.2, 300},
+               {1, 1000, 2, 0.1 + 0.2, 300},
+               {1, 2500, 0, 0.28, 700},
+               {1, 10000, 1, 0.57, 5700},
+               {1, 10000, 2, 0.57, 5700},
+               {1, 1000, 2, 0.25, 300},
+               {1, 1000, 2, 0.2499999, 200},
+               {2, 1000, 0, 0.5, 0},
+               {2, 1000000, 2, 1, 0},
+               {-1, 1000, 0, 1, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(CalcKonyuKingaku(c.kind, twrt::Yen(c.amount), c.rounding, c.ratio), twrt::Yen(c.stake))
         << "kind " << c.kind << " amount " << c.amount << " rounding " << c.rounding << " ratio " << c.ratio;
@@ -320,9 +341,9 @@ TEST(Stakes, CalcTekichuRitsuKingaku) {
     int64_t amount;
     double rate;
     int64_t stake;
-  } cases[] = {{0, 1234, 50, 1234},   {1, 100, 0.5, 100},     {1, 1000, 0.29, 200}, {1, 1000, 0.35, 300},
-               {1, 10000, 0.57, 5700}, {1, 1000, 0.1 + 0.2, 300}, {1, 1000, 0, 100},  {2, 1000, 1, 0},
-               {9, 1000, 1, 0}};
+  } cases[] = {{0, 1234, 50, 1234},  {1, 100, 0.5, 100},     {1, 1000, 0.29, 200},
+               {1, 1000, 0.35, 300}, {1, 10000, 0.57, 5700}, {1, 1000, 0.1 + 0.2, 300},
+               {1, 1000, 0, 100},    {2, 1000, 1, 0},        {9, 1000, 1, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(CalcTekichuRitsuKingaku(c.kind, twrt::Yen(c.amount), c.rate), twrt::Yen(c.stake))
         << "kind " << c.kind << " amount " << c.amount << " rate " << c.rate;

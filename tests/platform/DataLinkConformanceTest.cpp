@@ -45,7 +45,9 @@ void PrintTo(const LinkMaker& maker, std::ostream* os) { *os << maker.name; }
 
 // A local vote line: bet type (local numbering), method, legs as horse lists, 100-yen units.
 std::string voteLine(char betType, char method, const std::vector<std::vector<int>>& legs, int units) {
-  std::string line = "0030244" "11";
+  std::string line =
+      "0030244"
+      "11";
   line += betType;
   line += method;
   for (size_t leg = 0; leg < 3; ++leg) {
@@ -159,7 +161,7 @@ TEST_P(DataLinkConformance, SkipContinuesWithTheNextFile) {
   EXPECT_EQ(link->currentFileSize(), 30);
   EXPECT_EQ(readLink(*link).rc, -1);
   EXPECT_EQ(link->currentFileSize(), 30);  // the file that just ended
-  link->skip();  // at the end of a file, skip moves no further than the next file
+  link->skip();                            // at the end of a file, skip moves no further than the next file
   EXPECT_EQ(readLink(*link), (LinkRead{40, rec("HR1", 40), "RAVM2024C.txt"}));
 }
 
@@ -168,8 +170,11 @@ TEST_P(DataLinkConformance, RecordsStayRawBytesWithCrLf) {
   test::writeFile(jv.file("stored/RACE/20240301000000-MIX.txt"), sjis + "\r\nLF-only\n\r\n\r\nlast-no-newline");
   auto link = initialised(LinkKind::JVLink);
   ASSERT_EQ(openLink(*link, "RACE", "20240101000000").rc, 0);
-  const std::vector<LinkRead> want = {{8, sjis + "\r\n", "MIX.txt"}, {9, "LF-only\r\n", "MIX.txt"},
-                                      {17, "last-no-newline\r\n", "MIX.txt"}, {-1, "", "MIX.txt"}, {0, "", ""}};
+  const std::vector<LinkRead> want = {{8, sjis + "\r\n", "MIX.txt"},
+                                      {9, "LF-only\r\n", "MIX.txt"},
+                                      {17, "last-no-newline\r\n", "MIX.txt"},
+                                      {-1, "", "MIX.txt"},
+                                      {0, "", ""}};
   EXPECT_EQ(readAllLink(*link), want);
 }
 
@@ -202,11 +207,9 @@ TEST_P(DataLinkConformance, BadArgumentsGiveErrorCodes) {
     int option, rc;
   };
   const std::vector<Case> cases = {
-      {"race", "20240101000000", 1, -111},  {"RAC", "20240101000000", 1, -111},
-      {"../RACE", "20240101000000", 1, -111}, {"RA/E", "20240101000000", 1, -111},
-      {"RACE", "2024010100000", 1, -112},   {"RACE", "2024010100000a", 1, -112},
-      {"RACE", "20241301000000", 1, -112},  {"RACE", "20240101000000", 0, -115},
-      {"RACE", "20240101000000", 5, -115},
+      {"race", "20240101000000", 1, -111}, {"RAC", "20240101000000", 1, -111},  {"../RACE", "20240101000000", 1, -111},
+      {"RA/E", "20240101000000", 1, -111}, {"RACE", "2024010100000", 1, -112},  {"RACE", "2024010100000a", 1, -112},
+      {"RACE", "20241301000000", 1, -112}, {"RACE", "20240101000000", 0, -115}, {"RACE", "20240101000000", 5, -115},
   };
   auto link = initialised(LinkKind::JVLink);
   for (const auto& c : cases) {
@@ -329,8 +332,8 @@ TEST_P(DataLinkConformance, VoteDebitsTheBatchTotal) {
   nv.account("A1", "user1", "pw-one", "c3-one", 10000);
   auto link = make(LinkKind::NVLink);
   ASSERT_EQ(link->login("user1", "pw-one"), 0);
-  std::string lines = voteLine('1', '0', {{6}}, 3)                 // 単勝 6, 300 yen
-                      + voteLine('5', '1', {{4}, {6, 8}}, 2)        // 馬連 4-6 and 4-8, 200 yen each
+  std::string lines = voteLine('1', '0', {{6}}, 3)                     // 単勝 6, 300 yen
+                      + voteLine('5', '1', {{4}, {6, 8}}, 2)           // 馬連 4-6 and 4-8, 200 yen each
                       + voteLine('9', '6', {{1}, {2}, {3, 7, 9}}, 1);  // ３連単 1>2>3,7,9, 100 yen each
   int amount = -1, purchasable = -1, balance = -1;
   std::string result = "stale";
@@ -368,13 +371,13 @@ TEST_P(DataLinkConformance, MalformedLinesAreRefusedOneByOne) {
   ASSERT_EQ(link->login("user1", "pw-one"), 0);
   std::string good = voteLine('1', '0', {{6}}, 1);
   const std::vector<std::string> bad = {
-      voteLine('1', '0', {{6}}, 0),             // no stake
-      voteLine('0', '0', {{6}}, 1),             // no such bet type
-      voteLine('5', '0', {{4}}, 1),             // 馬連 without its second horse
-      voteLine('1', '0', {{6, 7}}, 1),          // a single ticket with two horses
-      voteLine('1', '1', {{6}}, 1),             // multi-selection on a one-horse type
-      voteLine('1', '0', {{6}, {7}}, 1),        // a leg the bet type does not use
-      std::string(89, '0') + "x",               // not digits
+      voteLine('1', '0', {{6}}, 0),       // no stake
+      voteLine('0', '0', {{6}}, 1),       // no such bet type
+      voteLine('5', '0', {{4}}, 1),       // 馬連 without its second horse
+      voteLine('1', '0', {{6, 7}}, 1),    // a single ticket with two horses
+      voteLine('1', '1', {{6}}, 1),       // multi-selection on a one-horse type
+      voteLine('1', '0', {{6}, {7}}, 1),  // a leg the bet type does not use
+      std::string(89, '0') + "x",         // not digits
   };
   for (const auto& line : bad) {
     int amount = 0, purchasable = 0, balance = 0;

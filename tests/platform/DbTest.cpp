@@ -270,7 +270,8 @@ TEST_F(DbTest, RolledBackTransactionLeavesNoTrace) {
 
   auto snapshot = [&] {
     std::vector<std::string> rows;
-    Query q(con, "SELECT 開催年月日, 競馬場コード, レース番号, ifnull(距離, 'null') AS k FROM レース詳細 ORDER BY 1, 2, 3");
+    Query q(con,
+            "SELECT 開催年月日, 競馬場コード, レース番号, ifnull(距離, 'null') AS k FROM レース詳細 ORDER BY 1, 2, 3");
     while (q.next())
       rows.push_back(q.text("開催年月日") + q.text("競馬場コード") + q.text("レース番号") + ":" + q.text("k"));
     return rows;

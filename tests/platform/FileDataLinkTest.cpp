@@ -20,7 +20,9 @@ namespace {
 std::string rec(const std::string& head) { return LinkFolderBuilder::record(head, 20); }
 
 std::string singleWin(int horse, int units) {
-  std::string line = "0030244111" "0";
+  std::string line =
+      "0030244111"
+      "0";
   std::string leg(24, '0');
   leg[horse - 1] = '1';
   line += leg + std::string(48, '0');
@@ -86,8 +88,8 @@ TEST_F(FileDataLinkTest, AfterAndTimesPickTheCallsAScriptApplies) {
     auto r = readLink(link);
     got.emplace_back(r.rc, r.record);
   }
-  const std::vector<std::pair<int, std::string>> want = {
-      {20, rec("R1")}, {-3, ""}, {-3, ""}, {20, rec("R2")}, {20, rec("R3")}, {-1, ""}};
+  const std::vector<std::pair<int, std::string>> want = {{20, rec("R1")}, {-3, ""},        {-3, ""},
+                                                         {20, rec("R2")}, {20, rec("R3")}, {-1, ""}};
   EXPECT_EQ(got, want);  // a scripted failure loses no record
 }
 

@@ -96,8 +96,8 @@ class LoopbackServer {
 };
 
 std::string answer(const std::string& statusLine, const std::string& body, const std::string& extra = "") {
-  return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+  return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+         extra + "\r\n" + body;
 }
 
 twrt::HttpRequest req(const std::string& url) {

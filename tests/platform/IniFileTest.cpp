@@ -21,12 +21,13 @@ TEST(IniFile, KeepsUnknownLinesAndEditsInPlace) {
   writeFile(path, "; comment\r\n[System]\r\nLogOutput=0\r\nfree text\r\n\r\n[Other]\r\nx=1\r\n");
   IniFile ini(path);
   EXPECT_EQ(ini.readString("system", "LOGOUTPUT", "?"), "0");
-  ini.writeBool("SYSTEM", "logoutput", true);    // replaced in place, original spelling of the key given
-  ini.writeString("System", "New", "値");         // appended at the end of its section
-  ini.writeInteger("Third", "n", -5);              // new section at the end
+  ini.writeBool("SYSTEM", "logoutput", true);  // replaced in place, original spelling of the key given
+  ini.writeString("System", "New", "値");      // appended at the end of its section
+  ini.writeInteger("Third", "n", -5);          // new section at the end
   ini.flush();
-  EXPECT_EQ(readFile(path),
-            "; comment\r\n[System]\r\nlogoutput=1\r\nfree text\r\nNew=\x92\x6c\r\n\r\n[Other]\r\nx=1\r\n\r\n[Third]\r\nn=-5\r\n");
+  EXPECT_EQ(
+      readFile(path),
+      "; comment\r\n[System]\r\nlogoutput=1\r\nfree text\r\nNew=\x92\x6c\r\n\r\n[Other]\r\nx=1\r\n\r\n[Third]\r\nn=-5\r\n");
   IniFile again(path);
   EXPECT_EQ(again.readString("System", "new", ""), "値");
   EXPECT_EQ(again.readInteger("Third", "N", 0), -5);
@@ -63,7 +64,7 @@ TEST(IniFile, NewFileGetsRequestedMode) {
   IniFile ini(dir.file("p.ini"), IniFile::Options{0600, false});
   ini.writeString("K", "v", "x");
   ini.flush();
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(dir.file("p.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -75,10 +76,10 @@ TEST(IniFile, UnchangedLinesAndValuesGoBackByteForByte) {
   const std::string before = "; コメント\r\n[S]\r\nraw=\x80\xff\xa0\r\n Spaced = 5 \r\nname=\x92\x6c\r\nold=1\r\n";
   writeFile(path, before);
   IniFile ini(path);
-  ini.writeString("S", "raw", ini.readString("S", "raw", ""));    // read and written back unchanged
+  ini.writeString("S", "raw", ini.readString("S", "raw", ""));  // read and written back unchanged
   ini.writeInteger("S", "spaced", 5);
   ini.writeString("S", "name", "値");
-  ini.writeInteger("S", "old", 2);                                 // the one changed line
+  ini.writeInteger("S", "old", 2);  // the one changed line
   ini.flush();
   EXPECT_EQ(readFile(path), "; コメント\r\n[S]\r\nraw=\x80\xff\xa0\r\n Spaced = 5 \r\nname=\x92\x6c\r\nold=2\r\n");
 }
@@ -113,5 +114,6 @@ TEST(IniFile, FailedFsyncClosesTheFileAndKeepsTheOld) {
   EXPECT_EQ(::fcntl(failedFsyncFd, F_GETFD), -1);  // closed
   EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(readFile(path), "[S]\r\na=1\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator{}), 1);  // no temporary left
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator{}),
+            1);  // no temporary left
 }

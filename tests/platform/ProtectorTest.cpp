@@ -18,7 +18,7 @@ TEST(Protector, ProtectsAndReveals) {
   EXPECT_FALSE(std::filesystem::exists(p.keyFile()));
   const std::string stored = p.protect("1234");
   ASSERT_TRUE(std::filesystem::exists(p.keyFile()));
-  struct stat st{};
+  struct stat st {};
   stat(p.keyFile().c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);

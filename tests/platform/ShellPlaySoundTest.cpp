@@ -23,8 +23,9 @@ struct FakePlayer {
 
   explicit FakePlayer(const char* name = "paplay") {
     const std::string script = bin.file(name);
-    twrt::test::writeFile(script, "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out +
-                                      ".part\"\nmv \"" + out + ".part\" \"" + out + "\"\n");
+    twrt::test::writeFile(script,
+                          "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + out +
+                              ".part\"\nmv \"" + out + ".part\" \"" + out + "\"\n");
     ::chmod(script.c_str(), 0755);
     setenv("PATH", bin.path().c_str(), 1);
   }

@@ -13,7 +13,7 @@ using twrt::test::writeFile;
 
 namespace {
 mode_t modeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   stat(path.c_str(), &st);
   return st.st_mode & 0777;
 }

@@ -101,12 +101,24 @@ TEST_F(RefresherTest, SaturdayFetchesFiveKindsOfTheLastSevenDays) {
 
   std::vector<std::string> expected = {
       kInit,
-      kInit, openCall("TOKU", "0 read=2 download=2 last=20240110120000"), "status() = 1", "status() = 2",
+      kInit,
+      openCall("TOKU", "0 read=2 download=2 last=20240110120000"),
+      "status() = 1",
+      "status() = 2",
       "close() = 0",
-      kInit, openCall("BLOD", "-1"), "close() = 0",
-      kInit, openCall("MING", "-1"), "close() = 0",
-      kInit, openCall("SLOP", "-1"), "close() = 0",
-      kInit, openCall("YSCH", "0 read=1 download=1 last=20240112000000"), "status() = 1", "close() = 0",
+      kInit,
+      openCall("BLOD", "-1"),
+      "close() = 0",
+      kInit,
+      openCall("MING", "-1"),
+      "close() = 0",
+      kInit,
+      openCall("SLOP", "-1"),
+      "close() = 0",
+      kInit,
+      openCall("YSCH", "0 read=1 download=1 last=20240112000000"),
+      "status() = 1",
+      "close() = 0",
   };
   EXPECT_EQ(calls(), expected);
   EXPECT_EQ(waiter.waits, std::vector<int>{500});  // one sleep, after TOKU's first poll
@@ -136,28 +148,41 @@ TEST_F(RefresherTest, NoDataForEveryKindIsANormalRun) {
 struct Failure {
   const char* name;
   std::vector<std::vector<std::string>> script;  // call, key, value
-  std::vector<std::string> tokuCalls;             // after the init of the kind
+  std::vector<std::string> tokuCalls;            // after the init of the kind
   std::string errorLine;
 };
 
 TEST_F(RefresherTest, AFailedKindGivesTempFailAndTheLaterKindsAreStillFetched) {
   const std::string opened = openCall("TOKU", "0 read=2 download=2 last=20240110120000");
   const Failure cases[] = {
-      {"open error", {{"open", "Result", "-111"}, {"open", "Times", "1"}},
-       {"open(TOKU," + kFrom + ",1) = -111"}, "TOKU: -900 (open -111)"},
-      {"download error at the open", {{"open", "Result", "-502"}, {"open", "Times", "1"}},
-       {"open(TOKU," + kFrom + ",1) = -502"}, "TOKU: -905 (open -502)"},
-      {"negative status", {{"open", "Downloads", "2"}, {"status", "Result", "-502"}},
-       {opened, "status() = -502"}, "TOKU: -905 (status -502)"},
-      {"status of -1", {{"open", "Downloads", "2"}, {"status", "Result", "-1"}},
-       {opened, "status() = -1"}, "TOKU: -900 (status -1)"},
-      {"status above the count", {{"open", "Downloads", "2"}, {"status", "Result", "3"}},
-       {opened, "status() = 3"}, "TOKU: -900 (status 3 of 2 files)"},
-      {"open raises", {{"open", "Fault", "class not registered"}, {"open", "Times", "1"}},
+      {"open error",
+       {{"open", "Result", "-111"}, {"open", "Times", "1"}},
+       {"open(TOKU," + kFrom + ",1) = -111"},
+       "TOKU: -900 (open -111)"},
+      {"download error at the open",
+       {{"open", "Result", "-502"}, {"open", "Times", "1"}},
+       {"open(TOKU," + kFrom + ",1) = -502"},
+       "TOKU: -905 (open -502)"},
+      {"negative status",
+       {{"open", "Downloads", "2"}, {"status", "Result", "-502"}},
+       {opened, "status() = -502"},
+       "TOKU: -905 (status -502)"},
+      {"status of -1",
+       {{"open", "Downloads", "2"}, {"status", "Result", "-1"}},
+       {opened, "status() = -1"},
+       "TOKU: -900 (status -1)"},
+      {"status above the count",
+       {{"open", "Downloads", "2"}, {"status", "Result", "3"}},
+       {opened, "status() = 3"},
+       "TOKU: -900 (status 3 of 2 files)"},
+      {"open raises",
+       {{"open", "Fault", "class not registered"}, {"open", "Times", "1"}},
        {"open(TOKU," + kFrom + ",1) raised class not registered", kInit},
        "TOKU: -999 (exception: class not registered)"},
-      {"status raises", {{"open", "Downloads", "2"}, {"status", "Fault", "lost"}},
-       {opened, "status() raised lost"}, "TOKU: -999 (exception: lost)"},
+      {"status raises",
+       {{"open", "Downloads", "2"}, {"status", "Fault", "lost"}},
+       {opened, "status() raised lost"},
+       "TOKU: -999 (exception: lost)"},
   };
   tokuFiles();
   for (const Failure& c : cases) {
@@ -199,8 +224,9 @@ TEST_F(RefresherTest, AStuckDownloadIsCancelledAfterTenMinutes) {
   ASSERT_FALSE(waiter.waits.empty());
   for (int ms : waiter.waits) ASSERT_EQ(ms, 500);
   std::string journal = link.journal();
-  EXPECT_NE(journal.find("2024/01/13 6:10:00 status() = 0\n2024/01/13 6:10:00 cancel()\n2024/01/13 6:10:00 close() = 0\n"),
-            std::string::npos);
+  EXPECT_NE(
+      journal.find("2024/01/13 6:10:00 status() = 0\n2024/01/13 6:10:00 cancel()\n2024/01/13 6:10:00 close() = 0\n"),
+      std::string::npos);
   EXPECT_NE(journal.find("6:10:00 " + openCall("YSCH", "-1")), std::string::npos);
   EXPECT_EQ(errorLines(),
             std::vector<std::string>{"TurfwrightService: TOKU: -901 (download not finished after 10 minutes)"});

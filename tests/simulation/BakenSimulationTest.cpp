@@ -281,7 +281,8 @@ TEST_F(SimulationWindowTest, ConditionFileRoundTrip) {
   TSimulationEntry cleared = win->ReadEntry();
   EXPECT_EQ(cleared.KakeshikiIndex, -1);
   EXPECT_TRUE(cleared.TaishoUma.NagashiMulti);  // clearing leaves these
-  EXPECT_EQ(cleared.TaishoUma.NagashiJiku.HeikinTekichuRitsuKeisu1, full.TaishoUma.NagashiJiku.HeikinTekichuRitsuKeisu1);
+  EXPECT_EQ(cleared.TaishoUma.NagashiJiku.HeikinTekichuRitsuKeisu1,
+            full.TaishoUma.NagashiJiku.HeikinTekichuRitsuKeisu1);
   TSimulationEntry changed = cleared;
   changed.TaishoUma.NagashiMulti = false;
   changed.TaishoUma.Box.HeikinTekichuRitsu = !full.TaishoUma.Box.HeikinTekichuRitsu;
@@ -376,7 +377,8 @@ TEST_F(SimulationWindowTest, RunGetsTheCheckedConditionsAndShowsItsResults) {
   runner->body = [](const TSimulationInput&, TSimulationGridProgress& p) {
     p.SetMaxCount(2);
     p.Step();
-    p.AddRow({{"2012/01/05", "中山", "11", "01-02 03-04", "的中", "200", "1,530", "50.0%", "100.0%", "1,330", "1,330"}});
+    p.AddRow(
+        {{"2012/01/05", "中山", "11", "01-02 03-04", "的中", "200", "1,530", "50.0%", "100.0%", "1,330", "1,330"}});
     p.Step();
     TSimulationGridTotals t;
     t.KonyuKingaku = "200";
@@ -485,8 +487,9 @@ TEST_F(SimulationWindowTest, ClosingMaximisedKeepsTheStoredSize) {
   ASSERT_TRUE(CloseWindow());
   EXPECT_EQ(Config->FormBakenSimulationWidth, 900);
   EXPECT_TRUE(Config->ChildFormMaximize);
-  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(),
-                          [](const std::string& l) { return l.find("[馬券シミュレーション] 終了") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& l) {
+    return l.find("[馬券シミュレーション] 終了") != std::string::npos;
+  }));
 }
 
 TEST_F(SimulationWindowTest, TargetHorseDialogOnlyForItsBetTypes) {

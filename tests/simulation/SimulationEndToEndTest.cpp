@@ -85,8 +85,9 @@ TEST_F(SimulationEndToEnd, TanshoOfEveryRunnerPaysWhatTheFolderPaid) {
   EXPECT_EQ(r.Totals.TotalHaraimodoshiKingaku, fmt::thousands(want.Payout.value));
   EXPECT_EQ(r.Totals.TotalShushi, fmt::thousands((want.Payout - want.Purchase).value));
   EXPECT_EQ(r.Totals.RaceCount, std::to_string(want.Races));
-  EXPECT_EQ(r.Totals.TotalKaishuRitsu,
-            FormatFloatTrunc(1, static_cast<double>(want.Payout.value) / static_cast<double>(want.Purchase.value) * 100) + "%");
+  EXPECT_EQ(r.Totals.TotalKaishuRitsu, FormatFloatTrunc(1, static_cast<double>(want.Payout.value) /
+                                                               static_cast<double>(want.Purchase.value) * 100) +
+                                           "%");
   // January 2024 only: one month row holding everything.
   ASSERT_EQ(r.Rows.size(), 1u);
   EXPECT_EQ(r.Rows[0].Cells[0], "2024/01");
@@ -164,7 +165,8 @@ TEST_F(SimulationEndToEnd, WindowShowsTheRunsOwnTotals) {
   ASSERT_EQ(grid->rowCount(), static_cast<int>(direct.Rows.size()));
   for (int r = 0; r < grid->rowCount(); ++r)
     for (int c = 0; c < 11; ++c)
-      EXPECT_EQ(grid->item(r, c)->text().toStdString(), direct.Rows[static_cast<std::size_t>(r)].Cells[static_cast<std::size_t>(c)])
+      EXPECT_EQ(grid->item(r, c)->text().toStdString(),
+                direct.Rows[static_cast<std::size_t>(r)].Cells[static_cast<std::size_t>(c)])
           << r << "/" << c;
   EXPECT_FALSE(frmProgress->isVisible());
   EXPECT_TRUE(button->isEnabled());

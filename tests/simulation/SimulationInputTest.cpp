@@ -86,10 +86,18 @@ TEST(SimulationInput, ValidationTable) {
          e.Kyori1 = "2000";
          e.Kyori2 = "1600";
        },
-       {-900, "距離の範囲指定が不正です", "edtKyori1", false}, none},
-      {"distance 0", [](TSimulationEntry& e) { e.Kyori2 = "0"; }, {-900, "距離の値が不正です", "edtKyori2", true}, none},
-      {"no going", [](TSimulationEntry& e) { e.BabaJotai = {false, false, false, false}; },
-       {-900, "対象となる馬場状態が一つも指定されていません", "chkBabaJotai1", false}, none},
+       {-900, "距離の範囲指定が不正です", "edtKyori1", false},
+       none},
+      {"distance 0",
+       [](TSimulationEntry& e) { e.Kyori2 = "0"; },
+       {-900, "距離の値が不正です", "edtKyori2", true},
+       none},
+      {"no going",
+       [](TSimulationEntry& e) {
+         e.BabaJotai = {false, false, false, false};
+       },
+       {-900, "対象となる馬場状態が一つも指定されていません", "chkBabaJotai1", false},
+       none},
       {"runners 0", [](TSimulationEntry& e) { e.Tosu1 = "0"; }, {-900, "頭数の値が不正です", "edtTosu1", true}, none},
       {"runners 16 to 8",
        [](TSimulationEntry& e) {
@@ -97,26 +105,33 @@ TEST(SimulationInput, ValidationTable) {
          e.Tosu1 = "16";
          e.Tosu2 = "8";
        },
-       {-900, "頭数の範囲指定が不正です", "edtTosu1", false}, none},
+       {-900, "頭数の範囲指定が不正です", "edtTosu1", false},
+       none},
       {"race upper 0 keeps 12", [](TSimulationEntry& e) { e.RaceNo2 = "0"; }, ok,
        [](const TSimulationInput& v) { EXPECT_EQ(v.RaceNo2, 12); }},
-      {"race lower 0", [](TSimulationEntry& e) { e.RaceNo1 = "0"; }, {-900, "レースの値が不正です", "edtRaceNo1", true},
+      {"race lower 0",
+       [](TSimulationEntry& e) { e.RaceNo1 = "0"; },
+       {-900, "レースの値が不正です", "edtRaceNo1", true},
        none},
-      {"race upper 13", [](TSimulationEntry& e) { e.RaceNo2 = "13"; }, {-900, "レースの値が不正です", "edtRaceNo2", true},
+      {"race upper 13",
+       [](TSimulationEntry& e) { e.RaceNo2 = "13"; },
+       {-900, "レースの値が不正です", "edtRaceNo2", true},
        none},
       {"races 9 to 5",
        [](TSimulationEntry& e) {
          e.RaceNo1 = "9";
          e.RaceNo2 = "5";
        },
-       {-900, "レースの範囲指定が不正です", "edtRaceNo1", false}, none},
+       {-900, "レースの範囲指定が不正です", "edtRaceNo1", false},
+       none},
       {"frame: expected value 5 to 5",
        [](TSimulationEntry& e) {
          e.Chushutsu.KitaichiRange = true;
          e.Chushutsu.Kitaichi1 = "5";
          e.Chushutsu.Kitaichi2 = "5";
        },
-       {-900, "期待値の範囲指定が不正です", "edtKitaichi1", false}, none},
+       {-900, "期待値の範囲指定が不正です", "edtKitaichi1", false},
+       none},
       {"frame: odds 5 to 5 pass",
        [](TSimulationEntry& e) {
          e.Chushutsu.OddsRange = true;
@@ -124,18 +139,30 @@ TEST(SimulationInput, ValidationTable) {
          e.Chushutsu.Odds2 = "5";
        },
        ok, [](const TSimulationInput& v) { EXPECT_TRUE(v.Chushutsu.IsOddsOk(5)); }},
-      {"no bet type", [](TSimulationEntry& e) { e.KakeshikiIndex = -1; },
-       {-900, "馬券種類が選択されていません", "cboKakeshiki", false}, none},
-      {"empty amount", [](TSimulationEntry& e) { e.HaibunKingaku = ""; },
-       {-900, "配分金額の値が不正です", "edtHaibunKingaku", true}, none},
-      {"amount 99 stakes nothing", [](TSimulationEntry& e) { e.HaibunKingaku = "99"; },
-       {-900, "配分金額の値が不正です", "edtHaibunKingaku", true}, none},
-      {"no share-rate source chosen", [](TSimulationEntry& e) { e.TanshoRitsuKeisanName = ""; },
-       {-900, "単勝率計算式が選択されていません", "cboTanshoRitsuKeisan", false}, none},
-      {"no probability source chosen", [](TSimulationEntry& e) { e.TanshoRitsuKeisanKubun = 1; },
-       {-900, "単勝率計算式が選択されていません", "cboTanshoRitsuKeisanFernlock", false}, none},
-      {"no source radio", [](TSimulationEntry& e) { e.TanshoRitsuKeisanKubun = -1; },
-       {-900, "単勝率計算式が選択されていません", "cboTanshoRitsuKeisan", false}, none},
+      {"no bet type",
+       [](TSimulationEntry& e) { e.KakeshikiIndex = -1; },
+       {-900, "馬券種類が選択されていません", "cboKakeshiki", false},
+       none},
+      {"empty amount",
+       [](TSimulationEntry& e) { e.HaibunKingaku = ""; },
+       {-900, "配分金額の値が不正です", "edtHaibunKingaku", true},
+       none},
+      {"amount 99 stakes nothing",
+       [](TSimulationEntry& e) { e.HaibunKingaku = "99"; },
+       {-900, "配分金額の値が不正です", "edtHaibunKingaku", true},
+       none},
+      {"no share-rate source chosen",
+       [](TSimulationEntry& e) { e.TanshoRitsuKeisanName = ""; },
+       {-900, "単勝率計算式が選択されていません", "cboTanshoRitsuKeisan", false},
+       none},
+      {"no probability source chosen",
+       [](TSimulationEntry& e) { e.TanshoRitsuKeisanKubun = 1; },
+       {-900, "単勝率計算式が選択されていません", "cboTanshoRitsuKeisanFernlock", false},
+       none},
+      {"no source radio",
+       [](TSimulationEntry& e) { e.TanshoRitsuKeisanKubun = -1; },
+       {-900, "単勝率計算式が選択されていません", "cboTanshoRitsuKeisan", false},
+       none},
       {"probability source by position",
        [](TSimulationEntry& e) {
          e.TanshoRitsuKeisanKubun = 1;
@@ -181,7 +208,8 @@ TEST(SimulationInput, ValidationTable) {
          e.RaceNo1 = "1";
          e.RaceNo2 = "-300";
        },
-       {-999, "edtRaceNo2: -300 is out of range", "", false}, none},
+       {-999, "edtRaceNo2: -300 is out of range", "", false},
+       none},
   };
   for (const Case& c : cases) {
     TSimulationEntry e = Passing();
@@ -204,18 +232,33 @@ TEST(SimulationInput, PeriodTable) {
       {"a year alone", {"2010", "", "", "2011", "*", ""}, {}, {2010, 1, 1}, {2011, 12, 31}},
       {"a month to its last day", {"2010", "2", "", "2012", "2", ""}, {}, {2010, 2, 1}, {2012, 2, 29}},
       {"a first day after the last passes", {"2012", "5", "1", "2011", "1", "1"}, {}, {2012, 5, 1}, {2011, 1, 1}},
-      {"year 2010, day 15, no month", {"2010", "", "15", "", "", ""},
-       {-900, "日を指定する場合は月の指定も必要です", "edtMM1", false}, {}, {}},
+      {"year 2010, day 15, no month",
+       {"2010", "", "15", "", "", ""},
+       {-900, "日を指定する場合は月の指定も必要です", "edtMM1", false},
+       {},
+       {}},
       {"year 0", {"0", "", "", "", "", ""}, {-900, "年を正しく指定して下さい", "edtYY1", false}, {}, {}},
-      {"month without year", {"", "3", "", "", "", ""}, {-900, "月を指定する場合は年の指定も必要です", "edtYY1", false},
-       {}, {}},
-      {"day without year", {"", "", "3", "", "", ""}, {-900, "日を指定する場合は年の指定も必要です", "edtYY1", false},
-       {}, {}},
-      {"month 0 of the last day", {"", "", "", "2010", "00", ""}, {-900, "月を正しく指定して下さい", "edtMM2", false},
-       {}, {}},
+      {"month without year",
+       {"", "3", "", "", "", ""},
+       {-900, "月を指定する場合は年の指定も必要です", "edtYY1", false},
+       {},
+       {}},
+      {"day without year",
+       {"", "", "3", "", "", ""},
+       {-900, "日を指定する場合は年の指定も必要です", "edtYY1", false},
+       {},
+       {}},
+      {"month 0 of the last day",
+       {"", "", "", "2010", "00", ""},
+       {-900, "月を正しく指定して下さい", "edtMM2", false},
+       {},
+       {}},
       {"day 0", {"2010", "1", "0", "", "", ""}, {-900, "日を正しく指定して下さい", "edtDD1", false}, {}, {}},
       {"February 30", {"2010", "2", "30", "", "", ""}, {-900, "日付の値が不正です", "edtYY1", false}, {}, {}},
-      {"month 13 of the last day", {"", "", "", "2010", "13", ""}, {-900, "日付の値が不正です", "edtYY2", false}, {},
+      {"month 13 of the last day",
+       {"", "", "", "2010", "13", ""},
+       {-900, "日付の値が不正です", "edtYY2", false},
+       {},
        {}},
   };
   for (const Case& c : cases) {
@@ -257,7 +300,8 @@ TEST(SimulationInput, StyleAgainstBetType) {
   EXPECT_TRUE(CheckSettingTarget(Kakeshiki::Fukusho, 0).ok());
   EXPECT_EQ(CheckSettingTarget(Kakeshiki::Wakuren, 0),
             (TSimulationCheck{-900, "単勝・複勝のいずれかで使用可能です", "cboKakeshiki", false}));
-  EXPECT_EQ(CheckSettingTarget(Kakeshiki::Wakuren, 1).Text, "馬連・ワイド・馬単・３連複・３連単のいずれかで使用可能です");
+  EXPECT_EQ(CheckSettingTarget(Kakeshiki::Wakuren, 1).Text,
+            "馬連・ワイド・馬単・３連複・３連単のいずれかで使用可能です");
   EXPECT_TRUE(CheckSettingTarget(Kakeshiki::Sanrenpuku, 3).ok());
   EXPECT_TRUE(CheckSettingTarget(Kakeshiki::None, 0).ok());
 }

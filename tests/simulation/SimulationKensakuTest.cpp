@@ -44,9 +44,10 @@ TKensakuJoken period() {
 }  // namespace
 
 TEST(SimulationKensakuSQL, ClausesAndTheirValues) {
-  const std::vector<std::string> common = {":データ区分1='5'", ":データ区分2='6'", ":データ区分3='7'", ":データ区分4='A'",
+  const std::vector<std::string> common = {":データ区分1='5'",          ":データ区分2='6'",
+                                           ":データ区分3='7'",          ":データ区分4='A'",
                                            ":開催年月日1='2015-05-01'", ":開催年月日2='2015-05-31'"};
-  const std::vector<std::string> windows = {":距離1=0",    ":距離2=9999",      ":出走頭数1=0",
+  const std::vector<std::string> windows = {":距離1=0",      ":距離2=9999",    ":出走頭数1=0",
                                             ":出走頭数2=99", ":レース番号1=0", ":レース番号2=12"};
   struct Case {
     const char* what;
@@ -63,16 +64,22 @@ TEST(SimulationKensakuSQL, ClausesAndTheirValues) {
        },
        " AND 競馬場コード = :競馬場コード AND 競馬場コード <= :中央競馬場コード",
        {":競馬場コード='05'", ":中央競馬場コード='10'"}},
-      {"地方", [](TKensakuJoken& j) { j.TohyoAreaIndex = 1; }, " AND 競馬場コード > :中央競馬場コード",
+      {"地方",
+       [](TKensakuJoken& j) { j.TohyoAreaIndex = 1; },
+       " AND 競馬場コード > :中央競馬場コード",
        {":中央競馬場コード='10'"}},
-      {"南関東", [](TKensakuJoken& j) { j.TohyoAreaIndex = 2; },
+      {"南関東",
+       [](TKensakuJoken& j) { j.TohyoAreaIndex = 2; },
        " AND 競馬場コード BETWEEN :南関東競馬場コード1 AND :南関東競馬場コード2",
        {":南関東競馬場コード1='42'", ":南関東競馬場コード2='45'"}},
-      {"南関東以外の地方", [](TKensakuJoken& j) { j.TohyoAreaIndex = 3; },
+      {"南関東以外の地方",
+       [](TKensakuJoken& j) { j.TohyoAreaIndex = 3; },
        " AND 競馬場コード > :中央競馬場コード AND 競馬場コード NOT BETWEEN :南関東競馬場コード1 AND :南関東競馬場コード2",
        {":中央競馬場コード='10'", ":南関東競馬場コード1='42'", ":南関東競馬場コード2='45'"}},
-      {"芝", [](TKensakuJoken& j) { j.TrackIndex = 1; },
-       " AND トラックコード in (10,11,12,13,14,15,16,17,18,19,20,21,22)", {}},
+      {"芝",
+       [](TKensakuJoken& j) { j.TrackIndex = 1; },
+       " AND トラックコード in (10,11,12,13,14,15,16,17,18,19,20,21,22)",
+       {}},
       {"ダート", [](TKensakuJoken& j) { j.TrackIndex = 2; }, " AND トラックコード in (23,24,25,26,29)", {}},
       {"障害", [](TKensakuJoken& j) { j.TrackIndex = 3; }, " AND トラックコード >= 51", {}},
       {"type, class and weight",
@@ -205,7 +212,6 @@ TEST_F(SimulationKensaku, AFailureIsLoggedWithTheStatement) {
   db.dm().conRace.close();
   EXPECT_TRUE(found(period(), -999).empty());
   bool logged = false;
-  for (const auto& l : log.lines())
-    logged |= l.find("SQL文 = SELECT * FROM レース詳細") != std::string::npos;
+  for (const auto& l : log.lines()) logged |= l.find("SQL文 = SELECT * FROM レース詳細") != std::string::npos;
   EXPECT_TRUE(logged);
 }

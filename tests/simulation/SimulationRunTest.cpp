@@ -46,8 +46,8 @@ bool third(const jvgen::Race& r) { return r.raceNo == 3; }
 struct SkipCase {
   const char* name;
   std::function<bool(const std::string&, const jvgen::Race&)> leaveOut;  // records not loaded
-  std::function<void(SimulationRun&, TSimulationRunJoken&)> set;          // conditions and stored rows
-  std::function<S(const SimulationRun&, const jvgen::Race&)> why;         // expected per race
+  std::function<void(SimulationRun&, TSimulationRunJoken&)> set;         // conditions and stored rows
+  std::function<S(const SimulationRun&, const jvgen::Race&)> why;        // expected per race
 };
 
 const std::vector<SkipCase>& skipCases() {
@@ -98,7 +98,9 @@ const std::vector<SkipCase>& skipCases() {
          for (const auto* r : f.loadedRaces())
            if (third(*r)) f.setRace(*r, "\"芝馬場状態コード\" = '0', \"ダート馬場状態コード\" = '0'");
        },
-       [](const SimulationRun& f, const jvgen::Race& r) { return third(r) || f.going(r) == 4 ? S::Going : S::Tallied; }},
+       [](const SimulationRun& f, const jvgen::Race& r) {
+         return third(r) || f.going(r) == 4 ? S::Going : S::Tallied;
+       }},
       {"BanEi200mIgnoresTheGoing", nullptr,
        [](SimulationRun& f, TSimulationRunJoken& j) {
          j.BabaJotai = {false, false, false, false};
@@ -204,9 +206,9 @@ TEST_F(SimulationRun, ACardThatCannotBeReadEndsTheRunWithItsBox) {
   EXPECT_FALSE(r.HasTotals);
   EXPECT_EQ(static_cast<std::ptrdiff_t>(r.Rows.size()), stop - races.begin());
   const jvgen::Race& s = **stop;
-  EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"馬毎レース情報が正しくありません\r\n\r\n開催年月日：" +
-                                                       fmt::shortDate(s.date) + "\r\n競馬場：" + GetJomei(s.jo) +
-                                                       "\r\nレース番号：3"}));
+  EXPECT_EQ(dialogs.texts(),
+            (std::vector<std::string>{"馬毎レース情報が正しくありません\r\n\r\n開催年月日：" + fmt::shortDate(s.date) +
+                                      "\r\n競馬場：" + GetJomei(s.jo) + "\r\nレース番号：3"}));
   EXPECT_TRUE(shell.sounds.empty());
 }
 
@@ -297,10 +299,12 @@ TEST_F(SimulationRun, EqualPayoutRefusesAListLargerThanTheRaceList) {
   EXPECT_GT(list.GokeiKingaku, twrt::Yen(200));
   const double o1 = race.Tansho[1].Odds.value / 10.0, o2 = race.Tansho[2].Odds.value / 10.0;
   // The shorter price takes the larger stake.
-  EXPECT_TRUE(o1 < o2 ? list.Kaime[0].Kingaku >= list.Kaime[1].Kingaku : list.Kaime[0].Kingaku <= list.Kaime[1].Kingaku);
+  EXPECT_TRUE(o1 < o2 ? list.Kaime[0].Kingaku >= list.Kaime[1].Kingaku
+                      : list.Kaime[0].Kingaku <= list.Kaime[1].Kingaku);
   // One ticket more than the race's ticket list holds.
   list.Clear();
-  for (int i = 0; i <= TRace::kKaimeLast; ++i) ASSERT_EQ(list.AddKaime(K::Tansho, 1 + i % g.n(), 0, 0, twrt::Yen(100), 1), 0);
+  for (int i = 0; i <= TRace::kKaimeLast; ++i)
+    ASSERT_EQ(list.AddKaime(K::Tansho, 1 + i % g.n(), 0, 0, twrt::Yen(100), 1), 0);
   EXPECT_EQ(r.HaibunHaraimodoshiTohyoKaime(), rc::Exception);
 }
 
@@ -317,9 +321,10 @@ TEST_F(SimulationRun, AnExceptionEndsTheRunWithAnErrorEntryNamingTheRace) {
   const auto races = loadedRaces();
   const jvgen::Race& bad = *races.at(2);
   // A running horse without a frame: the 枠連 step of the hit rates cannot place it.
-  data.dm().conRacese.execute("UPDATE \"馬毎レース情報\" SET \"枠番\" = 0 WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND "
-                              "\"レース番号\" = ? AND \"馬番\" = 1",
-                              {db::dateValue(bad.date), bad.jo, int64_t{bad.raceNo}});
+  data.dm().conRacese.execute(
+      "UPDATE \"馬毎レース情報\" SET \"枠番\" = 0 WHERE \"開催年月日\" = ? AND \"競馬場コード\" = ? AND "
+      "\"レース番号\" = ? AND \"馬番\" = 1",
+      {db::dateValue(bad.date), bad.jo, int64_t{bad.raceNo}});
   TSimulationRunJoken j = joken();
   j.ShukeiTanni = TShukeiTanni::Race;
   const auto& r = simulate(j);
@@ -327,11 +332,12 @@ TEST_F(SimulationRun, AnExceptionEndsTheRunWithAnErrorEntryNamingTheRace) {
   EXPECT_FALSE(r.HasTotals);
   EXPECT_EQ(r.Rows.size(), 2u);
   EXPECT_EQ(progress.finished, 1);
-  const std::string detail = "開催日 = " + fmt::shortDate(bad.date) + "\r\n競馬場 = " + bad.jo + "\r\nレース番号 = " +
-                             std::to_string(bad.raceNo);
+  const std::string detail = "開催日 = " + fmt::shortDate(bad.date) + "\r\n競馬場 = " + bad.jo +
+                             "\r\nレース番号 = " + std::to_string(bad.raceNo);
   ASSERT_EQ(dialogs.texts().size(), 1u);
   const std::string entry = dialogs.texts()[0];
-  EXPECT_EQ(entry.rfind("エラー : -999\r\n処理 : 馬券購入シミュレーション - 統計処理\r\n内容 : std::out_of_range ", 0), 0u)
+  EXPECT_EQ(entry.rfind("エラー : -999\r\n処理 : 馬券購入シミュレーション - 統計処理\r\n内容 : std::out_of_range ", 0),
+            0u)
       << entry;
   EXPECT_NE(entry.find("\r\n詳細 : " + detail), std::string::npos) << entry;
 }

@@ -61,8 +61,14 @@ TEST(SimulationRunner, EveryConditionReachesTheRun) {
   const TSimulationInput in = FullInput();
   const TSimulationRunJoken j = RunJokenFromInput(in);
   const std::vector<Field> table = {
-      {"Kikan1", [&](auto& j) { return j.Kensaku.Kikan1 == Date{2010, 2, 3}; }},
-      {"Kikan2", [&](auto& j) { return j.Kensaku.Kikan2 == Date{2011, 4, 5}; }},
+      {"Kikan1",
+       [&](auto& j) {
+         return j.Kensaku.Kikan1 == Date{2010, 2, 3};
+       }},
+      {"Kikan2",
+       [&](auto& j) {
+         return j.Kensaku.Kikan2 == Date{2011, 4, 5};
+       }},
       {"TohyoAreaIndex", [&](auto& j) { return j.Kensaku.TohyoAreaIndex == 2; }},
       {"JoCode", [&](auto& j) { return j.Kensaku.JoCode == "43"; }},
       {"TrackIndex", [&](auto& j) { return j.Kensaku.TrackIndex == 2; }},
@@ -79,12 +85,19 @@ TEST(SimulationRunner, EveryConditionReachesTheRun) {
       {"TekichuRitsuChoseiOption", [&](auto& j) { return j.Kaime.TekichuRitsuChoseiOption == 2; }},
       {"TaishoUma", [&](auto& j) { return j.Kaime.TaishoUma == in.TaishoUma; }},
       {"Thresholds.Odds",
-       [&](auto& j) { return j.Thresholds.Odds.Lower == 2.5 && j.Thresholds.Odds.Upper == 90 && j.Thresholds.Odds.Range; }},
-      {"Thresholds.Kitaichi", [&](auto& j) { return j.Thresholds.Kitaichi.Lower == 80 && j.Thresholds.Kitaichi.Upper == 300; }},
+       [&](auto& j) {
+         return j.Thresholds.Odds.Lower == 2.5 && j.Thresholds.Odds.Upper == 90 && j.Thresholds.Odds.Range;
+       }},
+      {"Thresholds.Kitaichi",
+       [&](auto& j) { return j.Thresholds.Kitaichi.Lower == 80 && j.Thresholds.Kitaichi.Upper == 300; }},
       {"Thresholds.HeikinTekichuRitsuMode", [&](auto& j) { return j.Thresholds.HeikinTekichuRitsuMode; }},
       {"DaiyoEnabled", [&](auto& j) { return j.DaiyoEnabled; }},
-      {"BabaJotai", [&](auto& j) { return j.BabaJotai == std::array<bool, 4>{true, false, true, false}; }},
-      {"TanshoRitsuKeisanKubun", [&](auto& j) { return j.TanshoRitsuKeisanKubun == TTanshoRitsuKeisanKubun::Fernlock; }},
+      {"BabaJotai",
+       [&](auto& j) {
+         return j.BabaJotai == std::array<bool, 4>{true, false, true, false};
+       }},
+      {"TanshoRitsuKeisanKubun",
+       [&](auto& j) { return j.TanshoRitsuKeisanKubun == TTanshoRitsuKeisanKubun::Fernlock; }},
       {"TanshoRitsuKeisanCode", [&](auto& j) { return j.TanshoRitsuKeisanCode == TanshoRitsuKeisan::UmatanShare; }},
       {"GensanKeisu", [&](auto& j) { return j.GensanKeisu == FixCoef(12500); }},
       {"ChoseiKeisu", [&](auto& j) { return j.ChoseiKeisu == FixCoef(7500); }},

@@ -60,7 +60,8 @@ const Date d1{2024, 1, 6}, d2{2024, 1, 7}, d3{2024, 2, 3};
 }  // namespace
 
 TEST(SimulationTally, KeiNomiWritesNoRowAndNoExtremes) {
-  const Stream s(TShukeiTanni::KeiNomi, {tallied(d1, 1, 3, 1, 300, 1250), skipped(d2, 2), tallied(d2, 3, 2, 0, 200, 0)});
+  const Stream s(TShukeiTanni::KeiNomi,
+                 {tallied(d1, 1, 3, 1, 300, 1250), skipped(d2, 2), tallied(d2, 3, 2, 0, 200, 0)});
   EXPECT_TRUE(s.rows.empty());
   const TSimulationTotals& t = s.totals;
   EXPECT_EQ(t.MaxShushi, "");
@@ -79,10 +80,10 @@ TEST(SimulationTally, KeiNomiWritesNoRowAndNoExtremes) {
 
 TEST(SimulationTally, DayRowsCarryTheRunningTotal) {
   // Day 1 gains 950, day 2 loses 1,800; a race that got its win rates and was then skipped still opens its day.
-  const Stream s(TShukeiTanni::Day,
-                 {tallied(d1, 1, 3, 1, 300, 1250), tallied(d1, 2, 2, 0, 200, 0), tallied(d2, 1, 18, 0, 1800, 0),
-                  skipped(d3, 1)},
-                 false, "");
+  const Stream s(
+      TShukeiTanni::Day,
+      {tallied(d1, 1, 3, 1, 300, 1250), tallied(d1, 2, 2, 0, 200, 0), tallied(d2, 1, 18, 0, 1800, 0), skipped(d3, 1)},
+      false, "");
   EXPECT_EQ(s.cells(), (std::vector<Cells>{
                            {"2024/01/06", "", "", "", "", "500", "1,250", "20.0%", "50.0%", "750", "750"},
                            {"2024/01/07", "", "", "", "", "1,800", "0", "0.0%", "0.0%", "-1,800", "-1,050"},
@@ -98,13 +99,13 @@ TEST(SimulationTally, DayRowsCarryTheRunningTotal) {
 }
 
 TEST(SimulationTally, MonthRowsNameTheRacecourseChoice) {
-  const Stream s(TShukeiTanni::Month,
-                 {tallied(d1, 1, 4, 2, 400, 100), tallied(d2, 5, 4, 1, 400, 3400), tallied(d3, 1, 1, 1, 1000000, 2500000)});
-  EXPECT_EQ(s.cells(), (std::vector<Cells>{
-                           {"2024/01", "東京", "", "", "", "800", "3,500", "37.5%", "150.0%", "2,700", "2,700"},
-                           {"2024/02", "東京", "", "", "", "1,000,000", "2,500,000", "100.0%", "100.0%", "1,500,000",
-                            "1,502,700"},
-                       }));
+  const Stream s(TShukeiTanni::Month, {tallied(d1, 1, 4, 2, 400, 100), tallied(d2, 5, 4, 1, 400, 3400),
+                                       tallied(d3, 1, 1, 1, 1000000, 2500000)});
+  EXPECT_EQ(s.cells(),
+            (std::vector<Cells>{
+                {"2024/01", "東京", "", "", "", "800", "3,500", "37.5%", "150.0%", "2,700", "2,700"},
+                {"2024/02", "東京", "", "", "", "1,000,000", "2,500,000", "100.0%", "100.0%", "1,500,000", "1,502,700"},
+            }));
   // Column 8 with the switch off is hits over races (January: three hit tickets in two races); on, race hits.
   const Stream on(TShukeiTanni::Month, {tallied(d1, 1, 4, 2, 400, 100), tallied(d2, 5, 4, 1, 400, 3400)}, true);
   EXPECT_EQ(on.rows.at(0).Cells[8], "100.0%");
@@ -148,8 +149,8 @@ TEST(SimulationTally, RatesAreCutNotRounded) {
   struct Case {
     double a, b;
     const char* text;
-  } cases[] = {{2, 3, "66.6%"}, {1, 3, "33.3%"}, {1, 1, "100.0%"}, {2, 1, "200.0%"}, {0, 5, "0.0%"},
-               {1, 7, "14.2%"}, {5, 4, "125.0%"}, {123456, 1000, "12345.6%"}};
+  } cases[] = {{2, 3, "66.6%"}, {1, 3, "33.3%"}, {1, 1, "100.0%"}, {2, 1, "200.0%"},
+               {0, 5, "0.0%"},  {1, 7, "14.2%"}, {5, 4, "125.0%"}, {123456, 1000, "12345.6%"}};
   for (const auto& c : cases) EXPECT_EQ(TSimulationTally::FormatRate(c.a, c.b), c.text) << c.a << "/" << c.b;
   EXPECT_EQ(TSimulationTally::FormatMoney(twrt::Yen(0)), "0");
   EXPECT_EQ(TSimulationTally::FormatMoney(twrt::Yen(-1234567)), "-1,234,567");
@@ -185,10 +186,14 @@ TEST(SimulationRunJoken, SubstituteOddsByBetType) {
   struct Case {
     K k;
     std::vector<K> kinds;
-  } cases[] = {{K::Tansho, {K::Tansho, K::Umatan, K::Sanrentan}}, {K::Fukusho, {K::Fukusho, K::Wide}},
-               {K::Wakuren, {K::Wakuren, K::Umaren, K::Umatan}},  {K::Umaren, {K::Wakuren, K::Umaren, K::Umatan}},
-               {K::Wide, {K::Wide, K::Sanrenpuku}},               {K::Umatan, {K::Umatan, K::Sanrentan}},
-               {K::Sanrenpuku, {K::Sanrenpuku, K::Sanrentan}},    {K::Sanrentan, {K::Sanrentan}}};
+  } cases[] = {{K::Tansho, {K::Tansho, K::Umatan, K::Sanrentan}},
+               {K::Fukusho, {K::Fukusho, K::Wide}},
+               {K::Wakuren, {K::Wakuren, K::Umaren, K::Umatan}},
+               {K::Umaren, {K::Wakuren, K::Umaren, K::Umatan}},
+               {K::Wide, {K::Wide, K::Sanrenpuku}},
+               {K::Umatan, {K::Umatan, K::Sanrentan}},
+               {K::Sanrenpuku, {K::Sanrenpuku, K::Sanrentan}},
+               {K::Sanrentan, {K::Sanrentan}}};
   for (const auto& c : cases) EXPECT_EQ(DaiyoOddsKakeshiki(c.k), c.kinds) << CodeOf(c.k);
   TSimulationRunJoken j;
   j.TanshoRitsuKeisanCode = TanshoRitsuKeisan::UmarenShare;

@@ -20,6 +20,8 @@ class FakeClock : public Clock {
   DateTime now_;
 };
 
-inline DateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0) { return DateTime{Date{y, m, d}, h, mi, s, 0}; }
+inline DateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+  return DateTime{Date{y, m, d}, h, mi, s, 0};
+}
 
 }  // namespace twrt::test

@@ -293,7 +293,8 @@ class TableOdds : public OddsHeaded<Self> {
   // The bytes of entry `slot` (1-based) as they are ("----" odds and the like).
   Self& entryText(int slot, std::string_view raw) { return this->put(entryPos(slot), raw); }
   static std::size_t entryPos(int slot) {
-    if (slot < 1 || static_cast<std::size_t>(slot) > Count) throw std::out_of_range("odds entry " + std::to_string(slot));
+    if (slot < 1 || static_cast<std::size_t>(slot) > Count)
+      throw std::out_of_range("odds entry " + std::to_string(slot));
     return kFirst + (static_cast<std::size_t>(slot) - 1) * Width;
   }
 
@@ -305,11 +306,11 @@ class TableOdds : public OddsHeaded<Self> {
 };
 
 // Slots of the combinations in the canonical order of the entry tables (horses 1 to 18, frames 1 to 8).
-int pairSlot(int i, int j);              // i < j: 153 slots
-int orderedPairSlot(int i, int j);       // i != j: 306 slots
-int tripleSlot(int i, int j, int k);     // i < j < k: 816 slots
+int pairSlot(int i, int j);                  // i < j: 153 slots
+int orderedPairSlot(int i, int j);           // i != j: 306 slots
+int tripleSlot(int i, int j, int k);         // i < j < k: 816 slots
 int orderedTripleSlot(int i, int j, int k);  // distinct: 4896 slots
-int wakurenSlot(int a, int b);           // a <= b: 36 slots
+int wakurenSlot(int a, int b);               // a <= b: 36 slots
 
 // 単勝・複勝・枠連 (O1), 962 bytes: sale flags 40-42, 複勝 places paid (43); 28 単勝 entries of 8 from
 // 44 (horse, odds 4, popularity 2); 28 複勝 entries of 12 from 268 (horse, lower 4, upper 4,
@@ -340,7 +341,9 @@ class O1 : public OddsHeaded<O1> {
 class O2 : public TableOdds<O2, 2042, 13, 153> {
  public:
   static constexpr const char* kKind = "O2";
-  O2& entry(int i, int j, int odds, int ninki) { return entryDigits(pairSlot(i, j), {{2, i}, {2, j}, {6, odds}, {3, ninki}}); }
+  O2& entry(int i, int j, int odds, int ninki) {
+    return entryDigits(pairSlot(i, j), {{2, i}, {2, j}, {6, odds}, {3, ninki}});
+  }
 };
 
 // ワイド (O3), 2654 bytes: 153 entries of 17 (horses 2 + 2, lower 5, upper 5, popularity 3).

@@ -56,8 +56,8 @@ std::string LinkFolderBuilder::realtime(const std::string& spec, const std::stri
 }
 
 LinkFolderBuilder& LinkFolderBuilder::account(const std::string& section, const std::string& loginId,
-                                              const std::string& password, const std::string& code,
-                                              int64_t balance, int64_t depositAmount) {
+                                              const std::string& password, const std::string& code, int64_t balance,
+                                              int64_t depositAmount) {
   IniFile ini(file("accounts.ini"), IniFile::Options{0600, true});
   ini.writeString(section, "LoginId", loginId);
   ini.writeString(section, "Password", hashLinkSecret(password));

@@ -22,8 +22,8 @@ void insertCardRow(TdmdHL& dm, const CardRow& r) {
       "\"枠番\", \"馬番\", \"血統登録番号\", \"馬名\", \"騎手コード\", \"異常区分コード\", \"確定着順\") "
       "VALUES ('7', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
       {db::dateValue(r.date), db::dateValue(r.date), Value(r.jo), Value(int64_t{r.raceNo}), Value(int64_t{r.wakuban}),
-       Value(int64_t{r.umaban}), Value(int64_t{2010100000 + r.umaban}), Value("テストホース" + std::to_string(r.umaban)),
-       Value(int64_t{r.kishuCode}), Value(int64_t{r.ijoKubun})});
+       Value(int64_t{r.umaban}), Value(int64_t{2010100000 + r.umaban}),
+       Value("テストホース" + std::to_string(r.umaban)), Value(int64_t{r.kishuCode}), Value(int64_t{r.ijoKubun})});
 }
 
 void insertPayoutRow(TdmdHL& dm, const RaceRow& r) {

@@ -72,11 +72,11 @@ int popularity(const std::vector<int>& values, int value) {
 namespace {
 
 constexpr const char* kSyllables[] = {
-    "ア", "イ", "ウ", "エ", "オ", "カ", "キ", "ク", "ケ", "コ", "サ", "シ", "ス", "セ", "ソ", "タ", "チ", "ツ",
-    "テ", "ト", "ナ", "ニ", "ヌ", "ネ", "ノ", "ハ", "ヒ", "フ", "ヘ", "ホ", "マ", "ミ", "ム", "メ", "モ", "ヤ",
-    "ユ", "ヨ", "ラ", "リ", "ル", "レ", "ロ", "ワ", "ン", "ガ", "ギ", "グ", "ゲ", "ゴ", "ザ", "ジ", "ズ", "ゼ",
-    "ゾ", "ダ", "デ", "ド", "バ", "ビ", "ブ", "ベ", "ボ", "パ", "ピ", "プ", "ポ", "ー", "ッ", "ティ", "ディ", "シャ",
-    "ジュ", "キョ", "リュ", "ファ", "ヴィ"};
+    "ア", "イ", "ウ", "エ", "オ", "カ",   "キ",   "ク",   "ケ",   "コ",   "サ",   "シ",   "ス",  "セ", "ソ", "タ",
+    "チ", "ツ", "テ", "ト", "ナ", "ニ",   "ヌ",   "ネ",   "ノ",   "ハ",   "ヒ",   "フ",   "ヘ",  "ホ", "マ", "ミ",
+    "ム", "メ", "モ", "ヤ", "ユ", "ヨ",   "ラ",   "リ",   "ル",   "レ",   "ロ",   "ワ",   "ン",  "ガ", "ギ", "グ",
+    "ゲ", "ゴ", "ザ", "ジ", "ズ", "ゼ",   "ゾ",   "ダ",   "デ",   "ド",   "バ",   "ビ",   "ブ",  "ベ", "ボ", "パ",
+    "ピ", "プ", "ポ", "ー", "ッ", "ティ", "ディ", "シャ", "ジュ", "キョ", "リュ", "ファ", "ヴィ"};
 constexpr int kSyllableCount = static_cast<int>(sizeof kSyllables / sizeof kSyllables[0]);
 
 std::string horseName(Random& rnd) {
@@ -459,8 +459,10 @@ std::string hrRecord(const Race& r, char dataKubun, const Date& made) {
     int horses[9] = {}, running[9] = {};
     for (const Runner& h : r.runners) {
       ++horses[h.waku];
-      if (h.ijo) hr.henkanUma(h.umaban, 1);
-      else ++running[h.waku];
+      if (h.ijo)
+        hr.henkanUma(h.umaban, 1);
+      else
+        ++running[h.waku];
     }
     if (o.wakurenSold)
       for (int f = 1; f <= 8; ++f) {
@@ -472,7 +474,8 @@ std::string hrRecord(const Race& r, char dataKubun, const Date& made) {
   std::vector<int> placed{a, b, c};
   if (d) placed.push_back(d);
   int k = 1;
-  for (int h : placed) hr.pay(tj::HRBet::Fukusho, k++, {h}, o.fukushoLo[h] * 10, popularity(o.fukushoLo, o.fukushoLo[h]));
+  for (int h : placed)
+    hr.pay(tj::HRBet::Fukusho, k++, {h}, o.fukushoLo[h] * 10, popularity(o.fukushoLo, o.fukushoLo[h]));
   if (o.wakurenSold) {
     int fa = r.horse(a).waku, fb = r.horse(b).waku;
     if (fa > fb) std::swap(fa, fb);
@@ -544,7 +547,9 @@ B& oddsHeader(B& b, const Race& r, const OddsStamp& st) {
   return b;
 }
 
-std::string twoDigits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+std::string twoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
 
 // An entry of a horse that did not run: its combination, "*" for the odds, blanks for the popularity.
 template <class B>
@@ -720,12 +725,11 @@ void writeResults(FolderStats& stats, const fs::path& root, const RaceDay& day) 
     for (size_t k = 0; k < odds.size(); ++k) files[3 + k].push_back(std::move(odds[k]));
   }
   const Date made = day.races.front().made;
-  for (int k = 0; k < 9; ++k) writeStored(stats, root, stampOf(day.date, made, 9 * 60, k), kStoredKinds[k], day.date, files[k]);
+  for (int k = 0; k < 9; ++k)
+    writeStored(stats, root, stampOf(day.date, made, 9 * 60, k), kStoredKinds[k], day.date, files[k]);
 }
 
-std::string hhmm(int minutes) {
-  return twoDigits(minutes / 60) + twoDigits(minutes % 60);
-}
+std::string hhmm(int minutes) { return twoDigits(minutes / 60) + twoDigits(minutes % 60); }
 
 void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day, uint64_t seed) {
   const std::string ymd = fmt::ymd(day.date);
@@ -763,7 +767,11 @@ void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day,
     for (const Runner& h : r.runners) {
       if (h.ijo) {
         tj::AV a;
-        a.dataKubun(h.ijo == 1 ? '1' : '2').makeDate(made).race(r.date, r.jo, r.raceNo).kaiji(r.kaiji).nichiji(r.nichiji);
+        a.dataKubun(h.ijo == 1 ? '1' : '2')
+            .makeDate(made)
+            .race(r.date, r.jo, r.raceNo)
+            .kaiji(r.kaiji)
+            .nichiji(r.nichiji);
         a.happyo(m, dd, 9, h.umaban).umaban(h.umaban).bamei(h.name).jiyu(1);
         av.push_back(a.bytes());
       }

@@ -38,9 +38,9 @@ struct Runner {
   int64_t kettoNo = 0;
   std::string name;  // UTF-8, Japanese
   int kishuCode = 0;
-  double p = 0;      // win probability
-  int chakujun = 0;  // finishing place (0 for a horse that did not run)
-  int ijo = 0;       // 異常区分: 1 出走取消, 2 競走除外 (announced on the day, refunded)
+  double p = 0;       // win probability
+  int chakujun = 0;   // finishing place (0 for a horse that did not run)
+  int ijo = 0;        // 異常区分: 1 出走取消, 2 競走除外 (announced on the day, refunded)
   int cardKishu = 0;  // the jockey of the card when he was changed on the day (0: not changed)
 };
 
@@ -50,12 +50,12 @@ struct RaceOdds {
   int n = 0;
   std::vector<int> tansho, fukushoLo, fukushoHi;  // [umaban]
   bool wakurenSold = false;
-  std::array<int, 81> wakuren{};                  // [a * 9 + b], frames a <= b
-  std::vector<int> umaren, wideLo, wideHi;        // [i * (n + 1) + j], i < j
-  std::vector<int> umatan;                        // [i * (n + 1) + j], i != j
-  std::vector<int> sanrenpuku;                    // [(i * (n + 1) + j) * (n + 1) + k], i < j < k
-  std::vector<int> sanrentan;                     // [(i * (n + 1) + j) * (n + 1) + k], distinct
-  int64_t hyosu[8] = {};                          // vote totals of the pools (tickets of 100 yen)
+  std::array<int, 81> wakuren{};            // [a * 9 + b], frames a <= b
+  std::vector<int> umaren, wideLo, wideHi;  // [i * (n + 1) + j], i < j
+  std::vector<int> umatan;                  // [i * (n + 1) + j], i != j
+  std::vector<int> sanrenpuku;              // [(i * (n + 1) + j) * (n + 1) + k], i < j < k
+  std::vector<int> sanrentan;               // [(i * (n + 1) + j) * (n + 1) + k], distinct
+  int64_t hyosu[8] = {};                    // vote totals of the pools (tickets of 100 yen)
 
   int pair(int i, int j) const { return i * (n + 1) + j; }
   int triple(int i, int j, int k) const { return (i * (n + 1) + j) * (n + 1) + k; }
@@ -65,7 +65,7 @@ struct Race {
   Date date;
   std::string jo;  // racecourse code "01".."10"
   int kaiji = 0, nichiji = 0, raceNo = 0;
-  Date made;       // creation date of the results (the Monday after the race)
+  Date made;  // creation date of the results (the Monday after the race)
   char grade = ' ';
   int shubetsu = 0, juryo = 0, joken = 0, kyori = 0, track = 0;
   int hour = 0, minute = 0, tenko = 0, shibaBaba = 0, dirtBaba = 0;
