@@ -476,7 +476,6 @@ int TKaimeKosei::kensho(K k, int h1, int h2, int h3) {
 }
 
 int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
-  const int code = CodeOf(k);
   if (!race_.IsValidTicket(k, h1, h2, h3)) return rc::Ok;
   const bool self = selfChecking(k);
   if (self) detailRow(k, h1, h2, h3, false);

@@ -73,7 +73,9 @@ TEST(JVGenVaried, RacesAsVariedAsRealOnes) {
         EXPECT_EQ(rec.substr(331, 1), std::to_string(h.ijo));
         // A horse that did not run has no place and is refunded.
         EXPECT_EQ(hr.substr(57 + static_cast<size_t>(h.umaban), 1), h.ijo ? "1" : "0");
-        if (h.ijo) EXPECT_EQ(rec.substr(334, 2), "00");
+        if (h.ijo) {
+          EXPECT_EQ(rec.substr(334, 2), "00");
+        }
         scratched += h.ijo == 1;
         excluded += h.ijo == 2;
       }
@@ -94,9 +96,10 @@ TEST(JVGenVaried, RacesAsVariedAsRealOnes) {
       // A scratched horse's odds are not decided.
       const auto odds = jvgen::oddsRecords(r);
       for (const jvgen::Runner& h : r.runners)
-        if (h.ijo)
+        if (h.ijo) {
           EXPECT_EQ(odds[0].substr(43 + static_cast<size_t>(h.umaban - 1) * 8, 6),
                     h.umaban < 10 ? "0" + std::to_string(h.umaban) + "****" : std::to_string(h.umaban) + "****");
+        }
     }
   }
   EXPECT_GE(cancelled, 1);
@@ -166,7 +169,9 @@ TEST_F(JVGenRealtime, ConsistentWithTheStoredDay) {
   const std::string ymd = "20240309";
   // The stored data of the day holds the entries and the card, no results.
   for (const auto& name : filesIn(fs::path(dir.path()) / "stored/RACE"))
-    if (name.substr(17, 8) == ymd) EXPECT_TRUE(name.substr(15, 2) == "RA" || name.substr(15, 2) == "SE") << name;
+    if (name.substr(17, 8) == ymd) {
+      EXPECT_TRUE(name.substr(15, 2) == "RA" || name.substr(15, 2) == "SE") << name;
+    }
   const auto day = jvgen::generateDay(live, kSeed, true);
   std::set<std::string> card;
   for (const auto& rec : recordsOf(rt("0B15/" + ymd + "/RA" + ymd + ".jvd"))) {

@@ -210,7 +210,9 @@ struct SokuhoChanges : Sokuho, ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(SokuhoChanges, OnlyTheDaysCardIsCorrected) {
   const ChangeCase c = GetParam();
-  if (c.rowKind != ' ') ASSERT_EQ(reflect({race(c.rowKind)}).at(0), 0);
+  if (c.rowKind != ' ') {
+    ASSERT_EQ(reflect({race(c.rowKind)}).at(0), 0);
+  }
   tj::TC tc;
   tc.dataKubun('1').makeDate(kRaceDay).race(kRaceDay, "05", 11).happyo(1, 6, 12, 0).after(15, 55).before(15, 40);
   tj::CC cc;

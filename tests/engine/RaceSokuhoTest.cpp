@@ -161,7 +161,9 @@ TEST_F(RaceSokuho, JockeyChangeReplacesOnlyItsHorsesJockey) {
   EXPECT_EQ(race->ReadSokuhoShutsubaInfo(), rc::Ok);
   EXPECT_EQ(race->Uma[7].KishuCode, 1088);
   for (int h = 1; h <= 12; ++h)
-    if (h != 7) EXPECT_EQ(race->Uma[h].KishuCode, 1000 + h) << h;
+    if (h != 7) {
+      EXPECT_EQ(race->Uma[h].KishuCode, 1000 + h) << h;
+    }
   EXPECT_EQ(race->JissoTosu, 12);
 }
 
