@@ -163,6 +163,37 @@ std::string autoNagashiListFile(const std::string& dayFolder, const Date& runDat
                      autoRaceFileHead(runDate, jo, raceNo) + "_PatNo" + std::to_string(account) + "_Nagashi.txt");
 }
 
+std::string tohyoLogFolder(const std::string& appPath) { return paths::join(appPath, "TohyoLog"); }
+
+std::string tohyoLogFile(const std::string& appPath, std::string_view prefix, const DateTime& at) {
+  if (prefix != "ipat" && prefix != "nar") throw DataPathError("投票ログの種類が不正です : " + std::string(prefix));
+  if (!at.valid()) throw DataPathError("日時が不正です");
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d%02d%02d", at.date.year % 100, at.date.month, at.date.day,
+                at.hour, at.minute, at.second);
+  return paths::join(tohyoLogFolder(appPath), std::string(prefix) + stamp + ".log");
+}
+
+std::string tohyoMonthFolder(const std::string& appPath, std::string_view yyyy, std::string_view mm) {
+  if (!isDigits(yyyy, 4) || !isDigits(mm, 2) || !isYearAndDay(yyyy, std::string(mm) + "01"))
+    throw DataPathError("年月が不正です : " + std::string(yyyy) + std::string(mm));
+  return paths::join(tohyoLogFolder(appPath), std::string(yyyy) + "/" + std::string(mm));
+}
+
+std::string tohyoDayFile(const std::string& appPath, std::string_view kind, std::string_view yyyymmdd) {
+  if (kind != "skjra" && kind != "sknar" && kind != "skwin5")
+    throw DataPathError("投票履歴の種類が不正です : " + std::string(kind));
+  if (!isYmd(yyyymmdd)) throw DataPathError("日付が不正です : " + std::string(yyyymmdd));
+  return paths::join(tohyoMonthFolder(appPath, yyyymmdd.substr(0, 4), yyyymmdd.substr(4, 2)),
+                     std::string(kind) + std::string(yyyymmdd) + ".txt");
+}
+
+std::string tohyoRejectedFile(const std::string& appPath, std::string_view logName) {
+  if (logName.empty() || logName.find('/') != std::string_view::npos || logName == "." || logName == "..")
+    throw DataPathError("投票ログ名が不正です : " + std::string(logName));
+  return paths::join(tohyoLogFolder(appPath), "rejected" + std::string(logName));
+}
+
 std::string narTUFile(const std::string& dbPath) { return paths::join(dbPath, "NAR/TU.DAT"); }
 
 }  // namespace twrt::datapath

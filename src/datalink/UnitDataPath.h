@@ -17,6 +17,9 @@
 //   <app>/Sokuho/<yyyymmdd>/WE<jo>.dat              weather and going of a racecourse
 //   <app>/Sokuho/<yyyymmdd>/<WH|AV|JC><jo><rr>.dat  the other real-time kinds, one file per race
 //   <db>/NAR/TU.DAT                                 the local WF records
+//   <app>/TohyoLog/ipat|nar<yymmddhhnnss>.log       vote logs of the automatic mode
+//   <app>/TohyoLog/<yyyy>/<mm>/skjra|sknar|skwin5<yyyymmdd>.txt  day files of the voting history
+//   <app>/TohyoLog/rejected<log name>               rows of a vote log that name no valid race date
 //   <app>/Auto/<yyyy>/<mm>/<dd>/                    day folder of the automatic mode, with its
 //     AutoLog<yymmdd>_<start time>.log              screen log of a run
 //     Auto<yymmdd>_<course><RR>R_<row>.txt          ticket list of a race and condition
@@ -75,6 +78,16 @@ std::string autoKaimeListFile(const std::string& dayFolder, const Date& runDate,
                               int jokenRow);
 std::string autoNagashiListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
                                 int account);
+
+// The voting history: the vote-log folder, a vote log of "ipat" or "nar" written at `at`, a month folder
+// and a day file (kinds "skjra", "sknar", "skwin5"), and the file that keeps a log's rows without a valid
+// date. Throws DataPathError for another prefix or kind, an invalid date or time, or a log name that is not a
+// plain file name.
+std::string tohyoLogFolder(const std::string& appPath);
+std::string tohyoLogFile(const std::string& appPath, std::string_view prefix, const DateTime& at);
+std::string tohyoMonthFolder(const std::string& appPath, std::string_view yyyy, std::string_view mm);
+std::string tohyoDayFile(const std::string& appPath, std::string_view kind, std::string_view yyyymmdd);
+std::string tohyoRejectedFile(const std::string& appPath, std::string_view logName);
 
 // TU.DAT of the local data.
 std::string narTUFile(const std::string& dbPath);

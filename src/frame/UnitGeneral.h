@@ -305,6 +305,9 @@ int CountUmabanFlags(std::string_view flags);
 // Three 18-position legs from the three 24-position local legs (characters 1-18, 25-42, 49-66),
 // legs 1, 2, 3 for method codes 0-2 and 6-8, legs 1, 3, 2 for 3-5; empty for any other code.
 std::string FromNarSelection(std::string_view methodCode, std::string_view narSelection);
+// A style code as a number: a code of digits gives its value (0 to 255), any other its first character's code
+// minus 55 ("A" 10, "B" 11, ...); -1 for an empty code or digits above 255.
+int HoshikiCodeToInt(std::string_view code);
 
 bool SortUmaban2(int a, int b, int& lo, int& hi);
 bool SortUmaban3(int a, int b, int c, int& o1, int& o2, int& o3);

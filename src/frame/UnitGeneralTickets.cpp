@@ -1,4 +1,5 @@
 // Bet types in both numberings, ticket text, flag legs, combination counts, stakes and expected values.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -258,4 +259,17 @@ double TekichuRitsuToOdds(double hitRatePercent) { return hitRatePercent == 0 ? 
 
 double CalcKitaichi(double realOdds, double hitRatePercent) {
   return hitRatePercent == 0 ? 0 : realOdds * hitRatePercent;
+}
+
+int HoshikiCodeToInt(std::string_view code) {
+  if (code.empty()) return -1;
+  if (std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int v = 0;
+    for (char c : code) {
+      v = v * 10 + (c - '0');
+      if (v > 255) return -1;
+    }
+    return v;
+  }
+  return static_cast<unsigned char>(code.front()) - 55;
 }

@@ -82,3 +82,22 @@ TEST(DataPath, AutomaticModeFiles) {
   EXPECT_THROW(autoKaimeListFile("", day, "06", 11, 3), DataPathError);
   EXPECT_THROW(autoNagashiListFile("", day, "06", 11, 1), DataPathError);
 }
+
+TEST(DataPath, VotingHistoryFiles) {
+  const DateTime at{Date{2024, 3, 2}, 15, 38, 0};
+  EXPECT_EQ(tohyoLogFile("/p", "ipat", at), "/p/TohyoLog/ipat240302153800.log");
+  EXPECT_EQ(tohyoLogFile("/p", "nar", at), "/p/TohyoLog/nar240302153800.log");
+  EXPECT_EQ(tohyoMonthFolder("/p", "2009", "01"), "/p/TohyoLog/2009/01");
+  EXPECT_EQ(tohyoDayFile("/p", "skjra", "20240302"), "/p/TohyoLog/2024/03/skjra20240302.txt");
+  EXPECT_EQ(tohyoDayFile("/p", "skwin5", "20240302"), "/p/TohyoLog/2024/03/skwin520240302.txt");
+  EXPECT_EQ(tohyoRejectedFile("/p", "ipat240302153800.log"), "/p/TohyoLog/rejectedipat240302153800.log");
+
+  EXPECT_THROW(tohyoLogFile("/p", "x", at), DataPathError);
+  EXPECT_THROW(tohyoLogFile("/p", "ipat", DateTime{}), DataPathError);
+  EXPECT_THROW(tohyoMonthFolder("/p", "2009", "13"), DataPathError);
+  EXPECT_THROW(tohyoMonthFolder("/p", "../", "01"), DataPathError);
+  for (const char* bad : {"../../x", "2024133", "20240230", "2024030 "})
+    EXPECT_THROW(tohyoDayFile("/p", "sknar", bad), DataPathError) << bad;
+  EXPECT_THROW(tohyoDayFile("/p", "other", "20240302"), DataPathError);
+  for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_THROW(tohyoRejectedFile("/p", bad), DataPathError) << bad;
+}

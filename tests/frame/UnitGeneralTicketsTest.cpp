@@ -357,3 +357,9 @@ TEST(Stakes, ExpectedValue) {
   EXPECT_DOUBLE_EQ(TekichuRitsuToOdds(0), 0);
   EXPECT_DOUBLE_EQ(TekichuRitsuToOdds(200), 0.5);
 }
+
+TEST(StyleCodes, HoshikiCodeToInt) {
+  const std::pair<const char*, int> cases[] = {{"5", 5}, {"0", 0}, {"12", 12}, {"255", 255}, {"256", -1},
+                                               {"A", 10}, {"B", 11}, {"9", 9},  {"", -1}};
+  for (const auto& [code, want] : cases) EXPECT_EQ(HoshikiCodeToInt(code), want) << code;
+}
