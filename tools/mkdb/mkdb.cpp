@@ -1,5 +1,11 @@
 // mkdb OUTPUT SCRIPT...: makes the database file OUTPUT from the SQL scripts, in one transaction.
 // The file is written under a temporary name and renamed into place only when every script ran.
+//
+// mkdb --install SHIPPED TARGET [--reference]: puts a shipped database file into the program folder without
+// losing what a user stored there. A missing TARGET is copied. A TARGET with the shipped schema (tables,
+// indexes and user_version) is kept as it is. Any other TARGET is renamed to TARGET.<n>.bak and the shipped
+// file copied in its place. With --reference the file holds only shipped data (code tables): it is replaced
+// whenever its bytes differ.
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <cstdio>
@@ -19,7 +25,59 @@ static std::string readAll(const std::string& path) {
   return ss.str();
 }
 
+static std::string schemaOf(const std::string& path) {
+  SQLite::Database db(path, SQLite::OPEN_READONLY);
+  std::string text = "user_version=" + std::to_string(db.execAndGet("PRAGMA user_version").getInt()) + "\n";
+  SQLite::Statement q(db,
+                      "SELECT type, name, IFNULL(sql, '') FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+                      "ORDER BY type, name");
+  while (q.executeStep())
+    text += q.getColumn(0).getString() + " " + q.getColumn(1).getString() + " " + q.getColumn(2).getString() + "\n";
+  return text;
+}
+
+static void copyInto(const std::string& from, const std::string& to) {
+  const std::string tmp = to + ".new";
+  fs::copy_file(from, tmp, fs::copy_options::overwrite_existing);
+  fs::rename(tmp, to);
+}
+
+static int install(const std::string& shipped, const std::string& target, bool reference) {
+  try {
+    fs::create_directories(fs::path(target).parent_path());
+    if (!fs::exists(target)) {
+      copyInto(shipped, target);
+      return 0;
+    }
+    if (reference) {
+      if (readAll(shipped) != readAll(target)) copyInto(shipped, target);
+      return 0;
+    }
+    bool same = false;
+    try {
+      same = schemaOf(shipped) == schemaOf(target);
+    } catch (const std::exception&) {
+      same = false;  // a file that is no database is kept aside like an old one
+    }
+    if (same) return 0;
+    std::string bak;
+    for (int n = 1;; ++n) {
+      bak = target + "." + std::to_string(n) + ".bak";
+      if (!fs::exists(bak)) break;
+    }
+    fs::rename(target, bak);
+    copyInto(shipped, target);
+    std::cerr << "mkdb: " << target << " had another schema; kept as " << bak << "\n";
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "mkdb: " << target << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--install")
+    return install(argv[2], argv[3], argc >= 5 && std::string(argv[4]) == "--reference");
   if (argc < 3) {
     std::cerr << "usage: mkdb OUTPUT SCRIPT...\n";
     return 2;
