@@ -7,13 +7,16 @@
 #include <stdexcept>
 
 #include "autovote/UnitTohyoLine.h"
+#include "autovote/UnitTohyoLog.h"
 #include "datalink/UnitDataPath.h"
 #include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedInt.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/ResultCodes.h"
 
 namespace {
 
@@ -424,3 +427,39 @@ std::string TAutoHandleRun::RaceHeaderText(std::string_view jo, int raceNo, int 
 // Purchase results
 
 void TAutoHandleRun::InitTohyoKekka(std::size_t n) { TohyoKekka.assign(n, _TohyoKekkaWork{}); }
+
+// ---------------------------------------------------------------------------------------------
+// Vote logs
+
+void TAutoHandleRun::writeTohyoLog(bool nar, std::size_t call, int account, const TohyoMatomeBuckets& buckets,
+                                   int32_t sequence, bool longMarker) {
+  try {
+    if (account < 1 || account > 5) throw std::out_of_range("投票口座番号が不正です : " + std::to_string(account));
+    TohyoLogCall c;
+    c.kind = nar ? TohyoLogKind::Rakuten : TohyoLogKind::Ipat;
+    c.kekka = TohyoKekka.at(call).Kekka;
+    c.lines = buckets.at(static_cast<std::size_t>(account)).CallLines(call);
+    c.marker = TohyoLogMarker(nar ? kRakutenLogMarker : kIpatLogMarker, longMarker, StartTime, sequence);
+    c.runDate = RunDate;
+    c.account = account;
+    if (!nar) {
+      if (!Config) throw std::logic_error("設定が読み込まれていません");
+      c.inetId = Config->IpatCode.at(static_cast<std::size_t>(account) - 1).InetID;
+    }
+    WriteTohyoLog(twrt::paths::appPath(), c);
+  } catch (const std::exception& e) {
+    const std::string what = nar ? "地方投票ログ出力" : "中央投票ログ出力";
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - " + what, e.what(), "");
+    logLine(what + "で例外エラーが発生（" + e.what() + "）", true);
+  }
+}
+
+void TAutoHandleRun::WriteIpatTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets,
+                                       int32_t sequence, bool longMarker) {
+  writeTohyoLog(false, call, account, buckets, sequence, longMarker);
+}
+
+void TAutoHandleRun::WriteRakutenTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets,
+                                          int32_t sequence, bool longMarker) {
+  writeTohyoLog(true, call, account, buckets, sequence, longMarker);
+}

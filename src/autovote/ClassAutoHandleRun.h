@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autovote/ClassAutoLog.h"
+#include "autovote/UnitTohyoLine.h"
 #include "engine/ClassTohyoKaime.h"
 #include "frame/UnitGeneral.h"
 #include "platform/DateTime.h"
@@ -134,8 +135,20 @@ class TAutoHandleRun {
   // The purchase results := n entries, every number 0 and every per-line result empty.
   void InitTohyoKekka(std::size_t n);
 
+  // ---- Vote logs
+
+  // The rows of purchase call `call` of bucket `account` (1 to 5) that the service accepted (TohyoKekka[call])
+  // go to the JRA or local vote log (UnitTohyoLog), marked with the start time and `sequence` in the long form.
+  // A failure is written to the event log and the screen log and goes no further: the purchase goes on.
+  void WriteIpatTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
+                         bool longMarker);
+  void WriteRakutenTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
+                            bool longMarker);
+
  private:
   std::string amountPart(int64_t amount) const;
   void writeList(const std::string& path, const std::vector<std::string>& lines) const;
   void logLine(const std::string& text, bool timeStamp);
+  void writeTohyoLog(bool nar, std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
+                     bool longMarker);
 };

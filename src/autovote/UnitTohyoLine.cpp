@@ -1,12 +1,36 @@
 // Vote-line legs and their ticket text.
 #include "autovote/UnitTohyoLine.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "platform/ResultCodes.h"
+
 namespace {
 
 std::string umabanBits(int umaban, std::size_t legLength, int maxUmaban) {
   std::string leg(legLength, '0');
   if (umaban >= 1 && umaban <= maxUmaban) leg[static_cast<std::size_t>(umaban) - 1] = '1';
   return leg;
+}
+
+// The parts both line layouts share, checked: mmdd + racecourse + race number, and the units "%.5d".
+bool lineHead(const twrt::Date& runDate, std::string_view jo, int raceNo, const _TohyoKaimeWork& kaime, int maxUmaban,
+              std::string& head, std::string& kosu) {
+  if (!runDate.valid() || jo.size() != 2 ||
+      !std::all_of(jo.begin(), jo.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  if (raceNo < 1 || raceNo > 99 || kaime.Kosu < 1 || kaime.Kosu > kMaxLineKosu) return false;
+  if (kaime.Kakeshiki < Kakeshiki::Tansho || kaime.Kakeshiki > Kakeshiki::Sanrentan) return false;
+  for (int uma : {kaime.Uma1, kaime.Uma2, kaime.Uma3})
+    if (uma > maxUmaban) return false;
+  char b[32];
+  std::snprintf(b, sizeof b, "0%02d%02d%.2s%.2d", runDate.month, runDate.day, jo.data(), raceNo);
+  head = b;
+  std::snprintf(b, sizeof b, "%.5lld", static_cast<long long>(kaime.Kosu));
+  kosu = b;
+  return true;
 }
 
 }  // namespace
@@ -23,4 +47,60 @@ std::string UmabanBitsToText(Kakeshiki kakeshiki, std::string_view leg1, std::st
     if (!list.empty()) text += separator + list;
   }
   return text;
+}
+
+int IpatTohyoLine(const twrt::Date& runDate, std::string_view jo, int raceNo, const _TohyoKaimeWork& kaime,
+                  std::string& line) {
+  std::string head, kosu;
+  if (!lineHead(runDate, jo, raceNo, kaime, kIpatLine.maxUmaban, head, kosu)) return rc::Invalid;
+  line = head + "0" + std::to_string(CodeOf(kaime.Kakeshiki)) + IpatUmabanBits(kaime.Uma1) +
+         IpatUmabanBits(kaime.Uma2) + IpatUmabanBits(kaime.Uma3) + kosu + "00";
+  return rc::Ok;
+}
+
+int RakutenTohyoLine(const twrt::Date& runDate, std::string_view jo, int raceNo, const _TohyoKaimeWork& kaime,
+                     std::string& line) {
+  std::string head, kosu, narCode;
+  if (!lineHead(runDate, jo, raceNo, kaime, kRakutenLine.maxUmaban, head, kosu)) return rc::Invalid;
+  ToNarKakeshikiCode(std::to_string(CodeOf(kaime.Kakeshiki)), narCode);
+  if (narCode.size() != 1) return rc::Invalid;
+  line = head + narCode + "0" + RakutenUmabanBits(kaime.Uma1) + RakutenUmabanBits(kaime.Uma2) +
+         RakutenUmabanBits(kaime.Uma3) + kosu + "00";
+  return rc::Ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buckets
+
+void _TohyoMatomeWork::Init(std::size_t n) {
+  Lines.assign(n, std::string());
+  Count = 0;
+}
+
+int _TohyoMatomeWork::Add(std::string line) {
+  if (line.empty()) return rc::Invalid;
+  const std::size_t free = inUse();
+  if (free == Lines.size() || Count == std::numeric_limits<int32_t>::max()) return rc::ListFull;
+  Lines[free] = std::move(line);
+  ++Count;
+  return rc::Ok;
+}
+
+std::size_t _TohyoMatomeWork::inUse() const {
+  return static_cast<std::size_t>(
+      std::find_if(Lines.begin(), Lines.end(), [](const std::string& l) { return l.empty(); }) - Lines.begin());
+}
+
+std::vector<std::string> _TohyoMatomeWork::LinesInUse() const {
+  return std::vector<std::string>(Lines.begin(), Lines.begin() + static_cast<std::ptrdiff_t>(inUse()));
+}
+
+std::vector<std::string> _TohyoMatomeWork::CallLines(std::size_t call) const {
+  const std::size_t end = inUse();
+  if (call >= end / kTohyoLinesPerCall + 1) return {};
+  const std::size_t first = call * kTohyoLinesPerCall;
+  const std::size_t last = std::min(end, first + kTohyoLinesPerCall);
+  if (first >= last) return {};
+  return std::vector<std::string>(Lines.begin() + static_cast<std::ptrdiff_t>(first),
+                                  Lines.begin() + static_cast<std::ptrdiff_t>(last));
 }

@@ -1,9 +1,14 @@
 #pragma once
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/ClassTohyoKaime.h"
 #include "frame/UnitGeneral.h"
+#include "platform/DateTime.h"
 
 // Vote lines: the fixed-width text lines the betting services take, one per ticket (or per merged
 // multi-selection ticket), and the small routines around their legs. Positions below are 0-based.
@@ -39,3 +44,50 @@ std::string RakutenUmabanBits(int umaban);
 // 馬単 and ３連単 and by "-" for every other type; an empty leg adds nothing (1>2,5>3,7,9, 3-11, 6).
 // A leg shorter than 18 flags throws std::out_of_range.
 std::string UmabanBitsToText(Kakeshiki kakeshiki, std::string_view leg1, std::string_view leg2, std::string_view leg3);
+
+// ---------------------------------------------------------------------------------------------
+// Single-ticket lines
+
+// Units one vote line can carry (five digits).
+inline constexpr int64_t kMaxLineKosu = 99999;
+
+// The vote line of one decided ticket of a JRA race (72) or a local race (90): run date as mmdd, the racecourse
+// code, the race number "%.2d", the bet type (local numbering for a local line), method "0", one leg per horse
+// of the ticket (frames for 枠連; a horse 0 gives a leg of zeros) and the units "%.5d".
+// rc::Ok with `line` set; rc::Invalid, `line` unchanged, for units outside 1 to 99999, a bet type outside 1-8,
+// a horse above 18 (JRA) or 16 (local), a racecourse code that is not two digits, a race number outside
+// 1-99 or an invalid run date.
+int IpatTohyoLine(const twrt::Date& runDate, std::string_view jo, int raceNo, const _TohyoKaimeWork& kaime,
+                  std::string& line);
+int RakutenTohyoLine(const twrt::Date& runDate, std::string_view jo, int raceNo, const _TohyoKaimeWork& kaime,
+                     std::string& line);
+
+// ---------------------------------------------------------------------------------------------
+// Buckets of vote lines
+
+inline constexpr std::size_t kTohyoMatomeBuckets = 6;     // indexed by the account number 0-5; 1-5 are bought
+inline constexpr std::size_t kIpatMatomeLines = 2700;     // lines of a bucket of a JRA race (54 calls)
+inline constexpr std::size_t kRakutenMatomeLines = 3000;  // of a local race (60 calls)
+inline constexpr std::size_t kTohyoLinesPerCall = 50;     // lines one purchase call sends
+
+// The vote lines of one betting account and race. The lines in use are always the first ones; the first empty
+// entry ends them.
+struct _TohyoMatomeWork {
+  std::vector<std::string> Lines;
+  int32_t Count = 0;  // single-ticket lines appended; merging replaces the lines and leaves it
+
+  // `n` empty entries and a count of 0.
+  void Init(std::size_t n);
+  // Puts the line into the first empty entry and counts it: rc::Ok, rc::ListFull when no entry is free,
+  // rc::Invalid for an empty line.
+  int Add(std::string line);
+  // The lines in use.
+  std::vector<std::string> LinesInUse() const;
+  // The lines of purchase call `call`: the lines in use among entries call × 50 to call × 50 + 49.
+  std::vector<std::string> CallLines(std::size_t call) const;
+
+ private:
+  std::size_t inUse() const;  // index of the first empty entry
+};
+
+using TohyoMatomeBuckets = std::array<_TohyoMatomeWork, kTohyoMatomeBuckets>;

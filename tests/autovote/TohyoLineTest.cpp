@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "autovote/UnitTohyoLine.h"
+#include "platform/FileDataLink.h"
+#include "platform/ResultCodes.h"
+#include "support/LinkFolderBuilder.h"
+#include "support/TempHome.h"
+#include "support/VoteLines.h"
+
+using twrt::Date;
+using twrt::test::jraVoteLine;
+using twrt::test::narVoteLine;
 
 TEST(TohyoLine, UmabanBits) {
   EXPECT_EQ(IpatUmabanBits(0), std::string(18, '0'));
@@ -30,4 +39,152 @@ TEST(TohyoLine, UmabanBitsToText) {
   EXPECT_EQ(UmabanBitsToText(Kakeshiki::Umaren, RakutenUmabanBits(3), RakutenUmabanBits(16), RakutenUmabanBits(0)),
             "3-16");
   EXPECT_THROW(UmabanBitsToText(Kakeshiki::Umaren, "0010", legOf({}), legOf({})), std::out_of_range);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single-ticket lines
+
+namespace {
+
+_TohyoKaimeWork ticket(Kakeshiki k, int u1, int u2, int u3, int64_t kosu) {
+  _TohyoKaimeWork t;
+  t.Kakeshiki = k;
+  t.Uma1 = static_cast<uint8_t>(u1);
+  t.Uma2 = static_cast<uint8_t>(u2);
+  t.Uma3 = static_cast<uint8_t>(u3);
+  t.Kosu = kosu;
+  return t;
+}
+
+const twrt::Date kMarch2{2024, 3, 2};
+
+}  // namespace
+
+TEST(TohyoLine, WholeLinesOfAUmarenTicket) {
+  const _TohyoKaimeWork t = ticket(Kakeshiki::Umaren, 3, 11, 0, 3);
+  std::string jra, nar;
+  ASSERT_EQ(IpatTohyoLine(kMarch2, "05", 11, t, jra), rc::Ok);
+  EXPECT_EQ(jra, "003020511040010000000000000000000000000100000000000000000000000000000300");
+  EXPECT_EQ(jra.size(), kJraVoteLineLength);
+  ASSERT_EQ(RakutenTohyoLine(kMarch2, "44", 11, t, nar), rc::Ok);
+  EXPECT_EQ(nar,
+            "0030244115000100000000000000000000000000000001000000000000000000000000000000000000000"
+            "00300");
+  EXPECT_EQ(nar.size(), kNarVoteLineLength);
+}
+
+TEST(TohyoLine, LinesOfEveryBetType) {
+  // The local bet type column carries the local numbering; single tickets leave unused legs at zero.
+  const std::pair<Kakeshiki, NarKakeshiki> kinds[] = {{Kakeshiki::Tansho, NarKakeshiki::Tansho},
+                                                      {Kakeshiki::Fukusho, NarKakeshiki::Fukusho},
+                                                      {Kakeshiki::Wakuren, NarKakeshiki::Wakuren},
+                                                      {Kakeshiki::Umaren, NarKakeshiki::Umaren},
+                                                      {Kakeshiki::Wide, NarKakeshiki::Wide},
+                                                      {Kakeshiki::Umatan, NarKakeshiki::Umatan},
+                                                      {Kakeshiki::Sanrenpuku, NarKakeshiki::Sanrenpuku},
+                                                      {Kakeshiki::Sanrentan, NarKakeshiki::Sanrentan}};
+  for (const auto& [k, nk] : kinds) {
+    const _TohyoKaimeWork t = ticket(k, 16, 1, 8, 12);
+    std::string jra, nar;
+    ASSERT_EQ(IpatTohyoLine(Date{2024, 12, 28}, "06", 9, t, jra), rc::Ok) << CodeOf(k);
+    EXPECT_EQ(jra, jraVoteLine("12280609", '0', k, {16}, {1}, {8}, 12)) << CodeOf(k);
+    ASSERT_EQ(RakutenTohyoLine(Date{2024, 12, 28}, "30", 9, t, nar), rc::Ok) << CodeOf(k);
+    EXPECT_EQ(nar, narVoteLine("12283009", nk, '0', {16}, {1}, {8}, 12)) << CodeOf(k);
+  }
+  std::string line;
+  ASSERT_EQ(IpatTohyoLine(kMarch2, "05", 1, ticket(Kakeshiki::Tansho, 18, 0, 0, kMaxLineKosu), line), rc::Ok);
+  EXPECT_EQ(line, jraVoteLine("03020501", '0', Kakeshiki::Tansho, {18}, {}, {}, 99999));
+}
+
+TEST(TohyoLine, BadTicketsBuildNoLine) {
+  struct Case {
+    const char* what;
+    twrt::Date date;
+    const char* jo;
+    int raceNo;
+    _TohyoKaimeWork t;
+    bool jra, nar;  // refused by the JRA and the local builder
+  };
+  const _TohyoKaimeWork good = ticket(Kakeshiki::Umaren, 3, 11, 0, 3);
+  auto with = [&](auto change) {
+    _TohyoKaimeWork t = good;
+    change(t);
+    return t;
+  };
+  const Case cases[] = {
+      {"units 100000", kMarch2, "05", 11, with([](auto& t) { t.Kosu = 100000; }), true, true},
+      {"units 0", kMarch2, "05", 11, with([](auto& t) { t.Kosu = 0; }), true, true},
+      {"negative units", kMarch2, "05", 11, with([](auto& t) { t.Kosu = -3; }), true, true},
+      {"no bet type", kMarch2, "05", 11, with([](auto& t) { t.Kakeshiki = Kakeshiki::None; }), true, true},
+      {"bet type 9", kMarch2, "05", 11, with([](auto& t) { t.Kakeshiki = static_cast<Kakeshiki>(9); }), true, true},
+      {"horse 19", kMarch2, "05", 11, with([](auto& t) { t.Uma3 = 19; }), true, true},
+      {"horse 17", kMarch2, "05", 11, with([](auto& t) { t.Uma2 = 17; }), false, true},
+      {"race 0", kMarch2, "05", 0, good, true, true},
+      {"race 100", kMarch2, "05", 100, good, true, true},
+      {"course 5", kMarch2, "5", 11, good, true, true},
+      {"course 5x", kMarch2, "5x", 11, good, true, true},
+      {"no date", twrt::Date{2024, 2, 30}, "05", 11, good, true, true},
+  };
+  for (const Case& c : cases) {
+    std::string line = "before";
+    EXPECT_EQ(IpatTohyoLine(c.date, c.jo, c.raceNo, c.t, line), c.jra ? rc::Invalid : rc::Ok) << c.what;
+    if (c.jra) {
+      EXPECT_EQ(line, "before") << c.what;
+    }
+    line = "before";
+    EXPECT_EQ(RakutenTohyoLine(c.date, c.jo, c.raceNo, c.t, line), c.nar ? rc::Invalid : rc::Ok) << c.what;
+    if (c.nar) {
+      EXPECT_EQ(line, "before") << c.what;
+    }
+  }
+}
+
+TEST(TohyoLine, LocalServiceTakesTheBuiltLine) {
+  twrt::test::TempHome home;
+  twrt::test::TempDir dir;
+  twrt::test::LinkFolderBuilder nv(dir.file("nv"));
+  nv.account("A1", "user1", "pw-one", "c3-one", 10000);
+  twrt::FileDataLink link(twrt::LinkKind::NVLink, nv.folder());
+  ASSERT_EQ(link.login("user1", "pw-one"), 0);
+  std::string line;
+  ASSERT_EQ(RakutenTohyoLine(kMarch2, "44", 11, ticket(Kakeshiki::Umaren, 3, 11, 0, 3), line), rc::Ok);
+  int amount = -1, purchasable = -1, balance = -1;
+  std::string result;
+  EXPECT_EQ(link.vote("c3-one", line, 1, amount, purchasable, balance, result), 0);
+  EXPECT_EQ(result, "0");
+  EXPECT_EQ(amount, 300);
+  EXPECT_EQ(nv.balance("A1"), 9700);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buckets
+
+TEST(TohyoLine, BucketFillsItsFirstEntriesAndCallsTakeFifty) {
+  _TohyoMatomeWork b;
+  b.Init(120);
+  EXPECT_EQ(b.Lines.size(), 120u);
+  EXPECT_EQ(b.Count, 0);
+  EXPECT_TRUE(b.LinesInUse().empty());
+  EXPECT_EQ(b.Add(""), rc::Invalid);
+  for (int i = 0; i < 103; ++i) ASSERT_EQ(b.Add("L" + std::to_string(i)), rc::Ok);
+  EXPECT_EQ(b.Count, 103);
+  EXPECT_EQ(b.LinesInUse().size(), 103u);
+  EXPECT_EQ(b.CallLines(0).size(), 50u);
+  EXPECT_EQ(b.CallLines(1).front(), "L50");
+  EXPECT_EQ(b.CallLines(2), (std::vector<std::string>{"L100", "L101", "L102"}));
+  EXPECT_TRUE(b.CallLines(3).empty());
+  EXPECT_TRUE(b.CallLines(static_cast<std::size_t>(-1)).empty());
+
+  // Merging replaces the lines and leaves the count: the first empty entry ends the lines in use.
+  b.Lines[1].clear();
+  EXPECT_EQ(b.LinesInUse(), std::vector<std::string>{"L0"});
+  EXPECT_EQ(b.CallLines(0), std::vector<std::string>{"L0"});
+  EXPECT_TRUE(b.CallLines(1).empty());
+
+  _TohyoMatomeWork full;
+  full.Init(1);
+  EXPECT_EQ(full.Add("a"), rc::Ok);
+  EXPECT_EQ(full.Add("b"), rc::ListFull);
+  EXPECT_EQ(full.Count, 1);
+  EXPECT_EQ(full.Lines, std::vector<std::string>{"a"});
 }

@@ -1,0 +1,262 @@
+// Vote logs and the voting-history day files.
+#include "autovote/UnitTohyoLog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "autovote/UnitTohyoLine.h"
+#include "datalink/UnitDataPath.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/UnitGeneral.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/CommaText.h"
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+#include "platform/ResultCodes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kFuriwakeProcess[] = "投票関連処理 - 投票履歴データ振分";
+
+std::string twoDigits(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%.2d", n);
+  return b;
+}
+
+void requireLength(std::string_view line, std::size_t length) {
+  if (line.size() != length)
+    throw std::invalid_argument("投票データの長さが不正です（" + std::to_string(line.size()) + "文字）");
+}
+
+// The fields both rows share before and after the line's own columns.
+std::vector<std::string> rowHead(std::string_view marker, const twrt::DateTime& writtenAt, const twrt::Date& runDate,
+                                 std::string_view line) {
+  return {std::string(marker),
+          twrt::fmt::ymd(writtenAt.date),
+          "0000",
+          twoDigits(writtenAt.hour) + ":" + twoDigits(writtenAt.minute),
+          "00",
+          twrt::fmt::ymd(runDate),
+          std::string(line.substr(5, 2)),
+          std::string(line.substr(7, 2))};
+}
+
+// The first `n` characters of a UTF-8 text.
+std::string firstChars(std::string_view s, std::size_t n) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < s.size() && chars < n; ++chars) {
+    ++end;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(s.substr(0, end));
+}
+
+// Appends lines (bytes as they are) to a file, each ending in CR LF; a file that does not end in a line break
+// gets one first, so no row runs into another.
+void appendLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (in && in.tellg() > 0) {
+      in.seekg(-1, std::ios::end);
+      char last = 0;
+      if (in.get(last) && last != '\n') bytes = "\r\n";
+    }
+  }
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error(path + ": ファイルに書き込めません");
+}
+
+void makeFolders(const std::string& folder) {
+  if (!twrt::paths::makeFolders(folder)) throw std::runtime_error(folder + ": フォルダを作成できません");
+}
+
+// The lines of a file (CR LF or LF); a final line break ends the last line.
+std::vector<std::string> readLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(path + ": ファイルを読み込めません");
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error(path + ": ファイルを読み込めません");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The vote logs of the folder whose names begin with `prefix`, in name order.
+std::vector<fs::path> voteLogs(const std::string& folder, std::string_view prefix) {
+  std::vector<fs::path> logs;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0 && e.symlink_status().type() == fs::file_type::regular)
+      logs.push_back(e.path());
+  }
+  std::sort(logs.begin(), logs.end());
+  return logs;
+}
+
+// The day-file kind of a row's marker, or nullptr for a row of another kind.
+const char* dayFileKind(std::string_view marker) {
+  if (marker.starts_with(kIpatLogMarkerHead)) return "skjra";
+  if (marker.starts_with(kRakutenLogMarkerHead)) return "sknar";
+  if (marker.starts_with(kWin5LogMarkerHead)) return "skwin5";
+  return nullptr;
+}
+
+// Files one row of a vote log (raw CP932 bytes) away.
+void distributeRow(const std::string& appPath, const std::string& logName, const std::string& row) {
+  std::vector<std::string> fields = twrt::commatext::split(row);
+  const char* kind = fields.empty() ? nullptr : dayFileKind(fields[0]);
+  if (!kind) return;
+  std::string line = row;
+  if (fields.size() > 5 && fields[5].size() == 7) {
+    fields[5].insert(4, "0");  // a one-digit month
+    line = twrt::commatext::join(fields);
+  }
+  const std::string ymd = fields.size() > 5 ? fields[5] : std::string();
+  if (!twrt::datapath::isYmd(ymd)) {
+    appendLines(twrt::datapath::tohyoRejectedFile(appPath, logName), {row});
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Invalid, kFuriwakeProcess,
+                                    "投票日が不正です : '" + twrt::cp932::toUtf8(ymd) + "'",
+                                    logName + " : " + twrt::cp932::toUtf8(row));
+    return;
+  }
+  makeFolders(twrt::datapath::tohyoMonthFolder(appPath, ymd.substr(0, 4), ymd.substr(4, 2)));
+  appendLines(twrt::datapath::tohyoDayFile(appPath, kind, ymd), {line});
+}
+
+// The vote log := the given rows (the ones not yet distributed).
+void keepRows(const std::string& path, std::vector<std::string>::const_iterator from,
+              std::vector<std::string>::const_iterator to) {
+  std::string bytes;
+  for (auto it = from; it != to; ++it) bytes += *it + "\r\n";
+  twrt::writeFileAtomically(path, bytes, 0644);
+}
+
+// Distributes the rows of one vote log, then deletes it. On a failure the log keeps the rows from the failing
+// one on, and the failure is thrown.
+void distributeLog(const std::string& appPath, const fs::path& log) {
+  const std::string path = log.string();
+  const std::string name = log.filename().string();
+  const std::vector<std::string> rows = readLines(path);
+  for (auto it = rows.begin(); it != rows.end(); ++it) {
+    try {
+      distributeRow(appPath, name, *it);
+    } catch (const std::exception& e) {
+      try {
+        keepRows(path, it, rows.end());
+      } catch (const std::exception& k) {
+        throw std::runtime_error(std::string(e.what()) + "（投票ログを更新できません : " + k.what() + "）");
+      }
+      throw;
+    }
+  }
+  std::error_code ec;
+  if (!fs::remove(log, ec) || ec) {
+    // Emptied, so that no row is distributed twice.
+    keepRows(path, rows.end(), rows.end());
+    throw std::runtime_error(path + ": 投票ログを削除できません");
+  }
+}
+
+}  // namespace
+
+std::string TohyoLogMarker(std::string_view base, bool longForm, int32_t startTime, int32_t sequence) {
+  std::string marker(base);
+  if (longForm) {
+    char b[48];
+    std::snprintf(b, sizeof b, "_%.6d_%.3d", static_cast<int>(startTime), static_cast<int>(sequence));
+    marker += b;
+  }
+  return marker;
+}
+
+std::string IpatTohyoLogRow(std::string_view marker, std::string_view line, const twrt::DateTime& writtenAt,
+                            const twrt::Date& runDate, std::string_view inetId, int account) {
+  requireLength(line, kIpatLine.length);
+  std::vector<std::string> f = rowHead(marker, writtenAt, runDate, line);
+  f.emplace_back(line.substr(kIpatLine.kakeshiki, 1));
+  f.emplace_back(line.substr(kIpatLine.hoshiki, 1));
+  f.emplace_back(line.substr(kIpatLine.leg[0], 3 * kIpatLine.legLength));
+  f.emplace_back(line.substr(kIpatLine.length - 1, 1));
+  f.emplace_back(line.substr(kIpatLine.kosu, 5));
+  f.push_back(firstChars(inetId, 3) + "*****");
+  f.push_back(std::to_string(account));
+  return twrt::commatext::join(f);
+}
+
+std::string RakutenTohyoLogRow(std::string_view marker, std::string_view line, const twrt::DateTime& writtenAt,
+                               const twrt::Date& runDate, int account) {
+  requireLength(line, kRakutenLine.length);
+  std::vector<std::string> f = rowHead(marker, writtenAt, runDate, line);
+  std::string kakeshiki, hoshiki;
+  FromNarKakeshikiCode(line.substr(kRakutenLine.kakeshiki, 1), kakeshiki);
+  FromNarHoshikiCode(line.substr(kRakutenLine.hoshiki, 1), hoshiki);
+  f.push_back(kakeshiki);
+  f.push_back(hoshiki);
+  f.push_back(FromNarSelection(hoshiki, line.substr(kRakutenLine.leg[0], 3 * kRakutenLine.legLength)));
+  f.emplace_back(line.substr(kRakutenLine.length - 1, 1));
+  f.emplace_back(line.substr(kRakutenLine.kosu, 5));
+  f.emplace_back(
+      "***"
+      "*****");
+  f.push_back(std::to_string(account));
+  return twrt::commatext::join(f);
+}
+
+std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) {
+  const twrt::DateTime at = twrt::now();
+  std::vector<std::string> rows;
+  const std::size_t n = std::min(call.kekka.size(), call.lines.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    if (call.kekka[k] != u'0') continue;
+    const std::string row =
+        call.kind == TohyoLogKind::Ipat
+            ? IpatTohyoLogRow(call.marker, call.lines[k], at, call.runDate, call.inetId, call.account)
+            : RakutenTohyoLogRow(call.marker, call.lines[k], at, call.runDate, call.account);
+    rows.push_back(twrt::cp932::fromUtf8(row));
+  }
+  if (rows.empty()) return std::string();
+  const std::string path = twrt::datapath::tohyoLogFile(appPath, call.kind == TohyoLogKind::Ipat ? "ipat" : "nar", at);
+  makeFolders(twrt::datapath::tohyoLogFolder(appPath));
+  appendLines(path, rows);
+  return path;
+}
+
+int FuriwakeTohyoRireki(const std::string& appPath) {
+  std::string current;
+  try {
+    const std::string folder = twrt::datapath::tohyoLogFolder(appPath);
+    if (!twrt::paths::isFolder(folder)) return rc::Ok;
+    std::vector<fs::path> logs = voteLogs(folder, "ipat");
+    for (fs::path& p : voteLogs(folder, "nar")) logs.push_back(std::move(p));
+    for (const fs::path& log : logs) {
+      current = log.filename().string();
+      distributeLog(appPath, log);
+    }
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    if (ErrorLog)
+      ErrorLog->AddErrorLog(rc::Exception, kFuriwakeProcess, e.what(), current.empty() ? "" : "投票ログ = " + current);
+    return rc::Exception;
+  }
+}

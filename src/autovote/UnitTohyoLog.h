@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DateTime.h"
+
+// Vote logs of the automatic mode and their distribution into the day files of the voting history.
+//
+//   TohyoLog/ipat|nar<yymmddhhnnss>.log              one comma-text row of 15 fields per accepted vote line
+//   TohyoLog/<yyyy>/<mm>/skjra|sknar|skwin5<ymd>.txt  the rows of one race day and kind
+//
+// Row fields: 0 marker, 1 date written yyyymmdd, 2 "0000", 3 time written hh:nn, 4 "00", 5 run date yyyymmdd,
+// 6 racecourse code, 7 race number, 8 bet type (program numbering), 9 method (JRA codes), 10 three 18-flag
+// legs, 11 the line's last character, 12 units, 13 masked account, 14 account number 1-5.
+// The files are CP932 text with CR LF line ends.
+
+// Markers of the rows: JRA, local, and a third kind that the distribution accepts (the program writes none).
+inline constexpr char kIpatLogMarker[] = "KPBETLOG001";
+inline constexpr char kRakutenLogMarker[] = "XRAKULOG001";
+inline constexpr char kIpatLogMarkerHead[] = "KPBETLOG";
+inline constexpr char kRakutenLogMarkerHead[] = "XRAKULOG";
+inline constexpr char kWin5LogMarkerHead[] = "KPBETWIN5LOG";
+
+// The kind of a vote log: the betting service that bought its lines.
+enum class TohyoLogKind { Ipat, Rakuten };
+
+// The marker of a row: `base`, in the long form followed by "_" + the run's start time "%.6d" + "_" + the
+// sequence number "%.3d".
+std::string TohyoLogMarker(std::string_view base, bool longForm, int32_t startTime, int32_t sequence);
+
+// The row of an accepted JRA vote line (72 characters) and of a local one (90; bet type, method and legs are
+// converted to the program's codes and three 18-flag legs). `inetId` gives the masked account field of a JRA
+// row. Throws std::invalid_argument for a line of another length.
+std::string IpatTohyoLogRow(std::string_view marker, std::string_view line, const twrt::DateTime& writtenAt,
+                            const twrt::Date& runDate, std::string_view inetId, int account);
+std::string RakutenTohyoLogRow(std::string_view marker, std::string_view line, const twrt::DateTime& writtenAt,
+                               const twrt::Date& runDate, int account);
+
+// One purchase call for the vote log.
+struct TohyoLogCall {
+  TohyoLogKind kind = TohyoLogKind::Ipat;
+  std::u16string kekka;            // the call's per-line results, u'0' = accepted
+  std::vector<std::string> lines;  // the vote lines the call sent, in order
+  std::string marker;              // TohyoLogMarker
+  twrt::Date runDate;
+  std::string inetId;  // JRA: the account's INET-ID
+  int account = 0;     // 1 to 5
+};
+
+// Appends the rows of the call's accepted lines to the vote log named by the current time, under `appPath`
+// (the folder is made when missing; a log of the same name keeps its rows). Result characters beyond the
+// call's lines are not read. Returns the log's path, or an empty text when no line was accepted (no file is
+// made). Throws on any failure.
+std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call);
+
+// Distributes every vote log of appPath/TohyoLog into the day files: first the logs whose names begin with
+// "ipat", then those with "nar", each group in name order (which is time order). Rows whose marker is none of
+// the three are dropped; a seven-character run date gets a "0" after its year; a row whose run date is then not
+// a valid yyyymmdd goes to TohyoLog/rejected<log name> with an error entry. Each log is deleted once its rows
+// are out. 0, also when there is no folder or no log; -999 with an error entry when a row cannot be written:
+// that log then keeps only the rows not yet distributed, and it and the later logs stay for the next time.
+int FuriwakeTohyoRireki(const std::string& appPath);

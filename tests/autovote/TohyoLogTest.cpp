@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "autovote/ClassAutoHandleRun.h"
+#include "autovote/UnitTohyoLine.h"
+#include "autovote/UnitTohyoLog.h"
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "platform/CommaText.h"
+#include "platform/ResultCodes.h"
+#include "support/FakeClock.h"
+#include "support/TempHome.h"
+#include "support/VoteLines.h"
+
+using namespace twrt;
+using namespace twrt::test;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLegs =
+    "001000000000000000"
+    "000000000010000000"
+    "000000000000000000";
+const std::string kJraRow =
+    "KPBETLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0," + kLegs + ",0,00003,AB1*****,2";
+const std::string kNarRow =
+    "XRAKULOG001_093015_007,20240302,0000,15:38,00,20240302,44,11,4,0," + kLegs + ",0,00003,********,1";
+
+// 馬連 3-11, 3 units, 11R on 2 March at 東京 and 大井.
+std::string jraLine(int units = 3) { return jraVoteLine("03020511", '0', Kakeshiki::Umaren, {3}, {11}, {}, units); }
+std::string narLine(int units = 3) { return narVoteLine("03024411", NarKakeshiki::Umaren, '0', {3}, {11}, {}, units); }
+
+// The number of error entries whose text holds `what`.
+int entries(const TErrorLog& log, const std::string& what) {
+  int n = 0;
+  for (const std::string& l : log.lines()) n += l.find(what) != std::string::npos;
+  return n;
+}
+
+// Every file under a folder, by path relative to it.
+std::set<std::string> filesUnder(const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files.insert(fs::relative(e.path(), folder).string());
+  return files;
+}
+
+struct TohyoLogTest : ::testing::Test {
+  TempHome home;
+  FakeClock clock{at(2024, 3, 2, 15, 38, 0)};
+  TErrorLog errors{false};
+  TConfig config;
+  TAutoHandleRun run;
+  TohyoMatomeBuckets buckets;
+
+  TohyoLogTest() {
+    errors.SetShowDialog(false);
+    ErrorLog = &errors;
+    Config = &config;
+    config.IpatCode[1].InetID = "AB123456";
+    run.RunDate = Date{2024, 3, 2};
+    run.StartTime = 93015;
+    for (auto& b : buckets) b.Init(kIpatMatomeLines);
+  }
+  ~TohyoLogTest() override {
+    Config = nullptr;
+    ErrorLog = nullptr;
+  }
+
+  std::string logFolder() const { return home.appFile("TohyoLog"); }
+  std::string tohyoFile(const std::string& rel) const { return logFolder() + "/" + rel; }
+  // One purchase call of `lines` in bucket `account` with the given per-line results.
+  void call(int account, const Lines& lines, const std::u16string& kekka) {
+    for (const auto& l : lines) ASSERT_EQ(buckets[static_cast<std::size_t>(account)].Add(l), rc::Ok);
+    run.InitTohyoKekka(1);
+    run.TohyoKekka[0].Kekka = kekka;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rows and markers
+
+TEST(TohyoLogRows, MarkersAndRows) {
+  EXPECT_EQ(TohyoLogMarker(kIpatLogMarker, true, 93015, 7), "KPBETLOG001_093015_007");
+  EXPECT_EQ(TohyoLogMarker(kRakutenLogMarker, true, 0, 123), "XRAKULOG001_000000_123");
+  EXPECT_EQ(TohyoLogMarker(kIpatLogMarker, false, 93015, 7), "KPBETLOG001");
+
+  const DateTime written = at(2024, 3, 2, 15, 38, 59);
+  const std::string marker = "KPBETLOG001_093015_007";
+  EXPECT_EQ(IpatTohyoLogRow(marker, jraLine(), written, Date{2024, 3, 2}, "AB123456", 2), kJraRow);
+  EXPECT_EQ(RakutenTohyoLogRow("XRAKULOG001_093015_007", narLine(), written, Date{2024, 3, 2}, 1), kNarRow);
+  // A short INET-ID keeps what it has.
+  EXPECT_NE(IpatTohyoLogRow(marker, jraLine(), written, Date{2024, 3, 2}, "A", 3).find(",A*****,3"), std::string::npos);
+  EXPECT_THROW(IpatTohyoLogRow(marker, narLine(), written, Date{2024, 3, 2}, "AB123456", 2), std::invalid_argument);
+  EXPECT_THROW(RakutenTohyoLogRow(marker, jraLine(), written, Date{2024, 3, 2}, 1), std::invalid_argument);
+}
+
+TEST(TohyoLogRows, LocalMergedLinesComeBackInTheProgramsCodes) {
+  const DateTime written = at(2024, 3, 2, 15, 38, 0);
+  // A merged local 馬連 line collects its partners in leg 2; the row has them in leg 3 with method 3.
+  const std::string umaren = narVoteLine("03024411", NarKakeshiki::Umaren, '1', {3}, {1, 5, 16}, {}, 2);
+  auto fields = commatext::split(RakutenTohyoLogRow("XRAKULOG001", umaren, written, Date{2024, 3, 2}, 1));
+  ASSERT_EQ(fields.size(), 15u);
+  EXPECT_EQ(fields[8], "4");
+  EXPECT_EQ(fields[9], "3");
+  EXPECT_EQ(fields[10], legOf(18, {3}) + legOf(18, {}) + legOf(18, {1, 5, 16}));
+  EXPECT_EQ(fields[12], "00002");
+  // ３連単 (local 9) with method 6 keeps its legs in order.
+  const std::string sanrentan = narVoteLine("03024411", NarKakeshiki::Sanrentan, '6', {1}, {2}, {3, 7, 9}, 1);
+  fields = commatext::split(RakutenTohyoLogRow("XRAKULOG001", sanrentan, written, Date{2024, 3, 2}, 1));
+  EXPECT_EQ(fields[8], "8");
+  EXPECT_EQ(fields[9], "6");
+  EXPECT_EQ(fields[10], legOf(18, {1}) + legOf(18, {2}) + legOf(18, {3, 7, 9}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vote logs of the purchases
+
+TEST_F(TohyoLogTest, AcceptedJraLineGoesToTheVoteLog) {
+  call(2, {jraLine()}, u"0");
+  run.WriteIpatTohyoLog(0, 2, buckets, 7, true);
+  EXPECT_EQ(readFile(tohyoFile("ipat240302153800.log")), kJraRow + "\r\n");
+  EXPECT_EQ(errors.lines().size(), 0u);
+
+  // A second call within the same second adds its rows after the first ones.
+  run.WriteIpatTohyoLog(0, 2, buckets, 8, false);
+  const std::string second = "KPBETLOG001" + kJraRow.substr(kJraRow.find(','));
+  EXPECT_EQ(readFile(tohyoFile("ipat240302153800.log")), kJraRow + "\r\n" + second + "\r\n");
+}
+
+TEST_F(TohyoLogTest, AcceptedLocalLineGoesToTheVoteLog) {
+  call(1, {narLine()}, u"0");
+  run.WriteRakutenTohyoLog(0, 1, buckets, 7, true);
+  EXPECT_EQ(readFile(tohyoFile("nar240302153800.log")), kNarRow + "\r\n");
+}
+
+TEST_F(TohyoLogTest, OnlyAcceptedLinesOfTheCallAreLogged) {
+  call(2, {jraLine(1), jraLine(2), jraLine(3), jraLine(4)}, u"0101");
+  run.WriteIpatTohyoLog(0, 2, buckets, 7, true);
+  const Lines rows = {
+      "KPBETLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0," + kLegs + ",0,00001,AB1*****,2",
+      "KPBETLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0," + kLegs + ",0,00003,AB1*****,2"};
+  EXPECT_EQ(readFile(tohyoFile("ipat240302153800.log")), cp932Lines(rows));
+}
+
+TEST_F(TohyoLogTest, ResultCharactersBeyondTheCallsLinesAreNotRead) {
+  call(2, {jraLine(1), jraLine(2)}, u"00000");
+  run.WriteIpatTohyoLog(0, 2, buckets, 7, true);
+  const std::string bytes = readFile(tohyoFile("ipat240302153800.log"));
+  EXPECT_EQ(
+      bytes,
+      cp932Lines({IpatTohyoLogRow("KPBETLOG001_093015_007", jraLine(1), clock.now(), run.RunDate, "AB123456", 2),
+                  IpatTohyoLogRow("KPBETLOG001_093015_007", jraLine(2), clock.now(), run.RunDate, "AB123456", 2)}));
+  EXPECT_EQ(errors.lines().size(), 0u);
+}
+
+TEST_F(TohyoLogTest, SecondCallTakesTheLinesFromFiftyOn) {
+  Lines lines;
+  for (int i = 1; i <= 52; ++i) lines.push_back(jraLine(i));
+  call(2, lines, u"");
+  run.InitTohyoKekka(2);
+  run.TohyoKekka[1].Kekka = u"10";
+  run.WriteIpatTohyoLog(1, 2, buckets, 7, true);
+  EXPECT_EQ(readFile(tohyoFile("ipat240302153800.log")),
+            "KPBETLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0," + kLegs + ",0,00052,AB1*****,2\r\n");
+}
+
+TEST_F(TohyoLogTest, NothingAcceptedMakesNoFile) {
+  call(2, {jraLine()}, u"1");
+  run.WriteIpatTohyoLog(0, 2, buckets, 7, true);
+  EXPECT_FALSE(fs::exists(logFolder()));
+}
+
+TEST_F(TohyoLogTest, FailuresAreLoggedAndThePurchaseGoesOn) {
+  writeFile(logFolder(), "a file where the folder should be");
+  call(2, {jraLine()}, u"0");
+  EXPECT_NO_THROW(run.WriteIpatTohyoLog(0, 2, buckets, 7, true));
+  EXPECT_EQ(entries(errors, "エラー : -999\r\n処理 : 自動運転 - 中央投票ログ出力\r\n内容 : "), 1);
+  ASSERT_FALSE(run.AutoLog.Lines().empty());
+  EXPECT_TRUE(run.AutoLog.Lines().back().starts_with("15:38:00 中央投票ログ出力で例外エラーが発生（"));
+  EXPECT_TRUE(run.AutoLog.Lines().back().ends_with("）"));
+
+  // A call past the results, and the local writer's texts.
+  EXPECT_NO_THROW(run.WriteRakutenTohyoLog(3, 1, buckets, 7, true));
+  EXPECT_EQ(entries(errors, "処理 : 自動運転 - 地方投票ログ出力"), 1);
+  EXPECT_TRUE(run.AutoLog.Lines().back().starts_with("15:38:00 地方投票ログ出力で例外エラーが発生（"));
+  EXPECT_EQ(readFile(logFolder()), "a file where the folder should be");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Distribution into the day files
+
+struct FuriwakeTest : TohyoLogTest {
+  FuriwakeTest() { fs::create_directories(logFolder()); }
+  void log(const std::string& name, const Lines& rows) { writeFile(tohyoFile(name), cp932Lines(rows)); }
+  // A JRA row of the given run date (field 5) and units.
+  static std::string jraRow(const std::string& ymd, const std::string& units = "00003") {
+    return "KPBETLOG001_093015_007,20240302,0000,15:38,00," + ymd + ",05,11,4,0," + kLegs + ",0," + units +
+           ",AB1*****,2";
+  }
+};
+
+TEST_F(FuriwakeTest, RowsGoToTheDayFilesOfTheirKind) {
+  const std::string win5 = "KPBETWIN5LOG_1,20240302,0000,15:38,00,20240302,05,11,9,0,x,0,00001,AB1*****,2";
+  const std::string foreign = "OTHERLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0,x,0,00003,x,2";
+  log("ipat240302153800.log", {kJraRow, foreign, win5});
+  log("nar240302153800.log", {kNarRow});
+  log("ipat090105120000.log", {jraRow("2009105")});
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")), kJraRow + "\r\n");
+  EXPECT_EQ(readFile(tohyoFile("2024/03/sknar20240302.txt")), kNarRow + "\r\n");
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skwin5"
+                               "20240302.txt")),
+            win5 + "\r\n");
+  EXPECT_EQ(readFile(tohyoFile("2009/01/skjra20090105.txt")), jraRow("20090105") + "\r\n");
+  EXPECT_EQ(filesUnder(logFolder()),
+            (std::set<std::string>{"2024/03/skjra20240302.txt", "2024/03/sknar20240302.txt",
+                                   "2024/03/skwin520240302.txt", "2009/01/skjra20090105.txt"}));
+  EXPECT_EQ(errors.lines().size(), 0u);
+}
+
+TEST_F(FuriwakeTest, LogsAreTakenInTimeOrderAndAppended) {
+  writeFile(tohyoFile("2024/03/skjra20240302.txt"), cp932Lines({jraRow("20240302", "00001")}));
+  log("ipat240302160000.log", {jraRow("20240302", "00004")});
+  log("ipat240302150000.log", {jraRow("20240302", "00002"), jraRow("20240302", "00003")});
+  log("notes.txt", {jraRow("20240302", "00009")});
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")),
+            cp932Lines({jraRow("20240302", "00001"), jraRow("20240302", "00002"), jraRow("20240302", "00003"),
+                        jraRow("20240302", "00004")}));
+  EXPECT_TRUE(fs::exists(tohyoFile("notes.txt")));  // not a vote log
+}
+
+TEST_F(FuriwakeTest, DayFileWithoutAFinalLineBreakGetsOne) {
+  writeFile(tohyoFile("2024/03/skjra20240302.txt"), jraRow("20240302", "00001"));
+  log("ipat240302150000.log", {jraRow("20240302", "00002")});
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")),
+            cp932Lines({jraRow("20240302", "00001"), jraRow("20240302", "00002")}));
+}
+
+TEST_F(FuriwakeTest, RowsWithoutAValidRaceDayAreSetAside) {
+  const Lines bad = {jraRow("../../x"), jraRow("2024133"), jraRow(""), "KPBETLOG001_1,20240302"};
+  Lines rows = bad;
+  rows.insert(rows.begin() + 1, kJraRow);
+  log("ipat240302153800.log", rows);
+  const std::set<std::string> before = filesUnder(home.root());
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+
+  EXPECT_EQ(readFile(tohyoFile("rejectedipat240302153800.log")), cp932Lines(bad));
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")), kJraRow + "\r\n");
+  EXPECT_EQ(entries(errors, "処理 : 投票関連処理 - 投票履歴データ振分"), 4);
+  // Nothing new outside the vote-log folder, apart from the event log.
+  for (const std::string& f : filesUnder(home.root()))
+    if (!before.count(f)) {
+      EXPECT_TRUE(f.starts_with("app/TohyoLog/") || f.starts_with("app/Log/")) << f;
+    }
+
+  // The rows set aside are not collected again.
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_EQ(readFile(tohyoFile("rejectedipat240302153800.log")), cp932Lines(bad));
+  EXPECT_EQ(entries(errors, "処理 : 投票関連処理 - 投票履歴データ振分"), 4);
+}
+
+TEST_F(FuriwakeTest, StopMidwayKeepsOnlyTheRowsNotYetDistributed) {
+  writeFile(tohyoFile("2024/03"), "a file where a month folder should be");
+  const std::string feb1 = jraRow("20240228", "00001"), mar = jraRow("20240302", "00002"),
+                    feb2 = jraRow("20240229", "00003");
+  log("ipat240302150000.log", {feb1, mar, feb2});
+  log("nar240302150000.log", {kNarRow});
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Exception);
+  EXPECT_EQ(entries(errors, "エラー : -999\r\n処理 : 投票関連処理 - 投票履歴データ振分"), 1);
+  EXPECT_EQ(readFile(tohyoFile("ipat240302150000.log")), cp932Lines({mar, feb2}));
+  EXPECT_EQ(readFile(tohyoFile("2024/02/skjra20240228.txt")), feb1 + "\r\n");
+  EXPECT_FALSE(fs::exists(tohyoFile("2024/02/skjra20240229.txt")));
+  EXPECT_EQ(readFile(tohyoFile("nar240302150000.log")), kNarRow + "\r\n");
+
+  // The next time takes up where this one stopped.
+  fs::remove(tohyoFile("2024/03"));
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_EQ(readFile(tohyoFile("2024/02/skjra20240228.txt")), feb1 + "\r\n");
+  EXPECT_EQ(readFile(tohyoFile("2024/02/skjra20240229.txt")), feb2 + "\r\n");
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")), mar + "\r\n");
+  EXPECT_EQ(readFile(tohyoFile("2024/03/sknar20240302.txt")), kNarRow + "\r\n");
+  EXPECT_FALSE(fs::exists(tohyoFile("ipat240302150000.log")));
+}
+
+TEST_F(FuriwakeTest, NoFolderOrNoLogIsNothingToDo) {
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  fs::remove(logFolder());
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_FALSE(fs::exists(logFolder()));
+  // An empty log is deleted too.
+  fs::create_directories(logFolder());
+  writeFile(tohyoFile("nar240302150000.log"), "");
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_FALSE(fs::exists(tohyoFile("nar240302150000.log")));
+}
