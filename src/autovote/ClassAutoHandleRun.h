@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autovote/ClassAutoLog.h"
+#include "autovote/ClassAutoTohyo.h"
 #include "autovote/UnitTohyoLine.h"
 #include "engine/ClassTohyoKaime.h"
 #include "frame/UnitGeneral.h"
@@ -26,6 +27,7 @@ struct _TohyoKekkaWork {
   int32_t Yobi = 0;         // a fourth value the JRA library fills and nothing reads
   int64_t Zandaka = 0;      // balance of the account after the call, yen
   std::u16string Kekka;     // one character per vote line of the call, in line order; u'0' = accepted
+  bool Called = false;      // the call was made
 };
 
 // The run of the automatic-mode window: the state a run keeps between its steps and the routines that report
@@ -43,6 +45,9 @@ class TAutoHandleRun {
   struct Settings {
     bool MailEnabled = false;   // send report mails
     uint8_t MailKetaKubun = 1;  // characters per mail line: 0 "20文字" (amounts end in 円), 1 "16文字"
+    uint8_t MailNaiyoKubun = 1;   // purchase mails: 0 "詳細" lists the tickets, 1 "簡易"
+    uint8_t TohyoRetryCount = 1;  // further attempts of a purchase call that bought nothing
+    uint8_t RetryWaitTime = 3;    // seconds between attempts
   };
 
   TAutoHandleRun();
@@ -71,6 +76,11 @@ class TAutoHandleRun {
 
   // Purchase results of the account being bought, entry i for call i.
   std::vector<_TohyoKekkaWork> TohyoKekka;
+  // Running bought total of the run (yen): the purchase summaries add to it; 0 at the start.
+  int64_t TohyoRuikei = 0;
+
+  // The purchases, their summaries and the purchase mail.
+  TAutoTohyo Tohyo;
 
   // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log),
   // and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
@@ -144,11 +154,16 @@ class TAutoHandleRun {
                          bool longMarker);
   void WriteRakutenTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
                             bool longMarker);
+  // The same over the lines of the account's bucket.
+  void WriteIpatTohyoLog(std::size_t call, int account, const std::vector<std::string>& bucketLines,
+                         int32_t sequence, bool longMarker);
+  void WriteRakutenTohyoLog(std::size_t call, int account, const std::vector<std::string>& bucketLines,
+                            int32_t sequence, bool longMarker);
 
  private:
   std::string amountPart(int64_t amount) const;
   void writeList(const std::string& path, const std::vector<std::string>& lines) const;
   void logLine(const std::string& text, bool timeStamp);
-  void writeTohyoLog(bool nar, std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
-                     bool longMarker);
+  void writeTohyoLog(bool nar, std::size_t call, int account, const std::vector<std::string>* bucketLines,
+                     int32_t sequence, bool longMarker);
 };

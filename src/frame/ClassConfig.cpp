@@ -13,6 +13,7 @@
 #include "platform/CommaText.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/IpatLibrary.h"
 #include "platform/Protector.h"
 #include "platform/ResultCodes.h"
 #include "platform/UserStore.h"
@@ -471,7 +472,7 @@ TConfig::TConfig() {
   AppPath = twrt::paths::appPath();
   DBPath = AppPath + "/db/";
   NarTUFile = DBPath + "NAR/TU.DAT";
-  IpatSettingFile = AppPath + "/kpbetsetting.ini";
+  IpatSettingFile = AppPath + "/" + twrt::kIpatSettingFileName;
   const DateTime now = twrt::now();
   LatestDate = twrt::fmt::ymdhns(now.addMonths(-1));
   UmaConnCheckMonth = twrt::fmt::ym(now.date.addMonths(-1));

@@ -2,6 +2,7 @@
 //
 //   jvgen --out DIR --from YYYYMMDD --days N [--seed S] [--varied] [--realtime YYYYMMDD]
 //   jvgen --demo [--seed S]
+//   jvgen --ipat-demo
 //
 // --varied makes the races as varied as real ones and delivers each week in the data kinds of its
 // life; --realtime serves that race day as real-time data (see GenOptions in JVGen.h).
@@ -11,6 +12,11 @@
 // (default ~/.local/share/...), and the JRA link is pointed at it. Today, or the next race day, is
 // its real-time day; a later --demo on the demo folder makes the real-time day of that later day.
 // A link folder of the user's own is left as it is.
+//
+// --ipat-demo makes the demo service folder of the JRA betting library when it has none (no TWRT_JRABET_DIR,
+// and no stored folder that exists): $XDG_DATA_HOME/turfwright/jrabet-demo with one account (the codes of
+// kDemoCodes, 100,000 yen, 10,000 yen a deposit), and points the library at it. An account file already
+// there keeps its balance.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include "platform/Clock.h"
 #include "platform/DataLink.h"
 #include "platform/FileDataLink.h"
+#include "platform/FileIpatLibrary.h"
 
 using namespace twrt;
 
@@ -31,7 +38,8 @@ namespace {
 
 int usage() {
   std::cerr << "usage: jvgen --out DIR --from YYYYMMDD --days N [--seed S] [--varied] [--realtime YYYYMMDD]\n"
-               "       jvgen --demo [--seed S]\n";
+               "       jvgen --demo [--seed S]\n"
+               "       jvgen --ipat-demo\n";
   return 2;
 }
 
@@ -45,7 +53,7 @@ std::optional<uint64_t> number(const std::string& s) {
   return n;
 }
 
-std::string demoFolder() {
+std::string dataFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   std::string base;
   if (data && *data) {
@@ -54,7 +62,30 @@ std::string demoFolder() {
     const char* home = std::getenv("HOME");
     base = std::string(home && *home ? home : ".") + "/.local/share";
   }
-  return base + "/turfwright/jvlink-demo";
+  return base + "/turfwright";
+}
+
+std::string demoFolder() { return dataFolder() + "/jvlink-demo"; }
+
+// The demo betting account (also in the README).
+const IpatCodes kDemoCodes{"DEMO2024", "12345678", "1234", "5678"};
+
+int ipatDemo() {
+  if (const char* env = std::getenv("TWRT_JRABET_DIR"); env && *env) {
+    std::cout << "JRA betting service folder in use: " << env << "\n";
+    return 0;
+  }
+  const std::string current = ipatServiceFolder();
+  if (!current.empty() && paths::isFolder(current)) {
+    std::cout << "JRA betting service folder in use: " << current << "\n";
+    return 0;
+  }
+  const std::string folder = dataFolder() + "/jrabet-demo";
+  if (!paths::exists(paths::join(folder, "accounts.ini")))
+    writeIpatServiceAccount(folder, "demo", kDemoCodes, 100000, 10000);
+  storeIpatServiceFolder(folder);
+  std::cout << "JRA betting service folder set to " << folder << "\n";
+  return 0;
 }
 
 void report(const std::string& out, const jvgen::FolderStats& s) {
@@ -76,7 +107,15 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
     };
-    if (a == "--demo") {
+    if (a == "--ipat-demo") {
+      if (argc != 2) return usage();
+      try {
+        return ipatDemo();
+      } catch (const std::exception& e) {
+        std::cerr << "jvgen: " << e.what() << "\n";
+        return 1;
+      }
+    } else if (a == "--demo") {
       demo = true;
     } else if (a == "--varied") {
       varied = true;
