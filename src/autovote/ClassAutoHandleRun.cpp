@@ -129,7 +129,9 @@ std::string nagashi(int legs, const std::string& separator, std::string_view axi
 
 }  // namespace
 
-TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }) {}
+TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }) {
+  OnOutputDaiyoPairs = [this] { Kaime.OutputDaiyoPairs(TestModeList); };
+}
 
 // ---------------------------------------------------------------------------------------------
 // Files

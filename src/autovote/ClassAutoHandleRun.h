@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
 #include "engine/ClassTohyoKaime.h"
 #include "frame/UnitGeneral.h"
@@ -61,6 +62,9 @@ class TAutoHandleRun {
 
   // The decided tickets of the race and condition being processed, and the merged vote lines of an account.
   TTohyoKaime TohyoKaime;
+  // The ticket construction of the race and condition being processed, into TohyoKaime, and the substitute
+  // pairs of the race (OnOutputDaiyoPairs writes them unless it is set otherwise).
+  TAutoKaime Kaime{AutoLog, TohyoKaime};
 
   // The tickets mailed in test mode, with their running line count and amount. OutputKaimeList adds to them;
   // OutputTohyoList refills the list; the per-race task clears all three.
