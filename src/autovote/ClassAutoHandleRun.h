@@ -75,8 +75,8 @@ class TAutoHandleRun {
   // Purchase results of the account being bought, entry i for call i.
   std::vector<_TohyoKekkaWork> TohyoKekka;
 
-  // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log),
-  // and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
+  // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log; by
+  // default Kaime.OutputDaiyoPairs), and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
   std::function<void()> OnOutputDaiyoPairs;
   std::function<void(int kind, const std::string& subject, const std::string& body)> OnSendMail;
 
