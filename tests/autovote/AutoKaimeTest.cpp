@@ -138,6 +138,43 @@ TEST_F(AutoKaime, TargetHorsesOfTheCondition) {
   }
 }
 
+TEST_F(AutoKaime, ThresholdsOfTheCondition) {
+  // 単勝 1 at 10.0 and 1 % (10 %), 2 at 10.0 and 20 % (200 %); the race's 単勝 average 5 %.
+  struct Case {
+    const char* what;
+    void (*set)(TAutoHandleJoken&);
+    std::vector<std::string> tickets;
+  } cases[] = {
+      {"nothing given", [](TAutoHandleJoken&) {}, {"01", "02"}},
+      {"expected value from 100", [](TAutoHandleJoken& j) { j.Kitaichi1 = "100"; }, {"02"}},
+      {"hit rate below 20",
+       [](TAutoHandleJoken& j) {
+         j.TekichuRitsuRange = true;
+         j.TekichuRitsu2 = "20";
+       },
+       {"01"}},
+      {"from 3 x the average",
+       [](TAutoHandleJoken& j) {
+         j.HeikinTekichuRitsuEnabled = true;
+         j.HeikinTekichuRitsuKeisu1 = "3";
+       },
+       {"02"}},
+      {"odds from 10.1", [](TAutoHandleJoken& j) { j.Odds1 = "10.1"; }, {}},
+  };
+  for (const auto& c : cases) {
+    field(4);
+    race->Tansho[2] = cell(100, 20.0);
+    race->HeikinTekichuRitsu[1] = 5;
+    joken = TAutoHandleJoken{};
+    joken.HaibunKingaku = "100";
+    c.set(joken);
+    condition(K::Tansho, H::TsuJo);
+    legs(kaime.Kosei(), {{1, 2}});
+    EXPECT_EQ(kaime.KaimeKosei(K::Tansho), c.tickets.empty() ? -902 : 0) << c.what;
+    EXPECT_EQ(candidates(kaime.TempKaime(), K::Tansho), c.tickets) << c.what;
+  }
+}
+
 TEST_F(AutoKaime, BuilderOfEachBetTypeAndStyle) {
   // Legs {1, 2, 3}, {2, 3, 4}, {4, 5} with マルチ: each builder gives its own count of candidates.
   constexpr int kNone = -900;
