@@ -281,6 +281,24 @@ TEST_F(AutoKaime, SubstituteSwitchOfTheBetType) {
   }
 }
 
+TEST_F(AutoKaime, UmatanOnlySwitchOf単勝) {
+  // 単勝 3 at 8.0 and 10 % (80 %): its 馬単 cover is worse (10 %), its ３連単 cover better (1000 %).
+  for (const bool umatanOnly : {false, true}) {
+    field(5);
+    race->Tansho[3] = cell(80, 10.0);
+    for (int x = 1; x <= 5; ++x)
+      for (int y = 1; y <= 5; ++y)
+        if (x != 3 && y != 3 && x != y) race->Sanrentan[3][x][y] = cell(10000, 1.0);
+    config.DaiyoEnabled1 = true;
+    config.Daiyo1_UmaTanOnly = umatanOnly;
+    condition(K::Tansho, H::TsuJo);
+    joken.HaibunKingaku = "2000";
+    legs(kaime.Kosei(), {{3}});
+    ASSERT_EQ(kaime.KaimeKosei(K::Tansho), 0);
+    EXPECT_EQ(candidates(kaime.TempKaime(), K::Tansho), std::vector<std::string>{umatanOnly ? "03" : "*8:03"});
+  }
+}
+
 TEST_F(AutoKaime, UpperAmountOfTheDecision) {
   // Stakes by hit rate: 10000 yen x 10 % and x 21 %, 3,100 yen in all.
   struct Case {
