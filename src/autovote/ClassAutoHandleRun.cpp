@@ -132,7 +132,10 @@ std::string nagashi(int legs, const std::string& separator, std::string_view axi
 
 }  // namespace
 
-TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }), Tohyo(*this) {}
+TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }), Tohyo(*this) {
+  OnOutputDaiyoPairs = [this] { Kaime.OutputDaiyoPairs(TestModeList); };
+  Tohyo.DaiyoPairsText = [this] { return Kaime.DaiyoPairsText(); };
+}
 
 // ---------------------------------------------------------------------------------------------
 // Files

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/UnitTohyoLine.h"
@@ -67,6 +68,9 @@ class TAutoHandleRun {
 
   // The decided tickets of the race and condition being processed, and the merged vote lines of an account.
   TTohyoKaime TohyoKaime;
+  // The ticket construction of the race and condition being processed, into TohyoKaime, and the substitute
+  // pairs of the race (OnOutputDaiyoPairs writes them unless it is set otherwise).
+  TAutoKaime Kaime{AutoLog, TohyoKaime};
 
   // The tickets mailed in test mode, with their running line count and amount. OutputKaimeList adds to them;
   // OutputTohyoList refills the list; the per-race task clears all three.
@@ -82,8 +86,8 @@ class TAutoHandleRun {
   // The purchases, their summaries and the purchase mail.
   TAutoTohyo Tohyo;
 
-  // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log),
-  // and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
+  // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log; by
+  // default Kaime.OutputDaiyoPairs), and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
   std::function<void()> OnOutputDaiyoPairs;
   std::function<void(int kind, const std::string& subject, const std::string& body)> OnSendMail;
 
