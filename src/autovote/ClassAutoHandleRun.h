@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "autovote/ClassAutoLog.h"
+#include "autovote/ClassAutoMail.h"
 #include "engine/ClassTohyoKaime.h"
 #include "frame/UnitGeneral.h"
 #include "platform/DateTime.h"
@@ -58,6 +59,7 @@ class TAutoHandleRun {
   std::string DayFolder;  // the day folder of the run's files
 
   TAutoLog AutoLog;  // the screen log; its file is AutoLogFileName()
+  TAutoMail Mail{*this};  // the report mails of the run
 
   // The decided tickets of the race and condition being processed, and the merged vote lines of an account.
   TTohyoKaime TohyoKaime;
