@@ -43,9 +43,16 @@ std::string twoDigits(int n) {
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// A CP932 text as JIS. The text is CP932 whatever the guess says.
+std::string jisOf(std::string_view sjis) {
+  const int code = twrt::DetectKanjiCode(sjis);
+  if (code == twrt::kKanjiAscii || code == twrt::kKanjiSjis) return twrt::ConvertKanjiCode(sjis, twrt::kKanjiJis);
+  return twrt::SjisToJis(sjis);
+}
+
 // The encoded word of a part of a subject, in CP932.
 std::string encodedWord(std::string_view sjis) {
-  return std::string(kWordHead) + base64(MailJisText(twrt::cp932::toUtf8(sjis))) + std::string(kWordTail);
+  return std::string(kWordHead) + base64(jisOf(sjis)) + std::string(kWordTail);
 }
 
 std::string trimBlanks(std::string_view s) {
@@ -72,12 +79,7 @@ void errorEntry(const char* process, const std::string& content) {
 // ---------------------------------------------------------------------------------------------
 // Message text
 
-std::string MailJisText(std::string_view text) {
-  const std::string sjis = twrt::cp932::fromUtf8(text);
-  const int code = twrt::DetectKanjiCode(sjis);
-  if (code == twrt::kKanjiAscii || code == twrt::kKanjiSjis) return twrt::ConvertKanjiCode(sjis, twrt::kKanjiJis);
-  return twrt::SjisToJis(sjis);
-}
+std::string MailJisText(std::string_view text) { return jisOf(twrt::cp932::fromUtf8(text)); }
 
 std::vector<std::string> MailSubjectWords(std::string_view subject) {
   const std::string sjis = twrt::cp932::fromUtf8(subject);

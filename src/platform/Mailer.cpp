@@ -31,6 +31,28 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
 
 std::string bracketed(const std::string& address) { return "<" + address + ">"; }
 
+// What a failure of the transfer means for the user; libcurl's own text follows in brackets.
+std::string failureText(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "SMTPサーバーが見つかりません";
+    case CURLE_COULDNT_CONNECT:
+      return "SMTPサーバーに接続できません";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "SMTPサーバーが時間内に応答しません";
+    case CURLE_USE_SSL_FAILED:
+      return "SMTPサーバーが暗号化（STARTTLS）に対応していないため、ログインせずに中止しました";
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "SMTPサーバーの証明書を確認できません";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "SMTPサーバーとの暗号化通信を始められません";
+    case CURLE_LOGIN_DENIED:
+      return "SMTPサーバーがログインを拒否しました";
+    default:
+      return "メールを送信できません";
+  }
+}
+
 }  // namespace
 
 std::string checkMailRequest(const MailRequest& r) {
@@ -120,9 +142,10 @@ MailResult CurlMailer::send(const MailRequest& request) {
   }
   long code = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
-  r.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-  while (!r.error.empty() && (r.error.back() == '\n' || r.error.back() == '\r')) r.error.pop_back();
-  if (code >= 400) r.error += " (SMTP " + std::to_string(code) + ")";
+  std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+  if (code >= 400 && detail.find(std::to_string(code)) == std::string::npos) detail += ", SMTP " + std::to_string(code);
+  r.error = failureText(rc) + "（" + detail + "）";
   // No error text ever carries the password, whatever a server sent back.
   if (!request.password.empty()) {
     for (std::size_t p; (p = r.error.find(request.password)) != std::string::npos;)

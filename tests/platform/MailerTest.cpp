@@ -70,15 +70,17 @@ TEST(Mailer, TlsAndLoginTable) {
     bool sent;
     bool tls;
     bool authSeen;
+    const char* error;  // the start of the error text
   };
   SmtpFaults noStartTls;
   noStartTls.offerStartTls = false;
   noStartTls.authWithoutTls = true;  // would take the password in clear text
   const Case cases[] = {
-      {"STARTTLS with account", {}, true, false, true, true, true},
-      {"no STARTTLS offered", noStartTls, true, false, false, false, false},
-      {"certificate of another CA", {}, true, true, false, false, false},
-      {"no account", {}, false, false, true, false, false},
+      {"STARTTLS with account", {}, true, false, true, true, true, ""},
+      {"no STARTTLS offered", noStartTls, true, false, false, false, false,
+       "SMTPサーバーが暗号化（STARTTLS）に対応していないため、ログインせずに中止しました（"},
+      {"certificate of another CA", {}, true, true, false, false, false, "SMTPサーバーの証明書を確認できません（"},
+      {"no account", {}, false, false, true, false, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,6 +91,7 @@ TEST(Mailer, TlsAndLoginTable) {
     const twrt::MailResult r = mailer.send(req);
     EXPECT_EQ(r.sent, c.sent) << r.error;
     EXPECT_EQ(r.error.empty(), c.sent) << r.error;
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
     EXPECT_EQ(r.error.find("s3cret"), std::string::npos);
 
     const auto sessions = server.sessions();
@@ -117,15 +120,16 @@ TEST(Mailer, ServerRefusalsFail) {
     SmtpFaults faults;
     bool account;
     const char* code;  // the server's answer named in the error
+    const char* text;  // the start of the error text
   };
   SmtpFaults refuse, data, auth;
   refuse.refuseConnections = 1;
   data.failData = true;
   auth.failAuth = true;
   const Case cases[] = {
-      {"refused connection", refuse, false, "554"},
-      {"451 at DATA", data, false, "451"},
-      {"535 at AUTH", auth, true, "535"},
+      {"refused connection", refuse, false, "554", "メールを送信できません（"},
+      {"451 at DATA", data, false, "451", "メールを送信できません（"},
+      {"535 at AUTH", auth, true, "535", "SMTPサーバーがログインを拒否しました（"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,9 +140,25 @@ TEST(Mailer, ServerRefusalsFail) {
     const twrt::MailResult r = mailer.send(req);
     EXPECT_FALSE(r.sent);
     EXPECT_NE(r.error.find(c.code), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.rfind(c.text, 0), 0u) << r.error;
     EXPECT_EQ(r.error.find("s3cret"), std::string::npos) << r.error;
     EXPECT_TRUE(server.messages().empty());
   }
+}
+
+TEST(Mailer, NothingListening) {
+  int port;
+  {
+    LoopbackSmtpServer gone;  // its port is free again once it has stopped
+    port = gone.port();
+  }
+  twrt::CurlMailer mailer;
+  LoopbackSmtpServer other;
+  twrt::MailRequest req = request(other);
+  req.port = port;
+  const twrt::MailResult r = mailer.send(req);
+  EXPECT_FALSE(r.sent);
+  EXPECT_EQ(r.error.rfind("SMTPサーバーに接続できません（", 0), 0u) << r.error;
 }
 
 TEST(Mailer, BadRequestsFailBeforeAnyConnection) {
