@@ -135,6 +135,9 @@ std::string nagashi(int legs, const std::string& separator, std::string_view axi
 TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }), Tohyo(*this) {
   OnOutputDaiyoPairs = [this] { Kaime.OutputDaiyoPairs(TestModeList); };
   Tohyo.DaiyoPairsText = [this] { return Kaime.DaiyoPairsText(); };
+  OnSendMail = [this](int kind, const std::string& subject, const std::string& body) {
+    Mail.SendMail(static_cast<TMailKind>(kind), subject, body);
+  };
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
+#include "autovote/ClassAutoMail.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/UnitTohyoLine.h"
 #include "engine/ClassTohyoKaime.h"
@@ -65,6 +66,7 @@ class TAutoHandleRun {
   std::string DayFolder;  // the day folder of the run's files
 
   TAutoLog AutoLog;  // the screen log; its file is AutoLogFileName()
+  TAutoMail Mail{*this};  // the report mails of the run
 
   // The decided tickets of the race and condition being processed, and the merged vote lines of an account.
   TTohyoKaime TohyoKaime;
