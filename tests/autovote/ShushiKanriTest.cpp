@@ -20,16 +20,6 @@ struct ShushiKanri : twrt::test::TohyoRirekiFixture {
   TTohyoRireki rireki{data.dm(), log, home.app()};
   TShushiKanri kanri{data.dm(), log};
 
-  // The day files of 2024-01-06 at 中山 (06): 11R a settled-to-be merged 馬連, 12R a 単勝 without payout row.
-  void workedDay() {
-    tj::HR r = payoutRecord({2024, 1, 6}, "06", 11);
-    r.pay(tj::HRBet::Umaren, 1, {1, 5}, 1230, 2);
-    storePayouts({r});
-    writeDayFile("skjra", "20240106",
-                 {HistoryLine{.raceNo = "11", .kakeshiki = 4, .hoshiki = "3", .leg1 = {5}, .leg3 = {1, 9}, .units = 3}
-                      .text(),
-                  HistoryLine{.raceNo = "12", .kakeshiki = 1, .leg1 = {7}, .units = 2}.text()});
-  }
 };
 
 TEST_F(ShushiKanri, CheckKensakuJoken) {

@@ -79,6 +79,19 @@ struct TohyoRirekiFixture : ::testing::Test {
     writeFile(path, bytes);
   }
 
+  // The worked day 2024-01-06 at 中山: 11R a merged 馬連 (axis 5, partners 1 and 9, 3 units) whose 払戻 row pays
+  // 1-5 1,230 yen, 12R a 単勝 of 2 units without a 払戻 row; `more` lines follow in the skjra day file.
+  void workedDay(const std::vector<std::string>& more = {}) {
+    jv::HR r = payoutRecord({2024, 1, 6}, "06", 11);
+    r.pay(jv::HRBet::Umaren, 1, {1, 5}, 1230, 2);
+    storePayouts({r});
+    std::vector<std::string> lines = {
+        HistoryLine{.raceNo = "11", .kakeshiki = 4, .hoshiki = "3", .leg1 = {5}, .leg3 = {1, 9}, .units = 3}.text(),
+        HistoryLine{.raceNo = "12", .kakeshiki = 1, .leg1 = {7}, .units = 2}.text()};
+    lines.insert(lines.end(), more.begin(), more.end());
+    writeDayFile("skjra", "20240106", lines);
+  }
+
   // Error entries written, by their process line.
   std::vector<std::string> processes() const { return errorProcesses(log); }
 };
