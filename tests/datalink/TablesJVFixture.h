@@ -9,6 +9,7 @@
 #include "datalink/ClassTablesJV.h"
 #include "datalink/ClassTablesNV.h"
 #include "frame/ClassErrorLog.h"
+#include "support/ErrorEntries.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
@@ -39,16 +40,7 @@ struct TablesFixtureOf : ::testing::Test {
   int reflectOne(const std::string& kind, const std::string& record) { return reflect(kind, {record}).at(0); }
 
   // Error entries written, by their process line.
-  std::vector<std::string> processes() const {
-    std::vector<std::string> out;
-    for (const auto& l : log.lines()) {
-      auto p = l.find("\r\n処理 : ");
-      if (p == std::string::npos) continue;
-      auto e = l.find("\r\n", p + 2);
-      out.push_back(l.substr(p + 11, e - p - 11));
-    }
-    return out;
-  }
+  std::vector<std::string> processes() const { return errorProcesses(log); }
 };
 
 using TablesJVFixture = TablesFixtureOf<TJVTables>;
