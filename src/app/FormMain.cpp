@@ -153,7 +153,7 @@ TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), spla
   BuildMenus();
   SetChildFactory("frmBakenSimulation", [](TfrmMain&) { return NewBakenSimulationWindow(); });
   // The voting history distributes new vote logs through a hook that is not connected yet.
-  SetChildFactory("frmShushiKanri", [](TfrmMain&) { return new TfrmShushiKanri(TfrmShushiKanri::Furiwake{}); });
+  SetChildFactory("frmShushiKanri", [](TfrmMain&) { return new TfrmShushiKanri(); });
   frmMain = this;
   FormCreate();
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "autovote/UnitTohyoLog.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassRaceCombo.h"
 #include "frame/ClassConfig.h"
@@ -373,7 +374,10 @@ void TfrmShushiKanri::FormClose() {
 void TfrmShushiKanri::btnCloseClick() { Frame()->close(); }
 
 void TfrmShushiKanri::Distribute() {
-  if (furiwake_) furiwake_(twrt::datapath::tohyoLogFolder(AppPath()));
+  if (furiwake_)
+    furiwake_(AppPath());
+  else
+    FuriwakeTohyoRireki(AppPath());
 }
 
 // ---------------------------------------------------------------------------------------------

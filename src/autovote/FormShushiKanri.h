@@ -28,9 +28,9 @@ class Table;
 class TfrmShushiKanri : public QWidget {
   Q_OBJECT
  public:
-  // Distribution of new vote logs into the day files (the vote-log folder is passed); run when the window opens
-  // and at every search. An empty function distributes nothing.
-  using Furiwake = std::function<int(const std::string& folder)>;
+  // Distribution of new vote logs into the day files (the program folder is passed); run when the window opens
+  // and at every search. By default FuriwakeTohyoRireki.
+  using Furiwake = std::function<int(const std::string& appPath)>;
 
   explicit TfrmShushiKanri(Furiwake furiwake = {}, QWidget* parent = nullptr);
   ~TfrmShushiKanri() override;

@@ -94,7 +94,7 @@ TEST_F(ShushiKanriWindow, OpensWithTodayAndTheDateSearch) {
   EXPECT_TRUE(win->grdDetail->isColumnHidden(1));
   EXPECT_TRUE(win->grdDetail->isColumnHidden(17));
   EXPECT_EQ(win->grdDetail->columnWidth(5), Config->ColShushiKanriDetailKaime);
-  EXPECT_EQ(distributed, std::vector<std::string>{home.app() + "/TohyoLog"});
+  EXPECT_EQ(distributed, std::vector<std::string>{home.app()});
   // The combos come from the code tables, the grade list with its last entry "Ｌ".
   EXPECT_EQ(win->cboTohyoArea->count(), 3);
   EXPECT_GT(win->cboJomei->count(), 10);
