@@ -5,8 +5,6 @@
 
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "frame/ClassErrorLog.h"
 #include "platform/ResultCodes.h"
 #include "support/FakeClock.h"
+#include "support/GatedHttpClient.h"
 #include "support/LoopbackServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
@@ -377,38 +376,23 @@ TEST_F(YosoOddsImportTest, WithoutABaseNothingIsDownloaded) {
 }
 
 TEST_F(YosoOddsImportTest, DownloadRunsOffTheGuiThreadWhileEventsAreProcessed) {
-  // A client that answers only once the GUI thread has processed an event: a stop request.
-  struct GatedClient : HttpClient {
-    std::atomic<bool> open{false};
-    std::thread::id thread;
-    HttpRequest seen;
-    HttpResponse get(const HttpRequest& r) override {
-      thread = std::this_thread::get_id();
-      seen = r;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (!open && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      HttpResponse a;
-      a.status = 200;
-      a.body = body({yosoLine("20240309", "05", "11", 4)});
-      return a;
-    }
-  } client;
-  setHttpClient(&client);
+  // The client answers only once the GUI thread has processed an event: a stop request.
+  test::GatedHttpClient client({200, body({yosoLine("20240309", "05", "11", 4)}), "", ""});
   auto import = make("http://127.0.0.1:9/yoso/");
   QTimer::singleShot(0, [&] {
     import->RequestCancel();
-    client.open = true;
+    client.open();
   });
   const int r = import->Start("0000");
-  setHttpClient(nullptr);
 
-  EXPECT_TRUE(client.open);
-  EXPECT_NE(client.thread, std::this_thread::get_id());
-  EXPECT_EQ(client.seen.url, "http://127.0.0.1:9/yoso/ozz/0000.DAT");
-  EXPECT_EQ(client.seen.connectTimeoutSecs, 30);
-  EXPECT_EQ(client.seen.timeoutSecs, 120);
-  EXPECT_TRUE(client.seen.userName.empty());
-  EXPECT_TRUE(client.seen.password.empty());
+  EXPECT_TRUE(client.opened());
+  EXPECT_NE(client.thread(), std::this_thread::get_id());
+  const HttpRequest seen = client.seen();
+  EXPECT_EQ(seen.url, "http://127.0.0.1:9/yoso/ozz/0000.DAT");
+  EXPECT_EQ(seen.connectTimeoutSecs, 30);
+  EXPECT_EQ(seen.timeoutSecs, 120);
+  EXPECT_TRUE(seen.userName.empty());
+  EXPECT_TRUE(seen.password.empty());
   EXPECT_EQ(r, rc::Cancelled);
   EXPECT_TRUE(view.has("*** ダウンロードがキャンセルされました ***"));
   EXPECT_EQ(view.log.back(), "*** キャンセルされました ***");
