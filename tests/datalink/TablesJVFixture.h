@@ -1,5 +1,5 @@
 #pragma once
-// A table writer on fresh copies of the shipped databases in a temporary program folder, with the
+// A table writer (JRA or local) on fresh copies of the shipped databases in a temporary program folder, with the
 // event log and scripted dialogs installed.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datalink/ClassTablesJV.h"
+#include "datalink/ClassTablesNV.h"
 #include "frame/ClassErrorLog.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
@@ -15,16 +16,17 @@
 
 namespace twrt::test {
 
-struct TablesJVFixture : ::testing::Test {
+template <class Tables>
+struct TablesFixtureOf : ::testing::Test {
   TempHome home;
   FakeClock clock{at(2024, 1, 8, 12, 0, 0)};
   ScriptedDialogs dialogs;
   TErrorLog log{false};
   TempDataModule data{home.app()};
-  TJVTables tables{data.dm(), data.dbPath() + "/"};
+  Tables tables{data.dm(), data.dbPath() + "/"};
 
-  TablesJVFixture() { ErrorLog = &log; }
-  ~TablesJVFixture() override { ErrorLog = nullptr; }
+  TablesFixtureOf() { ErrorLog = &log; }
+  ~TablesFixtureOf() override { ErrorLog = nullptr; }
 
   // Reflects records of one kind as one committed batch; the results in order.
   std::vector<int> reflect(const std::string& kind, const std::vector<std::string>& records) {
@@ -48,5 +50,8 @@ struct TablesJVFixture : ::testing::Test {
     return out;
   }
 };
+
+using TablesJVFixture = TablesFixtureOf<TJVTables>;
+using TablesNVFixture = TablesFixtureOf<TNVTables>;
 
 }  // namespace twrt::test
