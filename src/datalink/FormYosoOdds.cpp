@@ -13,13 +13,12 @@
 #include <QVBoxLayout>
 
 #include "datalink/ClassTablesJV.h"
-#include "datalink/UnitJVRecord.h"
+#include "datalink/ClassTablesNV.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/UnitFormUtility.h"
 #include "platform/Dialogs.h"
-#include "platform/ResultCodes.h"
 
 using twrt::qstr;
 
@@ -29,33 +28,18 @@ void opLine(const std::string& text) {
   if (ErrorLog) ErrorLog->AddTagLog(kYosoOddsCaption, text);
 }
 
-// Stands in for the local table writer until there is one: every local line is refused with an error entry.
-class TNoLocalYosoOddsWriter : public TYosoOddsWriter {
- public:
-  int OpenTables(const std::string&) override { return rc::Ok; }
-  int CloseTables(const std::string&, uint8_t) override { return rc::Ok; }
-  int ReflectYosoOddsRecord(std::string_view record, const std::string&) override {
-    if (ErrorLog)
-      ErrorLog->AddErrorLog(rc::Invalid, "FormYosoOdds - ReflectYosoOddsRecord", "地方競馬のデータは登録できません",
-                            twrt::jv::head(record, 12));
-    return rc::Invalid;
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<TYosoOddsWriter> TfrmYosoOdds::MakeLocalWriter() { return std::make_unique<TNoLocalYosoOddsWriter>(); }
-
-TfrmYosoOdds::TfrmYosoOdds(QWidget* mainWindow, std::unique_ptr<TYosoOddsWriter> narWriter)
-    : QDialog(mainWindow, Qt::Dialog), mainWindow_(mainWindow), narWriter_(std::move(narWriter)) {
+TfrmYosoOdds::TfrmYosoOdds(QWidget* mainWindow) : QDialog(mainWindow, Qt::Dialog), mainWindow_(mainWindow) {
   setObjectName("frmYosoOdds");
   setWindowTitle(qstr(kYosoOddsCaption));
   BuildControls();
 
   // FormCreate
   jvTables_ = std::make_unique<TJVTables>(*dmdHL, Config->DBPath);
+  nvTables_ = std::make_unique<TNVTables>(*dmdHL, Config->DBPath);
   jraWriter_ = std::make_unique<TYosoOddsWriterOf<TJVTables>>(*jvTables_);
-  if (!narWriter_) narWriter_ = MakeLocalWriter();
+  narWriter_ = std::make_unique<TYosoOddsWriterOf<TNVTables>>(*nvTables_);
   import_ = std::make_unique<TYosoOddsImport>(*Config, *dmdHL, *this, *jraWriter_, *narWriter_);
   import_->CancelFlag = 0;
   SetYearList();
@@ -67,6 +51,7 @@ TfrmYosoOdds::~TfrmYosoOdds() {
   import_.reset();
   narWriter_.reset();
   jraWriter_.reset();
+  nvTables_.reset();
   jvTables_.reset();
 }
 

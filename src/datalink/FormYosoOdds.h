@@ -12,6 +12,7 @@ class QPushButton;
 class QStatusBar;
 class QTableWidget;
 class TJVTables;
+class TNVTables;
 
 namespace twrt {
 class BusyCursor;
@@ -25,9 +26,8 @@ class TfrmYosoOdds : public QDialog, public TYosoOddsView {
 
  public:
   // FormCreate: needs Config, ErrorLog and dmdHL; fetches the base address. `mainWindow` is the parent
-  // (CreateParams). `narWriter` stores the lines of local racecourses; without one the window makes its
-  // own.
-  explicit TfrmYosoOdds(QWidget* mainWindow = nullptr, std::unique_ptr<TYosoOddsWriter> narWriter = nullptr);
+  // (CreateParams).
+  explicit TfrmYosoOdds(QWidget* mainWindow = nullptr);
   // FormDestroy: the writers go with the window.
   ~TfrmYosoOdds() override;
 
@@ -68,8 +68,6 @@ class TfrmYosoOdds : public QDialog, public TYosoOddsView {
 
  private:
   void BuildControls();
-  // The writer of the local racecourses' lines when none was passed in.
-  std::unique_ptr<TYosoOddsWriter> MakeLocalWriter();
 
   QWidget* mainWindow_;
   QTableWidget* grdYear;
@@ -83,6 +81,7 @@ class TfrmYosoOdds : public QDialog, public TYosoOddsView {
   QLabel* stbPanels_[3] = {};
 
   std::unique_ptr<TJVTables> jvTables_;
+  std::unique_ptr<TNVTables> nvTables_;
   std::unique_ptr<TYosoOddsWriter> jraWriter_;
   std::unique_ptr<TYosoOddsWriter> narWriter_;
   std::unique_ptr<TYosoOddsImport> import_;

@@ -16,7 +16,6 @@
 #include "datalink/UnitDataPath.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
-#include "platform/ResultCodes.h"
 #include "support/FakeClock.h"
 #include "support/GatedHttpClient.h"
 #include "support/LoopbackServer.h"
@@ -36,18 +35,6 @@ const char* const kLine =
     "010035010200500203012003"
     "                                                                                                                        ";
 
-// Counts the local lines it is given.
-struct CountingWriter : TYosoOddsWriter {
-  int* lines;
-  explicit CountingWriter(int* n) : lines(n) {}
-  int OpenTables(const std::string&) override { return rc::Ok; }
-  int CloseTables(const std::string&, uint8_t) override { return rc::Ok; }
-  int ReflectYosoOddsRecord(std::string_view, const std::string&) override {
-    ++*lines;
-    return rc::Ok;
-  }
-};
-
 struct FormYosoOddsTest : ::testing::Test {
   test::TempHome home;
   test::FakeClock clock{test::at(2024, 3, 10, 9, 0, 0)};
@@ -57,7 +44,6 @@ struct FormYosoOddsTest : ::testing::Test {
       {"/list.txt", {200, "\r\n"}},
       {"/yoso/ozz/2024.DAT", {200, std::string(kLine) + "\r\n" + "2024030945" + std::string(kLine).substr(10) + "\r\n"}},
   }};
-  int localLines = 0;
   std::unique_ptr<TfrmYosoOdds> form;
 
   FormYosoOddsTest() {
@@ -66,7 +52,7 @@ struct FormYosoOddsTest : ::testing::Test {
     Config->YosoOddsListURL = server.url("/list.txt");
     Config->YosoOddsBaseURL = server.url("/yoso/");
     ErrorLog = new TErrorLog(false);
-    form = std::make_unique<TfrmYosoOdds>(nullptr, std::make_unique<CountingWriter>(&localLines));
+    form = std::make_unique<TfrmYosoOdds>();
   }
   ~FormYosoOddsTest() override {
     form.reset();
@@ -128,8 +114,8 @@ TEST_F(FormYosoOddsTest, StartImportsTheChosenYear) {
   EXPECT_NE(text.find("*** DBへの登録終了 ***"), std::string::npos) << text;
   EXPECT_EQ(child<QLabel>("txtPostCount")->text().toStdString(), "2");
   EXPECT_EQ(child<QProgressBar>("prbReadProgress")->value(), 100);
-  EXPECT_EQ(localLines, 1);
-  EXPECT_TRUE(std::filesystem::exists(datapath::shisuFile(data.dbPath(), datapath::Org::JRA, "YOSOU", Date{2024, 3, 9})));
+  for (auto org : {datapath::Org::JRA, datapath::Org::NAR})
+    EXPECT_TRUE(std::filesystem::exists(datapath::shisuFile(data.dbPath(), org, "YOSOU", Date{2024, 3, 9})));
   EXPECT_TRUE(child<QPushButton>("btnStart")->isEnabled());
   EXPECT_TRUE(child<QPushButton>("btnClose")->isEnabled());
   EXPECT_TRUE(logged("[専門紙確率データのインポート] インポート処理開始"));

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "datalink/ClassTablesJV.h"
+#include "datalink/ClassTablesNV.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassRace.h"
 #include "frame/ClassConfig.h"
@@ -79,28 +80,6 @@ struct RecordingView : TYosoOddsView {
   }
 };
 
-// Keeps the lines given to it (the local writer's calls).
-struct RecordingWriter : TYosoOddsWriter {
-  std::vector<std::string> lines;
-  int opens = 0, closes = 0;
-  int OpenTables(const std::string& type) override {
-    EXPECT_EQ(type, "O1");
-    ++opens;
-    return rc::Ok;
-  }
-  int CloseTables(const std::string& type, uint8_t commit) override {
-    EXPECT_EQ(type, "O1");
-    EXPECT_EQ(commit, 1);
-    ++closes;
-    return rc::Ok;
-  }
-  int ReflectYosoOddsRecord(std::string_view record, const std::string& kind) override {
-    EXPECT_EQ(kind, "YOSOU");
-    lines.emplace_back(record);
-    return rc::Ok;
-  }
-};
-
 struct YosoOddsImportTest : ::testing::Test {
   test::TempHome home;
   test::FakeClock clock{test::at(2024, 3, 10, 9, 0, 0)};
@@ -109,8 +88,9 @@ struct YosoOddsImportTest : ::testing::Test {
   test::TempDataModule data{home.app()};
   TConfig config;
   TJVTables jra{data.dm(), data.dbPath() + "/"};
+  TNVTables nv{data.dm(), data.dbPath() + "/"};
   TYosoOddsWriterOf<TJVTables> jraWriter{jra};
-  RecordingWriter nar;
+  TYosoOddsWriterOf<TNVTables> narWriter{nv};
   RecordingView view;
 
   YosoOddsImportTest() { ErrorLog = &log; }
@@ -119,7 +99,7 @@ struct YosoOddsImportTest : ::testing::Test {
   std::unique_ptr<TYosoOddsImport> make(const std::string& base, const std::string& list = "") {
     config.YosoOddsBaseURL = base;
     config.YosoOddsListURL = list;
-    auto import = std::make_unique<TYosoOddsImport>(config, data.dm(), view, jraWriter, nar);
+    auto import = std::make_unique<TYosoOddsImport>(config, data.dm(), view, jraWriter, narWriter);
     import->GetBaseURL();
     return import;
   }
@@ -269,9 +249,7 @@ TEST_F(YosoOddsImportTest, LinesGoToTheirTreeAndAShortLineIsRefused) {
   EXPECT_EQ(import->Start("2024"), rc::Ok);
   EXPECT_EQ(server.paths(), std::vector<std::string>{"/yoso/ozz/2024.DAT"});
   EXPECT_EQ(test::readFile(yosouFile()), YosoOddsToO1Line(jraLine, Date{2024, 3, 10}) + "\r\n");
-  EXPECT_EQ(nar.lines, std::vector<std::string>{narLine});
-  EXPECT_EQ(nar.opens, 1);
-  EXPECT_EQ(nar.closes, 1);
+  EXPECT_EQ(test::readFile(yosouFile(datapath::Org::NAR)), YosoOddsToO1Line(narLine, Date{2024, 3, 10}) + "\r\n");
   EXPECT_EQ(import->PostCount, 2);
   EXPECT_EQ(view.postCount, "2");
   EXPECT_EQ(view.progress, 66);
@@ -290,8 +268,9 @@ TEST_F(YosoOddsImportTest, LinesGoToTheirTreeAndAShortLineIsRefused) {
   EXPECT_TRUE(logged("[専門紙確率データのインポート] インポート処理開始"));
   EXPECT_TRUE(logged("[専門紙確率データのインポート] 3行目は登録しません（行の長さが足りません（100 バイト））"));
   EXPECT_NE(std::find(view.statuses.begin(), view.statuses.end(), "1:DB登録中..."), view.statuses.end());
+  EXPECT_FALSE(logged("エラー : "));  // a refused line is no error of a writer
 
-  // The race reads the stored line back as its predicted odds.
+  // The race reads the stored lines back as its predicted odds.
   TRaceSettings settings;
   settings.DBPath = data.dbPath() + "/";
   TRace race(0, data.dm(), log, settings);
@@ -299,6 +278,10 @@ TEST_F(YosoOddsImportTest, LinesGoToTheirTreeAndAShortLineIsRefused) {
   race.SetTosu(4, 4);
   ASSERT_EQ(race.ReadYosoOddsJRA("YOSOU"), rc::Ok);
   for (int h = 1; h <= 4; ++h) EXPECT_EQ(race.YosoTansho[h].Odds, Odds10(20 + 10 * h)) << h;
+  race.SetRaceKey("45", 3, kDay);
+  race.SetTosu(6, 6);
+  ASSERT_EQ(race.ReadYosoOddsNAR("YOSOU"), rc::Ok);
+  EXPECT_EQ(race.YosoTansho[6].Odds, Odds10(80));
 }
 
 TEST_F(YosoOddsImportTest, NotFoundSavesNothing) {
@@ -310,7 +293,7 @@ TEST_F(YosoOddsImportTest, NotFoundSavesNothing) {
   EXPECT_TRUE(view.has("新しいデータはありません"));
   EXPECT_FALSE(view.has("ダウンロード完了"));
   EXPECT_FALSE(view.has("処理を中止しました"));
-  EXPECT_TRUE(nar.lines.empty());
+  EXPECT_FALSE(std::filesystem::exists(yosouFile(datapath::Org::NAR)));
 }
 
 TEST_F(YosoOddsImportTest, AnotherStatusOrNoAnswerAborts) {
@@ -362,8 +345,7 @@ TEST_F(YosoOddsImportTest, CancelDuringTheImportLeavesTheDayFilesUnwritten) {
   EXPECT_EQ(view.log.back(), "*** キャンセルされました ***");
   EXPECT_EQ(import->PostCount, 1);
   EXPECT_TRUE(!std::filesystem::exists(yosouFile()) || test::readFile(yosouFile()).empty());
-  EXPECT_TRUE(nar.lines.empty());
-  EXPECT_EQ(nar.closes, 0);
+  EXPECT_FALSE(std::filesystem::exists(yosouFile(datapath::Org::NAR)));
 }
 
 TEST_F(YosoOddsImportTest, WithoutABaseNothingIsDownloaded) {
