@@ -67,6 +67,8 @@ const std::vector<Key>& keys() {
       KEY(kSystem, AutoDelete, true),
       KEY(kSystem, LogHozonKikan, 7),
       KEY(kSystem, SokuhoDataHozonKikan, 14),
+      KEY(kSystem, YosoOddsListURL, ""),
+      KEY(kSystem, YosoOddsBaseURL, ""),
       KEY(kCustom, MainToolBarVisible, false),
       KEY(kDatabase, CommitKensuJV, 500),
       KEY(kCustom, DenmaFukushoTekiyo, 0),
