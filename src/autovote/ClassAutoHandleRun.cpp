@@ -8,6 +8,7 @@
 
 #include "autovote/UnitTohyoLine.h"
 #include "datalink/UnitDataPath.h"
+#include "engine/ClassRace.h"
 #include "frame/ClassConfig.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedInt.h"
@@ -129,7 +130,12 @@ std::string nagashi(int legs, const std::string& separator, std::string_view axi
 
 }  // namespace
 
-TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }) {}
+TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }) {
+  // The settings file's default until the settings are loaded.
+  AutoConfig.MailKetaKubun = 1;
+}
+
+TAutoHandleRun::~TAutoHandleRun() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Files
