@@ -40,6 +40,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "autovote/FormAutoHandle.h"
 #include "simulation/ClassSimulationRunnerImpl.h"
 #include "simulation/FormBakenSimulation.h"
 
@@ -152,10 +153,16 @@ TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), spla
   BuildActions();
   BuildMenus();
   SetChildFactory("frmBakenSimulation", [](TfrmMain&) { return NewBakenSimulationWindow(); });
-  // The voting history distributes new vote logs through a hook that is not connected yet.
   SetChildFactory("frmShushiKanri", [](TfrmMain&) { return new TfrmShushiKanri(); });
+  SetChildFactory("frmAutoHandle", [](TfrmMain&) { return new TfrmAutoHandle(); });
   frmMain = this;
   FormCreate();
+}
+
+void TfrmMain::CloseForShutdown() {
+  terminating_ = true;
+  close();
+  terminating_ = false;
 }
 
 TfrmMain::~TfrmMain() {
@@ -254,6 +261,18 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
+  // A running automatic mode is asked first: the user is refused, the end of the session waits for the run.
+  for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+    auto* autoHandle = qobject_cast<TfrmAutoHandle*>(sub->widget());
+    if (!autoHandle || !autoHandle->Busy()) continue;
+    if (terminating_)
+      autoHandle->CancelAndClose(this);
+    else
+      sub->close();
+    terminating_ = false;
+    e->ignore();
+    return;
+  }
   if (frmJVLink && frmJVLink->Running()) {
     // An import is under way: it stops at its next step, and the window closes once it has ended.
     frmJVLink->StopAndClose(this);
@@ -327,7 +346,7 @@ void InstallTerminationHandlers() {
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char c;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-    if (frmMain) frmMain->close();
+    if (frmMain) frmMain->CloseForShutdown();
   });
   struct sigaction sa {};
   sa.sa_handler = onSignal;
@@ -337,7 +356,7 @@ void InstallTerminationHandlers() {
   ::sigaction(SIGHUP, &sa, nullptr);
   // The end of the desktop session closes the main window the same way.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) {
-    if (frmMain) frmMain->close();
+    if (frmMain) frmMain->CloseForShutdown();
   });
 }
 

@@ -31,6 +31,9 @@ class TfrmMain : public QMainWindow {
   ~TfrmMain() override;
 
   Startup startup() const { return startup_; }
+  // Closes the window for a SIGTERM or the end of the desktop session: a running automatic mode is
+  // cancelled, and the window closes once that run has ended.
+  void CloseForShutdown();
   QMdiArea* mdiArea() const { return mdiArea_; }
 
   // An action of the action list, or a menu item, by name (nullptr when there is none).
@@ -91,6 +94,7 @@ class TfrmMain : public QMainWindow {
   int splashMsecs_;
   bool shown_ = false;
   bool closed_ = false;
+  bool terminating_ = false;
   QMdiArea* mdiArea_ = nullptr;
   QToolBar* toolbarMain_ = nullptr;
   QMenu* mnuMainStart_ = nullptr;

@@ -9,6 +9,7 @@
 #include "autovote/UnitTohyoLine.h"
 #include "autovote/UnitTohyoLog.h"
 #include "datalink/UnitDataPath.h"
+#include "engine/ClassRace.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "platform/AppPaths.h"
@@ -133,12 +134,20 @@ std::string nagashi(int legs, const std::string& separator, std::string_view axi
 }  // namespace
 
 TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }), Tohyo(*this) {
+  // The settings file's defaults until the settings are loaded.
+  AutoConfig.MailKetaKubun = 1;
+  AutoConfig.MailNaiyoKubun = 1;
+  AutoConfig.TohyoRetryCount = 1;
+  AutoConfig.RetryWaitTime = 3;
+  Mail.Settings = &AutoConfig;
   OnOutputDaiyoPairs = [this] { Kaime.OutputDaiyoPairs(TestModeList); };
   Tohyo.DaiyoPairsText = [this] { return Kaime.DaiyoPairsText(); };
   OnSendMail = [this](int kind, const std::string& subject, const std::string& body) {
     Mail.SendMail(static_cast<TMailKind>(kind), subject, body);
   };
 }
+
+TAutoHandleRun::~TAutoHandleRun() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Files

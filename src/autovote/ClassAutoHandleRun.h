@@ -1,18 +1,25 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "autovote/ClassAutoHandleConfig.h"
+#include "autovote/ClassAutoHandleJokenList.h"
 #include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
 #include "autovote/ClassAutoMail.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/UnitTohyoLine.h"
+#include "engine/ClassAutoHandleJoken.h"
+#include "engine/ClassTempKaime.h"
 #include "engine/ClassTohyoKaime.h"
 #include "frame/UnitGeneral.h"
 #include "platform/DateTime.h"
+
+class TRace;
 
 // Mode of the automatic window's run.
 enum class AutoRunMode : int {
@@ -35,35 +42,39 @@ struct _TohyoKekkaWork {
 // The run of the automatic-mode window: the state a run keeps between its steps and the routines that report
 // it, in the screen log, in the ticket-list files of the day folder and in the lines of the report mails.
 //
-// This holds the screen log, the ticket lists and the mail-line texts; the race list, the timer loop, the
-// purchases, the hit check and the mails add their state and routines here. The window owns one instance from
-// its creation to its closing and installs `AutoLog` as the screen log (AutoLogSink) while it is open.
+// This holds the working objects of the window (settings, the shared condition record, the condition list,
+// the race and the ticket lists), the screen log, the ticket lists and the mail-line texts; the race list, the
+// timer loop, the purchases, the hit check and the mails add their state and routines here. The window owns
+// one instance from its creation to its closing: while it is open, `AutoConfig` is AutoHandleConfig, `Joken`
+// is AutoHandleJoken and `AutoLog` is the screen log (AutoLogSink).
 //
 // Bet types carry their numbering in their type: `Kakeshiki` for JRA races and for the program's own records,
 // `NarKakeshiki` for local vote lines. Amounts are yen.
 class TAutoHandleRun {
  public:
-  // The automatic-mode settings these routines read.
-  struct Settings {
-    bool MailEnabled = false;   // send report mails
-    uint8_t MailKetaKubun = 1;  // characters per mail line: 0 "20文字" (amounts end in 円), 1 "16文字"
-    uint8_t MailNaiyoKubun = 1;   // purchase mails: 0 "詳細" lists the tickets, 1 "簡易"
-    uint8_t TohyoRetryCount = 1;  // further attempts of a purchase call that bought nothing
-    uint8_t RetryWaitTime = 3;    // seconds between attempts
-  };
 
   TAutoHandleRun();
+  ~TAutoHandleRun();
   TAutoHandleRun(const TAutoHandleRun&) = delete;
   TAutoHandleRun& operator=(const TAutoHandleRun&) = delete;
 
   // ---- State of the run
 
-  Settings AutoConfig;
+  // The automatic-mode settings (MailEnabled, MailKetaKubun: 0 "20文字" with amounts ending in 円, 1 "16文字").
+  TAutoHandleConfig AutoConfig;
   bool TestMode = false;  // the window's test-mode box: tickets are mailed, not bought
   AutoRunMode RunMode = AutoRunMode::None;
   twrt::Date RunDate;     // race day of the run
   int32_t StartTime = 0;  // "hhnnss" of the last live run's start as a number, 0 before the first
   std::string DayFolder;  // the day folder of the run's files
+  bool CancelRequest = false;  // キャンセル was pressed; read at the start of the next step
+
+  // ---- Working objects
+
+  TAutoHandleJoken Joken;          // the condition last loaded or built
+  TAutoHandleJokenList JokenList;  // the conditions of the grid
+  TTempKaime TempKaime;            // candidate tickets of the race and condition being processed
+  std::unique_ptr<TRace> Race;     // the race being processed; made by the window when the database is there
 
   TAutoLog AutoLog;  // the screen log; its file is AutoLogFileName()
   TAutoMail Mail{*this};  // the report mails of the run

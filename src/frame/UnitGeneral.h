@@ -159,6 +159,10 @@ int JokenIndexToCode(int index);
 inline constexpr std::array<std::string_view, 7> kJokenChoices = {"",     "１勝クラス", "２勝クラス", "３勝クラス",
                                                                   "新馬", "未勝利",     "オープン"};
 
+// The status-bar text of the configuration's general hit-rate adjustment (option 1 subtracts, 2 corrects; the
+// coefficients x 10000); nullopt for no adjustment.
+std::optional<std::string> ChoseiIndicatorText(int32_t option, int64_t gensanKeisu, int64_t gosaHosei);
+
 // Win-rate source name to code (None when unknown), code to name and to the folder key of its
 // prepared probability files (both empty when unknown; the key is empty for share rates).
 TanshoRitsuKeisan GetTanshoRitsuKeisanCode(std::string_view name);

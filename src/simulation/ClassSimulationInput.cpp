@@ -526,9 +526,3 @@ TSimulationEntry ClearedEntry(const TSimulationEntry& current) {
   KeepUntouchedRules(current.TaishoUma, e.TaishoUma);
   return e;
 }
-
-std::optional<std::string> ChoseiIndicatorText(int32_t option, int64_t gensanKeisu, int64_t gosaHosei) {
-  if (option == 1) return "平均的中率×" + twrt::fmt::fixed4(gensanKeisu) + "減算中";
-  if (option == 2) return "的中率×" + twrt::fmt::fixed4(gosaHosei) + "を補正中";
-  return std::nullopt;
-}

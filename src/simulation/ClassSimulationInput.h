@@ -145,6 +145,3 @@ void EntryFromJoken(const TSimulationJoken& joken, TSimulationEntry& entry);
 
 // The inputs as clearing leaves them (the ten rule fields above come from `current`).
 TSimulationEntry ClearedEntry(const TSimulationEntry& current);
-
-// The text of the status-bar indicator for the configuration's hit-rate adjustment; nullopt hides it.
-std::optional<std::string> ChoseiIndicatorText(int32_t option, int64_t gensanKeisu, int64_t gosaHosei);

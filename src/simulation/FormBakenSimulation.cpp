@@ -29,6 +29,7 @@
 #include "engine/ClassRaceCombo.h"
 #include "engine/ClassSimulationJoken.h"
 #include "forms/FrameChushutsuJoken.h"
+#include "forms/UnitJokenControls.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/FormProgress.h"
@@ -40,6 +41,7 @@
 #include "forms/FormBakenSimulationSetting.h"
 
 using twrt::qstr;
+using namespace twrt::joken;
 
 namespace {
 
@@ -55,63 +57,6 @@ constexpr int kIndicatorWidth = 176;
 // Grid width taken by every column but 買い目.
 constexpr int kKaimeColumnSlack = 640;
 
-// The list fillers of the race class, in one place: each fills a plain list that goes into the box.
-template <class Fill>
-void FillBox(QComboBox& box, Fill&& fill) {
-  TComboList list;
-  fill(list);
-  twrt::setComboList(box, list);
-}
-void FillAreaList(QComboBox& l) {
-  FillBox(l, [](TComboList& t) { TRaceCombo::FillTohyoAreaCombo(t); });
-}
-void FillJomeiItems(const QComboBox& area, QComboBox& l, std::span<std::string> codes) {
-  const std::string areaText = area.currentText().toStdString();
-  FillBox(l, [&](TComboList& t) { TRaceCombo::FillJomeiCombo(areaText, t, codes); });
-}
-void FillTrackList(QComboBox& l) {
-  FillBox(l, [](TComboList& t) { TRaceCombo::FillTrackCombo(t); });
-}
-void FillShubetsuList(QComboBox& l, std::span<uint8_t> codes) {
-  FillBox(l, [&](TComboList& t) { TRaceCombo::FillShubetsuCombo(t, codes); });
-}
-void FillJokenList(QComboBox& l, std::span<int32_t> codes) {
-  FillBox(l, [&](TComboList& t) { TRaceCombo::FillJokenCombo(t, codes); });
-}
-void FillJuryoList(QComboBox& l, std::span<uint8_t> codes) {
-  FillBox(l, [&](TComboList& t) { TRaceCombo::FillJuryoCombo(t, codes); });
-}
-void FillKakeshikiList(QComboBox& l) {
-  FillBox(l, [](TComboList& t) { TRaceCombo::FillKakeshikiCombo(t); });
-}
-void FillShareList(QComboBox& l) {
-  FillBox(l, [](TComboList& t) { TRaceCombo::FillShareRitsuCombo(t); });
-}
-void FillFernlockList(QComboBox& l) {
-  FillBox(l, [](TComboList& t) { TRaceCombo::FillKakuritsuCombo(t); });
-}
-
-TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength, TNumKeys keys, int width = 44) {
-  auto* e = new TRightEdit(keys, parent);
-  e->setObjectName(name);
-  e->setMaxLength(maxLength);
-  e->setFixedWidth(width);
-  return e;
-}
-
-QLabel* NewLabel(QWidget* parent, const char* text, const char* name = nullptr) {
-  auto* l = new QLabel(qstr(text), parent);
-  if (name) l->setObjectName(name);
-  return l;
-}
-
-QComboBox* NewList(QWidget* parent, const char* name, int width) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  c->setMinimumWidth(width);
-  return c;
-}
-
 QLineEdit* NewText(QWidget* parent, const char* name, int width) {
   auto* t = new QLineEdit(parent);
   t->setObjectName(name);
@@ -120,40 +65,6 @@ QLineEdit* NewText(QWidget* parent, const char* name, int width) {
   t->setFixedWidth(width);
   t->setFocusPolicy(Qt::NoFocus);
   return t;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* text) {
-  auto* b = new QPushButton(qstr(text), parent);
-  b->setObjectName(name);
-  return b;
-}
-
-// A radio group: a titled box of radio buttons named <name>0, <name>1, …, exclusive through `group`.
-QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* title, std::initializer_list<const char*> items,
-                         QButtonGroup*& group, bool vertical) {
-  auto* box = new QGroupBox(qstr(title), parent);
-  box->setObjectName(name);
-  QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(box)) : new QHBoxLayout(box);
-  group = new QButtonGroup(box);
-  int i = 0;
-  for (const char* item : items) {
-    auto* r = new QRadioButton(qstr(item), box);
-    r->setObjectName(QString("%1%2").arg(name).arg(i));
-    group->addButton(r, i++);
-    layout->addWidget(r);
-  }
-  return box;
-}
-
-// Ticks button `id` of the group; any id it lacks leaves every button unticked.
-void SetChecked(QButtonGroup* group, int id) {
-  if (QAbstractButton* b = group->button(id)) {
-    b->setChecked(true);
-    return;
-  }
-  group->setExclusive(false);
-  for (QAbstractButton* b : group->buttons()) b->setChecked(false);
-  group->setExclusive(true);
 }
 
 std::vector<std::string> Items(const QComboBox& c) {
@@ -214,17 +125,11 @@ void TfrmBakenSimulation::BuildControls() {
   grpKensakuJoken = new QGroupBox(qstr("レース検索条件"), this);
   grpKensakuJoken->setObjectName("grpKensakuJoken");
   auto* k = new QGridLayout(grpKensakuJoken);
-  int row = 0;
-  auto line = [&](const char* caption) {
-    k->addWidget(NewLabel(grpKensakuJoken, caption), row, 0);
-    auto* h = new QHBoxLayout;
-    k->addLayout(h, row++, 1);
-    return h;
-  };
+  TJokenLines lines(grpKensakuJoken, k);
   using K = TNumKeys;
   QWidget* g = grpKensakuJoken;
   {
-    QHBoxLayout* h = line("日付：");
+    QHBoxLayout* h = lines.Line("日付：");
     edtYY1 = NewEdit(g, "edtYY1", 4, K::Digits);
     edtMM1 = NewEdit(g, "edtMM1", 2, K::Digits, 28);
     edtDD1 = NewEdit(g, "edtDD1", 2, K::Digits, 28);
@@ -242,57 +147,17 @@ void TfrmBakenSimulation::BuildControls() {
     }
     h->addStretch();
   }
-  auto listLine = [&](const char* caption, QComboBox*& c, const char* name, int width) {
-    QHBoxLayout* h = line(caption);
-    c = NewList(g, name, width);
-    h->addWidget(c);
-    h->addStretch();
-  };
-  listLine("投票場所：", cboTohyoArea, "cboTohyoArea", 140);
-  listLine("競馬場：", cboJomei, "cboJomei", 100);
-  listLine("トラック：", cboTrack, "cboTrack", 80);
-  // A window line: lower edit and unit, upper edit and unit, range box.
-  auto rangeLine = [&](const char* caption, const char* stem, int length, const char* unit, TRightEdit*& lo,
-                       QLabel*& loLabel, TRightEdit*& hi, QLabel*& hiLabel, QCheckBox*& range) {
-    QHBoxLayout* h = line(caption);
-    const std::string n = stem;
-    const int width = length == 4 ? 44 : 28;
-    lo = NewEdit(g, ("edt" + n + "1").c_str(), length, K::Digits, width);
-    loLabel = NewLabel(g, unit, ("lbl" + n + "1").c_str());
-    hi = NewEdit(g, ("edt" + n + "2").c_str(), length, K::Digits, width);
-    hiLabel = NewLabel(g, unit, ("lbl" + n + "2").c_str());
-    range = new QCheckBox(qstr("範囲指定"), g);
-    range->setObjectName(QString::fromStdString("chk" + n + "Range"));
-    for (QWidget* w : std::initializer_list<QWidget*>{lo, loLabel, hi, hiLabel, range}) h->addWidget(w);
-    h->addStretch();
-  };
-  rangeLine("距離：", "Kyori", 4, "ｍ", edtKyori1, lblKyori1, edtKyori2, lblKyori2, chkKyoriRange);
-  {
-    QHBoxLayout* h = line("馬場状態：");
-    const char* names[4] = {"良", "稍重", "重", "不良"};
-    for (int i = 0; i < 4; ++i) {
-      chkBabaJotai[i] = new QCheckBox(qstr(names[i]), g);
-      chkBabaJotai[i]->setObjectName(QString("chkBabaJotai%1").arg(i + 1));
-      chkBabaJotai[i]->setChecked(true);
-      h->addWidget(chkBabaJotai[i]);
-    }
-    h->addStretch();
-  }
-  listLine("競走種別：", cboShubetsu, "cboShubetsu", 140);
-  listLine("競走条件：", cboJoken, "cboJoken", 120);
-  listLine("重量種別：", cboJuryo, "cboJuryo", 100);
-  rangeLine("頭数：", "Tosu", 2, "頭", edtTosu1, lblTosu1, edtTosu2, lblTosu2, chkTosuRange);
-  {
-    QHBoxLayout* h = line("レース：");
-    edtRaceNo1 = NewEdit(g, "edtRaceNo1", 2, K::Digits, 28);
-    edtRaceNo2 = NewEdit(g, "edtRaceNo2", 2, K::Digits, 28);
-    h->addWidget(edtRaceNo1);
-    h->addWidget(NewLabel(g, "Ｒ～"));
-    h->addWidget(edtRaceNo2);
-    h->addWidget(NewLabel(g, "Ｒ"));
-    h->addStretch();
-  }
-  k->setRowStretch(row, 1);
+  lines.List("投票場所：", cboTohyoArea, "cboTohyoArea", 140);
+  lines.List("競馬場：", cboJomei, "cboJomei", 100);
+  lines.List("トラック：", cboTrack, "cboTrack", 80);
+  lines.Range("距離：", "Kyori", 4, "ｍ", edtKyori1, lblKyori1, edtKyori2, lblKyori2, chkKyoriRange);
+  lines.BabaJotai(chkBabaJotai);
+  lines.List("競走種別：", cboShubetsu, "cboShubetsu", 140);
+  lines.List("競走条件：", cboJoken, "cboJoken", 120);
+  lines.List("重量種別：", cboJuryo, "cboJuryo", 100);
+  lines.Range("頭数：", "Tosu", 2, "頭", edtTosu1, lblTosu1, edtTosu2, lblTosu2, chkTosuRange);
+  lines.RaceNo(edtRaceNo1, edtRaceNo2);
+  lines.Finish();
   top->addWidget(grpKensakuJoken);
 
   // Tickets
@@ -553,19 +418,19 @@ void TfrmBakenSimulation::resizeEvent(QResizeEvent* e) {
   PlaceCoefficientEdits();
 }
 
-void TfrmBakenSimulation::FillJomeiList() { FillJomeiItems(*cboTohyoArea, *cboJomei, jomeiCodes_); }
+void TfrmBakenSimulation::FillJomeiList() { FillJomeiBox(*cboTohyoArea, *cboJomei, jomeiCodes_); }
 
 void TfrmBakenSimulation::FillJokenCombos() {
   try {
-    FillAreaList(*cboTohyoArea);
+    FillTohyoAreaBox(*cboTohyoArea);
     FillJomeiList();
-    FillTrackList(*cboTrack);
-    FillShubetsuList(*cboShubetsu, shubetsuCodes_);
-    FillJokenList(*cboJoken, jokenCodes_);
-    FillJuryoList(*cboJuryo, juryoCodes_);
-    FillKakeshikiList(*cboKakeshiki);
-    FillShareList(*cboTanshoRitsuKeisan);
-    FillFernlockList(*cboTanshoRitsuKeisanFernlock);
+    FillTrackBox(*cboTrack);
+    FillShubetsuBox(*cboShubetsu, shubetsuCodes_);
+    FillJokenBox(*cboJoken, jokenCodes_);
+    FillJuryoBox(*cboJuryo, juryoCodes_);
+    FillKakeshikiBox(*cboKakeshiki);
+    FillShareRitsuBox(*cboTanshoRitsuKeisan);
+    FillKakuritsuBox(*cboTanshoRitsuKeisanFernlock);
   } catch (const std::exception& e) {
     if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 条件リスト構成", e.what(), "");
   }
@@ -900,17 +765,8 @@ void TfrmBakenSimulation::EnableTanshoRitsuKeisan() {
 void TfrmBakenSimulation::chkKyoriRangeClick() { SetKyoriRange(chkKyoriRange->isChecked()); }
 void TfrmBakenSimulation::chkTosuRangeClick() { SetTosuRange(chkTosuRange->isChecked()); }
 
-void TfrmBakenSimulation::SetKyoriRange(bool on) {
-  edtKyori2->setVisible(on);
-  lblKyori2->setVisible(on);
-  lblKyori1->setText(qstr(on ? "ｍ ～" : "ｍ"));
-}
-
-void TfrmBakenSimulation::SetTosuRange(bool on) {
-  edtTosu2->setVisible(on);
-  lblTosu2->setVisible(on);
-  lblTosu1->setText(qstr(on ? "頭 ～" : "頭"));
-}
+void TfrmBakenSimulation::SetKyoriRange(bool on) { ShowRange(lblKyori1, edtKyori2, lblKyori2, "ｍ", on); }
+void TfrmBakenSimulation::SetTosuRange(bool on) { ShowRange(lblTosu1, edtTosu2, lblTosu2, "頭", on); }
 
 void TfrmBakenSimulation::cboTohyoAreaChange() { FillJomeiList(); }
 
@@ -1000,17 +856,7 @@ void TfrmBakenSimulation::PlaceIndicator() {
 }
 
 void TfrmBakenSimulation::PlaceCoefficientEdits() {
-  // Each coefficient edit covers the blanks of its radio button's caption.
-  for (auto [id, edit] : {std::pair{1, edtTekichuRitsuGensanKeisu}, std::pair{2, edtTekichuRitsuChoseiKeisu}}) {
-    auto* r = static_cast<QRadioButton*>(grpChoseiOption_->button(id));
-    QStyleOptionButton opt;
-    opt.initFrom(r);
-    opt.text = r->text();
-    const QRect contents = r->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, r);
-    const QString prefix = r->text().left(r->text().indexOf(QChar(0x3000)));
-    const int x = contents.left() + r->fontMetrics().horizontalAdvance(prefix) + 2;
-    edit->move(x, (r->height() - edit->height()) / 2);
-  }
+  twrt::joken::PlaceCoefficientEdits(grpChoseiOption_, edtTekichuRitsuGensanKeisu, edtTekichuRitsuChoseiKeisu);
 }
 
 void TfrmBakenSimulation::ShowChoseiIndicator() {

@@ -419,3 +419,10 @@ TEST(MailHtml, RateHighlight) {
   EXPECT_EQ(FormatRitsuHtml(0), "0.0％");
   EXPECT_EQ(HtmlDiv("a<b"), "<div>a<b</div>");
 }
+
+TEST(UnitGeneral, ChoseiIndicatorText) {
+  EXPECT_EQ(ChoseiIndicatorText(2, 10000, 12500), std::optional<std::string>("的中率×1.25を補正中"));
+  EXPECT_EQ(ChoseiIndicatorText(1, 5000, 12500), std::optional<std::string>("平均的中率×0.5減算中"));
+  EXPECT_EQ(ChoseiIndicatorText(0, 5000, 12500), std::nullopt);
+  EXPECT_EQ(ChoseiIndicatorText(3, 5000, 12500), std::nullopt);
+}

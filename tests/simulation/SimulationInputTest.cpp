@@ -373,10 +373,3 @@ TEST(SimulationInput, RecordLeavesTheTenRuleFieldsAlone) {
   EXPECT_EQ(back.TanshoRitsuKeisanKubun, 1);
   EXPECT_EQ(back.FernlockIndex, 2);
 }
-
-TEST(SimulationInput, IndicatorText) {
-  EXPECT_EQ(ChoseiIndicatorText(2, 10000, 12500), std::optional<std::string>("的中率×1.25を補正中"));
-  EXPECT_EQ(ChoseiIndicatorText(1, 5000, 12500), std::optional<std::string>("平均的中率×0.5減算中"));
-  EXPECT_EQ(ChoseiIndicatorText(0, 5000, 12500), std::nullopt);
-  EXPECT_EQ(ChoseiIndicatorText(3, 5000, 12500), std::nullopt);
-}

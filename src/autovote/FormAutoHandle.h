@@ -1,0 +1,242 @@
+#pragma once
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "autovote/ClassAutoHandleKaisaibi.h"
+#include "autovote/ClassAutoHandleRun.h"
+#include "autovote/FormIpatNinshoCode.h"
+#include "autovote/UnitAutoHandleJokenCheck.h"
+#include "frame/UnitChildWindow.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QStatusBar;
+class QTableWidget;
+class QTimer;
+class TRightEdit;
+class TfraChushutsuJoken;
+class TfrmBakenSimulationSetting;
+class TfrmFukusuJoSentaku;
+
+// The state of the automatic-mode window.
+enum class TAutoHandleState { Idle, Running, Simulating };
+
+// The automatic-mode window "自動運転" (an MDI child of the main window): the race day, the list of buying
+// conditions with its file, the editor of one condition, the end conditions and the screen log. A live run and
+// a simulation over a past day are started from here.
+//
+// The window holds the screen: its working objects live in a TAutoHandleRun (settings, the shared condition
+// record, the condition list, race and ticket lists, screen log), which exists from its creation to its
+// closing. While open it is the screen log (AutoLogSink) and the account view (AutoHandleAccountView).
+class TfrmAutoHandle : public QWidget, public TConfigChangeAware, public TAutoHandleAccountView {
+  Q_OBJECT
+ public:
+  explicit TfrmAutoHandle(QWidget* parent = nullptr);
+  ~TfrmAutoHandle() override;
+
+  static constexpr const char* kCaption = "自動運転";
+
+  // The working objects; nullptr once the window has closed.
+  TAutoHandleRun* Run() const { return run_.get(); }
+  const TAutoHandleKaisaibi& Kaisaibi() const { return kaisaibi_; }
+  int SelectedRow() const { return selectedRow_; }
+  bool StartAllowed() const { return startAllowed_; }
+
+  // Idle, a live run or a simulation: which controls can be used, and the indicator.
+  void SetRunState(TAutoHandleState state);
+  TAutoHandleState RunState() const { return state_; }
+  // A run or a simulation is under way (the window refuses to close).
+  bool Busy() const { return state_ != TAutoHandleState::Idle; }
+  // Sets the cancel request and closes the window once the run has ended, then `after` (the main window) too.
+  void CancelAndClose(QWidget* after);
+
+  // ---- Condition list (the grid shows the run's JokenList)
+  // One grid row from a condition; a row at or past the end is appended. The row written, -1 when refused.
+  int SetJokenRow(const std::string& text, int row);
+  // Condition rows (from 1) take only the check box of column 1 as input; with rows the header and the
+  // columns 1 to 24 are centred.
+  static bool grdListCanEditCell(int row, int col) { return row > 0 && col == TAutoHandleJokenList::kCheckColumn; }
+  static Qt::Alignment grdListGetAlignment(int row, int col);
+  void CountTaishoJoken();
+  void RefreshJokenView();
+  int LoadKaisaibi();
+  void LoadJokenFile();
+  void SaveJokenFile();
+  void CheckEmptyColumns();
+  void ResetEmptyColumns();
+  void HideEmptyColumns();
+  void ShowShuryoJoken();
+  void ShowChoseiIndicator();
+  void SetupIndicator();
+
+  // ---- Condition editor
+  void FillJokenCombos();
+  void ClearJokenInput();
+  // The inputs into the shared condition record, checked: 0, or -900 with the warning shown and the input focused.
+  int GetJokenFromForm();
+  void SetJokenToForm(const std::string& text);
+  int ShubetsuIndex(int code) const;
+  int JokenIndex(int code) const;
+  int JuryoIndex(int code) const;
+  void SetKyoriRange(bool on);
+  void SetTosuRange(bool on);
+  int CheckKakeshikiHoshiki(bool fromSettingButton);
+  int CheckTaishoUmaInput();
+  bool CheckABJo();
+  void EnableTanshoRitsuKeisan();
+  int GetSelectedPatIndex() const;
+  // The account slot behind each entry of cboPatNo.
+  const std::vector<TPatChoice>& PatChoiceList() const { return patChoices_; }
+
+  // TConfigChangeAware, TAutoHandleAccountView
+  void ConfigChanged() override { RefreshJokenView(); }
+  int JokenCount() const override;
+  void cboTohyoAreaChange() override;
+  void grdListSelectionChanged() override;
+
+  TfrmBakenSimulationSetting* SettingDialog() const { return setting_; }
+  TfrmFukusuJoSentaku* FukusuJoDialog() const { return fukusuJo_; }
+
+  // Top
+  QWidget* pnlDate;
+  QComboBox* cboKaisaibi;
+  QCheckBox* chkTestMode;
+  QPushButton* btnHideJokenArea;
+  // Condition inputs
+  QWidget* pnlJoken;
+  QComboBox *cboTohyoArea, *cboJomei, *cboTrack, *cboShubetsu, *cboJoken, *cboJuryo, *cboKakeshiki;
+  QPushButton* btnFukusuJoSentaku;
+  TRightEdit *edtKyori1, *edtKyori2, *edtTosu1, *edtTosu2, *edtRaceNo1, *edtRaceNo2;
+  QLabel *lblKyori1, *lblKyori2, *lblTosu1, *lblTosu2;
+  QCheckBox *chkKyoriRange, *chkTosuRange;
+  std::array<QCheckBox*, 4> chkBabaJotai{};
+  TfraChushutsuJoken* fraAutoJoken;
+  QGroupBox* rgrHoshiki;
+  QPushButton* btnSetting;
+  QRadioButton *radHaibunKinto, *radHaibunTekichuRitsu, *radHaibunHaraimodoshi;
+  QLabel* lblHaibunKingaku;
+  TRightEdit* edtHaibunKingaku;
+  TRightEdit* edtJogenKingaku;
+  QRadioButton *radJogenKingakuKubun0, *radJogenKingakuKubun1;
+  QComboBox* cboPatNo;
+  QLabel* lblBankAccount;
+  QGroupBox* rgrTekichuRitsuChoseiOption;
+  TRightEdit *edtTekichuRitsuGensanKeisu, *edtTekichuRitsuChoseiKeisu;
+  QRadioButton *radTanshoRitsuKeisan, *radTanshoRitsuKeisanFernlock, *radTanshoRitsuKeisanTandemixAB;
+  QComboBox *cboTanshoRitsuKeisan, *cboTanshoRitsuKeisanFernlock;
+  QWidget* pnlEdit;
+  QPushButton *btnClear, *btnNew, *btnUpdate;
+  // Condition list
+  QSplitter* splitter;
+  QWidget* pnlMain;
+  QTableWidget* grdList;
+  QLineEdit* txtTaishoJokenCount;
+  QCheckBox* chkOutputTekichu;
+  QPushButton *btnDown, *btnUp, *btnDelete;
+  // End conditions and screen log
+  QWidget* pnlShuryoJoken;
+  QGroupBox* grbShuryoJoken;
+  TRightEdit *edtKonyuKingakuJogen, *edtShushiPlus, *edtShushiMinus;
+  QPlainTextEdit* memLog;
+  // Bottom
+  QWidget* pnlButtom;
+  QPushButton *btnStart, *btnSimulation, *btnAutoHandleOption, *btnSaveJoken, *btnLoadJoken, *btnLoadSimulationJoken,
+      *btnCancel, *btnClose;
+  QStatusBar* stbStatusBar;
+  std::array<QLabel*, 3> stbPanels{};
+  QLabel* lblIndicator;
+  QLabel* lblIndicatorOptionValue1;
+  QTimer* timAuto;
+
+  // Hooks of the run: the start, the tick and the simulation are carried out by the run's own code.
+  std::function<void()> OnStart, OnTimer, OnSimulation;
+
+ public slots:
+  void cboKaisaibiChange();
+  void btnNewClick();
+  void btnUpdateClick();
+  void btnDeleteClick();
+  void btnUpClick();
+  void btnDownClick();
+  void grdListCheckBoxClick(int row, bool on);
+  void grdListSelectionChanged(int row);
+  void btnHideJokenAreaClick();
+  void btnSaveJokenClick();
+  void btnLoadJokenClick();
+  void btnAutoHandleOptionClick();
+  void btnCloseClick();
+  void btnStartClick();
+  void btnCancelClick();
+  void timAutoTimer();
+  void btnSimulationClick();
+  void btnFukusuJoSentakuClick();
+  void chkKyoriRangeClick();
+  void chkTosuRangeClick();
+  void KingakuRadioSelect();
+  void TanshoRitsuKeisanRadioSelect();
+  void rgrHoshikiClick();
+  void btnSettingClick();
+  void btnClearClick();
+  void btnLoadSimulationJokenClick();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildJokenInputs(QWidget* parent);
+  void FormCreate();
+  void FormClose();
+  // Saves the settings and the condition list (what closing and destruction write).
+  void SaveState();
+  void FreeObjects();
+  QWidget* Frame() const;
+  void ApplyStoredSize();
+  void ShowGridRow(int row);
+  void ShowGrid();
+  void SelectGridRow(int row);
+  void FillJomeiList();
+  // The warning of a failed check with its control focused.
+  int Refuse(const TJokenResult& r, QWidget* focus);
+  void Log(const std::string& text) const;
+  void ErrorEntry(const char* operation, const std::string& content) const;
+  void PlaceIndicators();
+  void ShowMemoFrom(std::size_t first);
+
+  std::unique_ptr<TAutoHandleRun> run_;
+  TAutoHandleKaisaibi kaisaibi_;
+  TfrmBakenSimulationSetting* setting_ = nullptr;
+  TfrmFukusuJoSentaku* fukusuJo_ = nullptr;
+  QButtonGroup *grpHoshiki_, *grpHaibun_, *grpChoseiOption_, *grpSource_, *grpJogen_;
+  std::array<std::string, 100> jomeiCodes_;
+  std::array<uint8_t, 12> shubetsuCodes_{};
+  std::array<int32_t, 31> jokenCodes_{};
+  std::array<uint8_t, 5> juryoCodes_{};
+  std::vector<TPatChoice> patChoices_;
+  std::string jokenFile_;
+  int selectedRow_ = 1;
+  bool startAllowed_ = false;
+  bool closed_ = false;
+  bool sized_ = false;
+  bool filling_ = false;  // the grid is being written: its change signals are no user's
+  TAutoHandleState state_ = TAutoHandleState::Idle;
+  QWidget* closeAfterRun_ = nullptr;
+  bool closeRequested_ = false;
+  std::size_t memoLines_ = 0;  // screen-log lines the memo shows
+};
