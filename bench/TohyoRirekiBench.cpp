@@ -1,0 +1,154 @@
+// Voting-history search over a generated year of JRA day files with their payout rows: the first read settles
+// every line and rewrites its day file, the second reads the settled lines as they stand.
+//
+//   TWRT_BENCH_LINES_PER_RACE   history lines of each race (default 29: about 100,000 lines in a year)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "JVGen.h"
+#include "autovote/ClassTohyoRireki.h"
+#include "datalink/ClassTablesJV.h"
+#include "datalink/UnitDataPath.h"
+#include "frame/ClassErrorLog.h"
+#include "platform/CommaText.h"
+
+using namespace twrt;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string leg(std::initializer_list<int> horses) {
+  std::string l(18, '0');
+  for (int h : horses) l[static_cast<std::size_t>(h - 1)] = '1';
+  return l;
+}
+
+// One history line as the vote logs write it (15 fields, unsettled).
+std::string historyLine(const jvgen::Race& race, int kakeshiki, const char* hoshiki, const std::string& legs,
+                        int units) {
+  char ymd[9], jo[3], no[3], kosu[6];
+  std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", race.date.year, race.date.month, race.date.day);
+  std::snprintf(jo, sizeof jo, "%s", race.jo.c_str());
+  std::snprintf(no, sizeof no, "%02d", race.raceNo);
+  std::snprintf(kosu, sizeof kosu, "%05d", units);
+  return commatext::join({"KPBETLOG001_101500_001", ymd, "0000", "10:15", "00", ymd, jo, no,
+                          std::to_string(kakeshiki), hoshiki, legs, "0", kosu, "abc*****", "1"});
+}
+
+// Lines of a race: single tickets of every bet type on the first finishers and on other horses, and merged
+// 馬連 lines (axis and partners), `perRace` in all.
+std::vector<std::string> raceLines(const jvgen::Race& race, int perRace) {
+  std::vector<std::string> out;
+  const int n = race.n();
+  const std::string none(18, '0');
+  for (int i = 0; out.size() < static_cast<std::size_t>(perRace); ++i) {
+    const int a = 1 + i % n, b = 1 + (i + 1) % n, c = 1 + (i + 2) % n;
+    switch (i % 6) {
+      case 0: out.push_back(historyLine(race, 1, "0", leg({a}) + none + none, 1 + i % 5)); break;
+      case 1: out.push_back(historyLine(race, 4, "0", leg({a}) + leg({b}) + none, 2)); break;
+      case 2: out.push_back(historyLine(race, 4, "3", leg({a}) + none + leg({b, c}), 3)); break;
+      case 3: out.push_back(historyLine(race, 5, "0", leg({a}) + leg({b}) + none, 1)); break;
+      case 4: out.push_back(historyLine(race, 7, "0", leg({a}) + leg({b}) + leg({c}), 1)); break;
+      default: out.push_back(historyLine(race, 8, "0", leg({a}) + leg({b}) + leg({c}), 1)); break;
+    }
+  }
+  return out;
+}
+
+// A program folder with the year's payout rows and pristine day files kept beside it.
+struct HistoryYear {
+  bench::ScratchDir dir;
+  bench::FreshDatabase db{dir.path()};
+  TErrorLog log{false};
+  std::string pristine = dir.path() + "/pristine";
+  std::string tohyoLog;
+  std::size_t lines = 0;
+
+  HistoryYear() {
+    ErrorLog = &log;
+    const int perRace = bench::envCount("TWRT_BENCH_LINES_PER_RACE", 29);
+    TJVTables tables(db.dm(), db.dbPath());
+    if (tables.OpenTables("HR") != 0) throw std::runtime_error("HR not opened");
+    for (const auto& day : jvgen::generateDays(Date{2023, 1, 1}, 365, 1)) {
+      std::string bytes;
+      for (const auto& race : day.races) {
+        if (tables.ReflectRecord(jvgen::hrRecord(race)) != 0) throw std::runtime_error("HR not stored");
+        for (const auto& l : raceLines(race, perRace)) {
+          bytes += l + "\r\n";
+          ++lines;
+        }
+      }
+      char ymd[9];
+      std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", day.date.year, day.date.month, day.date.day);
+      const std::string path = datapath::tohyoDayFile(dir.path(), "skjra", ymd);
+      fs::create_directories(fs::path(path).parent_path());
+      std::ofstream(path, std::ios::binary) << bytes;
+    }
+    if (tables.CloseTables("HR", 1) != 0) throw std::runtime_error("HR not committed");
+    tohyoLog = datapath::tohyoLogFolder(dir.path());
+    fs::copy(tohyoLog, pristine, fs::copy_options::recursive);
+  }
+  ~HistoryYear() { ErrorLog = nullptr; }
+
+  void restore() {
+    fs::remove_all(tohyoLog);
+    fs::copy(pristine, tohyoLog, fs::copy_options::recursive);
+  }
+  // The search of the whole year: every month folder read.
+  std::size_t search(std::size_t* settledHits = nullptr) {
+    TTohyoRireki rireki(db.dm(), log, dir.path());
+    rireki.ResetHaitoCache();
+    for (int m = 1; m <= 12; ++m) rireki.LoadTsukiData(2023, m, TTohyoRireki::kJra, "20230101", "20231231");
+    if (settledHits) {
+      *settledHits = 0;
+      for (const auto& l : rireki.Lines) {
+        const auto f = commatext::split(l);
+        if (f.size() > TTohyoRireki::fTekichu && f[TTohyoRireki::fSettled] == "1" && f[TTohyoRireki::fTekichu] != "0")
+          ++*settledHits;
+      }
+    }
+    return rireki.Lines.size();
+  }
+};
+
+HistoryYear& year() {
+  static HistoryYear y;
+  return y;
+}
+
+void BM_TohyoRirekiFirstRead(benchmark::State& state) {
+  HistoryYear& y = year();
+  std::size_t read = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    y.restore();
+    state.ResumeTiming();
+    read = y.search();
+  }
+  if (read != y.lines) state.SkipWithError("not every line was read");
+  std::size_t hits = 0;
+  y.search(&hits);
+  if (hits == 0) state.SkipWithError("no line was settled as a hit");
+  state.counters["lines"] = static_cast<double>(read);
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_TohyoRirekiFirstRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TohyoRirekiSettledRead(benchmark::State& state) {
+  HistoryYear& y = year();
+  y.restore();
+  y.search();  // settles and rewrites once
+  std::size_t read = 0;
+  for (auto _ : state) read = y.search();
+  if (read != y.lines) state.SkipWithError("not every line was read");
+  state.counters["lines"] = static_cast<double>(read);
+}
+BENCHMARK(BM_TohyoRirekiSettledRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
