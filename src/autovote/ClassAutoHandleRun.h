@@ -12,6 +12,7 @@
 #include "autovote/ClassAutoLog.h"
 #include "autovote/ClassAutoMail.h"
 #include "autovote/ClassAutoTohyo.h"
+#include "autovote/ClassAutoTohyoTask.h"
 #include "autovote/UnitTohyoLine.h"
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassTempKaime.h"
@@ -98,6 +99,9 @@ class TAutoHandleRun {
 
   // The purchases, their summaries and the purchase mail.
   TAutoTohyo Tohyo;
+
+  // The per-race task and its routines (fetches, post-time check, filters, rates).
+  TAutoTohyoTask Task{*this};
 
   // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log; by
   // default Kaime.OutputDaiyoPairs), and the test-mode mail (kind, subject part, body). Unset hooks do nothing.

@@ -474,6 +474,7 @@ void TfrmAutoHandle::FormCreate() {
   if (ErrorLog) Log("起動");
   AutoLogSink = &run_->AutoLog;
   run_->AutoLog.OnChanged = [this](std::size_t first) { ShowMemoFrom(first); };
+  run_->Task.ShowStatus = [this](const std::string& text) { stbPanels[2]->setText(QString::fromStdString(text)); };
   AutoHandleAccountView = this;
 
   // 3
