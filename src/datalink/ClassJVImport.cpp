@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "datalink/ClassTablesJV.h"
@@ -9,6 +10,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/UnitGeneral.h"
+#include "platform/Clock.h"
 #include "platform/DataLink.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
@@ -25,13 +27,87 @@ bool digitsOnly(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+const char* const kJVChain[] = {"0B12", "0B14"};
+
+std::function<void(const std::string&)>& screenLog() {
+  static std::function<void(const std::string&)> sink;
+  return sink;
+}
+
+// The process name of a day fetch and the text of its failure in RequestSokuhoInfo.
+struct DayFetchTexts {
+  const char* spec;
+  const char* operation;
+  const char* failure;
+};
+const DayFetchTexts kDayFetches[] = {
+    {"0B12", "速報レース情報取得", "速報レース情報(成績確定後）取得エラー"},
+    {"0B15", "速報レース情報取得0B15", "速報レース情報(出走馬名表～）取得エラー"},
+    {"0B14", "速報開催情報取得", "速報開催情報(一括)取得エラー"},
+};
+const DayFetchTexts& dayFetchTexts(const std::string& spec) {
+  for (const auto& t : kDayFetches)
+    if (spec == t.spec) return t;
+  throw std::invalid_argument("no day fetch " + spec);
+}
+
 }  // namespace
 
-TJVImport::TJVImport(DataLink* link, TJVTables& tables, TdmdHL& dm, TConfig& config, TJVImportView& view)
-    : InitText(linkInitText(LinkKind::JVLink)), link_(link), tables_(tables), dm_(dm), config_(config), view_(view) {}
+const TLinkImportPolicy kJVImportPolicy{
+    kJVLinkCaption,
+    "FormJVLink",
+    kJVChain,
+    2,
+    false,
+    "JVRead()でエラー発生  ",
+    "速報オッズ取得",
+    "速報データ取得",
+    true,
+    "速報系ダウンロード 例外発生",
+    &TJVImport::JVErrorText,
+};
+
+void SetSokuhoScreenLog(std::function<void(const std::string&)> sink) { screenLog() = std::move(sink); }
+
+// Marks what the import does for the length of a scope; a fetch that starts while nothing else runs
+// tells the view, so the window disables its import button.
+class TJVImport::Busy {
+ public:
+  Busy(TJVImport& import, Activity activity) : import_(import), previous_(import.activity_) {
+    import_.activity_ = activity;
+    tellView_ = previous_ == Activity::Idle && activity == Activity::Sokuho;
+    if (tellView_) import_.view_.SetFetching(true);
+  }
+  ~Busy() {
+    import_.activity_ = previous_;
+    if (tellView_) import_.view_.SetFetching(false);
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  TJVImport& import_;
+  Activity previous_;
+  bool tellView_ = false;
+};
+
+TJVImport::TJVImport(DataLink* link, TJVTables& tables, TdmdHL& dm, TConfig& config, TJVImportView& view,
+                     const TLinkImportPolicy& policy)
+    : InitText(linkInitText(LinkKind::JVLink)),
+      link_(link),
+      tables_(tables),
+      dm_(dm),
+      config_(config),
+      view_(view),
+      policy_(policy) {}
 
 void TJVImport::TagLog(const std::string& text) const {
-  if (ErrorLog) ErrorLog->AddTagLog(kJVLinkCaption, text);
+  if (ErrorLog) ErrorLog->AddTagLog(policy_.caption, text);
+}
+
+void TJVImport::ErrorEntry(int code, const std::string& operation, const std::string& content,
+                           const std::string& detail) const {
+  if (ErrorLog) ErrorLog->AddErrorLog(code, std::string(policy_.unit) + " - " + operation, content, detail);
 }
 
 // ---- parameters ----
@@ -94,6 +170,11 @@ TJVParamCheck TJVImport::SetParam(const TJVImportInput& in) {
 // ---- run ----
 
 int TJVImport::Run(int mode) {
+  if (activity_ != Activity::Idle) {
+    TagLog("速報系データの取得中のため蓄積系データのインポートを行いません");
+    return rc::Invalid;
+  }
+  Busy busy(*this, Activity::StoredImport);
   OpenedFiles = 0;
   Log("中央競馬　蓄積系データのインポート開始");
   int result = rc::Ok;
@@ -101,10 +182,13 @@ int TJVImport::Run(int mode) {
   if (result != rc::DownloadError && result != rc::Exception) {
     Log("");
     Log("中央競馬　蓄積系データのインポート終了");
-    if (mode == 0 && FetchTodaySokuho) {
+    if (mode == 0) {
       Log("");
       Log("中央競馬　速報系データのインポート開始");
-      FetchTodaySokuho();
+      {
+        Busy fetch(*this, Activity::Sokuho);
+        DayFetch("0B15", today());
+      }
       Log("中央競馬　速報系データのインポート終了");
     }
     config_.SaveToFile();
@@ -388,4 +472,217 @@ std::string TJVImport::JVErrorText(int code) {
   for (const auto& [c, t] : kTexts)
     if (c == code) text = t;
   return std::to_string(code) + " （" + text + "）";
+}
+
+// ---- real-time fetches ----
+
+bool TJVImport::Refused(const std::string& what) const {
+  if (activity_ == Activity::Idle) return false;
+  TagLog((activity_ == Activity::StoredImport ? "蓄積系データのインポート中のため" : "速報系データの取得中のため") +
+         what + "を行いません");
+  return true;
+}
+
+int TJVImport::OpenSokuho(const std::string& spec, const std::string& key) {
+  if (Refused("速報系ダウンロード（" + spec + "," + key + "）")) return rc::Invalid;
+  Busy busy(*this, Activity::Sokuho);
+  return OpenSokuhoLink(spec, key);
+}
+
+int TJVImport::OpenSokuhoLink(const std::string& spec, const std::string& key) {
+  TagLog("速報系ダウンロード実行（" + spec + "," + key + "）");
+  CancelFlag = 0;
+  try {
+    if (!link_) throw DataLinkUnavailable("no data link");
+    link_->init(InitText);
+    return link_->rtOpen(spec, key);
+  } catch (const std::exception&) {
+    TagLog(policy_.sokuhoFaultLine);
+    if (policy_.reinitAfterSokuhoFault && link_) {
+      try {
+        link_->init(InitText);
+      } catch (...) {
+      }
+    }
+    return rc::Exception;
+  }
+}
+
+int TJVImport::ExecJVReadSokuho() {
+  if (Refused("速報系データの読込")) return rc::Invalid;
+  Busy busy(*this, Activity::Sokuho);
+  try {
+    return link_ ? ReadSokuho() : rc::Invalid;
+  } catch (const std::exception& e) {
+    ErrorEntry(rc::Exception, "ExecJVReadSokuho", e.what(), "");
+    return rc::Invalid;
+  }
+}
+
+int TJVImport::ReadSokuho() {
+  Log("> 読込処理開始");
+  readMaximum_ = link_->totalReadSize();
+  int64_t sizeSum = 0, total = 0, fileCount = 0;
+  ShowReadBar(0);
+  view_.SetTotalReadCount("0");
+  std::string record, fileName, currentFile;
+  record.reserve(kReadBufferSize);
+  for (;;) {
+    view_.Pump();
+    if (CancelFlag == 9) {
+      Log("> 読込処理 キャンセル");
+      break;
+    }
+    int size = kReadBufferSize;
+    const int r = link_->read(record, size, fileName);
+    if (r > 0) {
+      currentFile = fileName;
+      const int rr = tables_.ReflectSokuhoRecord(record);
+      if (rr == rc::Ok || rr == rc::Older) {
+        ++fileCount;
+        ++total;
+        ++sokuhoRecords_;
+        view_.SetTotalReadCount(std::to_string(total));
+        continue;
+      }
+      if (rr == rc::Skip && policy_.skipUnwrittenSokuho) {
+        link_->skip();
+        continue;
+      }
+      CancelFlag = -1;
+      break;
+    }
+    if (r == linkrc::NoData) {
+      sizeSum += link_->currentFileSize();
+      ShowReadBar(sizeSum);
+      Log("> " + currentFile + " " + std::to_string(fileCount) + "件");
+      fileCount = 0;
+      continue;
+    }
+    if (r == linkrc::Ok) {
+      ShowReadBar(readMaximum_);
+      break;
+    }
+    if (ErrorLog) ErrorLog->AddLog(policy_.sokuhoReadError + policy_.errorText(r));
+    Log("> " + fileName + " エラー" + std::to_string(r));
+    CancelFlag = -1;
+    break;
+  }
+  if (CancelFlag == 0) {
+    Log("> 読込処理終了");
+    return rc::Ok;
+  }
+  if (CancelFlag == 9) {
+    Log("> 読込処理キャンセル");
+    return rc::Cancelled;
+  }
+  Log("> 読込処理中にエラー");
+  return rc::Invalid;
+}
+
+int TJVImport::DayFetch(const char* spec, const Date& raceDay) {
+  const DayFetchTexts& texts = dayFetchTexts(spec);
+  bool opened = false;
+  bool tablesOpen = false;
+  try {
+    const int open = OpenSokuhoLink(spec, fmt::ymd(raceDay));
+    opened = true;
+    int result = rc::Ok;
+    if (open == linkrc::NoData) {
+      result = rc::Ok;
+    } else if (open != linkrc::Ok) {
+      result = rc::Invalid;
+    } else if (tables_.OpenSokuhoTables() != rc::Ok) {
+      result = rc::Invalid;
+    } else {
+      tablesOpen = true;
+      const int read = ReadSokuho();
+      tablesOpen = false;
+      if (read != rc::Ok) {
+        tables_.CloseSokuhoTables(0);
+        result = rc::Invalid;
+      } else {
+        result = tables_.CloseSokuhoTables(1) == rc::Ok ? rc::Ok : rc::Invalid;
+      }
+    }
+    CloseJVLink();
+    return result;
+  } catch (const std::exception& e) {
+    if (tablesOpen) tables_.CloseSokuhoTables(0);
+    if (opened) {
+      try {
+        CloseJVLink();
+      } catch (...) {
+      }
+    }
+    ErrorEntry(rc::Exception, texts.operation, e.what(), "開催日 = " + fmt::shortDate(raceDay));
+    return rc::Invalid;
+  }
+}
+
+int TJVImport::GuardedDayFetch(const char* spec, const Date& raceDay) {
+  if (Refused(dayFetchTexts(spec).operation)) return rc::Invalid;
+  Busy busy(*this, Activity::Sokuho);
+  return DayFetch(spec, raceDay);
+}
+
+int TJVImport::GetSokuhoRaceSeiseki(const Date& raceDay) { return GuardedDayFetch("0B12", raceDay); }
+int TJVImport::GetSokuhoRace(const Date& raceDay) { return GuardedDayFetch("0B15", raceDay); }
+int TJVImport::GetSokuhoKaisaiIkkatsu(const Date& raceDay) { return GuardedDayFetch("0B14", raceDay); }
+
+int TJVImport::RequestSokuhoInfo(const Date& raceDay) {
+  if (Refused("速報開催情報取得")) return rc::Invalid;
+  Busy busy(*this, Activity::Sokuho);
+  try {
+    TagLog("速報開催情報取得メソッド");
+    sokuhoRecords_ = 0;
+    if (tables_.BeginSokuhoDay(raceDay) != rc::Ok) return rc::Invalid;
+    for (int i = 0; i < policy_.chainLength; ++i) {
+      const char* spec = policy_.chain[i];
+      const int r = DayFetch(spec, raceDay);
+      if (r == rc::Ok) continue;
+      const std::string failure = dayFetchTexts(spec).failure;
+      TagLog(failure);
+      if (screenLog()) screenLog()(failure + "：" + std::to_string(r));
+      return rc::Invalid;
+    }
+    const int flush = tables_.FlushSokuhoDay(raceDay);
+    // A day whose records held no day-file lines leaves the day files as they are: still current.
+    if (flush == rc::Ok || (flush == rc::NotFound && sokuhoRecords_ > 0)) return rc::Ok;
+    return rc::Invalid;
+  } catch (const std::exception& e) {
+    ErrorEntry(rc::Exception, policy_.requestProcess, e.what(), "開催日 = " + fmt::shortDate(raceDay));
+    return rc::Invalid;
+  }
+}
+
+int TJVImport::GetSokuhoOdds(const std::string& joCode, int raceNo, const Date& raceDay) {
+  if (Refused("速報オッズ取得")) return rc::Invalid;
+  Busy busy(*this, Activity::Sokuho);
+  std::string key = fmt::ymd(raceDay) + joCode;
+  try {
+    TagLog("速報オッズ取得メソッド");
+    if (joCode.size() != 2 || !digitsOnly(joCode) || raceNo < 1 || raceNo > 99)
+      throw std::invalid_argument("競馬場コードまたはレース番号が不正です");
+    key += (raceNo < 10 ? "0" : "") + std::to_string(raceNo);
+    const int open = OpenSokuhoLink("0B30", key);
+    int result = open;
+    if (open == linkrc::Ok) {
+      tables_.ResetOddsFile();
+      try {
+        result = ReadSokuho();
+      } catch (...) {
+        tables_.SaveOddsFile();
+        CloseJVLink();
+        throw;
+      }
+      // What was read before a failure is kept.
+      if (tables_.SaveOddsFile() != rc::Ok && result == rc::Ok) result = rc::Invalid;
+    }
+    CloseJVLink();
+    return result;
+  } catch (const std::exception& e) {
+    ErrorEntry(rc::Exception, policy_.oddsProcess, e.what(), "Key = " + key);
+    return rc::Invalid;
+  }
 }

@@ -299,7 +299,7 @@ TJVImportInput TfrmJVLink::Input() const {
 }
 
 void TfrmJVLink::btnExecDownloadClick() {
-  if (running_) return;
+  if (running_ || import_->Fetching()) return;
   OpLine("「ダウンロード実行」ボタン");
   const TJVImportInput in = Input();
   const TJVParamCheck check = import_->SetParam(in);
@@ -379,3 +379,5 @@ void TfrmJVLink::SetTotalReadCount(const std::string& text) { txtTotalReadCount-
 void TfrmJVLink::SetReadingCount(const std::string& text) { txtReadingCount->setText(qstr(text)); }
 
 void TfrmJVLink::Pump() { QCoreApplication::processEvents(); }
+
+void TfrmJVLink::SetFetching(bool on) { btnExecDownload->setEnabled(!on && link_ != nullptr); }

@@ -55,6 +55,17 @@ class TfrmJVLink : public QWidget, public TJVImportView {
   // Stops a running import; `window` is closed once the run has ended.
   void StopAndClose(QWidget* window);
 
+  // The real-time fetches of the JRA link (see TJVImport); they also run while the window is hidden.
+  int OpenSokuho(const std::string& spec, const std::string& key) { return import_->OpenSokuho(spec, key); }
+  int ExecJVReadSokuho() { return import_->ExecJVReadSokuho(); }
+  int GetSokuhoRaceSeiseki(const twrt::Date& day) { return import_->GetSokuhoRaceSeiseki(day); }
+  int GetSokuhoRace(const twrt::Date& day) { return import_->GetSokuhoRace(day); }
+  int GetSokuhoKaisaiIkkatsu(const twrt::Date& day) { return import_->GetSokuhoKaisaiIkkatsu(day); }
+  int RequestSokuhoInfo(const twrt::Date& day) { return import_->RequestSokuhoInfo(day); }
+  int GetSokuhoOdds(const std::string& jo, int raceNo, const twrt::Date& day) {
+    return import_->GetSokuhoOdds(jo, raceNo, day);
+  }
+
   twrt::DataLink* JVLinkModule() const { return link_.get(); }
   TJVImport& Import() { return *import_; }
   bool Running() const { return running_; }
@@ -67,6 +78,7 @@ class TfrmJVLink : public QWidget, public TJVImportView {
   void SetTotalReadCount(const std::string& text) override;
   void SetReadingCount(const std::string& text) override;
   void Pump() override;
+  void SetFetching(bool on) override;
 
  protected:
   // The first show centres the window on the main window; later shows keep where the user left it.
