@@ -3,7 +3,7 @@
 # does nothing when they are present.
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-translations-l10n libsqlitecpp-dev libsqlite3-dev libsodium-dev libcurl4-openssl-dev
+      qt6-base-dev qt6-translations-l10n libsqlitecpp-dev libsqlite3-dev libsodium-dev libcurl4-openssl-dev libssl-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth "$@")
 missing=()
 for p in "${PKGS[@]}"; do

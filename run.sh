@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, lays out the program folder, gives the JRA link demo data when it has
-# no folder yet, and starts Turfwright on its shipped data.
+# Installs what is missing, builds, lays out the program folder, gives the JRA and local links demo data and
+# the betting library a demo service folder when they have no folder yet, and starts Turfwright on its shipped
+# data.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./deps.sh fonts-noto-cjk
 BUILD=${TWRT_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target Turfwright TurfwrightService twrt_dbfiles jvgen
-# A new user's JRA link gets a demo link folder: the eight weeks before today, generated once.
+# A new user's links get demo link folders (JRA: the eight weeks before today; local: the four weeks), generated once.
 "$BUILD/tools/jvgen/jvgen" --demo
+# A new user's JRA betting library gets a demo service folder with one account (codes in the README).
+"$BUILD/tools/jvgen/jvgen" --ipat-demo
 PROGRAM="$BUILD/Turfwright/Turfwright"
 # A program folder named by TURFWRIGHT_HOME that is empty (or missing) gets the shipped database files.
 if [ -n "${TURFWRIGHT_HOME:-}" ]; then

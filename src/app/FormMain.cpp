@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "autovote/FormShushiKanri.h"
 #include "datalink/FormJVLink.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
@@ -151,6 +152,8 @@ TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), spla
   BuildActions();
   BuildMenus();
   SetChildFactory("frmBakenSimulation", [](TfrmMain&) { return NewBakenSimulationWindow(); });
+  // The voting history distributes new vote logs through a hook that is not connected yet.
+  SetChildFactory("frmShushiKanri", [](TfrmMain&) { return new TfrmShushiKanri(); });
   frmMain = this;
   FormCreate();
 }

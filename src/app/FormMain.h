@@ -60,6 +60,7 @@ class TfrmMain : public QMainWindow {
   void actCompactDBExecute();
   void actJVDeleteCacheExecute();
   void actDeleteRecordExecute();
+  void actFormYosoOddsExecute();
   // Empties the data and cache folders of a link's save folder after the user agreed.
   void DeleteLinkCache(const std::string& linkName, const std::string& saveFolder);
 

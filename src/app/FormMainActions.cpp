@@ -13,6 +13,7 @@
 
 #include "autovote/FormIpatNinshoCode.h"
 #include "datalink/FormJVLink.h"
+#include "datalink/FormYosoOdds.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
@@ -100,7 +101,8 @@ void TfrmMain::BuildActions() {
   AddAction("actNVDeleteCache", "UmaConnキャッシュ削除(&Z)");
   AddAction("actCompactDB", "データベース最適化(&C)", &TfrmMain::actCompactDBExecute, "「DB最適化」起動");
   AddAction("actDeleteRecord", "レコード削除(&D)", &TfrmMain::actDeleteRecordExecute, "「レコード削除」起動");
-  AddAction("actFormYosoOdds", "専門紙確率データのインポート（無料） (&D)");
+  AddAction("actFormYosoOdds", "専門紙確率データのインポート（無料） (&D)", &TfrmMain::actFormYosoOddsExecute,
+            "「中央競馬予想オッズインポート」起動");
   AddAction("actSokuPatNyukin", "即PAT入金(&N)");
 
   // Web pages: a fixed address opened in the browser.
@@ -430,6 +432,13 @@ void TfrmMain::actCompactDBExecute() {
 void TfrmMain::actDeleteRecordExecute() {
   if (!dmdHL) return;
   auto* form = new TfrmDelete(*dmdHL, this);
+  form->exec();
+  delete form;
+}
+
+void TfrmMain::actFormYosoOddsExecute() {
+  if (!Config || !dmdHL) return;
+  auto* form = new TfrmYosoOdds(this);
   form->exec();
   delete form;
 }

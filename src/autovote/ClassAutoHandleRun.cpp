@@ -132,7 +132,13 @@ std::string nagashi(int legs, const std::string& separator, std::string_view axi
 
 }  // namespace
 
-TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }) {}
+TAutoHandleRun::TAutoHandleRun() : AutoLog([this] { return AutoLogFileName(); }), Tohyo(*this) {
+  OnOutputDaiyoPairs = [this] { Kaime.OutputDaiyoPairs(TestModeList); };
+  Tohyo.DaiyoPairsText = [this] { return Kaime.DaiyoPairsText(); };
+  OnSendMail = [this](int kind, const std::string& subject, const std::string& body) {
+    Mail.SendMail(static_cast<TMailKind>(kind), subject, body);
+  };
+}
 
 // ---------------------------------------------------------------------------------------------
 // Files
@@ -431,14 +437,14 @@ void TAutoHandleRun::InitTohyoKekka(std::size_t n) { TohyoKekka.assign(n, _Tohyo
 // ---------------------------------------------------------------------------------------------
 // Vote logs
 
-void TAutoHandleRun::writeTohyoLog(bool nar, std::size_t call, int account, const TohyoMatomeBuckets& buckets,
-                                   int32_t sequence, bool longMarker) {
+void TAutoHandleRun::writeTohyoLog(bool nar, std::size_t call, int account,
+                                   const std::vector<std::string>* bucketLines, int32_t sequence, bool longMarker) {
   try {
     if (account < 1 || account > 5) throw std::out_of_range("投票口座番号が不正です : " + std::to_string(account));
     TohyoLogCall c;
     c.kind = nar ? TohyoLogKind::Rakuten : TohyoLogKind::Ipat;
     c.kekka = TohyoKekka.at(call).Kekka;
-    c.lines = buckets.at(static_cast<std::size_t>(account)).CallLines(call);
+    c.lines = TohyoCallLines(*bucketLines, call);
     c.marker = TohyoLogMarker(nar ? kRakutenLogMarker : kIpatLogMarker, longMarker, StartTime, sequence);
     c.runDate = RunDate;
     c.account = account;
@@ -456,10 +462,22 @@ void TAutoHandleRun::writeTohyoLog(bool nar, std::size_t call, int account, cons
 
 void TAutoHandleRun::WriteIpatTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets,
                                        int32_t sequence, bool longMarker) {
-  writeTohyoLog(false, call, account, buckets, sequence, longMarker);
+  const auto* lines = (account >= 1 && account <= 5) ? &buckets[static_cast<std::size_t>(account)].Lines : nullptr;
+  writeTohyoLog(false, call, account, lines, sequence, longMarker);
+}
+
+void TAutoHandleRun::WriteIpatTohyoLog(std::size_t call, int account, const std::vector<std::string>& bucketLines,
+                                       int32_t sequence, bool longMarker) {
+  writeTohyoLog(false, call, account, &bucketLines, sequence, longMarker);
+}
+
+void TAutoHandleRun::WriteRakutenTohyoLog(std::size_t call, int account, const std::vector<std::string>& bucketLines,
+                                          int32_t sequence, bool longMarker) {
+  writeTohyoLog(true, call, account, &bucketLines, sequence, longMarker);
 }
 
 void TAutoHandleRun::WriteRakutenTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets,
                                           int32_t sequence, bool longMarker) {
-  writeTohyoLog(true, call, account, buckets, sequence, longMarker);
+  const auto* lines = (account >= 1 && account <= 5) ? &buckets[static_cast<std::size_t>(account)].Lines : nullptr;
+  writeTohyoLog(true, call, account, lines, sequence, longMarker);
 }

@@ -5,7 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
+#include "autovote/ClassAutoMail.h"
+#include "autovote/ClassAutoTohyo.h"
 #include "autovote/UnitTohyoLine.h"
 #include "engine/ClassTohyoKaime.h"
 #include "frame/UnitGeneral.h"
@@ -26,6 +29,7 @@ struct _TohyoKekkaWork {
   int32_t Yobi = 0;         // a fourth value the JRA library fills and nothing reads
   int64_t Zandaka = 0;      // balance of the account after the call, yen
   std::u16string Kekka;     // one character per vote line of the call, in line order; u'0' = accepted
+  bool Called = false;      // the call was made
 };
 
 // The run of the automatic-mode window: the state a run keeps between its steps and the routines that report
@@ -43,6 +47,9 @@ class TAutoHandleRun {
   struct Settings {
     bool MailEnabled = false;   // send report mails
     uint8_t MailKetaKubun = 1;  // characters per mail line: 0 "20文字" (amounts end in 円), 1 "16文字"
+    uint8_t MailNaiyoKubun = 1;   // purchase mails: 0 "詳細" lists the tickets, 1 "簡易"
+    uint8_t TohyoRetryCount = 1;  // further attempts of a purchase call that bought nothing
+    uint8_t RetryWaitTime = 3;    // seconds between attempts
   };
 
   TAutoHandleRun();
@@ -59,9 +66,13 @@ class TAutoHandleRun {
   std::string DayFolder;  // the day folder of the run's files
 
   TAutoLog AutoLog;  // the screen log; its file is AutoLogFileName()
+  TAutoMail Mail{*this};  // the report mails of the run
 
   // The decided tickets of the race and condition being processed, and the merged vote lines of an account.
   TTohyoKaime TohyoKaime;
+  // The ticket construction of the race and condition being processed, into TohyoKaime, and the substitute
+  // pairs of the race (OnOutputDaiyoPairs writes them unless it is set otherwise).
+  TAutoKaime Kaime{AutoLog, TohyoKaime};
 
   // The tickets mailed in test mode, with their running line count and amount. OutputKaimeList adds to them;
   // OutputTohyoList refills the list; the per-race task clears all three.
@@ -71,9 +82,14 @@ class TAutoHandleRun {
 
   // Purchase results of the account being bought, entry i for call i.
   std::vector<_TohyoKekkaWork> TohyoKekka;
+  // Running bought total of the run (yen): the purchase summaries add to it; 0 at the start.
+  int64_t TohyoRuikei = 0;
 
-  // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log),
-  // and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
+  // The purchases, their summaries and the purchase mail.
+  TAutoTohyo Tohyo;
+
+  // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log; by
+  // default Kaime.OutputDaiyoPairs), and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
   std::function<void()> OnOutputDaiyoPairs;
   std::function<void(int kind, const std::string& subject, const std::string& body)> OnSendMail;
 
@@ -144,11 +160,16 @@ class TAutoHandleRun {
                          bool longMarker);
   void WriteRakutenTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
                             bool longMarker);
+  // The same over the lines of the account's bucket.
+  void WriteIpatTohyoLog(std::size_t call, int account, const std::vector<std::string>& bucketLines,
+                         int32_t sequence, bool longMarker);
+  void WriteRakutenTohyoLog(std::size_t call, int account, const std::vector<std::string>& bucketLines,
+                            int32_t sequence, bool longMarker);
 
  private:
   std::string amountPart(int64_t amount) const;
   void writeList(const std::string& path, const std::vector<std::string>& lines) const;
   void logLine(const std::string& text, bool timeStamp);
-  void writeTohyoLog(bool nar, std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
-                     bool longMarker);
+  void writeTohyoLog(bool nar, std::size_t call, int account, const std::vector<std::string>* bucketLines,
+                     int32_t sequence, bool longMarker);
 };

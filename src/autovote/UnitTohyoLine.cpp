@@ -86,21 +86,27 @@ int _TohyoMatomeWork::Add(std::string line) {
   return rc::Ok;
 }
 
-std::size_t _TohyoMatomeWork::inUse() const {
+namespace {
+std::size_t firstEmpty(const std::vector<std::string>& lines) {
   return static_cast<std::size_t>(
-      std::find_if(Lines.begin(), Lines.end(), [](const std::string& l) { return l.empty(); }) - Lines.begin());
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); }) - lines.begin());
 }
+}  // namespace
+
+std::size_t _TohyoMatomeWork::inUse() const { return firstEmpty(Lines); }
 
 std::vector<std::string> _TohyoMatomeWork::LinesInUse() const {
   return std::vector<std::string>(Lines.begin(), Lines.begin() + static_cast<std::ptrdiff_t>(inUse()));
 }
 
-std::vector<std::string> _TohyoMatomeWork::CallLines(std::size_t call) const {
-  const std::size_t end = inUse();
+std::vector<std::string> TohyoCallLines(const std::vector<std::string>& lines, std::size_t call) {
+  const std::size_t end = firstEmpty(lines);
   if (call >= end / kTohyoLinesPerCall + 1) return {};
   const std::size_t first = call * kTohyoLinesPerCall;
   const std::size_t last = std::min(end, first + kTohyoLinesPerCall);
   if (first >= last) return {};
-  return std::vector<std::string>(Lines.begin() + static_cast<std::ptrdiff_t>(first),
-                                  Lines.begin() + static_cast<std::ptrdiff_t>(last));
+  return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                                  lines.begin() + static_cast<std::ptrdiff_t>(last));
 }
+
+std::vector<std::string> _TohyoMatomeWork::CallLines(std::size_t call) const { return TohyoCallLines(Lines, call); }

@@ -72,6 +72,10 @@ inline constexpr std::size_t kTohyoLinesPerCall = 50;     // lines one purchase 
 
 // The vote lines of one betting account and race. The lines in use are always the first ones; the first empty
 // entry ends them.
+// The lines of purchase call `call` in a bucket's lines: those in use (up to the first empty entry) among
+// entries call × 50 to call × 50 + 49.
+std::vector<std::string> TohyoCallLines(const std::vector<std::string>& lines, std::size_t call);
+
 struct _TohyoMatomeWork {
   std::vector<std::string> Lines;
   int32_t Count = 0;  // single-ticket lines appended; merging replaces the lines and leaves it

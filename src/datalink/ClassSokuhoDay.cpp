@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 using namespace twrt;
 
 namespace {
-bool ignoreUnconfirmedHorse(std::string_view dataKubun, int) { return dataKubun == "1"; }
-
 char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void writeWhole(const fs::path& path, const std::string& bytes) {
@@ -32,8 +30,6 @@ void removeTree(const fs::path& path) {
   fs::remove_all(path, ec);  // a link is removed itself, its target stays
 }
 }  // namespace
-
-const TSokuhoPolicy kSokuhoPolicyJV{"ClassTablesJV", datapath::Org::JRA, ignoreUnconfirmedHorse};
 
 TSokuhoDay::TSokuhoDay(std::string appPath, const TSokuhoPolicy& policy)
     : Pause([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),

@@ -13,12 +13,9 @@ struct TSokuhoPolicy {
   const char* unit;         // first part of the process names: "ClassTablesJV"
   twrt::datapath::Org org;  // tree of the odds files
   // True when a real-time horse record (SE) is ignored with result 0: the JRA writer ignores the
-  // data kind "1" (a horse not yet confirmed for the race).
+  // data kind "1" (a horse not yet confirmed for the race), the local writer the horse number 0.
   bool (*ignoreHorse)(std::string_view dataKubun, int umaban);
 };
-
-// The policy of the JRA writer.
-extern const TSokuhoPolicy kSokuhoPolicyJV;
 
 // The day files of a race day: the WH, WE, AV and JC lines of the day's real-time records
 // (each record without its CR LF), written to Sokuho/<yyyymmdd>/ by Flush.

@@ -160,8 +160,10 @@ Fields header(bool withKaiji) {
   return f;
 }
 
-const Fields& raFields() {
-  static const Fields fields = [] {
+// The going codes as delivered (local) or as the digits of their number (JRA).
+const Fields& raFields(bool goingAsDelivered = false) {
+  auto make = [](bool delivered) {
+    const As going = delivered ? As::Text : As::Digits0;
     Fields f = header(false);
     f.insert(f.end(), {{cols::GradeCode, 615, 1, As::Text},
                        {cols::ShubetsuCode, 617, 2, As::Int0},
@@ -175,11 +177,12 @@ const Fields& raFields() {
                        {cols::TorokuTosu, 882, 2, As::Int0},
                        {cols::ShussoTosu, 884, 2, As::Int0},
                        {cols::TenkoCode, 888, 1, As::Int0},
-                       {cols::ShibaBabaCode, 889, 1, As::Digits0},
-                       {cols::DirtBabaCode, 890, 1, As::Digits0}});
+                       {cols::ShibaBabaCode, 889, 1, going},
+                       {cols::DirtBabaCode, 890, 1, going}});
     return f;
-  }();
-  return fields;
+  };
+  static const Fields digits = make(false), delivered = make(true);
+  return goingAsDelivered ? delivered : digits;
 }
 
 const Fields& seFields() {
@@ -228,9 +231,9 @@ const Fields& hrFields() {
   return fields;
 }
 
-const Fields& fieldsOf(int kind) {
+const Fields& fieldsOf(int kind, const TTablesPolicy& policy) {
   switch (kind) {
-    case 0: return raFields();
+    case 0: return raFields(policy.goingAsDelivered);
     case 1: return seFields();
     default: return hrFields();
   }
@@ -243,10 +246,36 @@ const std::vector<std::string> kHorseKey{cols::KaisaiNengappi, cols::KeibajoCode
 
 const Date kNoMakeDate{1980, 1, 1};
 
+bool ignoreUnconfirmedHorse(std::string_view dataKubun, int) { return dataKubun == "1"; }
+bool ignoreHorseNumber0(std::string_view, int umaban) { return umaban == 0; }
+bool noArrivalOrder(std::string_view) { return false; }
+bool sanrentanAndWakutanInArrivalOrder(std::string_view kind) { return kind == "O6" || kind == "OA"; }
+
 }  // namespace
 
-TJVTables::TJVTables(TdmdHL& dm, std::string dbPath)
-    : dm_(dm),
+// Every difference of the local writer from the JRA writer, field by field.
+const TTablesPolicy kTablesPolicyJV{
+    {"ClassTablesJV", datapath::Org::JRA, ignoreUnconfirmedHorse},
+    /*localKinds=*/false,
+    TTablesPolicy::KindA::RecordReplacesOnlyA,
+    /*skipUnregisteredHorse=*/true,
+    /*goingAsDelivered=*/false,
+    noArrivalOrder,
+};
+const TTablesPolicy kTablesPolicyNV{
+    {"ClassTablesNV", datapath::Org::NAR, ignoreHorseNumber0},
+    /*localKinds=*/true,
+    TTablesPolicy::KindA::RowDecidesAtOnce,
+    /*skipUnregisteredHorse=*/false,
+    /*goingAsDelivered=*/true,
+    sanrentanAndWakutanInArrivalOrder,
+};
+
+TJVTables::TJVTables(TdmdHL& dm, std::string dbPath) : TJVTables(dm, std::move(dbPath), kTablesPolicyJV) {}
+
+TJVTables::TJVTables(TdmdHL& dm, std::string dbPath, const TTablesPolicy& policy)
+    : policy_(policy),
+      dm_(dm),
       dbPath_(std::move(dbPath)),
       ra_(dm.conRace, tables::RaceShosai, columnsOf(raFields()), kRaceKey),
       se_(dm.conRacese, tables::UmagotoRace, columnsOf(seFields()), kHorseKey),
@@ -278,7 +307,7 @@ bool TJVTables::AppendedNew(Kind kind, int& result) {
   if (DataKubun == "0" || DataKubun == "9") return false;
   const int k = static_cast<int>(kind);
   try {
-    cut(fieldsOf(k), Line, values_);
+    cut(fieldsOf(k, policy_), Line, values_);
   } catch (const jv::RecordError&) {
     return false;
   }
@@ -330,10 +359,18 @@ int TJVTables::Failed(const char* operation, const std::string& message, const s
   return Failed(operation, message, detail, Line);
 }
 
+std::string TJVTables::Process(const char* operation) const {
+  return std::string(policy_.sokuho.unit) + " - " + operation;
+}
+
+bool TJVTables::IsOddsKind(std::string_view type) const {
+  return isOddsType(type) || (policy_.localKinds && type == "OA");
+}
+
 int TJVTables::Failed(const char* operation, const std::string& message, const std::string& detail,
                       std::string_view record) {
   if (ErrorLog) {
-    ErrorLog->AddErrorLog(rc::Invalid, std::string("ClassTablesJV - ") + operation, message, detail);
+    ErrorLog->AddErrorLog(rc::Invalid, Process(operation), message, detail);
     ErrorLog->AddLog(jv::logText(record));
   }
   return rc::Invalid;
@@ -344,31 +381,38 @@ int TJVTables::FailedOn(const char* operation, const std::exception& e) {
 }
 
 int TJVTables::OpenTables(const std::string& recordType) {
-  if (isOddsType(recordType)) {
+  if (IsOddsKind(recordType)) {
     ResetOddsFile();
     return rc::Ok;
   }
-  int k;
-  if (!tableKind(recordType, k)) return rc::Skip;
   try {
+    if (policy_.localKinds && recordType == "WF") {
+      // TU.DAT becomes the loaded file: its lines are held until CloseTables writes them back.
+      ResetOddsFile();
+      const std::string path = TUFile();
+      OddsFilePath = path;
+      SwitchOddsFile(path);
+      return rc::Ok;
+    }
+    int k;
+    if (!tableKind(recordType, k)) return rc::Skip;
     ConnectionOf(static_cast<Kind>(k)).beginTrans();
     open_[k] = true;
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog)
-      ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - OpenTables", e.what(), "レコード種別 = " + recordType);
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("OpenTables"), e.what(), "レコード種別 = " + recordType);
     return rc::Invalid;
   }
 }
 
 int TJVTables::CloseTables(const std::string& recordType, uint8_t commit) {
-  if (isOddsType(recordType)) {
+  if (IsOddsKind(recordType) || (policy_.localKinds && recordType == "WF")) {
     try {
       WriteOddsFile();
       return rc::Ok;
     } catch (const std::exception& e) {
       if (ErrorLog)
-        ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - CloseTables", e.what(), "レコード種別 = " + recordType);
+        ErrorLog->AddErrorLog(rc::Invalid, Process("CloseTables"), e.what(), "レコード種別 = " + recordType);
       return rc::Invalid;
     }
   }
@@ -380,8 +424,7 @@ int TJVTables::CloseTables(const std::string& recordType, uint8_t commit) {
     endTransaction(con, commit);
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog)
-      ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - CloseTables", e.what(), "レコード種別 = " + recordType);
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("CloseTables"), e.what(), "レコード種別 = " + recordType);
     return rc::Invalid;
   }
 }
@@ -405,6 +448,8 @@ int TJVTables::ReflectRecord(std::string_view line) {
     if (RecordType == "SE") return ReflectSE();
     if (RecordType == "HR") return ReflectHR();
     if (isOddsType(RecordType)) return ReflectOddsKind();
+    if (policy_.localKinds && RecordType == "OA") return ReflectOAText();
+    if (policy_.localKinds && RecordType == "WF") return ReflectWFText();
     // WH, WE, AV, JC, TC and CC belong to the real-time writers, which store them only from the
     // real-time fetches; in a stored-data read they are skipped like any other kind.
     return rc::Skip;
@@ -425,14 +470,17 @@ int TJVTables::ReflectOddsKind() {
 }
 
 int TJVTables::ApplyRowRules(jv::TableRows& rows, int (TJVTables::*update)()) {
+  using KindA = TTablesPolicy::KindA;
   if (rows.found()) {
-    if (db::dateLater(rows.rowDate(), MakeDate)) return rc::Older;
+    // Local: a row of kind "A" is replaced or deleted whatever its creation date.
+    const bool atOnce = policy_.kindA == KindA::RowDecidesAtOnce && rows.rowKind() == "A";
+    if (!atOnce && db::dateLater(rows.rowDate(), MakeDate)) return rc::Older;
     if (DataKubun == "0") {
       rows.remove();
       return rc::Ok;
     }
-    // A record of kind "A" replaces only a row of that kind.
-    if (DataKubun == "A" && rows.rowKind() != "A") return rc::Older;
+    // JRA: a record of kind "A" replaces only a row of that kind.
+    if (policy_.kindA == KindA::RecordReplacesOnlyA && DataKubun == "A" && rows.rowKind() != "A") return rc::Older;
     return (this->*update)();
   }
   if (DataKubun == "9" || DataKubun == "0") return rc::Ok;
@@ -443,7 +491,7 @@ int TJVTables::Update(Kind kind) { return Update(kind, RowsOf(kind)); }
 
 int TJVTables::Update(Kind kind, jv::TableRows& rows) {
   try {
-    cut(fieldsOf(static_cast<int>(kind)), Line, values_);
+    cut(fieldsOf(static_cast<int>(kind), policy_), Line, values_);
     rows.write(values_);
     return rc::Ok;
   } catch (const std::exception& e) {
@@ -481,7 +529,7 @@ int TJVTables::ReflectSE() {
     const int32_t raceNo = jv::strictNumber(jv::field(Line, 26, 2), "レース番号");
     const int32_t umaban = jv::strictNumber(jv::field(Line, 29, 2), "馬番");
     const int32_t kettoNo = jv::strictNumber(jv::field(Line, 31, 10), "血統登録番号");
-    if (kettoNo == 0 || DataKubun == "1") return rc::Ok;
+    if (policy_.skipUnregisteredHorse && (kettoNo == 0 || DataKubun == "1")) return rc::Ok;
     if (int r; AppendedNew(Kind::SE, r)) return r;
     key_ = {db::dateValue(jv::date(jv::field(Line, 12, 8))), jv::text(jv::field(Line, 20, 2)), int64_t{raceNo},
             int64_t{umaban}};
@@ -537,6 +585,11 @@ std::string oddsKey(std::string_view line) {
   return key;
 }
 
+// The same racecourse (20-21) and race number (26-27).
+bool sameRace(std::string_view a, std::string_view b) {
+  return jv::field(a, 20, 2) == jv::field(b, 20, 2) && jv::field(a, 26, 2) == jv::field(b, 26, 2);
+}
+
 // A creation date as the stored-data writer compares it: no valid date counts as 1980-01-01.
 Date creationDate(std::string_view eight) { return jv::date(eight).value_or(kNoMakeDate); }
 
@@ -558,6 +611,19 @@ std::vector<std::string> readLines(const std::string& path) {
   return lines;
 }
 
+// The lines, each with CR LF, as the whole of the file (written aside and renamed over it).
+void writeLines(const std::string& path, const std::vector<std::string>& lines) {
+  size_t size = 0;
+  for (const auto& l : lines) size += l.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
+  for (const auto& l : lines) {
+    bytes += l;
+    bytes += "\r\n";
+  }
+  writeFileAtomically(path, bytes, 0644);
+}
+
 }  // namespace
 
 void TJVTables::ResetOddsFile() {
@@ -568,15 +634,7 @@ void TJVTables::ResetOddsFile() {
 
 void TJVTables::WriteOddsFile() {
   if (OddsLines.empty() || LoadedOddsFilePath.empty()) return;
-  size_t size = 0;
-  for (const auto& l : OddsLines) size += l.size() + 2;
-  std::string bytes;
-  bytes.reserve(size);
-  for (const auto& l : OddsLines) {
-    bytes += l;
-    bytes += "\r\n";
-  }
-  writeFileAtomically(LoadedOddsFilePath, bytes, 0644);
+  writeLines(LoadedOddsFilePath, OddsLines);
 }
 
 int TJVTables::SaveOddsFile() {
@@ -584,7 +642,7 @@ int TJVTables::SaveOddsFile() {
     WriteOddsFile();
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, "ClassTablesJV - SaveOddsFile", e.what(), LoadedOddsFilePath);
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("SaveOddsFile"), e.what(), LoadedOddsFilePath);
     return rc::Invalid;
   }
 }
@@ -605,10 +663,12 @@ int TJVTables::ReflectOddsText(const char* operation, const char* kind, std::siz
     const std::string key = oddsKey(line);
     const std::string_view announced = jv::field(line, 28, 8);
     OddsFilePath =
-        datapath::oddsFile(dbPath_, datapath::Org::JRA, kind, jv::field(line, 12, 4), jv::field(line, 16, 4));
+        datapath::oddsFile(dbPath_, policy_.sokuho.org, kind, jv::field(line, 12, 4), jv::field(line, 16, 4));
     SwitchOddsFile(OddsFilePath);
+    // In arrival order only the line of the same racecourse and race counts; the others are passed over.
+    const bool arrival = policy_.arrivalOrder(kind);
     for (size_t i = 0; i < OddsLines.size(); ++i) {
-      const int c = oddsKey(OddsLines[i]).compare(key);
+      const int c = arrival ? (sameRace(OddsLines[i], line) ? 0 : -1) : oddsKey(OddsLines[i]).compare(key);
       if (c < 0) continue;
       if (c > 0) {
         OddsLines.emplace(OddsLines.begin() + static_cast<long>(i), line);
@@ -634,6 +694,43 @@ int TJVTables::ReflectO3Text() { return ReflectOddsText("ReflectO3Text", "O3", j
 int TJVTables::ReflectO4Text() { return ReflectOddsText("ReflectO4Text", "O4", jv::kLengthO4); }
 int TJVTables::ReflectO5Text() { return ReflectOddsText("ReflectO5Text", "O5", jv::kLengthO5); }
 int TJVTables::ReflectO6Text() { return ReflectOddsText("ReflectO6Text", "O6", jv::kLengthO6); }
+int TJVTables::ReflectOAText() { return ReflectOddsText("ReflectOAText", "OA", jv::kLengthOA); }
+
+std::string TJVTables::TUFile() const { return datapath::narTUFile(dbPath_); }
+
+void TJVTables::InsertWFLine(std::vector<std::string>& lines, std::string_view line) const {
+  const std::string_view key = jv::field(line, 12, 8);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int c = jv::field(lines[i], 12, 8).compare(key);
+    if (c < 0) continue;
+    if (c > 0)
+      lines.emplace(lines.begin() + static_cast<long>(i), line);
+    else if (!(creationDate(jv::field(lines[i], 4, 8)) > MakeDate))
+      lines[i].assign(line);
+    return;
+  }
+  lines.emplace_back(line);
+}
+
+int TJVTables::ReflectWFText() {
+  try {
+    jv::requireLength(Line, "WF", jv::kLengthWF);
+    const std::string_view line = jv::withoutLineEnd(Line);
+    const std::string path = TUFile();
+    if (LoadedOddsFilePath == path) {
+      InsertWFLine(OddsLines, line);
+      return rc::Ok;
+    }
+    // Not the loaded file (a real-time fetch): read, put in, write back; the lines held stay.
+    if (ForceFile(path) != 1) throw std::runtime_error("ファイルを作成できません : " + path);
+    std::vector<std::string> lines = readLines(path);
+    InsertWFLine(lines, line);
+    writeLines(path, lines);
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    return FailedOn("ReflectWFText", e);
+  }
+}
 
 std::string YosoOddsToO1Line(std::string_view line, const Date& today) {
   std::string entries(jv::field(line, 13, 144));
@@ -657,7 +754,7 @@ int TJVTables::ReflectYosoOddsRecord(std::string_view record, const std::string&
     const std::string_view rec = jv::withoutLineEnd(record);
     if (rec.size() < 12) throw jv::RecordError("レコード長が不正です（" + std::to_string(rec.size()) + " バイト）");
     const std::string path =
-        datapath::shisuFile(dbPath_, datapath::Org::JRA, kind, jv::field(rec, 1, 4), jv::field(rec, 5, 4));
+        datapath::shisuFile(dbPath_, policy_.sokuho.org, kind, jv::field(rec, 1, 4), jv::field(rec, 5, 4));
     std::string line = YosoOddsToO1Line(rec, today());
     const std::string key(jv::field(rec, 1, 12));
     OddsFilePath = path;
@@ -806,6 +903,7 @@ int TJVTables::ReflectSokuhoRecord(std::string_view line) {
     if (RecordType == "SE") return ReflectSokuhoSE();
     if (RecordType == "HR") return ReflectSokuhoHR();
     if (isOddsType(RecordType)) return ReflectOddsKind();
+    if (policy_.localKinds && RecordType == "WF") return ReflectWFText();
     if (RecordType == "WH" || RecordType == "WE" || RecordType == "AV" || RecordType == "JC") return AddSokuhoLine();
     if (RecordType == "TC") return ReflectSokuhoTC();
     if (RecordType == "CC") return ReflectSokuhoCC();

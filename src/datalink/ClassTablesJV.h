@@ -51,6 +51,33 @@ class TableRows {
 
 }  // namespace twrt::jv
 
+// What sets the table writers of the two data links apart: each rule in which the local writer
+// (TNVTables) stores differently from the JRA writer is one field here, and the two policies stand
+// side by side in ClassTablesJV.cpp. Everything else is the same code.
+struct TTablesPolicy {
+  // The unit of the process names, the tree of the odds files, the real-time horse rule.
+  TSokuhoPolicy sokuho;
+  // The local record kinds are stored: OA (枠単 odds, a day file of its own) and WF (the lines of
+  // TU.DAT). Without them both are kinds without a writer.
+  bool localKinds;
+  // RA and SE against a stored row. JRA: a record of data kind "A" replaces only a row of kind "A"
+  // (after the creation-date test). Local: no rule for the record's kind "A"; a row of kind "A"
+  // skips the creation-date test and the record's kind decides at once ("0" deletes, any other
+  // updates).
+  enum class KindA { RecordReplacesOnlyA, RowDecidesAtOnce } kindA;
+  // SE: a horse with 血統登録番号 0 and a record of data kind "1" are skipped with result 0 (JRA).
+  bool skipUnregisteredHorse;
+  // RA: the going codes 芝馬場状態コード (889) and ダート馬場状態コード (890) stored as the delivered
+  // character (local: a blank stays blank), or as the digits of their number (JRA).
+  bool goingAsDelivered;
+  // Odds kinds whose day files keep their races in arrival order, a race found by racecourse and
+  // race number (the local O6 and OA); the other files stand in key order.
+  bool (*arrivalOrder)(std::string_view oddsKind);
+};
+
+extern const TTablesPolicy kTablesPolicyJV;
+extern const TTablesPolicy kTablesPolicyNV;
+
 // The JRA table writer: turns JV-Data record lines into rows of the race tables (RA, SE, HR) and
 // into lines of the daily odds files (O1 to O6). Records stay raw CP932 bytes; every field is cut
 // by its byte position, only text bound for the database is decoded, and odds lines are written
@@ -69,7 +96,7 @@ class TJVTables {
   // `dm`: the data module whose conRace and conRacese the stored data goes through; it must outlive
   // the writer. `dbPath`: the database folder (odds files live under it).
   TJVTables(TdmdHL& dm, std::string dbPath);
-  ~TJVTables();
+  virtual ~TJVTables();
   TJVTables(const TJVTables&) = delete;
   TJVTables& operator=(const TJVTables&) = delete;
 
@@ -125,13 +152,13 @@ class TJVTables {
   int CloseSokuhoTables(uint8_t commit);
   bool SokuhoTablesOpen() const { return sokuhoOpen_; }
   // Stores one real-time record: RA, SE, HR into the real-time rows, O1 to O6 into the odds files,
-  // WH, WE, AV, JC into the day's lines, TC and CC as corrections of the race row; -903 for any
-  // other kind. The creation date of a record without a valid one is the oldest of all (no
+  // WH, WE, AV, JC into the day's lines, TC and CC as corrections of the race row, with the local
+  // kinds WF into TU.DAT; -903 for any other kind (OA included). The creation date of a record without a valid one is the oldest of all (no
   // 1980-01-01 default).
   int ReflectSokuhoRecord(std::string_view line);
   // The real-time twins of ReflectRA, ReflectSE, ReflectHR. RA and SE: a row that is not newer is
   // deleted by kind "0" and updated by every other kind; a missing row is added unless the kind is
-  // "0" or "9"; SE records of kind "1" are ignored. HR: the stored-data rules.
+  // "0" or "9"; SE records are ignored by the policy's horse rule. HR: the stored-data rules.
   int ReflectSokuhoRA();
   int ReflectSokuhoSE();
   int ReflectSokuhoHR();
@@ -158,6 +185,22 @@ class TJVTables {
 
   // The database folder.
   const std::string& DBPath() const { return dbPath_; }
+  const TTablesPolicy& Policy() const { return policy_; }
+
+ protected:
+  // The writer of the data link `policy` belongs to (TNVTables).
+  TJVTables(TdmdHL& dm, std::string dbPath, const TTablesPolicy& policy);
+
+  // The local kinds (public on TNVTables). OA: the current record into its day file
+  // NAR/OA/<yyyy>/<mmdd>.DAT, in arrival order. WF: the current record into TU.DAT, one line per race
+  // date in ascending order; a line of the same date is replaced unless it was made later. While
+  // TU.DAT is the loaded file (OpenTables("WF")) the line goes into the lines held, written at
+  // CloseTables; otherwise (a real-time fetch) TU.DAT is read, the line put in and the file written at
+  // once, and the odds lines held stay as they are. rc::Ok or rc::Invalid.
+  int ReflectOAText();
+  int ReflectWFText();
+  // TU.DAT of the local data.
+  std::string TUFile() const;
 
  private:
   enum class Kind { RA, SE, HR };
@@ -196,13 +239,20 @@ class TJVTables {
   SokuhoRows& Sokuho();
   void RequireSokuhoOpen() const;
 
+  // True for the record types with odds day files here: "O1" to "O6", and "OA" with the local kinds.
+  bool IsOddsKind(std::string_view type) const;
+  // Puts one WF line into `lines` (one line per race date, ascending).
+  void InsertWFLine(std::vector<std::string>& lines, std::string_view line) const;
+  std::string Process(const char* operation) const;
+
+  const TTablesPolicy& policy_;
   TdmdHL& dm_;
   std::string dbPath_;
   twrt::jv::TableRows ra_, se_, hr_;
   bool open_[3] = {false, false, false};
   std::vector<twrt::db::Value> key_;
   std::vector<twrt::db::Value> values_;
-  const TSokuhoPolicy& sokuhoPolicy_ = kSokuhoPolicyJV;
+  const TSokuhoPolicy& sokuhoPolicy_ = policy_.sokuho;
   std::unique_ptr<SokuhoRows> sokuhoRows_;
   std::unique_ptr<TSokuhoDay> sokuhoDay_ = std::make_unique<TSokuhoDay>(twrt::paths::appPath(), sokuhoPolicy_);
   bool sokuhoOpen_ = false;

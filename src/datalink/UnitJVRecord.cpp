@@ -9,7 +9,7 @@
 namespace twrt::jv {
 
 std::size_t recordLength(std::string_view kind) {
-  static constexpr std::array<std::pair<std::string_view, std::size_t>, 15> kLengths{{
+  static constexpr std::array<std::pair<std::string_view, std::size_t>, 17> kLengths{{
       {"RA", kLengthRA},
       {"SE", kLengthSE},
       {"HR", kLengthHR},
@@ -25,6 +25,8 @@ std::size_t recordLength(std::string_view kind) {
       {"WH", kLengthWH},
       {"TC", kLengthTC},
       {"CC", kLengthCC},
+      {"OA", kLengthOA},
+      {"WF", kLengthWF},
   }};
   for (const auto& [k, n] : kLengths)
     if (k == kind) return n;

@@ -29,6 +29,9 @@ inline constexpr std::size_t kLengthJC = 161;
 inline constexpr std::size_t kLengthWH = 847;
 inline constexpr std::size_t kLengthTC = 45;
 inline constexpr std::size_t kLengthCC = 50;
+// The local kinds: 枠単 odds and the WF record kept in TU.DAT.
+inline constexpr std::size_t kLengthOA = 693;
+inline constexpr std::size_t kLengthWF = 7215;
 
 // Full length of a kind ("RA", "O6", ...); 0 for a kind the program does not know.
 std::size_t recordLength(std::string_view kind);

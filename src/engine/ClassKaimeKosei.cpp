@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassRace.h"
 #include "frame/ClassErrorLog.h"
 #include "platform/DateTime.h"
@@ -68,8 +69,19 @@ TKaimeKosei::TKaimeKosei(TRace& race, TKaimeJoken joken, TChushutsuJoken thresho
       Thresholds(thresholds),
       Policy(std::move(policy)),
       race_(race),
-      temp_(std::make_unique<TTempKaime>()),
-      tohyo_(std::make_unique<TTohyoKaime>()) {}
+      ownTemp_(std::make_unique<TTempKaime>()),
+      ownTohyo_(std::make_unique<TTohyoKaime>()),
+      temp_(ownTemp_.get()),
+      tohyo_(ownTohyo_.get()) {}
+
+TKaimeKosei::TKaimeKosei(TRace& race, TTempKaime& tempKaime, TTohyoKaime& tohyoKaime, TKaimeJoken joken,
+                         TChushutsuJoken thresholds, TKaimeKoseiPolicy policy)
+    : Joken(std::move(joken)),
+      Thresholds(thresholds),
+      Policy(std::move(policy)),
+      race_(race),
+      temp_(&tempKaime),
+      tohyo_(&tohyoKaime) {}
 
 TKaimeKosei::~TKaimeKosei() = default;
 
@@ -482,10 +494,10 @@ int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
   if (single(k) && !leg(1, h1)) return rc::Ok;
   const RaceKumibanWork& cell = race_.Cell(k, h1, h2, h3);
   const double hit = cell.TekichuRitsu.Percent();
-  const bool hitOk = Thresholds.HeikinTekichuRitsuMode
-                         ? Thresholds.IsHeikinTekichuRitsuOk(hit, race_.HeikinTekichuRitsu[k])
-                         : Thresholds.IsTekichuRitsuOk(hit);
-  if (!hitOk) return rc::Ok;
+  if (!tekichuRitsuOk(hit, race_.HeikinTekichuRitsu[k])) return rc::Ok;
+  if (self && Joken.HaibunKingakuInvalid &&
+      (Joken.HaibunKubun == THaibunKubun::Kinto || Joken.HaibunKubun == THaibunKubun::TekichuRitsu))
+    throw std::invalid_argument("配分金額が整数ではありません");
   // The ratio of a hit-rate stake is the hit rate as a fraction.
   const twrt::Yen stake = CalcKonyuKingaku(static_cast<int>(Joken.HaibunKubun), Joken.HaibunKingaku,
                                            Policy.HaibunTekichuRitsuKubun, hit / 100);
@@ -497,8 +509,8 @@ int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
                              static_cast<uint8_t>(h3), d.TekichuRitsu, 0, stake);
     }
   }
-  if (!Thresholds.IsKitaichiOk(cell.Kitaichi.Percent())) return rc::Ok;
-  if (!Thresholds.IsOddsOk(cell.Odds.Real())) return rc::Ok;
+  if (!kitaichiOk(cell.Kitaichi.Percent())) return rc::Ok;
+  if (!oddsOk(cell.Odds.Real())) return rc::Ok;
   const int r = temp_->AddKaime(0, k, static_cast<uint8_t>(h1), static_cast<uint8_t>(h2), static_cast<uint8_t>(h3), hit,
                                 cell.Odds.value, stake);
   if (r == rc::Ok && Policy.DetailLog) {
@@ -517,7 +529,22 @@ bool TKaimeKosei::daiyoBetter(K k, int h1, int h2, int h3, twrt::Yen stake, bool
   else
     race_.CompareSubstituteBets(k, h1, h2, h3, stake, umatanOnly);
   const DaiyoKekkaWork& d = race_.DaiyoKekka[1];
-  return d.Yuri == 1 && Thresholds.IsKitaichiOk(d.Kitaichi) && Thresholds.IsOddsOk(d.GoseiOdds);
+  return d.Yuri == 1 && kitaichiOk(d.Kitaichi) && oddsOk(d.GoseiOdds);
+}
+
+bool TKaimeKosei::tekichuRitsuOk(double hit, double average) const {
+  if (const TAutoHandleJoken* j = Policy.MatchJoken)
+    return j->HeikinTekichuRitsuEnabled ? j->MatchHeikinTekichuRitsu(hit, average) : j->MatchTekichuRitsu(hit);
+  return Thresholds.HeikinTekichuRitsuMode ? Thresholds.IsHeikinTekichuRitsuOk(hit, average)
+                                           : Thresholds.IsTekichuRitsuOk(hit);
+}
+
+bool TKaimeKosei::kitaichiOk(double value) const {
+  return Policy.MatchJoken ? Policy.MatchJoken->MatchKitaichi(value) : Thresholds.IsKitaichiOk(value);
+}
+
+bool TKaimeKosei::oddsOk(double odds) const {
+  return Policy.MatchJoken ? Policy.MatchJoken->MatchOdds(odds) : Thresholds.IsOddsOk(odds);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -550,6 +577,7 @@ int TKaimeKosei::KaimeKettei(K kakeshiki) {
       }
       const std::pair<K, K> pair{kakeshiki, e.Kakeshiki};
       if (std::find(DaiyoPairs.begin(), DaiyoPairs.end(), pair) == DaiyoPairs.end()) DaiyoPairs.push_back(pair);
+      if (Policy.OnDaiyoPair) Policy.OnDaiyoPair(kakeshiki, e.Kakeshiki);
       race_.ExpandCoverTickets(kakeshiki, e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3);
       race_.CalcKaimeGokei();
       int32_t count = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "engine/TaishoUmaRule.h"
 #include "frame/UnitGeneral.h"
 
+class TAutoHandleJoken;
 class TRace;
 
 // Style of a ticket set, as the condition records keep it (a stored value outside 0..3 is kept as it is and
@@ -29,6 +31,8 @@ struct TKaimeJoken {
   TKaimeHoshiki Hoshiki = TKaimeHoshiki::TsuJo;
   THaibunKubun HaibunKubun = THaibunKubun::Kinto;
   twrt::Yen HaibunKingaku{};             // the unit stake, or the race's total with the equal payout
+  bool HaibunKingakuInvalid = false;     // the amount's text was no number (HaibunKingaku is then 0): the builders
+                                         // that check their own combinations fail at the first stake
   uint8_t TekichuRitsuChoseiOption = 0;  // hit-rate adjustment; 1 also values the substitutes of 単勝 and 複勝
                                          // with the ticket's own hit rate
   TTaishoUmaJoken TaishoUma;             // target-horse rules; NagashiMulti is the マルチ switch of 流し
@@ -63,6 +67,11 @@ struct TKaimeKoseiPolicy {
   // Upper amount of the decision in yen: a limit from 100 yen on, with its rule (0 all or nothing, 1 by hit rate).
   twrt::Yen JogenKingaku{};
   uint8_t JogenKingakuKubun = 0;
+  // Thresholds of the candidates: the tests of this condition record (the automatic mode), or those of the
+  // selection conditions (TKaimeKosei::Thresholds) when null. The record must outlive the build.
+  const TAutoHandleJoken* MatchJoken = nullptr;
+  // Told each (bet type, substitute bet type) whose covering set the decision buys.
+  std::function<void(::Kakeshiki, ::Kakeshiki)> OnDaiyoPair;
   // Error entries: never with a box; the texts of their processes.
   bool ErrorNoDialog = false;
   std::string KenshoProcess = "馬券シミュレーション - ";  // + bet type + "買い目検証"
@@ -90,6 +99,9 @@ class TKaimeKosei {
   static constexpr int kMaxUma = 24;
 
   TKaimeKosei(TRace& race, TKaimeJoken joken, TChushutsuJoken thresholds, TKaimeKoseiPolicy policy);
+  // The same on lists that the caller owns (they must outlive this object).
+  TKaimeKosei(TRace& race, TTempKaime& tempKaime, TTohyoKaime& tohyoKaime, TKaimeJoken joken,
+              TChushutsuJoken thresholds, TKaimeKoseiPolicy policy);
   ~TKaimeKosei();
   TKaimeKosei(const TKaimeKosei&) = delete;
   TKaimeKosei& operator=(const TKaimeKosei&) = delete;
@@ -149,7 +161,7 @@ class TKaimeKosei {
   int KaimeKettei(::Kakeshiki kakeshiki);
 
   TKaimeJoken Joken;
-  TChushutsuJoken Thresholds;  // HeikinTekichuRitsuMode picks the hit-rate test
+  TChushutsuJoken Thresholds;  // HeikinTekichuRitsuMode picks the hit-rate test (unless Policy.MatchJoken)
   TKaimeKoseiPolicy Policy;
 
   twrt::Indexed<bool, 1, kMaxUma> YukoUmaban{};  // usable horses
@@ -183,6 +195,10 @@ class TKaimeKosei {
   int kensho(::Kakeshiki k, int h1, int h2, int h3);
   // True when the first substitute result is better and passes the expected-value and odds tests.
   bool daiyoBetter(::Kakeshiki k, int h1, int h2, int h3, twrt::Yen stake, bool byTargetRate);
+  // The threshold tests of the policy.
+  bool tekichuRitsuOk(double hitRate, double averageHitRate) const;
+  bool kitaichiOk(double value) const;
+  bool oddsOk(double odds) const;
   bool yuko(int h) const;
   bool leg(int l, int h) const { return TaishoUma[l][h]; }
   int tosu() const;
@@ -194,7 +210,9 @@ class TKaimeKosei {
   void mark(int h1, int h2, int h3);
 
   TRace& race_;
-  std::unique_ptr<TTempKaime> temp_;
-  std::unique_ptr<TTohyoKaime> tohyo_;
+  std::unique_ptr<TTempKaime> ownTemp_;  // the lists when the caller gives none
+  std::unique_ptr<TTohyoKaime> ownTohyo_;
+  TTempKaime* temp_;
+  TTohyoKaime* tohyo_;
   std::vector<bool> marks_;  // detail marks by (h1, h2, h3), 0 for an unused leg
 };

@@ -13,6 +13,7 @@
 #include "platform/CommaText.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/IpatLibrary.h"
 #include "platform/Protector.h"
 #include "platform/ResultCodes.h"
 #include "platform/UserStore.h"
@@ -66,6 +67,8 @@ const std::vector<Key>& keys() {
       KEY(kSystem, AutoDelete, true),
       KEY(kSystem, LogHozonKikan, 7),
       KEY(kSystem, SokuhoDataHozonKikan, 14),
+      KEY(kSystem, YosoOddsListURL, ""),
+      KEY(kSystem, YosoOddsBaseURL, ""),
       KEY(kCustom, MainToolBarVisible, false),
       KEY(kDatabase, CommitKensuJV, 500),
       KEY(kCustom, DenmaFukushoTekiyo, 0),
@@ -471,7 +474,7 @@ TConfig::TConfig() {
   AppPath = twrt::paths::appPath();
   DBPath = AppPath + "/db/";
   NarTUFile = DBPath + "NAR/TU.DAT";
-  IpatSettingFile = AppPath + "/kpbetsetting.ini";
+  IpatSettingFile = AppPath + "/" + twrt::kIpatSettingFileName;
   const DateTime now = twrt::now();
   LatestDate = twrt::fmt::ymdhns(now.addMonths(-1));
   UmaConnCheckMonth = twrt::fmt::ym(now.date.addMonths(-1));

@@ -180,6 +180,10 @@ class TConfig {
   bool AutoDelete{};
   int32_t LogHozonKikan{};
   int32_t SokuhoDataHozonKikan{};
+  // The predicted-odds server: the address of its address list and the default base address (both
+  // empty until the user sets them).
+  std::string YosoOddsListURL{};
+  std::string YosoOddsBaseURL{};
   bool MainToolBarVisible{};
   uint16_t CommitKensuJV{};
   uint8_t DenmaFukushoTekiyo{};

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/ServiceScript.h"
 
 namespace twrt {
 namespace fs = std::filesystem;
@@ -61,13 +62,7 @@ bool validKey(const std::string& spec, const std::string& key) {
   return key.size() == 8 || key.size() == 12 || key.size() == 16;
 }
 
-// Text safe for one journal line.
-std::string printable(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
-}
+std::string printable(const std::string& s) { return journalPrintable(s); }
 
 int clampInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
@@ -156,15 +151,7 @@ FileDataLink::FileDataLink(LinkKind kind, std::string folder) : kind_(kind), fol
 
 std::string FileDataLink::path(const std::string& rel) const { return paths::join(folder_, rel); }
 
-void FileDataLink::journal(const std::string& line) const {
-  DateTime t = now();
-  std::string text = fmt::shortDate(t.date) + " " + fmt::longTime(t) + " " + line + "\n";
-  int fd = ::open(path("journal.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;  // the journal is a record for tests and users; a call never fails for it
-  ssize_t written = ::write(fd, text.data(), text.size());
-  (void)written;
-  ::close(fd);
-}
+void FileDataLink::journal(const std::string& line) const { appendJournal(path("journal.log"), line); }
 
 int FileDataLink::journaled(const std::string& text, int result) const {
   journal(text + " = " + std::to_string(result));
@@ -174,25 +161,15 @@ int FileDataLink::journaled(const std::string& text, int result) const {
 FileDataLink::Scripted FileDataLink::script(const std::string& call, const std::string& journalText) {
   int n = ++calls_[call];
   Scripted s;
-  std::string file = path("script.ini");
-  if (!paths::exists(file)) return s;
-  try {
-    IniFile ini(file);
-    if (!ini.hasSection(call)) return s;
-    int64_t after = ini.readInteger(call, "After", 0);
-    std::optional<std::string> times = ini.value(call, "Times");
-    if (n <= after) return s;
-    if (times && n > after + ini.readInteger(call, "Times", 0)) return s;
-    if (auto fault = ini.value(call, "Fault")) {
-      journal(journalText + " raised " + printable(*fault));
-      throw DataLinkFault(fault->empty() ? "automation error" : *fault);
-    }
-    if (auto r = ini.value(call, "Result"))
-      if (auto v = parse::integer(*r)) s.result = clampInt(*v);
-    s.marks = ini.value(call, "Marks");
-  } catch (const IniError&) {
-    // An unreadable script scripts nothing.
+  auto keys = scriptFor(path("script.ini"), call, n);
+  if (!keys) return s;
+  if (auto fault = keys->find("fault"); fault != keys->end()) {
+    journal(journalText + " raised " + printable(fault->second));
+    throw DataLinkFault(fault->second.empty() ? "automation error" : fault->second);
   }
+  if (auto r = keys->find("result"); r != keys->end())
+    if (auto v = parse::integer(r->second)) s.result = clampInt(*v);
+  if (auto m = keys->find("marks"); m != keys->end()) s.marks = m->second;
   return s;
 }
 

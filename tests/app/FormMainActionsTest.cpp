@@ -431,19 +431,31 @@ TEST_F(MainWindowFixture, OptionsClosedWithCancelDoNotBroadcast) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(MainWindowFixture, RecordDeletionOpensModallyFromNoMenu) {
-  QString shown;
-  QTimer::singleShot(0, [&shown] {
-    if (QWidget* box = QApplication::activeModalWidget()) {
-      shown = box->objectName();
-      box->close();
-    }
-  });
-  trigger("actDeleteRecord");
-  EXPECT_EQ(shown, "frmDelete");
-  EXPECT_TRUE(logged("[メインフォーム] 「レコード削除」起動"));
-  EXPECT_TRUE(main->Act("actDeleteRecord")->shortcut().isEmpty());
-  for (QAction* item : main->findChildren<QAction*>())
-    EXPECT_NE(item->property("action").toString(), "actDeleteRecord") << item->objectName().toStdString();
-  for (QToolButton* b : main->findChildren<QToolButton*>()) EXPECT_NE(b->defaultAction(), main->Act("actDeleteRecord"));
+TEST_F(MainWindowFixture, RecordDeletionAndPredictedOddsOpenModallyFromNoMenu) {
+  struct Case {
+    const char* action;
+    const char* window;
+    const char* line;
+  } cases[] = {
+      {"actDeleteRecord", "frmDelete", "[メインフォーム] 「レコード削除」起動"},
+      {"actFormYosoOdds", "frmYosoOdds", "[メインフォーム] 「中央競馬予想オッズインポート」起動"},
+  };
+  for (const Case& c : cases) {
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        shown = box->objectName();
+        box->close();
+      }
+    });
+    trigger(c.action);
+    EXPECT_EQ(shown, c.window);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(main->findChild<QWidget*>(c.window), nullptr) << c.window;  // freed after use
+    EXPECT_TRUE(logged(c.line)) << c.line;
+    EXPECT_TRUE(main->Act(c.action)->shortcut().isEmpty());
+    for (QAction* item : main->findChildren<QAction*>())
+      EXPECT_NE(item->property("action").toString(), c.action) << item->objectName().toStdString();
+    for (QToolButton* b : main->findChildren<QToolButton*>()) EXPECT_NE(b->defaultAction(), main->Act(c.action));
+  }
 }

@@ -12,6 +12,7 @@
 #include "datalink/ClassTablesJV.h"
 #include "datalink/UnitJVRecord.h"
 #include "platform/Db.h"
+#include "support/LinkFolderBuilder.h"
 #include "TablesJVFixture.h"
 
 using namespace twrt;
@@ -22,26 +23,8 @@ namespace {
 const Date kFrom{2024, 3, 1};
 constexpr uint64_t kSeed = 5;
 
-std::vector<std::string> recordsOf(const std::string& path) {
-  const std::string bytes = test::readFile(path);
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    const size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) break;
-    out.push_back(bytes.substr(at, end + 2 - at));
-    at = end + 2;
-  }
-  return out;
-}
-
-std::vector<std::string> filesIn(const fs::path& dir) {
-  std::vector<std::string> out;
-  if (!fs::is_directory(dir)) return out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using test::filesIn;
+using test::recordsOf;
 
 std::string raceKey(const std::string& rec) { return rec.substr(11, 10) + rec.substr(25, 2); }
 

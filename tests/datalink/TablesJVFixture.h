@@ -1,5 +1,5 @@
 #pragma once
-// A table writer on fresh copies of the shipped databases in a temporary program folder, with the
+// A table writer (JRA or local) on fresh copies of the shipped databases in a temporary program folder, with the
 // event log and scripted dialogs installed.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "datalink/ClassTablesJV.h"
+#include "datalink/ClassTablesNV.h"
 #include "frame/ClassErrorLog.h"
+#include "support/ErrorEntries.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
@@ -15,16 +17,17 @@
 
 namespace twrt::test {
 
-struct TablesJVFixture : ::testing::Test {
+template <class Tables>
+struct TablesFixtureOf : ::testing::Test {
   TempHome home;
   FakeClock clock{at(2024, 1, 8, 12, 0, 0)};
   ScriptedDialogs dialogs;
   TErrorLog log{false};
   TempDataModule data{home.app()};
-  TJVTables tables{data.dm(), data.dbPath() + "/"};
+  Tables tables{data.dm(), data.dbPath() + "/"};
 
-  TablesJVFixture() { ErrorLog = &log; }
-  ~TablesJVFixture() override { ErrorLog = nullptr; }
+  TablesFixtureOf() { ErrorLog = &log; }
+  ~TablesFixtureOf() override { ErrorLog = nullptr; }
 
   // Reflects records of one kind as one committed batch; the results in order.
   std::vector<int> reflect(const std::string& kind, const std::vector<std::string>& records) {
@@ -37,16 +40,10 @@ struct TablesJVFixture : ::testing::Test {
   int reflectOne(const std::string& kind, const std::string& record) { return reflect(kind, {record}).at(0); }
 
   // Error entries written, by their process line.
-  std::vector<std::string> processes() const {
-    std::vector<std::string> out;
-    for (const auto& l : log.lines()) {
-      auto p = l.find("\r\n処理 : ");
-      if (p == std::string::npos) continue;
-      auto e = l.find("\r\n", p + 2);
-      out.push_back(l.substr(p + 11, e - p - 11));
-    }
-    return out;
-  }
+  std::vector<std::string> processes() const { return errorProcesses(log); }
 };
+
+using TablesJVFixture = TablesFixtureOf<TJVTables>;
+using TablesNVFixture = TablesFixtureOf<TNVTables>;
 
 }  // namespace twrt::test

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "RaceFixture.h"
+#include "KaimeKoseiFixture.h"
+#include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassKaimeKosei.h"
 #include "engine/ClassRace.h"
 #include "frame/UnitGeneral.h"
@@ -18,42 +19,7 @@ using H = TKaimeHoshiki;
 
 namespace {
 
-RaceKumibanWork cell(int oddsTenths, double ratePercent) {
-  RaceKumibanWork c;
-  c.Odds = Odds10(oddsTenths);
-  c.TekichuRitsu = FixRate::FromPercent(ratePercent);
-  c.Kitaichi = twrt::ExpectedValue(c.Odds, c.TekichuRitsu);
-  return c;
-}
-
-struct KaimeKosei : RaceFixture {
-  KaimeKosei() { ErrorLog = &log; }
-  ~KaimeKosei() override { ErrorLog = nullptr; }
-
-  // n running horses in standard frames (or the given ones), every bet type on sale, every cell of every
-  // bet type with the same odds and hit rate.
-  void field(int n, int oddsTenths = 100, double rate = 1.0, std::vector<int> frames = {}) {
-    setField(n);
-    for (int h = 1; h <= n; ++h)
-      if (!frames.empty()) race->Uma[h].Wakuban = static_cast<uint8_t>(frames[static_cast<std::size_t>(h - 1)]);
-    for (int k = 1; k <= 8; ++k) race->Hatsubai[k] = 1;
-    race->CountStarters();
-    const RaceKumibanWork c = cell(oddsTenths, rate);
-    for (int a = 1; a <= n; ++a) {
-      race->Tansho[a] = c;
-      static_cast<RaceKumibanWork&>(race->Fukusho[a]) = c;
-      for (int b = 1; b <= n; ++b) {
-        if (a <= 8 && b <= 8 && a <= b) race->Wakuren[a][b] = c;
-        if (a < b) race->Umaren[a][b] = race->Wide[a][b] = c;
-        race->Umatan[a][b] = c;
-        for (int x = 1; x <= n; ++x) {
-          if (a < b && b < x) race->Sanrenpuku[a][b][x] = c;
-          race->Sanrentan[a][b][x] = c;
-        }
-      }
-    }
-  }
-
+struct KaimeKosei : KaimeKoseiFixture {
   std::unique_ptr<TKaimeKosei> make(K k, H style = H::TsuJo,
                                     TKaimeKoseiPolicy policy = TKaimeKoseiPolicy::Simulation(false, 2)) {
     TKaimeJoken j;
@@ -65,32 +31,11 @@ struct KaimeKosei : RaceFixture {
     return kosei;
   }
 
-  static void legs(TKaimeKosei& kosei, const std::vector<std::vector<int>>& horses) {
-    for (int l = 1; l <= 3; ++l) kosei.TaishoUma[l].fill(false);
-    for (std::size_t l = 0; l < horses.size(); ++l)
-      for (int h : horses[l]) kosei.TaishoUma[static_cast<int>(l) + 1][h] = true;
-  }
-
-  // The candidates as ticket texts, "*" and the bet type's number in front of a substitute entry.
   static std::vector<std::string> candidates(const TKaimeKosei& kosei) {
-    std::vector<std::string> v;
-    const TTempKaime& t = kosei.TempKaime();
-    for (int i = 0; i < t.Count; ++i) {
-      const _TempKaimeWork& e = t.Item(i);
-      const std::string text = FormatKaime(e.Daiyo ? kosei.Joken.Kakeshiki : e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3);
-      v.push_back(e.Daiyo ? "*" + std::to_string(CodeOf(e.Kakeshiki)) + ":" + text : text);
-    }
-    return v;
+    return KaimeKoseiFixture::candidates(kosei.TempKaime(), kosei.Joken.Kakeshiki);
   }
-
   static std::vector<std::string> purchases(const TKaimeKosei& kosei) {
-    std::vector<std::string> v;
-    const TTohyoKaime& t = kosei.TohyoKaime();
-    for (int i = 0; i < t.Count; ++i) {
-      const _TohyoKaimeWork& e = t.Kaime[static_cast<std::size_t>(i)];
-      v.push_back(FormatKaime(e.Kakeshiki, e.Uma1, e.Uma2, e.Uma3) + " " + std::to_string(e.Kingaku.value));
-    }
-    return v;
+    return KaimeKoseiFixture::purchases(kosei.TohyoKaime());
   }
 };
 
@@ -596,5 +541,62 @@ TEST_F(KaimeKosei, RatesForTheTargetHorses) {
     EXPECT_EQ(race->Uma[1].FukushoRitsu > 0, c.perHorse) << CodeOf(c.k);
     EXPECT_EQ(race->Uma[1].RuleRank > 0, c.perHorse) << CodeOf(c.k);
     EXPECT_GT(race->Umaren[1][2].TekichuRitsu.value, 0);
+  }
+}
+
+TEST_F(KaimeKosei, ThresholdsOfTheConditionRecord) {
+  struct Case {
+    const char* what;
+    std::function<void(TRace&, TAutoHandleJoken&)> set;
+    bool added;
+  };
+  const Case cases[] = {
+      {"nothing given", [](TRace&, TAutoHandleJoken&) {}, true},
+      {"expected value below its window", [](TRace&, TAutoHandleJoken& j) { j.Kitaichi1 = "10.5"; }, false},
+      {"hit rate at the exclusive upper bound",
+       [](TRace&, TAutoHandleJoken& j) {
+         j.TekichuRitsuRange = true;
+         j.TekichuRitsu2 = "1";
+       },
+       false},
+      {"below 1.5 x the average",
+       [](TRace& r, TAutoHandleJoken& j) {
+         r.HeikinTekichuRitsu[4] = 1.0;
+         j.HeikinTekichuRitsuEnabled = true;
+         j.HeikinTekichuRitsuKeisu1 = "1.5";
+       },
+       false},
+      {"the average form in place of the plain window",
+       [](TRace& r, TAutoHandleJoken& j) {
+         r.HeikinTekichuRitsu[4] = 1.0;
+         j.HeikinTekichuRitsuEnabled = true;
+         j.HeikinTekichuRitsuKeisu1 = "0.5";
+         j.TekichuRitsu1 = "50";
+       },
+       true},
+      {"odds above their window",
+       [](TRace&, TAutoHandleJoken& j) {
+         j.OddsRange = true;
+         j.Odds2 = "9.9";
+       },
+       false},
+      {"odds at the inclusive upper bound",
+       [](TRace&, TAutoHandleJoken& j) {
+         j.OddsRange = true;
+         j.Odds2 = "10";
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    field(6);  // every cell odds 10.0, hit rate 1 %, expected value 10 %
+    TAutoHandleJoken joken;
+    c.set(*race, joken);
+    TKaimeKoseiPolicy policy = TKaimeKoseiPolicy::AutoHandle({}, false, false, 2, twrt::Yen(0), 0, nullptr);
+    policy.MatchJoken = &joken;
+    auto kosei = make(K::Umaren, H::Box, policy);
+    kosei->Thresholds.Kitaichi.Lower = 50;  // the selection conditions are not asked
+    legs(*kosei, {{1, 2}});
+    EXPECT_EQ(kosei->KaimeKoseiUmaren(), 0) << c.what;
+    EXPECT_EQ(candidates(*kosei), c.added ? std::vector<std::string>{"01-02"} : std::vector<std::string>{}) << c.what;
   }
 }

@@ -57,6 +57,8 @@ const Row kRows[] = {
     {"System", "AutoDelete", Bool, "1"},
     {"System", "LogHozonKikan", Int, "7"},
     {"System", "SokuhoDataHozonKikan", Int, "14"},
+    {"System", "YosoOddsListURL", Text, ""},
+    {"System", "YosoOddsBaseURL", Text, ""},
     {"CustomSetting", "MainToolBarVisible", Bool, "0"},
     {"Database", "CommitKensuJV", Word, "500"},
     {"CustomSetting", "DenmaFukushoTekiyo", Byte, "0"},

@@ -1,108 +1,23 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QByteArray>
-#include <atomic>
-#include <cstdlib>
-#include <mutex>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/HttpClient.h"
+#include "support/LoopbackServer.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-// A loopback HTTP server for one test: answers each connection with the next canned answer and records
-// the request heads. Bounded: it serves at most the answers it was given and stops within a few seconds.
-class LoopbackServer {
- public:
-  explicit LoopbackServer(std::vector<std::string> answers) : answers_(std::move(answers)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::listen(fd_, 4), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~LoopbackServer() {
-    stop_ = true;
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  // Request heads received so far (read after the client returned).
-  std::vector<std::string> requests() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
-  }
-
- private:
-  void serve() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (const std::string& answer : answers_) {
-      int c = -1;
-      while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0) {
-          c = ::accept(fd_, nullptr, nullptr);
-          break;
-        }
-      }
-      if (c < 0) return;
-      std::string head;
-      char buf[4096];
-      while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        pollfd p{c, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0) break;
-        ssize_t n = ::recv(c, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        head.append(buf, static_cast<size_t>(n));
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        requests_.push_back(head);
-      }
-      size_t off = 0;
-      while (off < answer.size()) {
-        ssize_t n = ::send(c, answer.data() + off, answer.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-      }
-      ::shutdown(c, SHUT_WR);
-      ::close(c);
-    }
-  }
-
-  std::vector<std::string> answers_;
-  std::mutex mutex_;
-  std::vector<std::string> requests_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using twrt::test::LoopbackServer;
 
 std::string answer(const std::string& statusLine, const std::string& body, const std::string& extra = "") {
-  return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
-         extra + "\r\n" + body;
+  return LoopbackServer::answer(statusLine, body, extra);
 }
 
 twrt::HttpRequest req(const std::string& url) {
-  // Loopback requests never go through a proxy of the environment.
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
   twrt::HttpRequest r;
   r.url = url;
   r.connectTimeoutSecs = 5;
@@ -172,19 +87,8 @@ TEST(HttpClient, OversizedAnswerFails) {
 }
 
 TEST(HttpClient, NoServerAndNoWebAddress) {
-  // A port that was free a moment ago: nothing listens there.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  int port = ntohs(a.sin_port);
-  ::close(fd);
-
   twrt::CurlHttpClient http;
-  twrt::HttpResponse r = http.get(req("http://127.0.0.1:" + std::to_string(port) + "/x"));
+  twrt::HttpResponse r = http.get(req("http://127.0.0.1:" + std::to_string(LoopbackServer::unusedPort()) + "/x"));
   EXPECT_FALSE(r.answered());
   EXPECT_FALSE(r.error.empty());
 

@@ -174,6 +174,12 @@ int wakurenSlot(int a, int b) {
   return slot + (b - a + 1);
 }
 
+int wakutanSlot(int a, int b) {
+  if (a < 1 || a > 8 || b < 1 || b > 8)
+    throw std::out_of_range("frame pair " + std::to_string(a) + ">" + std::to_string(b));
+  return (a - 1) * 8 + b;
+}
+
 O1::O1() : OddsHeaded("O1", 962) {}
 
 std::size_t O1::slot(int n, int count) {

@@ -311,6 +311,7 @@ int orderedPairSlot(int i, int j);           // i != j: 306 slots
 int tripleSlot(int i, int j, int k);         // i < j < k: 816 slots
 int orderedTripleSlot(int i, int j, int k);  // distinct: 4896 slots
 int wakurenSlot(int a, int b);               // a <= b: 36 slots
+int wakutanSlot(int a, int b);               // first and second frame, the same twice too: 64 slots
 
 // 単勝・複勝・枠連 (O1), 962 bytes: sale flags 40-42, 複勝 places paid (43); 28 単勝 entries of 8 from
 // 44 (horse, odds 4, popularity 2); 28 複勝 entries of 12 from 268 (horse, lower 4, upper 4,
@@ -380,6 +381,34 @@ class O6 : public TableOdds<O6, 83285, 17, 4896> {
   O6& entry(int i, int j, int k, int odds, int ninki) {
     return entryDigits(orderedTripleSlot(i, j, k), {{2, i}, {2, j}, {2, k}, {7, odds}, {4, ninki}});
   }
+};
+
+// ---- local records ----
+
+// 枠単 (OA, local racing), 693 bytes: 64 entries of 10 (first frame 1, second frame 1, odds 5,
+// popularity 3) in frame order 1>1, 1>2, ... 8>8.
+class OA : public TableOdds<OA, 693, 10, 64> {
+ public:
+  static constexpr const char* kKind = "OA";
+  OA& entry(int a, int b, int odds, int ninki) {
+    return entryDigits(wakutanSlot(a, b), {{1, a}, {1, b}, {5, odds}, {3, ninki}});
+  }
+};
+
+// WF (local racing), 7215 bytes, kept whole in TU.DAT: data kind, creation date and race date
+// (12-19) of the header; then from 22 five legs of racecourse 2, meeting 2, day 2 and race 2, and
+// the sale total (11 digits) at 68.
+class WF : public Headed<WF> {
+ public:
+  WF() : Headed("WF", 7215) {}
+  WF& leg(int n, std::string_view jo, int kaiji, int nichiji, int raceNo) {
+    if (n < 1 || n > 5) throw std::out_of_range("WF leg " + std::to_string(n));
+    const std::size_t at = 22 + static_cast<std::size_t>(n - 1) * 8;
+    raw(at, jo);
+    digits(at + 2, {{2, kaiji}, {2, nichiji}, {2, raceNo}});
+    return *this;
+  }
+  WF& hatsubai(int64_t total) { return putNum(68, 11, total); }
 };
 
 }  // namespace twrt::test::jv

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -11,6 +12,26 @@
 
 namespace twrt::test {
 namespace fs = std::filesystem;
+
+std::vector<std::string> recordsOf(const std::string& path) {
+  const std::string bytes = readFile(path);
+  std::vector<std::string> out;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) break;
+    out.push_back(bytes.substr(at, end + 2 - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  if (!fs::is_directory(dir)) return out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 LinkFolderBuilder::LinkFolderBuilder(std::string folder) : folder_(std::move(folder)) {
   fs::create_directories(folder_);

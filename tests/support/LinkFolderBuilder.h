@@ -49,6 +49,11 @@ class LinkFolderBuilder {
   std::string folder_;
 };
 
+// The records of a delivered file, each with its CR LF (bytes after the last CR LF are left out).
+std::vector<std::string> recordsOf(const std::string& path);
+// The names of the files and folders in a folder, sorted; none when it is missing.
+std::vector<std::string> filesIn(const std::string& dir);
+
 // Calls on a link with their outputs gathered, for tests.
 struct LinkOpen {
   int rc = 0;

@@ -183,11 +183,24 @@ void computeOdds(Race& r, Random& rnd) {
       for (int b = a; b <= 8; ++b)
         if (wp[a * 9 + b] > 0) o.wakuren[a * 9 + b] = oddsOf(wp[a * 9 + b], kTakeout[2], 99999);
   }
+  // The local 枠単: ordered frames, the same frame twice when it holds two horses.
+  o.wakutan.fill(0);
+  o.wakutanSold = r.local() && o.wakurenSold;
+  if (o.wakutanSold) {
+    std::array<double, 81> wp{};
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j)
+        if (i != j) wp[wakuOf(i, n) * 9 + wakuOf(j, n)] += p2[o.pair(i, j)];
+    for (int a = 1; a <= 8; ++a)
+      for (int b = 1; b <= 8; ++b)
+        if (wp[a * 9 + b] > 0) o.wakutan[a * 9 + b] = oddsOf(wp[a * 9 + b], kTakeoutWakutan, 99999);
+  }
   // Pool sizes: a few hundred thousand to a few million tickets, 単勝 the smallest of the big pools.
   const double scale = 0.5 + rnd.uniform() * 2.0;
   const double shares[8] = {0.07, 0.09, 0.03, 0.18, 0.08, 0.08, 0.16, 0.31};
   for (int b = 0; b < 8; ++b) o.hyosu[b] = static_cast<int64_t>(std::llround(scale * 4000000.0 * shares[b]));
   if (!o.wakurenSold) o.hyosu[2] = 0;
+  o.hyosuWakutan = o.wakutanSold ? static_cast<int64_t>(std::llround(scale * 4000000.0 * 0.05)) : 0;
 }
 
 // The JRA racecourses of a season, three a weekend in the order they race.
@@ -202,6 +215,9 @@ Date mondayAfter(const Date& d) {
   const int dow = d.dayOfWeek();  // 6 Saturday, 0 Sunday
   return d.addDays(dow == 6 ? 2 : dow == 0 ? 1 : (8 - dow) % 7);
 }
+
+// Runners, their strengths, the finishing order and the odds of a race of n runners.
+void fillField(Race& r, int n, int64_t kettoBase, int kishuFirst, int kishuCount, Random& rnd);
 
 Race makeRace(const Date& day, const std::string& jo, int raceNo, int weekIndex, int conditions, Random& rnd) {
   Race r;
@@ -245,8 +261,12 @@ Race makeRace(const Date& day, const std::string& jo, int raceNo, int weekIndex,
     r.joken = 5;
   }
   r.juryo = r.joken >= 700 ? 3 : raceNo == 11 ? 2 : 4;
+  fillField(r, 8 + rnd.below(11), 2016100000, 1001, 180, rnd);
+  return r;
+}
 
-  const int n = 8 + rnd.below(11);
+void fillField(Race& r, int n, int64_t kettoBase, int kishuFirst, int kishuCount, Random& rnd) {
+  const Date& day = r.date;
   // Strengths: log-normal; a wider spread makes clearer favourites.
   const double spread = 0.7 + rnd.uniform() * 0.6;
   std::vector<double> s(n);
@@ -259,8 +279,8 @@ Race makeRace(const Date& day, const std::string& jo, int raceNo, int weekIndex,
     h.waku = wakuOf(h.umaban, n);
     do h.name = horseName(rnd);  // no two runners of a race alike
     while (std::any_of(r.runners.begin(), r.runners.begin() + i, [&](const Runner& o) { return o.name == h.name; }));
-    h.kettoNo = 2016100000 + (day.year % 10) * 100000 + rnd.below(100000);
-    h.kishuCode = 1001 + rnd.below(180);
+    h.kettoNo = kettoBase + (day.year % 10) * 100000 + rnd.below(100000);
+    h.kishuCode = kishuFirst + rnd.below(kishuCount);
     h.p = s[i] / sum;
   }
   // The finishing order drawn from the same model (each next place in proportion to strength).
@@ -283,7 +303,6 @@ Race makeRace(const Date& day, const std::string& jo, int raceNo, int weekIndex,
     left.erase(left.begin() + static_cast<long>(pick));
   }
   computeOdds(r, rnd);
-  return r;
 }
 
 }  // namespace
@@ -396,6 +415,101 @@ RaceDay generateDay(const Date& day, uint64_t seed, bool varied) {
   return rd;
 }
 
+// ---- local racing ----
+
+namespace {
+
+constexpr const char* kNankan[] = {"42", "43", "44", "45"};  // 浦和 船橋 大井 川崎, a week each
+constexpr const char* kBanei = "83";                         // 帯広 (ban'ei)
+
+// The other racecourses that may race on a weekday (0 Sunday to 6 Saturday).
+const std::vector<const char*> kLocalByWeekday[7] = {
+    {"54", "55", "46", "36"},  // 高知 佐賀 金沢 水沢
+    {"48", "36"},              // 名古屋 水沢
+    {"30", "46", "54"},        // 門別 金沢 高知
+    {"30", "50"},              // 門別 園田
+    {"30", "50", "47"},        // 門別 園田 笠松
+    {"50", "48"},              // 園田 名古屋
+    {"54", "55", "35"},        // 高知 佐賀 盛岡
+};
+
+bool leftHanded(const std::string& jo) { return jo == "42" || jo == "43" || jo == "45" || jo == "30" || jo == "35"; }
+
+Race makeLocalRace(const Date& day, const std::string& jo, int raceNo, int kaiji, int nichiji, int conditions,
+                   Random& rnd) {
+  Race r;
+  r.date = day;
+  r.jo = jo;
+  r.raceNo = raceNo;
+  r.kaiji = kaiji;
+  r.nichiji = nichiji;
+  r.made = day.addDays(1);
+  const bool banei = jo == kBanei;
+  const bool nankan = jo >= "42" && jo <= "45";
+  // Night racing in 南関東 and at 帯広, day racing elsewhere; half an hour apart.
+  const int minutes = (nankan ? 14 * 60 + 30 : banei ? 14 * 60 + 40 : 10 * 60 + 40) + (raceNo - 1) * 30;
+  r.hour = minutes / 60;
+  r.minute = minutes % 60;
+  r.tenko = conditions / 100;
+  if (banei) {
+    r.kyori = 200;
+    r.track = 29;                    // straight
+    r.moisture = 5 + rnd.below(95);  // 0.5 to 9.9 %
+  } else {
+    static const int distances[] = {1000, 1200, 1400, 1500, 1600, 1800, 2000};
+    r.kyori = distances[rnd.below(7)];
+    r.track = leftHanded(jo) ? 23 : 24;
+    r.dirtBaba = conditions % 10;
+  }
+  r.shubetsu = raceNo <= 2 ? 12 : raceNo <= 6 ? 13 : 14;
+  r.joken = raceNo <= 2 ? 703 : raceNo < 10 ? 5 : 16;
+  r.juryo = 3;
+  fillField(r, banei ? 6 + rnd.below(5) : 6 + rnd.below(9), 2017300000, 5001, 320, rnd);
+  return r;
+}
+
+}  // namespace
+
+RaceDay generateLocalDay(const Date& day, uint64_t seed, bool varied) {
+  if (!day.valid()) throw std::invalid_argument("bad date");
+  RaceDay rd;
+  rd.date = day;
+  Random rnd(seed * 1000033ull + static_cast<uint64_t>(day.toDays()) * 31ull + 7ull);
+  const int dow = day.dayOfWeek();
+  const Date monday = day.addDays(-((dow + 6) % 7));
+  const int weekIndex = static_cast<int>(monday.toDays() / 7);
+  std::vector<std::string> courses;
+  if (dow >= 1 && dow <= 5) courses.push_back(kNankan[weekIndex % 4]);
+  if (dow == 6 || dow == 0 || dow == 1) courses.push_back(kBanei);
+  std::vector<const char*> others = kLocalByWeekday[dow];
+  const size_t want = 1 + static_cast<size_t>(rnd.below(3));
+  while (courses.size() < want && !others.empty()) {
+    const auto pick = static_cast<size_t>(rnd.below(static_cast<int>(others.size())));
+    courses.push_back(others[pick]);
+    others.erase(others.begin() + static_cast<long>(pick));
+  }
+  for (const std::string& jo : courses) {
+    const int conditions = (1 + rnd.below(3)) * 100 + (1 + rnd.below(4));
+    const bool nankan = jo >= "42" && jo <= "45";
+    const int kaiji = weekIndex % 20 + 1, nichiji = nankan ? dow : 1 + dow % 4;
+    const int races = 10 + rnd.below(3);
+    for (int no = 1; no <= races; ++no) rd.races.push_back(makeLocalRace(day, jo, no, kaiji, nichiji, conditions, rnd));
+  }
+  if (varied) {
+    Random v(seed * 2654435761ull + static_cast<uint64_t>(day.toDays()) * 89ull + 29ull);
+    for (Race& r : rd.races) varyRace(r, v);
+    varyDay(rd, v);
+  }
+  return rd;
+}
+
+std::vector<RaceDay> generateLocalDays(const Date& from, int days, uint64_t seed) {
+  if (!from.valid() || days < 0) throw std::invalid_argument("bad date range");
+  std::vector<RaceDay> out;
+  for (int d = 0; d < days; ++d) out.push_back(generateLocalDay(from.addDays(d), seed));
+  return out;
+}
+
 std::vector<RaceDay> generateDays(const Date& from, int days, uint64_t seed) {
   if (!from.valid() || days < 0) throw std::invalid_argument("bad date range");
   std::vector<RaceDay> out;
@@ -414,6 +528,12 @@ std::string hrRecord(const Race& r) { return hrRecord(r, '2', r.made); }
 
 namespace {
 bool isCard(char dataKubun) { return dataKubun == '1' || dataKubun == '2'; }
+
+// A ban'ei moisture as its two going characters: the tenths in hexadecimal ("19" for 2.5 %).
+std::string hex2(int tenths) {
+  static const char digits[] = "0123456789ABCDEF";
+  return {digits[(tenths >> 4) & 15], digits[tenths & 15]};
+}
 }  // namespace
 
 std::string raRecord(const Race& r, char dataKubun, const Date& made) {
@@ -425,6 +545,7 @@ std::string raRecord(const Race& r, char dataKubun, const Date& made) {
   ra.track(card && r.cardTrack ? r.cardTrack : r.track);
   ra.course("  ").hassoJikoku(post / 60, post % 60).toroku(r.n()).shusso(card ? r.n() : r.shusso()).tenko(r.tenko);
   ra.shibaBaba(r.shibaBaba).dirtBaba(r.dirtBaba);
+  if (r.moisture) ra.at(889, hex2(r.moisture));
   return ra.bytes();
 }
 
@@ -456,6 +577,7 @@ std::string hrRecord(const Race& r, char dataKubun, const Date& made) {
     for (tj::HRBet bet : {tj::HRBet::Tansho, tj::HRBet::Fukusho, tj::HRBet::Wakuren, tj::HRBet::Umaren, tj::HRBet::Wide,
                           tj::HRBet::Umatan, tj::HRBet::Sanrenpuku, tj::HRBet::Sanrentan})
       if (bet != tj::HRBet::Wakuren || o.wakurenSold) hr.henkan(bet, 1);
+    if (o.wakutanSold) hr.henkan(tj::HRBet::Reserved, 1);
     int horses[9] = {}, running[9] = {};
     for (const Runner& h : r.runners) {
       ++horses[h.waku];
@@ -482,6 +604,13 @@ std::string hrRecord(const Race& r, char dataKubun, const Date& made) {
     const std::vector<int> waku(o.wakuren.begin(), o.wakuren.end());
     const int odds = o.wakuren[fa * 9 + fb];
     hr.pay(tj::HRBet::Wakuren, 1, {fa, fb}, odds * 10, popularity(waku, odds));
+  }
+  if (o.wakutanSold) {
+    // The local records pay 枠単 in the block that the JRA ones leave reserved.
+    const int fa = r.horse(a).waku, fb = r.horse(b).waku;
+    const std::vector<int> wakutan(o.wakutan.begin(), o.wakutan.end());
+    const int odds = o.wakutan[fa * 9 + fb];
+    hr.pay(tj::HRBet::Reserved, 1, {fa, fb}, odds * 10, popularity(wakutan, odds));
   }
   const int lo = std::min(a, b), hi = std::max(a, b);
   hr.pay(tj::HRBet::Umaren, 1, {lo, hi}, o.umaren[o.pair(lo, hi)] * 10, popularity(o.umaren, o.umaren[o.pair(lo, hi)]));
@@ -641,7 +770,39 @@ std::vector<std::string> oddsRecords(const Race& r, char dataKubun, const Date& 
       }
   out.push_back(o5.bytes());
   out.push_back(o6.bytes());
+
+  if (r.local()) {
+    tj::OA oa;
+    oddsHeader(oa, r, st).hatsubai(o.wakutanSold ? 7 : 0).hyosu(o.hyosuWakutan);
+    if (o.wakutanSold) {
+      const std::vector<int> wakutan(o.wakutan.begin(), o.wakutan.end());
+      const auto wakutanRank = ranks(wakutan);
+      for (int a = 1; a <= 8; ++a)
+        for (int b = 1; b <= 8; ++b)
+          if (o.wakutan[a * 9 + b] > 0) oa.entry(a, b, o.wakutan[a * 9 + b], wakutanRank[a * 9 + b]);
+    }
+    out.push_back(oa.bytes());
+  }
   return out;
+}
+
+std::string wfRecord(const RaceDay& day, char dataKubun, const Date& made) {
+  if (day.races.empty()) throw std::invalid_argument("a day without races has no WF record");
+  tj::WF wf;
+  wf.dataKubun(dataKubun).makeDate(made).raceDate(day.date);
+  std::vector<const Race*> first;
+  for (const Race& r : day.races)
+    if (r.jo == day.races.front().jo) first.push_back(&r);
+  const size_t from = first.size() > 5 ? first.size() - 5 : 0;
+  int leg = 1;
+  int64_t total = 0;
+  for (size_t k = from; k < first.size(); ++k) {
+    const Race& r = *first[k];
+    wf.leg(leg++, r.jo, r.kaiji, r.nichiji, r.raceNo);
+    total += r.odds.hyosu[0] / 10;
+  }
+  wf.hatsubai(total);
+  return wf.bytes();
 }
 
 // ---- link folder ----
@@ -679,43 +840,47 @@ void writeStored(FolderStats& stats, const fs::path& root, const DateTime& stamp
   if (ts > stats.lastTimestamp) stats.lastTimestamp = ts;
 }
 
-fs::path prepare(const std::string& folder) {
+fs::path prepare(const std::string& folder, bool local) {
   const fs::path root(folder);
   fs::create_directories(root / "stored" / "RACE");
   fs::create_directories(root / "save" / "data");
   fs::create_directories(root / "save" / "cache");
-  writeBytes(root / "version", "0410\r\n");
+  writeBytes(root / "version", local ? "0203\r\n" : "0410\r\n");
   return root;
 }
 
-// Saturday's files from `minute`, Sunday's half an hour later, a minute apart.
-DateTime stampOf(const Date& day, const Date& delivered, int minute, int k) {
-  const int m = minute + (day.dayOfWeek() == 6 ? 0 : 30) + k;
+// The files of a day a minute apart from `minute`; JRA: Sunday's half an hour after Saturday's.
+DateTime stampOf(const Date& day, const Date& delivered, int minute, int k, bool local) {
+  const int m = minute + (local || day.dayOfWeek() == 6 ? 0 : 30) + k;
   return DateTime{delivered, m / 60, m % 60, 0, 0};
 }
 
-// The entries (Thursday 19:00) and the card (Friday 11:00) of a race day.
-void writeCardLife(FolderStats& stats, const fs::path& root, const RaceDay& day) {
+// The entries and the card of a race day: JRA on Thursday 19:00 and Friday 11:00, local racing two
+// days before at 17:00 and the day before at 11:00.
+void writeCardLife(FolderStats& stats, const fs::path& root, const RaceDay& day, bool local) {
   const Date saturday = day.date.dayOfWeek() == 6 ? day.date : day.date.addDays(-1);
+  const Date entries = local ? day.date.addDays(-2) : saturday.addDays(-2);
+  const Date card = local ? day.date.addDays(-1) : saturday.addDays(-1);
   const struct {
     char kind;
     Date made;
     int minute;
-  } stages[] = {{'1', saturday.addDays(-2), 19 * 60}, {'2', saturday.addDays(-1), 11 * 60}};
+  } stages[] = {{'1', entries, (local ? 17 : 19) * 60}, {'2', card, 11 * 60}};
   for (const auto& st : stages) {
     std::vector<std::string> ra, se;
     for (const Race& r : day.races) {
       ra.push_back(raRecord(r, st.kind, st.made));
       for (auto& x : seRecords(r, st.kind, st.made)) se.push_back(std::move(x));
     }
-    writeStored(stats, root, stampOf(day.date, st.made, st.minute, 0), "RA", day.date, ra);
-    writeStored(stats, root, stampOf(day.date, st.made, st.minute, 1), "SE", day.date, se);
+    writeStored(stats, root, stampOf(day.date, st.made, st.minute, 0, local), "RA", day.date, ra);
+    writeStored(stats, root, stampOf(day.date, st.made, st.minute, 1, local), "SE", day.date, se);
   }
 }
 
-// The results of a race day, delivered the Monday after from 09:00.
-void writeResults(FolderStats& stats, const fs::path& root, const RaceDay& day) {
-  std::vector<std::string> files[9];
+// The results of a race day, delivered from 09:00 of the day of their creation (JRA the Monday
+// after, local racing the morning after); a local day ends with its OA and WF files.
+void writeResults(FolderStats& stats, const fs::path& root, const RaceDay& day, bool local) {
+  std::vector<std::string> files[11];
   for (const Race& r : day.races) {
     files[0].push_back(raRecord(r, r.cancelled ? '9' : '7', r.made));
     for (auto& se : seRecords(r, r.cancelled ? '9' : '7', r.made)) files[1].push_back(std::move(se));
@@ -725,8 +890,10 @@ void writeResults(FolderStats& stats, const fs::path& root, const RaceDay& day) 
     for (size_t k = 0; k < odds.size(); ++k) files[3 + k].push_back(std::move(odds[k]));
   }
   const Date made = day.races.front().made;
-  for (int k = 0; k < 9; ++k)
-    writeStored(stats, root, stampOf(day.date, made, 9 * 60, k), kStoredKinds[k], day.date, files[k]);
+  if (local) files[10].push_back(wfRecord(day, '2', made));
+  const int kinds = local ? 11 : 9;
+  for (int k = 0; k < kinds; ++k)
+    writeStored(stats, root, stampOf(day.date, made, 9 * 60, k, local), kLocalStoredKinds[k], day.date, files[k]);
 }
 
 std::string hhmm(int minutes) { return twoDigits(minutes / 60) + twoDigits(minutes % 60); }
@@ -756,6 +923,7 @@ void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day,
       tj::WE w;
       w.dataKubun('1').makeDate(made).raceDate(r.date).jo(r.jo).kaiji(r.kaiji).nichiji(r.nichiji).happyo(m, dd, 8, 30);
       w.henko(1).tenko(r.tenko).baba(r.shibaBaba, r.dirtBaba).before(0, 0, 0);
+      if (r.moisture) w.babaText(hex2(r.moisture));
       we.push_back(w.bytes());
       if (rnd.below(3) == 0) {
         // The weather turns; the going stays.
@@ -817,6 +985,7 @@ void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day,
   writeFile(stats, results / ("HR" + ymd + ".jvd"), rhr);
   writeFile(stats, results / ("RA" + ymd + ".jvd"), rra);
   writeFile(stats, results / ("SE" + ymd + ".jvd"), rse);
+  if (day.races.front().local()) writeFile(stats, results / ("WF" + ymd + ".jvd"), {wfRecord(day, '1', made)});
 
   // 0B30: the odds of each race as they moved towards the post.
   for (const Race& r : day.races) {
@@ -832,8 +1001,13 @@ void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day,
         for (Runner& h : moving.runners) h.p /= sum;
         computeOdds(moving, rnd);
       }
-      writeFile(stats, dir / (hhmm(post - before) + ".jvd"),
-                oddsRecords(moving, before > 0 ? '1' : '3', made, (post - before) / 60, (post - before) % 60));
+      auto odds = oddsRecords(moving, before > 0 ? '1' : '3', made, (post - before) / 60, (post - before) % 60);
+      if (r.local()) {
+        // The 枠単 odds in a file of their own: a real-time read skips the rest of a file at them.
+        writeFile(stats, dir / (hhmm(post - before) + "OA.jvd"), {odds.back()});
+        odds.pop_back();
+      }
+      writeFile(stats, dir / (hhmm(post - before) + ".jvd"), odds);
     }
   }
 }
@@ -847,20 +1021,21 @@ FolderStats writeLinkFolder(const std::string& folder, const Date& from, int day
 FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed,
                             const GenOptions& options) {
   if (!from.valid() || days < 0) throw std::invalid_argument("bad date range");
-  const fs::path root = prepare(folder);
+  const fs::path root = prepare(folder, options.local);
   FolderStats stats;
   for (int d = 0; d < days; ++d) {
     const Date date = from.addDays(d);
     if (options.realtimeDay && date == *options.realtimeDay) continue;
-    const RaceDay day = generateDay(date, seed, options.varied);
+    const RaceDay day =
+        options.local ? generateLocalDay(date, seed, options.varied) : generateDay(date, seed, options.varied);
     if (day.races.empty()) continue;
     ++stats.raceDays;
     stats.races += static_cast<int>(day.races.size());
-    if (options.varied) writeCardLife(stats, root, day);
-    writeResults(stats, root, day);
+    if (options.varied) writeCardLife(stats, root, day, options.local);
+    writeResults(stats, root, day, options.local);
   }
   if (options.realtimeDay) {
-    const FolderStats rt = writeRealtimeDay(folder, *options.realtimeDay, seed, options.varied);
+    const FolderStats rt = writeRealtimeDay(folder, *options.realtimeDay, seed, options.varied, options.local);
     stats.raceDays += rt.raceDays;
     stats.races += rt.races;
     stats.files += rt.files;
@@ -871,15 +1046,15 @@ FolderStats writeLinkFolder(const std::string& folder, const Date& from, int day
   return stats;
 }
 
-FolderStats writeRealtimeDay(const std::string& folder, const Date& date, uint64_t seed, bool varied) {
+FolderStats writeRealtimeDay(const std::string& folder, const Date& date, uint64_t seed, bool varied, bool local) {
   if (!date.valid()) throw std::invalid_argument("bad date");
-  const fs::path root = prepare(folder);
+  const fs::path root = prepare(folder, local);
   FolderStats stats;
-  const RaceDay day = generateDay(date, seed, varied);
+  const RaceDay day = local ? generateLocalDay(date, seed, varied) : generateDay(date, seed, varied);
   if (day.races.empty()) return stats;
   ++stats.raceDays;
   stats.races += static_cast<int>(day.races.size());
-  writeCardLife(stats, root, day);
+  writeCardLife(stats, root, day, local);
   writeRealtime(stats, root, day, seed);
   return stats;
 }

@@ -7,9 +7,9 @@
 
 #include "platform/DateTime.h"
 
-// Generated JRA race data: race days with their races, runners, one win-probability model per race,
-// the finishing order drawn from that model, and the final odds and payouts it implies. The same
-// seed gives the same data on every run.
+// Generated race data of the JRA and of local racing: race days with their races, runners, one
+// win-probability model per race, the finishing order drawn from that model, and the final odds and
+// payouts it implies. The same seed gives the same data on every run.
 namespace twrt::jvgen {
 
 // xoshiro256** seeded through splitmix64: the same numbers everywhere, unlike the distributions
@@ -31,6 +31,8 @@ class Random {
 
 // Takeout of each pool, in the order of the bet types 単勝 複勝 枠連 馬連 ワイド 馬単 ３連複 ３連単.
 inline constexpr std::array<double, 8> kTakeout{0.20, 0.20, 0.225, 0.225, 0.225, 0.25, 0.25, 0.275};
+// Takeout of the local 枠単 pool.
+inline constexpr double kTakeoutWakutan = 0.25;
 
 struct Runner {
   int umaban = 0;
@@ -51,11 +53,14 @@ struct RaceOdds {
   std::vector<int> tansho, fukushoLo, fukushoHi;  // [umaban]
   bool wakurenSold = false;
   std::array<int, 81> wakuren{};            // [a * 9 + b], frames a <= b
+  bool wakutanSold = false;                 // local races only, with 枠連
+  std::array<int, 81> wakutan{};            // [a * 9 + b], first frame a, second frame b
   std::vector<int> umaren, wideLo, wideHi;  // [i * (n + 1) + j], i < j
   std::vector<int> umatan;                  // [i * (n + 1) + j], i != j
   std::vector<int> sanrenpuku;              // [(i * (n + 1) + j) * (n + 1) + k], i < j < k
   std::vector<int> sanrentan;               // [(i * (n + 1) + j) * (n + 1) + k], distinct
   int64_t hyosu[8] = {};                    // vote totals of the pools (tickets of 100 yen)
+  int64_t hyosuWakutan = 0;                 // the local 枠単 pool
 
   int pair(int i, int j) const { return i * (n + 1) + j; }
   int triple(int i, int j, int k) const { return (i * (n + 1) + j) * (n + 1) + k; }
@@ -63,12 +68,13 @@ struct RaceOdds {
 
 struct Race {
   Date date;
-  std::string jo;  // racecourse code "01".."10"
+  std::string jo;  // racecourse code: "01".."10" JRA, "30" and above local
   int kaiji = 0, nichiji = 0, raceNo = 0;
   Date made;  // creation date of the results (the Monday after the race)
   char grade = ' ';
   int shubetsu = 0, juryo = 0, joken = 0, kyori = 0, track = 0;
   int hour = 0, minute = 0, tenko = 0, shibaBaba = 0, dirtBaba = 0;
+  int moisture = 0;  // ban'ei: the moisture in tenths of a percent, its going codes the two hexadecimal digits
   std::vector<Runner> runners;  // by horse number
   std::vector<int> order;       // horse numbers of the runners by finishing place
   RaceOdds odds;
@@ -79,6 +85,7 @@ struct Race {
   int cardTrack = 0;       // the track of the card when the course was changed on the day (0: not changed)
 
   int n() const { return static_cast<int>(runners.size()); }
+  bool local() const { return jo >= "30"; }
   // Horses that ran.
   int shusso() const;
   const Runner& horse(int umaban) const { return runners.at(umaban - 1); }
@@ -98,6 +105,13 @@ RaceDay generateDay(const Date& day, uint64_t seed, bool varied);
 // The race days in [from, from + days).
 std::vector<RaceDay> generateDays(const Date& from, int days, uint64_t seed);
 
+// The local races of one day: racing on every day of the week, one to three racecourses a day (a
+// course of the 南関東 group 42-45 from Monday to Friday, its week's meeting; 帯広 ban'ei from
+// Saturday to Monday; others by their weekdays), ten to twelve races a course, 6 to 14 runners (ban'ei
+// 6 to 10 over 200 m with a moisture for its going). Results are delivered the morning after.
+RaceDay generateLocalDay(const Date& day, uint64_t seed, bool varied = false);
+std::vector<RaceDay> generateLocalDays(const Date& from, int days, uint64_t seed);
+
 // The frame of a horse among n runners (horses spread over eight frames, the last frames fullest).
 int wakuOf(int umaban, int n);
 
@@ -114,17 +128,23 @@ std::vector<std::string> seRecords(const Race& r, char dataKubun, const Date& ma
 // payout of a dead heat.
 std::string hrRecord(const Race& r, char dataKubun, const Date& made);
 
-// The final odds records of a race: O1 to O6.
+// The final odds records of a race: O1 to O6, and OA (枠単) for a local race.
 std::vector<std::string> oddsRecords(const Race& r);
 // Odds records of the given kind, creation date and announcement time; scratched horses hold
 // "****" in their entries.
 std::vector<std::string> oddsRecords(const Race& r, char dataKubun, const Date& made, int hour, int minute);
+
+// The WF record of a local race day (kept whole in TU.DAT): its race date, five legs (the last races
+// of its first racecourse) and a sale total.
+std::string wfRecord(const RaceDay& day, char dataKubun, const Date& made);
 
 // Popularity of one value among others (1 + the number of smaller positive values).
 int popularity(const std::vector<int>& values, int value);
 
 // The record kinds of the stored files, one file per race day and kind, in delivery order.
 inline constexpr const char* kStoredKinds[] = {"RA", "SE", "HR", "O1", "O2", "O3", "O4", "O5", "O6"};
+// Those of a local link folder: the JRA kinds, then OA and WF.
+inline constexpr const char* kLocalStoredKinds[] = {"RA", "SE", "HR", "O1", "O2", "O3", "O4", "O5", "O6", "OA", "WF"};
 
 struct FolderStats {
   int raceDays = 0, races = 0, files = 0;
@@ -156,14 +176,20 @@ struct GenOptions {
   //   realtime/0B30/<yyyymmddjjrr>/  odds O1 to O6 of each race 60 and 30 minutes before the post
   //                              (kind 1) and at the post (kind 3, the final odds)
   std::optional<Date> realtimeDay;
+  // A local link folder (version 0203): the local races of every day, with the 枠単 odds (OA) and
+  // payouts and one WF record a race day. Entries (kind 1) come two days before, the card (kind 2)
+  // the day before, the results the morning after. On the real-time day the WF record comes with the
+  // results in 0B12 and each odds time of 0B30 has its OA record in a file of its own (<hhmm>OA.jvd).
+  bool local = false;
 };
 
 FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed,
                             const GenOptions& options);
 // Writes only the real-time day of `options` (its stored entries and card, its real-time folders).
-FolderStats writeRealtimeDay(const std::string& folder, const Date& day, uint64_t seed, bool varied);
+FolderStats writeRealtimeDay(const std::string& folder, const Date& day, uint64_t seed, bool varied,
+                             bool local = false);
 
-// The first race day (Saturday or Sunday) on or after `day`.
+// The first JRA race day (Saturday or Sunday) on or after `day`.
 Date nextRaceDay(const Date& day);
 
 }  // namespace twrt::jvgen

@@ -1,0 +1,117 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TAutoHandleRun;
+struct _TohyoKekkaWork;
+
+// What one betting account bought in one race: the amount (sum of its calls that bought) and the balance and
+// purchasable count of its last call that bought.
+struct _TohyoKozaWork {
+  int64_t Kingaku = 0;
+  int64_t Zandaka = 0;
+  int32_t KonyuKanoSu = 0;
+};
+
+// The fields of a race entry that the purchases write and their mail reads: JRA slots and local slots,
+// indexed by account 1 to 5 (0 unused), and the race's distance.
+struct _RaceTohyoWork {
+  std::array<_TohyoKozaWork, 6> Ipat{};
+  std::array<_TohyoKozaWork, 6> Rakuten{};
+  int32_t Kyori = 0;
+};
+
+// The purchases of the automatic mode through the JRA betting library, and the summary, result text and
+// purchase mail that follow every account's purchase (JRA and local). Owned by TAutoHandleRun, whose result
+// list (TohyoKekka), screen log, mail lines and settings it uses.
+//
+// An account's lines go 50 a call, at most 54 calls; a call that buys nothing is tried again after a wait
+// up to TohyoRetryCount times, unless its code is of the stop class (the fifth of the seven digits of its
+// absolute value is "8"), which ends the account's purchase. An answer that shows a purchase (an amount, or
+// a line marked bought) is never tried again.
+class TAutoTohyo {
+ public:
+  static constexpr std::size_t kLinesPerCall = 50;
+  static constexpr std::size_t kIpatCalls = 54;     // calls of a JRA account in one race
+  static constexpr std::size_t kRakutenCalls = 60;  // calls of a local account in one race
+
+  explicit TAutoTohyo(TAutoHandleRun& run);
+  TAutoTohyo(const TAutoTohyo&) = delete;
+  TAutoTohyo& operator=(const TAutoTohyo&) = delete;
+
+  // ---- Seams to the parts built beside this one (unset: nothing happens, or an empty text)
+
+  // The vote log of call `call` of `account`: the lines of the account's bucket, the run's sequence number and
+  // the call's per-line results (one character a line of the call; '0' = bought). Set to the run's
+  // WriteIpatTohyoLog; tests may watch the calls here.
+  std::function<void(std::size_t call, int account, const std::vector<std::string>& lines, int32_t sequence,
+                     const std::u16string& kekka)>
+      OnWriteIpatTohyoLog;
+  // The substitute notes of the race for the purchase mail.
+  std::function<std::string()> DaiyoPairsText;
+  // The caption of a local-racing result code.
+  std::function<std::string(int32_t code)> RakutenErrorText;
+  // Shows the JRA account dialog modally; true when it closed with OK. Unset: TfrmIpatNinshoCode.
+  std::function<bool()> ShowIpatNinshoCode;
+
+  // ---- Buckets and results
+
+  // Lines a bucket holds: 2,700 for a JRA racecourse (code 10 or less), 3,000 for a local one.
+  static std::size_t TohyoMatomeSize(int joCode);
+  // One bucket made ready for a race: count 0 and TohyoMatomeSize empty lines.
+  static void InitTohyoMatome(int joCode, std::vector<std::string>& lines, int32_t& count);
+
+  // ---- JRA purchase
+
+  // Buys `account`'s lines (its bucket: `lines`, `count` lines appended) for a JRA race, writing the result
+  // list, the race's slot values and the vote logs. Only in a live run with test mode off. An exception
+  // (a library fault, an account outside 1-5, no settings) passes to the caller.
+  void IpatTohyo(_RaceTohyoWork& race, int account, int32_t sequence, const std::vector<std::string>& lines,
+                 int32_t count);
+  // The one call of the library's bet: the outputs of `out` are set afresh; a code that is not 0 goes to the
+  // event log.
+  int32_t ExecIpatBet(const std::string& inetId, const std::string& kanyushaNo, const std::string& anshoNo,
+                      const std::string& parsNo, const std::string& lines, int32_t flag, _TohyoKekkaWork& out);
+
+  // ---- After every account's purchase (both services)
+
+  // The summary of the result list: every call that bought adds its amount to `raceBought` and to the run's
+  // running total; the result text goes to the screen log and, with mails on, the account's part to `mailText`.
+  void ShukeiTohyoKekka(int64_t& raceBought, const std::vector<std::string>& lines, std::string_view jo,
+                        std::string& mailText);
+  // The result text: "投票結果正常" when `errorCode` is empty, else the error form with the code and its caption
+  // ("一部" when the race has bought something). Writes the two screen-log lines.
+  std::string LogTohyoKekka(std::optional<int32_t> errorCode, int64_t accountSum, std::string_view jo,
+                            int64_t raceBought);
+  void AddTohyoMailText(int64_t raceBought, const std::vector<std::string>& lines, std::string_view jo,
+                        std::string& mailText, const std::string& resultText);
+  // The account lines of the purchase mail: each slot of the race's service that bought, with its balance and
+  // purchasable count.
+  std::string ZandakaText(const _RaceTohyoWork& race, std::string_view jo) const;
+  // Sends the race's purchase mail (a live run with mails on, test mode off and a mail text that is not blank).
+  // Never fails: an error becomes an error entry.
+  void SendTohyoMail(const _RaceTohyoWork& race, int raceNo, std::string_view jo, const std::string& mailText,
+                     int trackCode);
+
+  // ---- Instant deposit
+
+  // Deposit into the JRA account in use (the account dialog first when there is none): the library's result,
+  // or -900 when no account is in use afterwards.
+  int32_t IpatSokuPatNyukin();
+
+  // The seven digits of a result code's absolute value have "8" as the fifth: a retry cannot mend it.
+  static bool IsStopCode(int32_t code);
+  // The caption of a result text of code 0 that bought nothing.
+  static constexpr char kNoPurchaseCaption[] = "購入された買い目がありません";
+
+ private:
+  void log(const std::string& text);
+
+  TAutoHandleRun& run_;
+};

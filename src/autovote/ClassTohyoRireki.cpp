@@ -1,0 +1,521 @@
+#include "autovote/ClassTohyoRireki.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "datalink/UnitDataPath.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
+#include "frame/UnitGeneral.h"
+#include "platform/CommaText.h"
+#include "platform/Db.h"
+#include "platform/IniFile.h"
+#include "platform/ResultCodes.h"
+#include "platform/Yen.h"
+
+namespace db = twrt::db;
+namespace cols = twrt::cols;
+
+namespace {
+
+constexpr const char* kProcHantei = "投票履歴 - 的中判定";
+constexpr const char* kProcKaime = "投票履歴 - 買い目展開";
+constexpr const char* kProcLoad = "投票履歴 - 投票履歴データ読込";
+constexpr const char* kProcTsuki = "投票履歴 - 月データ読込";
+constexpr int kLegFlags = 18;
+
+const char* dayFileKind(int kind) {
+  switch (kind) {
+    case TTohyoRireki::kJra: return "skjra";
+    case TTohyoRireki::kNar: return "sknar";
+    default: return nullptr;
+  }
+}
+
+// The flagged numbers 1-18 of an 18-flag leg, ascending.
+std::vector<int> legNumbers(std::string_view leg) {
+  if (leg.size() < kLegFlags) throw std::out_of_range("買い目の長さが不足しています : " + std::string(leg));
+  std::vector<int> out;
+  for (int i = 0; i < kLegFlags; ++i)
+    if (leg[static_cast<std::size_t>(i)] == '1') out.push_back(i + 1);
+  return out;
+}
+
+// A whole number of the line, or a bad-input error naming the field.
+int64_t number(const std::string& text, const char* what) {
+  const auto v = twrt::parse::integer(text);
+  if (!v) throw std::invalid_argument(std::string(what) + "が数値ではありません : " + text);
+  return *v;
+}
+
+std::string trimmed(std::string s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Two-digit (or, for 枠連, one-digit) numbers of a payout combination key.
+std::vector<int> comboNumbers(const std::string& key, std::size_t width, std::size_t count) {
+  if (key.size() < width * count) throw std::invalid_argument("払戻組番が不正です : " + key);
+  std::vector<int> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string part = key.substr(i * width, width);
+    if (!std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      throw std::invalid_argument("払戻組番が不正です : " + key);
+    out.push_back(std::stoi(part));
+  }
+  return out;
+}
+
+bool isFlagLegs(std::string_view legs) {
+  return legs.size() == 3 * kLegFlags && std::all_of(legs.begin(), legs.end(), [](char c) { return c == '0' || c == '1'; });
+}
+
+// The lines of a text file without their line ends; std::runtime_error when it cannot be read.
+std::vector<std::string> readLines(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("ファイルを読み込めません : " + path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("ファイルを読み込めません : " + path);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("ファイルを読み込めません : " + path);
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t nl = bytes.find('\n', pos);
+    std::size_t end = nl == std::string::npos ? bytes.size() : nl;
+    if (end > pos && bytes[end - 1] == '\r') --end;
+    lines.emplace_back(bytes, pos, end - pos);
+    pos = nl == std::string::npos ? bytes.size() : nl + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TTohyoRireki::TTohyoRireki(TdmdHL& dm, TErrorLog& log, std::string appPath)
+    : dm_(dm), log_(log), appPath_(std::move(appPath)) {}
+
+TTohyoRireki::~TTohyoRireki() = default;
+
+void TTohyoRireki::ResetHaitoCache() {
+  haito_.reset();
+  haitoKey_ = HaitoKey{};
+  haitoFound_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Day files.
+
+int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
+  const char* prefix = dayFileKind(kind);
+  if (!prefix) return rc::Ok;
+  try {
+    const std::string path = twrt::datapath::tohyoDayFile(appPath_, prefix, yyyymmdd);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return rc::Ok;
+    std::vector<std::string> lines = readLines(path);
+    if (lines.empty()) return rc::Ok;
+    bool changed = false;
+    for (std::string& line : lines) {
+      std::string settled = TekichuHantei(line);
+      if (settled != line) {
+        line = std::move(settled);
+        changed = true;
+      }
+    }
+    if (changed) {
+      std::string bytes;
+      for (const std::string& line : lines) bytes += line + "\r\n";
+      twrt::writeFileAtomically(path, bytes, 0644);
+    }
+    for (const std::string& line : lines) {
+      std::vector<std::string> f = twrt::commatext::split(line);
+      if (f.size() <= fRaceNo) continue;  // no race key
+      f[0] = f[fKaisaiDate] + f[fKeibajo] + f[fRaceNo];
+      Lines.push_back(twrt::commatext::join(f));
+    }
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    log_.AddErrorLog(rc::Exception, kProcLoad, e.what(), "");
+    return rc::Exception;
+  }
+}
+
+int TTohyoRireki::LoadTsukiData(int year, int month, int kind, const std::string& from, const std::string& to) {
+  const char* prefix = dayFileKind(kind);
+  if (!prefix) return rc::Ok;
+  try {
+    char yyyy[16], mm[16];
+    std::snprintf(yyyy, sizeof yyyy, "%.4d", year);
+    std::snprintf(mm, sizeof mm, "%.2d", month);
+    const std::string folder = twrt::datapath::tohyoMonthFolder(appPath_, yyyy, mm);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return rc::Ok;
+    const std::string head(prefix);
+    std::vector<std::string> dates;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() != head.size() + 8 + 4 || name.compare(0, head.size(), head) != 0 ||
+          name.compare(name.size() - 4, 4, ".txt") != 0)
+        continue;
+      const std::string date = name.substr(head.size(), 8);
+      if (!twrt::datapath::isYmd(date) || date < from || date > to) continue;
+      dates.push_back(date);
+    }
+    std::sort(dates.begin(), dates.end());
+    for (const std::string& date : dates) LoadTohyoRireki(date, kind);
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    log_.AddErrorLog(rc::Exception, kProcTsuki, e.what(), "");
+    return rc::Exception;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settlement.
+
+std::string TTohyoRireki::TekichuHantei(const std::string& line) {
+  try {
+    std::vector<std::string> f = twrt::commatext::split(line);
+    if (f.empty()) return line;
+    if (f.size() < 15) throw std::invalid_argument("項目数が不足しています (" + std::to_string(f.size()) + ")");
+    if (f[fKaime].empty()) return line;
+    if (f.size() < kFieldCount) f.resize(kFieldCount, "0");
+    if (f[fSettled] == "1") return twrt::commatext::join(f);
+    return settle(f);
+  } catch (const std::exception& e) {
+    log_.AddErrorLog(rc::Exception, kProcHantei, e.what(), "");
+    return line;
+  }
+}
+
+std::string TTohyoRireki::settle(std::vector<std::string>& f) {
+  const auto date = twrt::parse::ymd(f[fKaisaiDate]);
+  if (!date) throw std::invalid_argument("開催日が不正です : " + f[fKaisaiDate]);
+  const int64_t kakeshiki = number(f[fKakeshiki], "賭式");
+  if (kakeshiki < 1 || kakeshiki > 8) throw std::invalid_argument("賭式が不正です : " + f[fKakeshiki]);
+  const int64_t kosu = number(f[fKosu], "口数");
+  if (kosu < 0) throw std::invalid_argument("口数が不正です : " + f[fKosu]);
+  const int64_t multi = number(f[fMulti], "マルチ");
+  const int64_t raceNo = number(f[fRaceNo], "レース番号");
+  if (!isFlagLegs(f[fKaime])) throw std::invalid_argument("買い目が不正です : " + f[fKaime]);
+  const std::string_view legs = f[fKaime];
+  if (!ExpandKaime(static_cast<int>(kakeshiki), f[fHoshiki], static_cast<int>(multi), legs.substr(0, 18),
+                   legs.substr(18, 18), legs.substr(36, 18)))
+    throw std::runtime_error("買い目を展開できません : " + f[fKaime]);
+
+  const twrt::Yen tanka = twrt::kYen100 * kosu;
+  if (f[fTensu] == "0") {
+    const int64_t tensu = f[fHoshiki] == "0" ? 1 : kaimeCount_;
+    f[fTensu] = std::to_string(tensu);
+    f[fKonyu] = std::to_string((tanka * tensu).value);
+  }
+
+  if (!findHaito({*date, f[fKeibajo], raceNo})) return twrt::commatext::join(f);
+
+  const int64_t toroku = haito_->integer(cols::TorokuTosu);
+  if (toroku < 0 || toroku > 255) throw std::range_error("登録頭数が不正です : " + std::to_string(toroku));
+  const int n = static_cast<int>(std::min<int64_t>(toroku, kCube - 1));
+  const auto& pc = cols::kPayouts[static_cast<std::size_t>(kakeshiki - 1)];
+  const auto k = static_cast<Kakeshiki>(kakeshiki);
+
+  // Hits: the paid slots up to the first empty key.
+  int64_t tekichu = 0;
+  twrt::Yen haraimodoshi;
+  for (int slot = 1; slot <= pc.Slots; ++slot) {
+    const std::string key = trimmed(haito_->text(cols::PayoutCombo(pc, slot)));
+    if (key.empty()) break;
+    std::vector<int> u;
+    switch (k) {
+      case Kakeshiki::Tansho:
+      case Kakeshiki::Fukusho: u = comboNumbers(key, key.size() == 1 ? 1 : 2, 1); break;
+      case Kakeshiki::Wakuren: u = comboNumbers(key, 1, 2); break;
+      case Kakeshiki::Umaren:
+      case Kakeshiki::Wide:
+      case Kakeshiki::Umatan: u = comboNumbers(key, 2, 2); break;
+      default: u = comboNumbers(key, 2, 3); break;
+    }
+    if (std::find(u.begin(), u.end(), 0) != u.end()) break;
+    u.resize(3, 0);
+    if (Kaime(u[0], u[1], u[2])) {
+      ++tekichu;
+      haraimodoshi += twrt::Yen(haito_->integer(cols::PayoutAmount(pc, slot))) * kosu;
+    }
+  }
+
+  // Refunds: the marked combinations with a scratched horse (or frame).
+  int64_t henkanSu = 0;
+  if (haito_->integer(cols::HenkanFlag(pc)) == 1) {
+    auto uma = [&](int x) { return haito_->integer(cols::HenkanUmaban(x)) == 1; };
+    switch (k) {
+      case Kakeshiki::Tansho:
+      case Kakeshiki::Fukusho:
+        for (int x = 1; x <= n; ++x)
+          if (uma(x) && legs[static_cast<std::size_t>(x - 1)] == '1') ++henkanSu;
+        break;
+      case Kakeshiki::Wakuren:
+        for (int a = 1; a <= 8; ++a)
+          for (int b = a; b <= 8; ++b) {
+            if (!Kaime(a, b)) continue;
+            const bool refunded = a == b ? haito_->integer(cols::HenkanDowaku(a)) == 1
+                                         : haito_->integer(cols::HenkanWakuban(a)) == 1 ||
+                                               haito_->integer(cols::HenkanWakuban(b)) == 1;
+            if (refunded) ++henkanSu;
+          }
+        break;
+      case Kakeshiki::Umaren:
+      case Kakeshiki::Wide:
+      case Kakeshiki::Umatan:
+        for (int a = 1; a <= n; ++a)
+          for (int b = k == Kakeshiki::Umatan ? 1 : a + 1; b <= n; ++b)
+            if (Kaime(a, b) && (uma(a) || uma(b))) ++henkanSu;
+        break;
+      default:
+        for (int a = 1; a <= n; ++a)
+          for (int b = k == Kakeshiki::Sanrentan ? 1 : a + 1; b <= n; ++b)
+            for (int c = k == Kakeshiki::Sanrentan ? 1 : b + 1; c <= n; ++c)
+              if (Kaime(a, b, c) && (uma(a) || uma(b) || uma(c))) ++henkanSu;
+        break;
+    }
+  }
+
+  f[fSettled] = "1";
+  f[fTekichu] = std::to_string(tekichu);
+  f[fHaraimodoshi] = std::to_string(haraimodoshi.value);
+  f[fHenkanSu] = std::to_string(henkanSu);
+  f[fHenkan] = std::to_string((tanka * henkanSu).value);
+  return twrt::commatext::join(f);
+}
+
+bool TTohyoRireki::findHaito(const HaitoKey& key) {
+  if (haito_ && key == haitoKey_) return haitoFound_;
+  if (!haito_) {
+    const std::string sql = std::string("select * from \"") + twrt::tables::Haraimodoshi + "\"\n" + "where \"" +
+                            cols::KaisaiNengappi + "\" = :開催年月日\n" + "and \"" + cols::KeibajoCode +
+                            "\" = :競馬場コード\n" + "and \"" + cols::RaceBango + "\" = :レース番号";
+    haito_ = std::make_unique<db::Query>(dm_.conRace, sql);
+  }
+  haitoFound_ = false;
+  haitoKey_ = HaitoKey{};
+  haito_->reset();
+  haito_->bindDate(":開催年月日", key.date);
+  haito_->bind(":競馬場コード", key.keibajo);
+  haito_->bind(":レース番号", key.raceNo);
+  haitoFound_ = haito_->next();
+  haitoKey_ = key;
+  return haitoFound_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Combinations.
+
+std::size_t TTohyoRireki::cell(int a, int b, int c) const {
+  if (a < 1 || a >= kCube || b < 0 || b >= kCube || c < 0 || c >= kCube)
+    throw std::out_of_range("組番が範囲外です : " + std::to_string(a) + "-" + std::to_string(b) + "-" +
+                            std::to_string(c));
+  return (static_cast<std::size_t>(a) * kCube + static_cast<std::size_t>(b)) * kCube + static_cast<std::size_t>(c);
+}
+
+void TTohyoRireki::clearCube() {
+  cube_.fill(0);
+  kaimeCount_ = 0;
+}
+
+void TTohyoRireki::mark(int a, int b, int c) {
+  uint8_t& m = cube_[cell(a, b, c)];
+  if (!m) ++kaimeCount_;
+  m = 1;
+}
+
+bool TTohyoRireki::Kaime(int a, int b, int c) const {
+  if (a < 1 || a >= kCube || b < 0 || b >= kCube || c < 0 || c >= kCube) return false;
+  return cube_[cell(a, b, c)] != 0;
+}
+
+bool TTohyoRireki::ExpandKaime(int kakeshiki, std::string_view hoshiki, int multi, std::string_view leg1,
+                               std::string_view leg2, std::string_view leg3) {
+  clearCube();
+  try {
+    const std::vector<int> l1 = legNumbers(leg1), l2 = legNumbers(leg2), l3 = legNumbers(leg3);
+    const std::size_t c1 = l1.size(), c2 = l2.size(), c3 = l3.size();
+    const int s = HoshikiCodeToInt(hoshiki);
+    const bool m = multi == 1;
+
+    auto pair = [&](int a, int b) {  // sorted, different numbers
+      if (a != b) mark(std::min(a, b), std::max(a, b), 0);
+    };
+    auto ordered = [&](int a, int b, bool both) {
+      if (a == b) return;
+      mark(a, b, 0);
+      if (both) mark(b, a, 0);
+    };
+    auto triple = [&](int a, int b, int c) {  // sorted, different numbers
+      if (a == b || a == c || b == c) return;
+      int v[3] = {a, b, c};
+      std::sort(v, v + 3);
+      mark(v[0], v[1], v[2]);
+    };
+    auto orderedTriple = [&](int a, int b, int c, bool all) {
+      if (a == b || a == c || b == c) return;
+      if (!all) {
+        mark(a, b, c);
+        return;
+      }
+      int v[3] = {a, b, c};
+      std::sort(v, v + 3);
+      do mark(v[0], v[1], v[2]);
+      while (std::next_permutation(v, v + 3));
+    };
+    auto brackets = [](const std::vector<int>& leg) {
+      std::vector<int> out;
+      for (int x : leg)
+        if (x <= 8) out.push_back(x);
+      return out;
+    };
+
+    switch (kakeshiki) {
+      case 1:
+      case 2:
+        if (c1 == 1) mark(l1[0], 0, 0);
+        break;
+      case 3:
+        if (s == 0 && c1 == 1 && c2 == 1) {
+          mark(l1[0], l2[0], 0);
+        } else if (s == 1 && c1 > 0 && c2 > 0) {
+          for (int a : brackets(l1)) {
+            for (int b : brackets(l2)) mark(a, b, 0);
+            for (int b : brackets(l3)) mark(a, b, 0);
+          }
+        } else if (s == 2 && c1 >= 2) {
+          const std::vector<int> w = brackets(l1);
+          for (std::size_t i = 0; i < w.size(); ++i)
+            for (std::size_t j = i + 1; j < w.size(); ++j) mark(w[i], w[j], 0);
+        } else if (s == 3 && c1 > 0 && c3 > 0) {
+          for (int b : brackets(l3)) mark(std::min(l1[0], b), std::max(l1[0], b), 0);
+        }
+        break;
+      case 4:
+      case 5:
+        if (s == 0 && c1 == 1 && c2 == 1) {
+          pair(l1[0], l2[0]);
+        } else if (s == 1 && c1 > 0 && c2 > 0) {
+          for (int a : l1)
+            for (int b : l2) pair(a, b);
+        } else if (s == 2 && c1 >= 2) {
+          for (std::size_t i = 0; i < c1; ++i)
+            for (std::size_t j = i + 1; j < c1; ++j) pair(l1[i], l1[j]);
+        } else if (s == 3 && c1 == 1 && c3 > 0) {
+          for (int b : l3) pair(l1[0], b);
+        }
+        break;
+      case 6:
+        if (s == 0 && c1 == 1 && c2 == 1) {
+          ordered(l1[0], l2[0], m);
+        } else if (s == 1 && c1 > 0 && c2 > 0) {
+          for (int a : l1)
+            for (int b : l2) ordered(a, b, m);
+        } else if (s == 2 && c1 >= 2) {
+          for (std::size_t i = 0; i < c1; ++i)
+            for (std::size_t j = i + 1; j < c1; ++j) ordered(l1[i], l1[j], true);
+        } else if ((s == 3 || s == 4 || s == 9) && c1 == 1 && c3 > 0) {
+          for (int b : l3) {
+            if (s == 3) ordered(l1[0], b, m);
+            if (s == 4) ordered(b, l1[0], m);
+            if (s == 9) ordered(l1[0], b, true);
+          }
+        }
+        break;
+      case 7:
+        if (s == 0 && c1 == 1 && c2 == 1 && c3 == 1) {
+          triple(l1[0], l2[0], l3[0]);
+        } else if (s == 1 && c1 > 0 && c2 > 0 && c3 > 0) {
+          for (int a : l1)
+            for (int b : l2)
+              for (int c : l3) triple(a, b, c);
+        } else if (s == 2 && c1 >= 3) {
+          for (std::size_t i = 0; i < c1; ++i)
+            for (std::size_t j = i + 1; j < c1; ++j)
+              for (std::size_t q = j + 1; q < c1; ++q) triple(l1[i], l1[j], l1[q]);
+        } else if (s == 3 && c1 == 1 && c3 >= 2) {
+          for (std::size_t i = 0; i < c3; ++i)
+            for (std::size_t j = i + 1; j < c3; ++j) triple(l1[0], l3[i], l3[j]);
+        } else if (s == 6 && c1 == 1 && c2 == 1 && c3 > 0) {
+          for (int c : l3) triple(l1[0], l2[0], c);
+        }
+        break;
+      case 8:
+        if (s == 0 && c1 == 1 && c2 == 1 && c3 == 1) {
+          orderedTriple(l1[0], l2[0], l3[0], m);
+        } else if (s == 1 && c1 > 0 && c2 > 0 && c3 > 0) {
+          for (int a : l1)
+            for (int b : l2)
+              for (int c : l3) orderedTriple(a, b, c, m);
+        } else if (s == 2 && c1 >= 3) {
+          for (std::size_t i = 0; i < c1; ++i)
+            for (std::size_t j = i + 1; j < c1; ++j)
+              for (std::size_t q = j + 1; q < c1; ++q) orderedTriple(l1[i], l1[j], l1[q], true);
+        } else if ((s == 3 || s == 4 || s == 5 || s == 9) && c1 == 1 && c3 >= 2) {
+          const int x = l1[0];
+          for (std::size_t i = 0; i < c3; ++i)
+            for (std::size_t j = i + 1; j < c3; ++j) {
+              const int p = l3[i], q = l3[j];
+              const bool all = m || s == 9;
+              for (const auto& [u, v] : {std::pair{p, q}, std::pair{q, p}}) {
+                if (s == 3 || s == 9) orderedTriple(x, u, v, all);
+                if (s == 4) orderedTriple(u, x, v, all);
+                if (s == 5) orderedTriple(u, v, x, all);
+              }
+            }
+        } else if ((s == 6 || s == 7 || s == 8 || s == 10) && c1 == 1 && c2 == 1 && c3 > 0) {
+          const int a1 = l1[0], a2 = l2[0];
+          const bool all = m || s == 10;
+          for (int c : l3) {
+            if (s == 6 || s == 10) orderedTriple(a1, a2, c, all);
+            if (s == 7) orderedTriple(a1, c, a2, all);
+            if (s == 8) orderedTriple(c, a1, a2, all);
+          }
+        }
+        break;
+      default: break;
+    }
+    // 枠連 pairs are paid and refunded lower bracket first, whichever leg named a bracket.
+    if (kakeshiki == 3)
+      for (int a = 2; a < kCube; ++a)
+        for (int b = 1; b < a; ++b) {
+          uint8_t& hi = cube_[cell(a, b, 0)];
+          if (hi) {
+            hi = 0;
+            cube_[cell(b, a, 0)] = 1;
+          }
+        }
+    return true;
+  } catch (const std::exception& e) {
+    log_.AddErrorLog(rc::Exception, kProcKaime, e.what(), "");
+    return false;
+  }
+}
+
+std::string TTohyoRireki::HoshikiName(int kakeshiki, std::string_view hoshiki) {
+  static const char* const kNames[9][11] = {
+      {},
+      {},
+      {},
+      {"", "ﾌｫｰﾒｰｼｮﾝ", "BOX", "流し"},
+      {"", "ﾌｫｰﾒｰｼｮﾝ", "BOX", "流し"},
+      {"", "ﾌｫｰﾒｰｼｮﾝ", "BOX", "流し"},
+      {"", "ﾌｫｰﾒｰｼｮﾝ", "BOX", "1着流し", "2着流し"},
+      {"", "ﾌｫｰﾒｰｼｮﾝ", "BOX", "軸1頭流し", "", "", "軸2頭流し", "", "", "軸1頭流しマルチ"},
+      {"", "ﾌｫｰﾒｰｼｮﾝ", "BOX", "1着流し", "2着流し", "3着流し", "1-2着流し", "1-3着流し", "2-3着流し",
+       "軸1頭流しマルチ", "軸2頭流しマルチ"},
+  };
+  const int s = HoshikiCodeToInt(hoshiki);
+  if (kakeshiki < 1 || kakeshiki > 8 || s < 0 || s > 10) return {};
+  const char* name = kNames[kakeshiki][s];
+  return name ? name : "";
+}
