@@ -53,9 +53,23 @@ const DayFetchTexts& dayFetchTexts(const std::string& spec) {
 
 }  // namespace
 
+const char* const kNVChain[] = {"0B15", "0B12", "0B14"};
+
 const TLinkImportPolicy kJVImportPolicy{
+    false,
     kJVLinkCaption,
     "FormJVLink",
+    "中央競馬",
+    "JVLink - JVOpen実行(",
+    "ImportJVData",
+    "JVRead()でエラー発生  ",
+    "JV-Link JVClose()",
+    1986,
+    "開始年は1986年以降である必要があります",
+    true,
+    "蓄積系ダウンロード 例外発生",
+    nullptr,
+    false,
     kJVChain,
     2,
     false,
@@ -65,6 +79,32 @@ const TLinkImportPolicy kJVImportPolicy{
     true,
     "速報系ダウンロード 例外発生",
     &TJVImport::JVErrorText,
+};
+
+const TLinkImportPolicy kNVImportPolicy{
+    true,
+    kNVLinkCaption,
+    "FormNVLink",
+    "地方競馬",
+    "NVLink - NVOpen実行(",
+    "ImportNVData",
+    "ExecNVReadChikuseki#NVRead()でエラー発生：",
+    "NV-Link NVClose()",
+    2005,
+    "開始年は2005年以降である必要があります",
+    false,
+    "蓄積系ダウンロード　例外発生：リターンコード：0",
+    "> 蓄積系ダウンロード　例外発生：0",
+    true,
+    kNVChain,
+    3,
+    true,
+    "ExecNVReadSokuho#NVRead()でエラー発生：",
+    "地方速報オッズ取得",
+    "速報データ取得（RequestSokuhoInfo）",
+    false,
+    "速報系ダウンロード　例外発生：リターンコード：0",
+    &TJVImport::NVErrorText,
 };
 
 void SetSokuhoScreenLog(std::function<void(const std::string&)> sink) { screenLog() = std::move(sink); }
@@ -93,7 +133,7 @@ class TJVImport::Busy {
 
 TJVImport::TJVImport(DataLink* link, TJVTables& tables, TdmdHL& dm, TConfig& config, TJVImportView& view,
                      const TLinkImportPolicy& policy)
-    : InitText(linkInitText(LinkKind::JVLink)),
+    : InitText(linkInitText(policy.local ? LinkKind::NVLink : LinkKind::JVLink)),
       link_(link),
       tables_(tables),
       dm_(dm),
@@ -115,7 +155,7 @@ void TJVImport::ErrorEntry(int code, const std::string& operation, const std::st
 TJVParamCheck TJVImport::SetSabunParam() {
   Param.ImportFlag = 1;
   Param.DataSpec = "RACE";
-  config_.GetJVLatestTime("RACE", Param.FromTime);
+  Param.FromTime = LatestTime("RACE");
   Param.Option = 1;
   return {};
 }
@@ -131,7 +171,7 @@ TJVParamCheck TJVImport::SetKobetsuParam(const TJVImportInput& in) {
       return {rc::Invalid, "日付・時刻の指定が不正です", "edtKobetsuDateRACE"};
     return {};
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "FormJVLink - 個別取得パラメタ設定", e.what(), "");
+    if (ErrorLog) ErrorEntry(rc::Exception, "個別取得パラメタ設定", e.what(), "");
     return {rc::Invalid, "", ""};
   }
 }
@@ -142,7 +182,7 @@ TJVParamCheck TJVImport::SetSetupParam(const TJVImportInput& in) {
     if (!year) return {rc::Invalid, "開始年の指定が不正です", "edtSetupFromYY"};
     const auto month = ToInt32(in.SetupMonth);
     if (!month) return {rc::Invalid, "開始月の指定が不正です", "edtSetupFromMM"};
-    if (*year < 1986) return {rc::Invalid, "開始年は1986年以降である必要があります", "edtSetupFromYY"};
+    if (*year < policy_.setupFromYear) return {rc::Invalid, policy_.setupYearWarning, "edtSetupFromYY"};
     std::string mm = std::to_string(*month);
     if (mm.size() < 2) mm = "0" + mm;
     Param.FromTime = in.SetupYear + mm + "01" + "000000";
@@ -152,7 +192,7 @@ TJVParamCheck TJVImport::SetSetupParam(const TJVImportInput& in) {
     Param.Option = 3;
     return {};
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "FormJVLink - セットアップ取得パラメタ設定", e.what(), "");
+    if (ErrorLog) ErrorEntry(rc::Exception, "セットアップ取得パラメタ設定", e.what(), "");
     return {rc::Invalid, "", ""};
   }
 }
@@ -176,20 +216,21 @@ int TJVImport::Run(int mode) {
   }
   Busy busy(*this, Activity::StoredImport);
   OpenedFiles = 0;
-  Log("中央競馬　蓄積系データのインポート開始");
+  const std::string area = policy_.area;
+  Log(area + "　蓄積系データのインポート開始");
   int result = rc::Ok;
   if (Param.ImportFlag == 1) result = ImportJVData(Param.DataSpec, Param.FromTime, Param.Option);
   if (result != rc::DownloadError && result != rc::Exception) {
     Log("");
-    Log("中央競馬　蓄積系データのインポート終了");
+    Log(area + "　蓄積系データのインポート終了");
     if (mode == 0) {
       Log("");
-      Log("中央競馬　速報系データのインポート開始");
+      Log(area + "　速報系データのインポート開始");
       {
         Busy fetch(*this, Activity::Sokuho);
         DayFetch("0B15", today());
       }
-      Log("中央競馬　速報系データのインポート終了");
+      Log(area + "　速報系データのインポート終了");
     }
     config_.SaveToFile();
     if (BroadcastConfigChange) BroadcastConfigChange();
@@ -233,18 +274,23 @@ int TJVImport::ImportJVData(const std::string& spec, const std::string& fromTime
       return rc::Invalid;
     }
     Log("全件DBに反映されました");
-    config_.SetJVLatestTime(spec, LastFileTimestamp);
+    const std::string& stamp =
+        LastFileTimestamp.empty() && policy_.emptyTimestampKeepsFromTime ? fromTime : LastFileTimestamp;
+    if (policy_.local)
+      config_.SetNVLatestTime(spec, stamp);
+    else
+      config_.SetJVLatestTime(spec, stamp);
     config_.SaveToFile();
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "FormJVLink - ImportJVData", e.what(), "Exception");
+    ErrorEntry(rc::Exception, policy_.importOperation, e.what(), "Exception");
     Log("DBに反映されなかったデータがあります");
     return rc::Invalid;
   }
 }
 
 int TJVImport::OpenChikuseki(const std::string& spec, const std::string& fromTime, uint8_t option) {
-  TagLog("JVLink - JVOpen実行(" + spec + ")");
+  TagLog(policy_.openLine + spec + ")");
   CancelFlag = 0;
   Log("");
   Log("> ダウンロード開始");
@@ -256,10 +302,13 @@ int TJVImport::OpenChikuseki(const std::string& spec, const std::string& fromTim
     ReadCount = DownloadCount = 0;
     r = link_->open(spec, fromTime, option, ReadCount, DownloadCount, LastFileTimestamp);
   } catch (const std::exception&) {
-    TagLog("蓄積系ダウンロード 例外発生");
-    try {
-      if (link_) link_->init(InitText);
-    } catch (...) {
+    TagLog(policy_.storedFaultLine);
+    if (policy_.storedFaultLog) Log(policy_.storedFaultLog);
+    if (policy_.reinitAfterStoredFault) {
+      try {
+        if (link_) link_->init(InitText);
+      } catch (...) {
+      }
     }
     return rc::Exception;
   }
@@ -279,7 +328,7 @@ int TJVImport::OpenChikuseki(const std::string& spec, const std::string& fromTim
   } else if (r == linkrc::NoData) {
     result = rc::NotFound;
   } else if (IsDownloadError(r)) {
-    Log("> ダウンロード・エラー：" + JVErrorText(r));
+    Log("> ダウンロード・エラー：" + ErrorText(r));
     result = rc::DownloadError;
   } else {
     result = rc::Invalid;
@@ -400,7 +449,7 @@ int TJVImport::ExecJVReadChikuseki() {
       Log("> 読込処理終了");
       return rc::Ok;
     }
-    if (ErrorLog) ErrorLog->AddLog("JVRead()でエラー発生  " + JVErrorText(r));
+    if (ErrorLog) ErrorLog->AddLog(policy_.chikusekiReadError + ErrorText(r));
     Log("> " + fileName + " エラー" + std::to_string(r));
     return r;
   }
@@ -410,7 +459,7 @@ int TJVImport::CloseJVLink() {
   if (!link_) return rc::Ok;
   const int r = link_->close();
   resetCursor();
-  if (r != linkrc::Ok && ErrorLog) ErrorLog->AddErrorLog(r, "JV-Link JVClose()", JVErrorText(r), "終了エラー");
+  if (r != linkrc::Ok && ErrorLog) ErrorLog->AddErrorLog(r, policy_.closeProcess, ErrorText(r), "終了エラー");
   return r;
 }
 
@@ -419,7 +468,7 @@ void TJVImport::ReconnectDatabase() {
     dm_.CloseRaceConnections();
     dm_.OpenRaceConnections();
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, "FormJVLink - ReconnectDatabase", e.what(), "");
+    ErrorEntry(rc::Invalid, "ReconnectDatabase", e.what(), "");
   }
 }
 
@@ -431,48 +480,85 @@ bool TJVImport::IsDownloadError(int code) {
          code == -421 || code == -431 || (code <= -501 && code >= -504);
 }
 
-std::string TJVImport::JVErrorText(int code) {
-  static const std::pair<int, const char*> kTexts[] = {
-      {0, "正常"},
-      {-1, "該当データなし"},
-      {-2, "セットアップダイアログでキャンセルが押された"},
-      {-100, "パラメタが不正あるいはレジストリへの保存に失敗"},
-      {-101, "sidが設定されていない"},
-      {-102, "sidが64byteを超えている"},
-      {-103, "sidが不正"},
-      {-111, "dataspecパラメタが不正"},
-      {-112, "fromdateパラメタが不正"},
-      {-113, "todateパラメタが不正"},
-      {-114, "keyパラメタが不正"},
-      {-115, "optionパラメタが不正"},
-      {-116, "dataspecとoptionの組み合わせが不正"},
-      {-201, "JVInitが行われていない"},
-      {-202, "前回のJVOpen/JVRTOpenに対してJVCloseが呼ばれていない"},
-      {-203, "JVOpenが行われていない"},
-      {-211, "レジストリ内容が不正"},
-      {-301, "認証エラー"},
-      {-302, "サービスキーの有効期限切れ"},
-      {-303, "サービスキーが設定されていない"},
-      {-304, "JRAレーシングビュアー連携機能認証エラー"},
-      {-401, "JV-Link内部エラー"},
-      {-402, "ダウンロードしたファイルが異常（サイズ=0）"},
-      {-403, "ダウンロードしたファイルが異常（データ内容）"},
-      {-411, "サーバエラー（HTTPステータス404NotFound）"},
-      {-412, "サーバエラー（HTTPステータス403Forbidden）"},
-      {-413, "サーバエラー（HTTPステータス200,403,404以外）"},
-      {-421, "サーバエラー（サーバの応答が不正）"},
-      {-431, "サーバエラー（サーバアプリケーション内部エラー）"},
-      {-501, "セットアップ処理においてCD-ROMが無効"},
-      {-502, "ダウンロード失敗"},
-      {-503, "ファイルが見つからない"},
-      {-504, "サーバメンテナンス中"},
-      {rc::Exception, "Turfwright固有のエラー"},
-  };
-  const char* text = "その他エラー";
-  for (const auto& [c, t] : kTexts)
-    if (c == code) text = t;
-  return std::to_string(code) + " （" + text + "）";
+namespace {
+
+const std::pair<int, const char*> kJVTexts[] = {
+    {0, "正常"},
+    {-1, "該当データなし"},
+    {-2, "セットアップダイアログでキャンセルが押された"},
+    {-100, "パラメタが不正あるいはレジストリへの保存に失敗"},
+    {-101, "sidが設定されていない"},
+    {-102, "sidが64byteを超えている"},
+    {-103, "sidが不正"},
+    {-111, "dataspecパラメタが不正"},
+    {-112, "fromdateパラメタが不正"},
+    {-113, "todateパラメタが不正"},
+    {-114, "keyパラメタが不正"},
+    {-115, "optionパラメタが不正"},
+    {-116, "dataspecとoptionの組み合わせが不正"},
+    {-201, "JVInitが行われていない"},
+    {-202, "前回のJVOpen/JVRTOpenに対してJVCloseが呼ばれていない"},
+    {-203, "JVOpenが行われていない"},
+    {-211, "レジストリ内容が不正"},
+    {-301, "認証エラー"},
+    {-302, "サービスキーの有効期限切れ"},
+    {-303, "サービスキーが設定されていない"},
+    {-304, "JRAレーシングビュアー連携機能認証エラー"},
+    {-401, "JV-Link内部エラー"},
+    {-402, "ダウンロードしたファイルが異常（サイズ=0）"},
+    {-403, "ダウンロードしたファイルが異常（データ内容）"},
+    {-411, "サーバエラー（HTTPステータス404NotFound）"},
+    {-412, "サーバエラー（HTTPステータス403Forbidden）"},
+    {-413, "サーバエラー（HTTPステータス200,403,404以外）"},
+    {-421, "サーバエラー（サーバの応答が不正）"},
+    {-431, "サーバエラー（サーバアプリケーション内部エラー）"},
+    {-501, "セットアップ処理においてCD-ROMが無効"},
+    {-502, "ダウンロード失敗"},
+    {-503, "ファイルが見つからない"},
+    {-504, "サーバメンテナンス中"},
+    {rc::Exception, "Turfwright固有のエラー"},
+};
+
+// Where the local link's texts differ.
+const std::pair<int, const char*> kNVTexts[] = {
+    {-3, "NVReadエラー。ファイルダウンロード中。少し待ってから再開してください。"},
+    {-201, "NVInitが行われていない"},
+    {-202, "前回のNVOpen/NVRTOpenに対してNVCloseが呼ばれていない"},
+    {-203, "NVOpenが行われていない"},
+    {-304, "NARレーシングビュアー連携機能認証エラー"},
+    {-401, "UmaConn内部エラー"},
+};
+
+template <size_t N>
+const char* textOf(const std::pair<int, const char*> (&table)[N], int code) {
+  for (const auto& [c, t] : table)
+    if (c == code) return t;
+  return nullptr;
 }
+
+std::string errorLine(int code, const char* text) {
+  return std::to_string(code) + " （" + (text ? text : "その他エラー") + "）";
+}
+
+}  // namespace
+
+std::string TJVImport::JVErrorText(int code) { return errorLine(code, textOf(kJVTexts, code)); }
+
+std::string TJVImport::NVErrorText(int code) {
+  const char* text = textOf(kNVTexts, code);
+  return errorLine(code, text ? text : textOf(kJVTexts, code));
+}
+
+std::string TJVImport::LatestTime(const std::string& spec) const {
+  std::string stamp;
+  if (policy_.local)
+    config_.GetNVLatestTime(spec, stamp);
+  else
+    config_.GetJVLatestTime(spec, stamp);
+  return stamp;
+}
+
+
 
 // ---- real-time fetches ----
 

@@ -37,8 +37,23 @@ class TJVImportView {
 // What sets the runs of the two data links apart: the texts, process names and rules of each link's
 // import window. The same TJVImport serves both.
 struct TLinkImportPolicy {
+  bool local;           // the local link: its identifier, its timestamp key "RACENV"
   const char* caption;  // tag of the operation lines (the window's caption)
   const char* unit;     // first part of the process names: "FormJVLink"
+  const char* area;     // "中央競馬" in the run's report lines
+  const char* openLine;           // "JVLink - JVOpen実行("
+  const char* importOperation;    // "ImportJVData"
+  const char* chikusekiReadError;  // prefix of the stored-data read-error log line
+  const char* closeProcess;        // "JV-Link JVClose()"
+  int setupFromYear;               // the earliest start year of the setup mode
+  const char* setupYearWarning;
+  // Stored-data open raising: the JRA window initialises the link again; the local one reports
+  // the fault in the log as well.
+  bool reinitAfterStoredFault;
+  const char* storedFaultLine;
+  const char* storedFaultLog;  // memLog line, or nullptr
+  // After a complete import without a last-file timestamp the run's from-time is stored (local).
+  bool emptyTimestampKeepsFromTime;
   // Real-time: the day fetches of RequestSokuhoInfo in their order.
   const char* const* chain;
   int chainLength;
@@ -54,6 +69,10 @@ struct TLinkImportPolicy {
 };
 
 extern const TLinkImportPolicy kJVImportPolicy;
+extern const TLinkImportPolicy kNVImportPolicy;
+
+// Caption of the local import window.
+inline constexpr const char* kNVLinkCaption = "地方競馬データ インポート処理";
 
 // The screen log of the automatic-mode window while it is open: the real-time fetches write their
 // failures there too. The window sets it when it opens and clears it (nullptr) when it closes.
@@ -116,6 +135,11 @@ class TJVImport {
 
   static bool IsDownloadError(int code);
   static std::string JVErrorText(int code);
+  static std::string NVErrorText(int code);
+  // The error text of this link.
+  std::string ErrorText(int code) const { return policy_.errorText(code); }
+  // The stored last-file timestamp of `spec` for this link ("RACE" or "RACENV").
+  std::string LatestTime(const std::string& spec) const;
 
   // ---- real-time fetches
   //

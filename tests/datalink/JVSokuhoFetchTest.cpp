@@ -89,9 +89,8 @@ struct SokuhoFetch : test::TablesJVFixture {
   // The real-time opens of the journal, in order ("0B12,20240106").
   std::vector<std::string> opens() const {
     std::vector<std::string> out;
-    std::string j = folder.journal();
-    for (size_t p = 0; (p = j.find("rtopen(", p)) != std::string::npos; p += 7)
-      out.push_back(j.substr(p + 7, j.find(')', p) - p - 7));
+    for (const auto& c : folder.journalCalls())
+      if (c.rfind("rtopen(", 0) == 0) out.push_back(c.substr(7, c.size() - 8));
     return out;
   }
   int closes() const {
