@@ -277,10 +277,15 @@ TEST_F(SokuhoFetch, FetchDuringAFetchIsRefused) {
   folder.realtime("0B14", kKey, "WE.jvd", {weather()});
   std::vector<int> asked;
   view.onPump = [&] {
-    if (asked.empty()) asked.push_back(import.RequestSokuhoInfo(kDay));
+    if (!asked.empty()) return;
+    asked.push_back(import.RequestSokuhoInfo(kDay));
+    import.SetSabunParam();
+    asked.push_back(import.Run(0));  // nor a stored import during a fetch
   };
   EXPECT_EQ(import.RequestSokuhoInfo(kDay), 0);
-  EXPECT_EQ(asked, (std::vector<int>{rc::Invalid}));
+  EXPECT_EQ(asked, (std::vector<int>{rc::Invalid, rc::Invalid}));
+  EXPECT_TRUE(tagged("速報系データの取得中のため蓄積系データのインポートを行いません"));
+  EXPECT_FALSE(view.has("中央競馬　蓄積系データのインポート開始"));
   EXPECT_EQ(opens().size(), 2u);
   EXPECT_TRUE(tagged("速報系データの取得中のため速報開催情報取得を行いません"));
   EXPECT_TRUE(fs::exists(dayFolder() + "/WE05.dat"));
