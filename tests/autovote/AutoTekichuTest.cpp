@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,18 @@ TEST_F(AutoTekichuTest, BigWinIsSummedIn64Bits) {
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
   EXPECT_EQ(tekichu.HaraimodoshiRuikei, int64_t{2'500'000'000} + 1000);
   EXPECT_TRUE(race.TekichuHanteiZumi);
+}
+
+TEST_F(AutoTekichuTest, FailureInsideTheCheckCountsNothing) {
+  payouts11();
+  day({HistoryLine{.kakeshiki = 1, .leg1 = {7}, .units = 1000}});
+  const int64_t nearTop = std::numeric_limits<int64_t>::max() - 1000;
+  tekichu.HaraimodoshiRuikei = nearTop;
+  EXPECT_EQ(tekichu.TekichuHantei(race), rc::Exception);
+  EXPECT_TRUE(logged("的中判定処理中にエラー発生"));
+  EXPECT_EQ(tekichu.HaraimodoshiRuikei, nearTop);
+  EXPECT_FALSE(race.TekichuHanteiZumi);
+  EXPECT_EQ(processes(), (Lines{"自動運転 - 的中判定"}));
 }
 
 TEST_F(AutoTekichuTest, UnreadableLinesArePassedOverWithAnEntry) {
