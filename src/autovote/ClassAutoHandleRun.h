@@ -11,6 +11,7 @@
 #include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
 #include "autovote/ClassAutoMail.h"
+#include "autovote/ClassAutoTekichu.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/UnitTohyoLine.h"
 #include "engine/ClassAutoHandleJoken.h"
@@ -98,6 +99,8 @@ class TAutoHandleRun {
 
   // The purchases, their summaries and the purchase mail.
   TAutoTohyo Tohyo;
+  // The hit check, the results mails, the run's payout total and the hit information.
+  TAutoTekichu Tekichu{*this};
 
   // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log; by
   // default Kaime.OutputDaiyoPairs), and the test-mode mail (kind, subject part, body). Unset hooks do nothing.
