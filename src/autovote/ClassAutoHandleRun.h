@@ -11,6 +11,7 @@
 #include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
 #include "autovote/ClassAutoMail.h"
+#include "autovote/ClassAutoTekichu.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/ClassAutoTohyoTask.h"
 #include "autovote/UnitTohyoLine.h"
@@ -99,6 +100,8 @@ class TAutoHandleRun {
 
   // The purchases, their summaries and the purchase mail.
   TAutoTohyo Tohyo;
+  // The hit check, the results mails, the run's payout total and the hit information.
+  TAutoTekichu Tekichu{*this};
 
   // The per-race task and its routines (fetches, post-time check, filters, rates).
   TAutoTohyoTask Task{*this};

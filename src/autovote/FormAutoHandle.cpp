@@ -1484,3 +1484,17 @@ void TfrmAutoHandle::Log(const std::string& text) const {
 void TfrmAutoHandle::ErrorEntry(const char* operation, const std::string& content) const {
   if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, std::string(kProcess) + operation, content, "");
 }
+
+TKonyuJokenInput TfrmAutoHandle::KonyuJokenInput() const {
+  TKonyuJokenInput in;
+  in.HaibunKubun = grpHaibun_->checkedId();
+  in.HaibunKingaku = edtHaibunKingaku->text().toStdString();
+  in.TanshoRitsuSource = grpSource_->checkedId();
+  in.TanshoRitsuKeisan = cboTanshoRitsuKeisan->currentText().toStdString();
+  in.TanshoRitsuKeisanFernlock = cboTanshoRitsuKeisanFernlock->currentText().toStdString();
+  in.ChoseiOption = std::max(0, grpChoseiOption_->checkedId());
+  in.TekichuRitsuGensanKeisu = edtTekichuRitsuGensanKeisu->text().toStdString();
+  in.TekichuRitsuChoseiKeisu = edtTekichuRitsuChoseiKeisu->text().toStdString();
+  in.Joken = fraAutoJoken->Input();
+  return in;
+}

@@ -98,6 +98,8 @@ class TfrmAutoHandle : public QWidget, public TConfigChangeAware, public TAutoHa
   bool CheckABJo();
   void EnableTanshoRitsuKeisan();
   int GetSelectedPatIndex() const;
+  // The editor's values that the purchase-condition block of the hit information shows.
+  TKonyuJokenInput KonyuJokenInput() const;
   // The account slot behind each entry of cboPatNo.
   const std::vector<TPatChoice>& PatChoiceList() const { return patChoices_; }
 

@@ -82,8 +82,9 @@ void makeFolders(const std::string& folder) {
   if (!twrt::paths::makeFolders(folder)) throw std::runtime_error(folder + ": フォルダを作成できません");
 }
 
-// The lines of a file (CR LF or LF); a final line break ends the last line.
-std::vector<std::string> readLines(const std::string& path) {
+}  // namespace
+
+std::vector<std::string> ReadTohyoFileLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + ": ファイルを読み込めません");
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -100,6 +101,8 @@ std::vector<std::string> readLines(const std::string& path) {
   }
   return lines;
 }
+
+namespace {
 
 // The vote logs of the folder whose names begin with `prefix`, in name order.
 std::vector<fs::path> voteLogs(const std::string& folder, std::string_view prefix) {
@@ -157,7 +160,7 @@ void keepRows(const std::string& path, std::vector<std::string>::const_iterator 
 void distributeLog(const std::string& appPath, const fs::path& log) {
   const std::string path = log.string();
   const std::string name = log.filename().string();
-  const std::vector<std::string> rows = readLines(path);
+  const std::vector<std::string> rows = ReadTohyoFileLines(path);
   for (auto it = rows.begin(); it != rows.end(); ++it) {
     try {
       distributeRow(appPath, name, *it);

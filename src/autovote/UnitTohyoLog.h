@@ -55,6 +55,10 @@ struct TohyoLogCall {
 // made). Throws on any failure.
 std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call);
 
+// The lines of a vote log or day file (CR LF or LF line ends; a final line break ends the last line).
+// Throws std::runtime_error when the file cannot be read.
+std::vector<std::string> ReadTohyoFileLines(const std::string& path);
+
 // Distributes every vote log of appPath/TohyoLog into the day files: first the logs whose names begin with
 // "ipat", then those with "nar", each group in name order (which is time order). Rows whose marker is none of
 // the three are dropped; a seven-character run date gets a "0" after its year; a row whose run date is then not

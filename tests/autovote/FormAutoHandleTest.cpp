@@ -746,3 +746,23 @@ TEST_F(AutoHandleWindowTest, SettingsBroadcastShowsTheAdjustmentAndAccountViewRe
   EXPECT_EQ(get<QComboBox>("cboPatNo")->count(), 3);
   EXPECT_EQ(win->PatChoiceList()[1].Slot, 2);
 }
+
+TEST_F(AutoHandleWindowTest, HitInformationTakesTheEditorsValues) {
+  Open();
+  Passing();
+  EXPECT_FALSE(get<QCheckBox>("chkOutputTekichu")->isChecked());
+  get<QRadioButton>("radHaibunHaraimodoshi")->setChecked(true);
+  get<QLineEdit>("edtHaibunKingaku")->setText("12000");
+  get<QRadioButton>("radTanshoRitsuKeisanTandemixAB")->setChecked(true);
+  auto* frame = get<TfraChushutsuJoken>("fraAutoJoken");
+  frame->edtOdds1->setText("");
+  frame->chkOddsRange->setChecked(true);
+  frame->edtOdds2->setText("50");
+  TAutoTekichu& t = win->Run()->Tekichu;
+  t.OutputKonyuJoken(win->KonyuJokenInput());
+  const std::vector<std::string> expected = {"<div>購入条件</div>", "<div></div>",
+                                             "<div>均等払い戻し　配分合計金額12,000円</div>",
+                                             "<div>単勝率計算式：AB値</div>", "<div>期待値：100％以上</div>",
+                                             "<div>オッズ：50倍未満</div>"};
+  EXPECT_EQ(t.TekichuInfo, expected);
+}

@@ -34,9 +34,10 @@ struct HistoryLine {
   int units = 1;
   std::string uketsuke = "0000";
   std::string time = "10:15";
+  std::string marker = "KPBETLOG001_101500_001";  // written by the run started at 10:15:00
 
   std::string text() const {
-    return commatext::join({"KPBETLOG001_101500_001", date, uketsuke, time, "00", date, jo, raceNo,
+    return commatext::join({marker, date, uketsuke, time, "00", date, jo, raceNo,
                             std::to_string(kakeshiki), hoshiki, legOf(18, leg1) + legOf(18, leg2) + legOf(18, leg3),
                             std::to_string(multi), units5(units), "abc*****", "1"});
   }

@@ -1,0 +1,420 @@
+// Hit check, results mail and the hit information of the automatic mode.
+#include "autovote/ClassAutoTekichu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "autovote/ClassAutoHandleRun.h"
+#include "autovote/UnitTohyoLine.h"
+#include "autovote/UnitTohyoLog.h"
+#include "datalink/UnitDataPath.h"
+#include "engine/ClassHaito.h"
+#include "frame/ClassErrorLog.h"
+#include "platform/AppPaths.h"
+#include "platform/CommaText.h"
+#include "platform/Cp932.h"
+#include "platform/ResultCodes.h"
+
+namespace {
+
+constexpr char kProcHantei[] = "自動運転 - 的中判定";
+constexpr char kProcLoad[] = "自動運転 - 投票ログ読込";
+constexpr std::size_t kLegFlags = 18;
+const std::string kCrLf2 = "\r\n\r\n";
+
+// Fields of a day-file line.
+enum : std::size_t { fMarker = 0, fDate = 5, fJo = 6, fRace = 7, fKakeshiki = 8, fHoshiki = 9, fKaime = 10, fKosu = 12 };
+
+// A line of the race that cannot be read.
+struct BadLine : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+std::string twoDigits(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%.2d", n);
+  return b;
+}
+
+int64_t integerOr0(std::string_view s) { return twrt::parse::integer(s).value_or(0); }
+
+// The first flagged position of a leg, 0 when none.
+int firstFlag(std::string_view leg) {
+  const std::size_t p = leg.find('1');
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+// What a ticket paid per 100 yen; the legs go in the payout table's order.
+twrt::Yen payOf(THaito& haito, Kakeshiki k, int h1, int h2, int h3) {
+  if (k == Kakeshiki::Wakuren || k == Kakeshiki::Umaren || k == Kakeshiki::Wide) SortUmaban2(h1, h2, h1, h2);
+  if (k == Kakeshiki::Sanrenpuku) SortUmaban3(h1, h2, h3, h1, h2, h3);
+  return haito.GetHaraimodoshi(k, static_cast<uint8_t>(h1), static_cast<uint8_t>(h2), static_cast<uint8_t>(h3));
+}
+
+// A number with one decimal (halves away from zero) and thousands separators, right-aligned to `width`.
+std::string decimal1(double x, std::size_t width) {
+  const int64_t tenths = RoundToInt64(RoundTo(x, 1) * 10);
+  std::string text = twrt::fmt::thousands(tenths / 10) + "." + std::to_string(tenths % 10);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+// Full-width spaces that centre a text of `width` bytes in `field` bytes: half the rest, rounded up.
+std::string padTo(int field, std::size_t width) {
+  const int rest = field - static_cast<int>(width);
+  return ZenkakuSpaces(rest > 0 ? (rest + 1) / 2 : 0);
+}
+
+}  // namespace
+
+TAutoTekichu::TAutoTekichu(TAutoHandleRun& run) : run_(run) {}
+
+void TAutoTekichu::log(const std::string& text) {
+  run_.AutoLog.WriteAutoLog(text, 0, true, false);
+  run_.AutoLog.SaveAutoLog();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hit check
+
+int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
+  if (race.LinkCount == 0) return rc::Ok;
+  const std::string jomei = GetJomei(race.KeibajoCode);
+  try {
+    log(jomei + std::to_string(race.RaceBango) + "R 的中判定");
+    log("速報データの取得");
+    if (!RequestSokuhoInfo || RequestSokuhoInfo(race.KeibajoCode, run_.RunDate) != rc::Ok) {
+      log("的中判定時の速報データ取得エラー");
+      return rc::Invalid;
+    }
+    log("投票ログ読込開始");
+    if (const int r = LoadTohyoRireki(race.KeibajoCode, run_.RunDate); r != rc::Ok) {
+      log("投票ログ読込失敗");
+      return r;
+    }
+    log("投票ログ読込終了");
+
+    THaito haito;
+    log("配当データ読込開始");
+    if (haito.FindRace(race.KeibajoCode, static_cast<uint8_t>(race.RaceBango), run_.RunDate) != rc::Ok) {
+      log("配当データ無し");
+      return rc::NotFound;
+    }
+    log("配当データ読込終了");
+
+    twrt::Yen racePay;
+    std::array<std::string, 9> payTexts;
+    TekichuLines.clear();
+    if (!checkLines(race, haito, racePay, payTexts)) {
+      log("投票ログに一致するレコードが見つからないため、このレースをスキップ");
+      return rc::NotFound;
+    }
+    // The total and the flag change together, so a failure before them never counts a race twice.
+    const int64_t ruikei = twrt::checkedAdd(HaraimodoshiRuikei, racePay.value);
+    const TAutoHandleConfig& c = run_.AutoConfig;
+    std::string body;
+    if (c.MailEnabled && c.MailTekichuHantei) {
+      body = tekichuMailBody(race, haito, racePay, payTexts);
+      log("本文構成（フッタ）");
+      body += kCrLf2 + run_.KaimeLineText("払戻計", racePay.value) + "\r\n" +
+              run_.KaimeLineText("投票累計", run_.TohyoRuikei) + "\r\n" + run_.KaimeLineText("払戻累計", ruikei);
+    }
+    HaraimodoshiRuikei = ruikei;
+    race.TekichuHanteiZumi = true;
+    if (!body.empty()) {
+      log("メール送信実行");
+      run_.Mail.SendMail(TMailKind::Tekichu, jomei + twoDigits(race.RaceBango) + "R", body);
+    }
+    log(jomei + std::to_string(race.RaceBango) + "R 的中判定完了");
+    return rc::Ok;
+  } catch (const std::exception& e) {
+    log("的中判定処理中にエラー発生");
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Exception, kProcHantei, e.what(),
+                                    "開催日 = " + twrt::fmt::shortDate(run_.RunDate) + "\r\n競馬場 = " +
+                                        race.KeibajoCode + "\r\nレース番号 = " + std::to_string(race.RaceBango));
+    return rc::Exception;
+  }
+}
+
+bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, THaito& haito, twrt::Yen& racePay,
+                              std::array<std::string, 9>& payTexts) {
+  const std::string ymd = twrt::fmt::ymd(run_.RunDate);
+  const bool togaiOnly = run_.AutoConfig.MailSeisekiInfoPayTogaiOnly;
+  bool matched = false;
+  for (std::size_t n = 0; n < TohyoRireki.size(); ++n) {
+    const std::string& line = TohyoRireki[n];
+    if (line.empty()) continue;
+    try {
+      const std::vector<std::string> f = twrt::commatext::split(line);
+      if (f.size() <= fRace) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
+      const std::string& marker = f[fMarker];
+      if (f[fDate] != ymd || marker.size() < 19 || integerOr0(marker.substr(12, 6)) != run_.StartTime ||
+          f[fJo] != race.KeibajoCode || integerOr0(f[fRace]) != race.RaceBango)
+        continue;
+      if (f.size() <= fKosu) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
+      const auto code = twrt::parse::integer(f[fKakeshiki]);
+      if (!code || *code < 1 || *code > 8) throw BadLine("賭式が不正です : " + f[fKakeshiki]);
+      const std::string& hoshiki = f[fHoshiki];
+      if (hoshiki.empty()) throw BadLine("方式がありません");
+      const auto kosu = twrt::parse::integer(f[fKosu]);
+      if (!kosu || *kosu < 0) throw BadLine("口数が不正です : " + f[fKosu]);
+      const std::string& kaime = f[fKaime];
+      if (kaime.size() != 3 * kLegFlags || kaime.find_first_not_of("01") != std::string::npos)
+        throw BadLine("買い目が不正です : " + kaime);
+
+      const auto k = static_cast<Kakeshiki>(*code);
+      const std::string_view legs(kaime);
+      const std::string_view leg3 = legs.substr(2 * kLegFlags, kLegFlags);
+      const int h1 = firstFlag(legs.substr(0, kLegFlags));
+      int h2 = firstFlag(legs.substr(kLegFlags, kLegFlags));
+      matched = true;
+      if (hoshiki == "0") {
+        const int h3 = firstFlag(leg3);
+        const twrt::Yen pay = payOf(haito, k, h1, h2, h3);
+        const twrt::Yen won = pay * *kosu;
+        if (pay > twrt::Yen{}) {
+          int a = h1, b = h2, c = h3;
+          if (k == Kakeshiki::Wakuren || k == Kakeshiki::Umaren || k == Kakeshiki::Wide) SortUmaban2(a, b, a, b);
+          if (k == Kakeshiki::Sanrenpuku) SortUmaban3(a, b, c, a, b, c);
+          TekichuLines.push_back(run_.KaimeLineText(k, a, b, c, won.value));
+        }
+        racePay += won;
+      } else {
+        const bool twoHorse = *code >= 3 && *code <= 6;
+        for (std::size_t p = 1; p <= kLegFlags; ++p) {
+          if (leg3[p - 1] != '1') continue;
+          const int h3 = static_cast<int>(p);
+          if (twoHorse) h2 = h3;
+          const twrt::Yen pay = payOf(haito, k, h1, h2, h3);
+          if (pay <= twrt::Yen{}) continue;
+          const twrt::Yen won = pay * *kosu;
+          TekichuLines.push_back(run_.IpatNagashiLineText(std::to_string(h1), std::to_string(h2),
+                                                          FlagsToUmabanList(leg3), k, won.value));
+          racePay += won;
+        }
+      }
+      if (togaiOnly) haito.GetHaraimodoshiText(k, payTexts[static_cast<std::size_t>(*code)]);
+    } catch (const BadLine& e) {
+      if (ErrorLog)
+        ErrorLog->AddErrorLogNoDialog(rc::Invalid, kProcHantei,
+                                      std::string("投票ログの行を読み込めません（") + e.what() + "）",
+                                      "ファイル = " + tohyoRirekiFile_ + "\r\n行 = " + std::to_string(n + 1) + "\r\n" +
+                                          twrt::cp932::toUtf8(line));
+    }
+  }
+  return matched;
+}
+
+std::string TAutoTekichu::tekichuMailBody(const _RaceTekichuWork& race, THaito& haito, twrt::Yen racePay,
+                                          const std::array<std::string, 9>& payTexts) {
+  const TAutoHandleConfig& c = run_.AutoConfig;
+  log("的中判定メール送信準備");
+  std::string hits;
+  if (c.MailNaiyoKubun == 0) {
+    hits = "\r\n";
+    for (const std::string& l : TekichuLines) hits += l + "\r\n";
+  }
+  log("本文構成（ヘッダ）");
+  std::string body = TAutoHandleRun::RaceHeaderText(race.KeibajoCode, race.RaceBango, race.TrackCode, race.Kyori);
+  if (c.MailPutSeisekiInfo) {
+    log("本文構成（成績情報）");
+    if (c.MailSeisekiInfoPay) {
+      log("本文構成（払戻情報）");
+      if (c.MailSeisekiInfoPayTogaiOnly) {
+        log("当該賭式のみ");
+        body += kCrLf2 + "[払戻金]";
+        for (std::size_t k = 1; k <= 8; ++k) body += payTexts[k];
+      } else {
+        log("全賭式");
+        std::string all;
+        haito.GetHaraimodoshiText(KakeshikiSelection::All(), all);
+        body += kCrLf2 + all;
+      }
+    }
+    if (c.MailSeisekiInfoChakujun) {
+      log("本文構成（着順情報）");
+      body += kCrLf2 + run_.Mail.ChakujunText(race.KeibajoCode, race.RaceBango, haito.GetShussoTosu(), run_.RunDate);
+    }
+  }
+  log("本文構成（的中情報）");
+  body += kCrLf2 + (racePay > twrt::Yen{} ? "○ 的中あり" + hits : std::string("× 的中なし"));
+  return body;
+}
+
+void TAutoTekichu::SendSeisekiMail(_RaceTekichuWork& race) {
+  const std::string jomei = GetJomei(race.KeibajoCode);
+  run_.AutoLog.WriteAutoLog(jomei + std::to_string(race.RaceBango) + "R 成績メールの送信", 0, true, false);
+  run_.AutoLog.WriteAutoLog("速報データの取得", 0, true, false);
+  if (!RequestSokuhoInfo || RequestSokuhoInfo(race.KeibajoCode, run_.RunDate) != rc::Ok) {
+    log("成績メール送信時の速報データ取得エラー");
+    return;
+  }
+  THaito haito;
+  if (haito.FindRace(race.KeibajoCode, static_cast<uint8_t>(race.RaceBango), run_.RunDate) != rc::Ok) return;
+  const TAutoHandleConfig& c = run_.AutoConfig;
+  std::string pay, order;
+  if (c.MailSeisekiInfoPay) haito.GetHaraimodoshiText(KakeshikiSelection::All(), pay);
+  if (c.MailSeisekiInfoChakujun)
+    order = run_.Mail.ChakujunText(race.KeibajoCode, race.RaceBango, haito.GetShussoTosu(), run_.RunDate);
+  const std::string body = TAutoHandleRun::RaceHeaderText(race.KeibajoCode, race.RaceBango, race.TrackCode,
+                                                          race.Kyori) +
+                           kCrLf2 + pay + kCrLf2 + order;
+  run_.Mail.SendMail(TMailKind::SeisekiInfo, "", body);
+  race.SeisekiMailMachi = false;
+  log(jomei + std::to_string(race.RaceBango) + "R 成績メール送信完了");
+}
+
+int TAutoTekichu::LoadTohyoRireki(std::string_view keibajoCode, const twrt::Date& day) {
+  TohyoRireki.clear();
+  tohyoRirekiFile_.clear();
+  try {
+    const std::string app = twrt::paths::appPath();
+    FuriwakeTohyoRireki(app);
+    const auto code = twrt::parse::integer(keibajoCode);
+    if (!code) throw std::invalid_argument("競馬場コードが数値ではありません : " + std::string(keibajoCode));
+    const char* kind = *code >= 1 && *code <= 10 ? "skjra" : "sknar";
+    tohyoRirekiFile_ = twrt::datapath::tohyoDayFile(app, kind, twrt::fmt::ymd(day));
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(tohyoRirekiFile_, ec))) return rc::NotFound;
+    TohyoRireki = ReadTohyoFileLines(tohyoRirekiFile_);
+    return TohyoRireki.empty() ? rc::NotFound : rc::Ok;
+  } catch (const std::exception& e) {
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kProcLoad, e.what(), tohyoRirekiFile_);
+    TohyoRireki.clear();
+    return rc::Exception;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hit information
+
+void TAutoTekichu::ClearTekichuShukei() { TekichuShukei.fill(Shukei{}); }
+
+void TAutoTekichu::OutputKonyuJoken(const TKonyuJokenInput& in) {
+  TekichuInfo.push_back(HtmlDiv("購入条件"));
+  TekichuInfo.push_back(HtmlDiv(""));
+  const std::string amount = twrt::fmt::thousands(integerOr0(in.HaibunKingaku));
+  switch (in.HaibunKubun) {
+    case TKonyuJokenInput::HaibunKinto: TekichuInfo.push_back(HtmlDiv("均等買い　単価" + amount + "円")); break;
+    case TKonyuJokenInput::HaibunTekichuRitsu: TekichuInfo.push_back(HtmlDiv("的中率買い　単価" + amount + "円")); break;
+    case TKonyuJokenInput::HaibunHaraimodoshi:
+      TekichuInfo.push_back(HtmlDiv("均等払い戻し　配分合計金額" + amount + "円"));
+      break;
+    default: break;
+  }
+  switch (in.TanshoRitsuSource) {
+    case TKonyuJokenInput::SourceKeisan: TekichuInfo.push_back(HtmlDiv("単勝率計算式：" + in.TanshoRitsuKeisan)); break;
+    case TKonyuJokenInput::SourceFernlock:
+      TekichuInfo.push_back(HtmlDiv("単勝率計算式：" + in.TanshoRitsuKeisanFernlock));
+      break;
+    case TKonyuJokenInput::SourceTandemixAB: TekichuInfo.push_back(HtmlDiv("単勝率計算式：AB値")); break;
+    default: break;
+  }
+  if (in.ChoseiOption == 1)
+    TekichuInfo.push_back(HtmlDiv("平均的中率× " + in.TekichuRitsuGensanKeisu + "を誤差として的中率から減算"));
+  else if (in.ChoseiOption == 2)
+    TekichuInfo.push_back(HtmlDiv("的中率× " + in.TekichuRitsuChoseiKeisu + "を誤差補正した的中率として扱う"));
+
+  const TChushutsuJokenInput& j = in.Joken;
+  if (j.HeikinTekichuRitsuEnabled)
+    OutputRangeText("平均的中率", "", j.HeikinTekichuRitsuKeisu1, j.HeikinTekichuRitsuKeisu2,
+                    j.HeikinTekichuRitsuRange, true);
+  else
+    OutputRangeText("的中率", "％", j.TekichuRitsu1, j.TekichuRitsu2, j.TekichuRitsuRange, true);
+  OutputRangeText("期待値", "％", j.Kitaichi1, j.Kitaichi2, j.KitaichiRange, true);
+  OutputRangeText("オッズ", "倍", j.Odds1, j.Odds2, j.OddsRange, true);
+  if (j.TekichuRitsuGokeiTHTREnabled)
+    OutputRangeText("的中率合計（単勝平均的中率×ｎ）", "", j.TekichuRitsuGokeiTHTR1, j.TekichuRitsuGokeiTHTR2,
+                    j.TekichuRitsuGokeiTHTRRange, true);
+  else
+    OutputRangeText("的中率合計", "％", j.TekichuRitsuGokei1, j.TekichuRitsuGokei2, j.TekichuRitsuGokeiRange, true);
+  OutputRangeText("期待値合計", "％", j.KitaichiGokei1, j.KitaichiGokei2, j.KitaichiGokeiRange, true);
+}
+
+void TAutoTekichu::OutputRangeText(std::string_view label, std::string_view unit, const std::string& from,
+                                   const std::string& to, bool range, bool below) {
+  const double lo = twrt::parse::decimal(from).value_or(0);
+  const double hi = twrt::parse::decimal(to).value_or(0);
+  const std::string u(unit);
+  std::string text;
+  if (range) {
+    if (lo > 0 || hi > 0) {
+      text = std::string(label) + "：";
+      if (lo > 0) text += from + u + "以上";
+      if (hi > 0) text += to + u + (below ? "未満" : "以下");
+    }
+  } else if (lo > 0) {
+    text = std::string(label) + "：" + from + u + "以上";
+  }
+  if (!text.empty()) TekichuInfo.push_back(HtmlDiv(text));
+}
+
+void TAutoTekichu::OutputHoseiLink(std::string_view tohyoArea) {
+  const char *picture, *thumb, *title, *height;
+  if (tohyoArea == "中央") {
+    picture = kHoseiChuoPicture, thumb = kHoseiChuoThumb, title = "中央補正入力", height = "386";
+  } else if (tohyoArea == "地方") {
+    picture = kHoseiChihoPicture, thumb = kHoseiChihoThumb, title = "地方補正入力", height = "377";
+  } else {
+    return;
+  }
+  TekichuInfo.push_back(std::string("<a href=\"") + picture + "\" title=\"" + title + "\" target=\"_blank\">");
+  TekichuInfo.push_back(std::string("<img src=\"") + thumb + "\" width=\"480\" height=\"" + height +
+                        "\" border=\"0\" alt=\"" + title + "\" hspace=\"5\" class=\"pict\"></a>");
+}
+
+void TAutoTekichu::OutputTekichuInfo(std::string_view keibajoCode, int raceBango, Kakeshiki kakeshiki) {
+  const int code = CodeOf(kakeshiki);
+  if (!OutputTekichu || code < 1 || code > 8) return;
+  THaito haito;
+  if (haito.FindRace(std::string(keibajoCode), static_cast<uint8_t>(raceBango), run_.RunDate) != rc::Ok) return;
+  twrt::Yen pay;
+  std::string hit;
+  const TTohyoKaime& kaime = run_.TohyoKaime;
+  for (int32_t i = 0; i < kaime.Count; ++i) {
+    const _TohyoKaimeWork& t = kaime.Kaime.at(static_cast<std::size_t>(i));
+    if (t.Kosu == 0) continue;
+    pay = payOf(haito, t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3);
+    if (pay > twrt::Yen{}) {
+      hit = UmabanBitsToText(t.Kakeshiki, IpatUmabanBits(t.Uma1), IpatUmabanBits(t.Uma2), IpatUmabanBits(t.Uma3));
+      break;
+    }
+  }
+  Shukei& s = TekichuShukei[static_cast<std::size_t>(code)];
+  s.Konyu = twrt::checkedAdd(s.Konyu, twrt::checkedMul(int64_t{kaime.Count}, 100));
+  s.Haraimodoshi = twrt::checkedAdd(s.Haraimodoshi, pay.value);
+  ++s.Races;
+  if (pay <= twrt::Yen{}) return;
+  ++s.TekichuRaces;
+  const std::string heading = GetJomei(keibajoCode) + twoDigits(raceBango) + "R";
+  if (std::find(TekichuInfo.begin(), TekichuInfo.end(), heading) == TekichuInfo.end()) {
+    TekichuInfo.push_back("<br /><br />");
+    TekichuInfo.push_back(heading);
+  }
+  const std::string label = GetKakeshikiName(kakeshiki) + hit;
+  TekichuInfo.push_back("<br />");
+  TekichuInfo.push_back(label + padTo(20, twrt::cp932::width(label + twrt::fmt::thousands(pay.value))) +
+                        FormatHaitoHtml(kakeshiki, pay));
+}
+
+void TAutoTekichu::OutputTekichuShukei() {
+  TekichuInfo.push_back("<br />");
+  TekichuInfo.push_back("<br />");
+  for (Kakeshiki k : kAllKakeshiki) {
+    if (k == Kakeshiki::Wakuren) continue;
+    const Shukei& s = TekichuShukei[static_cast<std::size_t>(CodeOf(k))];
+    const std::string konyu = twrt::fmt::thousands(s.Konyu), harai = twrt::fmt::thousands(s.Haraimodoshi);
+    const std::string hitRate =
+        decimal1(s.Races == 0 ? 0.0 : static_cast<double>(s.TekichuRaces) * 100 / static_cast<double>(s.Races), 4);
+    const std::string returnRate =
+        s.Konyu == 0 ? decimal1(0, 5) + "％"
+                     : FormatRitsuHtml(static_cast<double>(s.Haraimodoshi) * 100 / static_cast<double>(s.Konyu));
+    TekichuInfo.push_back(HtmlDiv("・" + GetKakeshikiName(k)));
+    TekichuInfo.push_back(HtmlDiv("　購入金額計" + padTo(8, konyu.size()) + konyu + "円　" + "払戻金額計" +
+                                  padTo(8, harai.size()) + harai + "円  "));
+    TekichuInfo.push_back(HtmlDiv("　的中率" + hitRate + "％　" + "回収率" + returnRate));
+  }
+}
