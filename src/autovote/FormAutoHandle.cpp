@@ -32,6 +32,7 @@
 #include "autovote/FormAutoHandleOption.h"
 #include "autovote/FormFukusuJoSentaku.h"
 #include "datalink/FormJVLink.h"
+#include "datalink/FormNVLink.h"
 #include "engine/ClassRace.h"
 #include "engine/ClassRaceCombo.h"
 #include "engine/ClassSimulationJoken.h"
@@ -473,6 +474,7 @@ void TfrmAutoHandle::FormCreate() {
   SetupIndicator();
   if (ErrorLog) Log("起動");
   AutoLogSink = &run_->AutoLog;
+  SetSokuhoScreenLog([this](const std::string& text) { run_->AutoLog.WriteAutoLog(text, 0, true, false); });
   run_->AutoLog.OnChanged = [this](std::size_t first) { ShowMemoFrom(first); };
   run_->Task.ShowStatus = [this](const std::string& text) { stbPanels[2]->setText(QString::fromStdString(text)); };
   AutoHandleAccountView = this;
@@ -508,12 +510,21 @@ void TfrmAutoHandle::FormCreate() {
   }
 
   // 6
-  if (Config && Config->JVLinkInstalled == 1 && !frmJVLink) {
+  {
     QWidget* main = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "frmMain") main = w;
-    EnsureJVLinkForm(main);
+    if (Config && Config->JVLinkInstalled == 1 && !frmJVLink) EnsureJVLinkForm(main);
+    if (Config && Config->NVLinkInstalled == 1 && !frmNVLink) EnsureNVLinkForm(main);
   }
+  // The hit check's day fetch goes to the link of the racecourse: codes 1-10 JRA, the others local.
+  run_->Tekichu.RequestSokuhoInfo = [](std::string_view jo, const twrt::Date& day) {
+    int code = 0;
+    for (char c : jo) code = (c >= '0' && c <= '9' && code < 100) ? code * 10 + (c - '0') : 1000;
+    TfrmLinkImport* link = (code >= 1 && code <= 10) ? static_cast<TfrmLinkImport*>(frmJVLink)
+                                                     : static_cast<TfrmLinkImport*>(frmNVLink);
+    return link ? link->RequestSokuhoInfo(day) : rc::Invalid;
+  };
 
   // 7
   for (int c = 0; c < List::kColumnCount; ++c) grdList->setColumnWidth(c, List::kColumnWidths[c]);
@@ -628,7 +639,10 @@ void TfrmAutoHandle::FormClose() {
 
 void TfrmAutoHandle::FreeObjects() {
   if (AutoHandleAccountView == this) AutoHandleAccountView = nullptr;
-  if (run_ && AutoLogSink == &run_->AutoLog) AutoLogSink = nullptr;
+  if (run_ && AutoLogSink == &run_->AutoLog) {
+    AutoLogSink = nullptr;
+    SetSokuhoScreenLog(nullptr);
+  }
   if (run_ && AutoHandleConfig == &run_->AutoConfig) AutoHandleConfig = nullptr;
   if (frmBakenSimulationSetting == setting_) frmBakenSimulationSetting = nullptr;
   delete setting_;

@@ -254,7 +254,7 @@ TEST_F(AutoTekichuTest, HitCheckMailBodies) {
 }
 
 TEST_F(AutoTekichuTest, NoHitMailAndBoughtTypesOnly) {
-  TAutoHandleConfig& c = hitCheckMails();
+  hitCheckMails();
   day({HistoryLine{.kakeshiki = 4, .leg1 = {1}, .leg2 = {2}, .units = 1},
        HistoryLine{.kakeshiki = 5, .leg1 = {1}, .leg2 = {2}, .units = 1}});
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
