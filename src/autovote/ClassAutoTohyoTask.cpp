@@ -552,9 +552,9 @@ TAutoTohyoTask::Next TAutoTohyoTask::joken(TTohyoTaskRace& race, TTohyoTaskLink&
   // 33
   if (!run_.AutoConfig.NagashiMatome) {
     run_.OutputKaimeList(jo_, raceNo_, link.Row, j.KakeshikiCode);
-    if (OutputTekichu && OutputTekichuInfo) {
+    if (run_.Tekichu.OutputTekichu) {
       pump();
-      OutputTekichuInfo(jo_, raceNo_, j.KakeshikiCode);
+      run_.Tekichu.OutputTekichuInfo(jo_, raceNo_, j.KakeshikiCode);
     }
     save();
   }

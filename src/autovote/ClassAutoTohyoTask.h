@@ -61,8 +61,8 @@ class TAutoTohyoTask {
   TAutoTohyoTask(const TAutoTohyoTask&) = delete;
   TAutoTohyoTask& operator=(const TAutoTohyoTask&) = delete;
 
-  // ---- The real-time fetches of the two links (set by whoever owns the import windows; unset: the
-  // fetch fails with rc::Invalid). Each stores what it receives and returns 0 or a failure code.
+  // ---- The real-time fetches of the two links (the import windows' fetches, set by the automatic window;
+  // unset: the fetch fails with rc::Invalid). Each stores what it receives and returns 0 or a failure code.
   std::function<int(const twrt::Date& day)> RequestSokuhoJV, RequestSokuhoNV;
   std::function<int(const std::string& jo, int raceNo, const twrt::Date& day)> GetOddsJV, GetOddsNV;
 
@@ -91,9 +91,6 @@ class TAutoTohyoTask {
   std::function<void(_RaceTohyoWork& race, int account, int32_t sequence, const std::vector<std::string>& lines,
                      int32_t count)>
       IpatTohyo, RakutenTohyo;
-  // The hit information of a condition's tickets (the window's hidden box on: OutputTekichu).
-  bool OutputTekichu = false;
-  std::function<void(std::string_view jo, int raceNo, Kakeshiki kakeshiki)> OutputTekichuInfo;
   // Panel 3 of the window's status bar.
   std::function<void(const std::string& text)> ShowStatus;
 

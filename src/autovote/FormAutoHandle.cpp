@@ -525,6 +525,19 @@ void TfrmAutoHandle::FormCreate() {
                                                      : static_cast<TfrmLinkImport*>(frmNVLink);
     return link ? link->RequestSokuhoInfo(day) : rc::Invalid;
   };
+  // The per-race task's fetches go to the import window of its link.
+  run_->Task.RequestSokuhoJV = [](const twrt::Date& day) {
+    return frmJVLink ? frmJVLink->RequestSokuhoInfo(day) : rc::Invalid;
+  };
+  run_->Task.RequestSokuhoNV = [](const twrt::Date& day) {
+    return frmNVLink ? frmNVLink->RequestSokuhoInfo(day) : rc::Invalid;
+  };
+  run_->Task.GetOddsJV = [](const std::string& jo, int raceNo, const twrt::Date& day) {
+    return frmJVLink ? frmJVLink->GetSokuhoOdds(jo, raceNo, day) : rc::Invalid;
+  };
+  run_->Task.GetOddsNV = [](const std::string& jo, int raceNo, const twrt::Date& day) {
+    return frmNVLink ? frmNVLink->GetSokuhoOdds(jo, raceNo, day) : rc::Invalid;
+  };
 
   // 7
   for (int c = 0; c < List::kColumnCount; ++c) grdList->setColumnWidth(c, List::kColumnWidths[c]);
