@@ -475,6 +475,10 @@ void TfrmAutoHandle::FormCreate() {
   AutoLogSink = &run_->AutoLog;
   run_->AutoLog.OnChanged = [this](std::size_t first) { ShowMemoFrom(first); };
   AutoHandleAccountView = this;
+  run_->Start.View = this;
+  OnStart = [this] {
+    if (run_) run_->Start.Start();
+  };
 
   // 3
   jokenFile_ = twrt::paths::join(twrt::paths::appPath(), List::kFileName);
@@ -629,6 +633,7 @@ void TfrmAutoHandle::FreeObjects() {
   if (AutoHandleAccountView == this) AutoHandleAccountView = nullptr;
   if (run_ && AutoLogSink == &run_->AutoLog) AutoLogSink = nullptr;
   if (run_ && AutoHandleConfig == &run_->AutoConfig) AutoHandleConfig = nullptr;
+  if (run_) run_->Start.View = nullptr;
   if (frmBakenSimulationSetting == setting_) frmBakenSimulationSetting = nullptr;
   delete setting_;
   setting_ = nullptr;
@@ -670,6 +675,27 @@ void TfrmAutoHandle::CancelAndClose(QWidget* after) {
 
 void TfrmAutoHandle::btnStartClick() {
   if (OnStart) OnStart();
+}
+
+std::optional<twrt::Date> TfrmAutoHandle::SelectedKaisaibi() const {
+  const int i = cboKaisaibi->currentIndex();
+  if (i < 0 || i >= static_cast<int>(kaisaibi_.Days().size())) return std::nullopt;
+  return kaisaibi_.Days()[static_cast<std::size_t>(i)];
+}
+
+std::array<std::string, 3> TfrmAutoHandle::ShuryoJokenTexts() const {
+  return {Trimmed(edtKonyuKingakuJogen), Trimmed(edtShushiPlus), Trimmed(edtShushiMinus)};
+}
+
+void TfrmAutoHandle::EnableWindow(bool on) { setEnabled(on); }
+
+void TfrmAutoHandle::ShowRunning(bool on) { SetRunState(on ? TAutoHandleState::Running : TAutoHandleState::Idle); }
+
+void TfrmAutoHandle::SwitchTimer(bool on) {
+  if (on)
+    timAuto->start();
+  else
+    timAuto->stop();
 }
 
 void TfrmAutoHandle::btnCancelClick() { run_->CancelRequest = true; }
