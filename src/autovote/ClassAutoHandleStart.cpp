@@ -17,7 +17,6 @@
 #include "frame/UnitGeneral.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
-#include "platform/DataLink.h"
 #include "platform/Db.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
@@ -86,35 +85,9 @@ void _RaceKanriWork::AddLink(int32_t row) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Local-racing login calls on a data link of their own
-
-TRakutenLoginCalls DataLinkRakutenLogin() {
-  auto link = std::make_shared<std::unique_ptr<twrt::DataLink>>();
-  TRakutenLoginCalls calls;
-  calls.LoginCurrent = [link] {
-    if (!*link) *link = twrt::dataLinks().create(twrt::LinkKind::NVLink);
-    const std::string id = Config ? Config->SelRakutenID : std::string();
-    const std::string password = Config ? Config->SelRakutenPassword : std::string();
-    int r = (*link)->login(id, password);
-    if (r == twrt::linkrc::AlreadyOpen) {
-      (*link)->logout();
-      r = (*link)->login(id, password);
-    }
-    return r;
-  };
-  calls.Logout = [link] {
-    if (!*link) return 0;
-    const int r = (*link)->logout();
-    link->reset();
-    return r;
-  };
-  return calls;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The start
 
-TAutoHandleStart::TAutoHandleStart(TAutoHandleRun& run) : Rakuten(DataLinkRakutenLogin()), run_(run) {}
+TAutoHandleStart::TAutoHandleStart(TAutoHandleRun& run) : run_(run) {}
 
 void TAutoHandleStart::refuse(const std::string& text) const { twrt::dialogs().message(MsgType::Warning, text); }
 

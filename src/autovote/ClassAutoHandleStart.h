@@ -14,10 +14,6 @@
 
 class TAutoHandleRun;
 
-namespace twrt {
-class DataLink;
-}
-
 // One link of a race entry to a condition of the grid.
 struct _RaceKanriLink {
   int32_t Row = 0;      // grid row of the condition; 0 = no link
@@ -69,16 +65,13 @@ class TAutoHandleStartView {
   virtual void SwitchTimer(bool on) = 0;
 };
 
-// The local-racing login calls of the start: a login with the selected account, and the logout. They are the
-// local import window's calls; until that window offers them, DataLinkRakutenLogin makes them on a local data
-// link of its own. Results are the service's codes (0 = success); an exception is a failed call.
+// The local-racing login calls of the start: a login with the selected account, and the logout (the local
+// import window's RakutenLoginCurrent and RakutenLogout). Results are the service's codes (0 = success); an
+// exception is a failed call.
 struct TRakutenLoginCalls {
   std::function<int()> LoginCurrent;
   std::function<int()> Logout;
 };
-// The calls on a local data link made for them (twrt::dataLinks()), with the selected account of Config;
-// a login that finds one open (-202) logs out and tries once more.
-TRakutenLoginCalls DataLinkRakutenLogin();
 
 // The start of a live run of the automatic-mode window ("開始"): the checks of the settings and the condition
 // list, the race list of the run day, the links of the checked conditions to its races, the probability files
@@ -97,7 +90,7 @@ class TAutoHandleStart {
 
   // The window, set while it is open; without it nothing is started and the race list is read without it.
   TAutoHandleStartView* View = nullptr;
-  // The login test's calls (DataLinkRakutenLogin unless set otherwise).
+  // The login test's calls, set by the window; without them a local condition refuses the start.
   TRakutenLoginCalls Rakuten;
 
   // "開始": every step in order; a refused step leaves the window idle with its message shown.

@@ -32,6 +32,7 @@
 #include "autovote/FormAutoHandleOption.h"
 #include "autovote/FormFukusuJoSentaku.h"
 #include "datalink/FormJVLink.h"
+#include "datalink/FormNVLink.h"
 #include "engine/ClassRace.h"
 #include "engine/ClassRaceCombo.h"
 #include "engine/ClassSimulationJoken.h"
@@ -76,6 +77,14 @@ QRadioButton* NewRadio(QWidget* parent, const char* name, const char* text, QBut
 }
 
 std::string Trimmed(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
+
+// The program's main window, nullptr when there is none.
+QWidget* MainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "frmMain") return w;
+  return nullptr;
+}
+
 std::string Typed(const QLineEdit* e) { return e->text().toStdString(); }
 
 void SetIndex(QComboBox* c, int index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
@@ -511,12 +520,11 @@ void TfrmAutoHandle::FormCreate() {
   }
 
   // 6
-  if (Config && Config->JVLinkInstalled == 1 && !frmJVLink) {
-    QWidget* main = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "frmMain") main = w;
-    EnsureJVLinkForm(main);
-  }
+  if (Config && Config->JVLinkInstalled == 1 && !frmJVLink) EnsureJVLinkForm(MainWindow());
+  if (Config && Config->NVLinkInstalled == 1 && !frmNVLink) EnsureNVLinkForm(MainWindow());
+  // The login test of the start goes through the local import window, made when it is missing.
+  run_->Start.Rakuten.LoginCurrent = [] { return EnsureNVLinkForm(MainWindow())->RakutenLoginCurrent(); };
+  run_->Start.Rakuten.Logout = [] { return EnsureNVLinkForm(MainWindow())->RakutenLogout(); };
 
   // 7
   for (int c = 0; c < List::kColumnCount; ++c) grdList->setColumnWidth(c, List::kColumnWidths[c]);

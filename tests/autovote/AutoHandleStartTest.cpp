@@ -21,6 +21,7 @@
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoHandleStart.h"
 #include "autovote/FormAutoHandle.h"
+#include "datalink/FormNVLink.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassConfig.h"
@@ -155,6 +156,7 @@ struct AutoHandleStartTest : Fixture {
     }
     if (sub) sub->close();
     delete sub;
+    delete frmNVLink;
   }
   void Open() {
     win = new TfrmAutoHandle();
