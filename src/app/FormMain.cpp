@@ -27,6 +27,7 @@
 
 #include "autovote/FormShushiKanri.h"
 #include "datalink/FormJVLink.h"
+#include "datalink/FormNVLink.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
@@ -273,12 +274,13 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  if (frmJVLink && frmJVLink->Running()) {
-    // An import is under way: it stops at its next step, and the window closes once it has ended.
-    frmJVLink->StopAndClose(this);
-    e->ignore();
-    return;
-  }
+  for (TfrmLinkImport* f : {static_cast<TfrmLinkImport*>(frmJVLink), static_cast<TfrmLinkImport*>(frmNVLink)})
+    if (f && f->Running()) {
+      // An import is under way: it stops at its next step, and the window closes once it has ended.
+      f->StopAndClose(this);
+      e->ignore();
+      return;
+    }
   if (!closed_ && startup_ == Startup::Running && Config) {
     closed_ = true;
     FormClose();
@@ -305,6 +307,13 @@ void TfrmMain::FormClose() {
     Config->FormMainMaximize = false;
   }
   Config->SaveToFile();
+  if (frmNVLink && Config->RakutenLoggedIn == 1) {
+    try {
+      frmNVLink->RakutenLogout();
+    } catch (const std::exception& e) {
+      ErrorLog->AddLog(e.what());
+    }
+  }
 
   delete frmProgress;
   frmProgress = nullptr;
@@ -313,6 +322,7 @@ void TfrmMain::FormClose() {
   delete Config;
   Config = nullptr;
   delete frmJVLink;
+  delete frmNVLink;
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -17,6 +17,7 @@ class QAction;
 class QToolButton;
 class QMdiSubWindow;
 class TfrmJVLink;
+class TfrmNVLink;
 
 // The MDI main window: start-up in its creation, placement on first show, shutdown when it is closed.
 class TfrmMain : public QMainWindow {
@@ -53,6 +54,11 @@ class TfrmMain : public QMainWindow {
   void actTerminateExecute();
   void actJvImportExecute();
   void actJvLinkPropertiesExecute();
+  void actNvImportExecute();
+  void actNvLinkPropertiesExecute();
+  void actRakutenNyukinExecute();
+  void actRakutenAccountChangeExecute();
+  void actNVDeleteCacheExecute();
   void actBakenSimulationShowExecute();
   void actShushiKanriShowExecute();
   void actAutoHandleShowExecute();
@@ -78,6 +84,8 @@ class TfrmMain : public QMainWindow {
   void BuildActions();
   // The JRA import window, made hidden when it does not exist yet.
   TfrmJVLink* JVLinkForm();
+  // The local import window, made hidden when it does not exist yet.
+  TfrmNVLink* NVLinkForm();
   void BuildMenus();
   void RebuildWindowList();
   // Adds a menu item bound to an action.

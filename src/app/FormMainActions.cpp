@@ -13,6 +13,7 @@
 
 #include "autovote/FormIpatNinshoCode.h"
 #include "datalink/FormJVLink.h"
+#include "datalink/FormNVLink.h"
 #include "datalink/FormYosoOdds.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
@@ -80,25 +81,27 @@ void TfrmMain::BuildActions() {
   AddAction("actTerminate", "終了(&X)", &TfrmMain::actTerminateExecute);
   AddAction("actJvImport", "中央競馬データのインポート(&J)", &TfrmMain::actJvImportExecute,
             "「JV-Dataインポート」起動");
-  AddAction("actNvImport", "地方競馬データのインポート(&N)");
+  AddAction("actNvImport", "地方競馬データのインポート(&N)", &TfrmMain::actNvImportExecute,
+            "「地方競馬ＤＡＴＡデータインポート」起動");
   AddAction("actJvLinkProperties", "JV-Linkのプロパティ(&V)", &TfrmMain::actJvLinkPropertiesExecute,
             "「JV-Linkプロパティ」起動");
-  AddAction("actNvLinkProperties", "UmaConnのプロパティ(&X)");
+  AddAction("actNvLinkProperties", "UmaConnのプロパティ(&X)", &TfrmMain::actNvLinkPropertiesExecute,
+            "「UmaConnプロパティ」起動");
   AddAction("actBakenSimulationShow", "馬券シミュレーション(&B)", &TfrmMain::actBakenSimulationShowExecute,
             "「馬券購入シミュレーション」起動");
   AddAction("actShushiKanriShow", "投票履歴(&L)", &TfrmMain::actShushiKanriShowExecute, "「投票履歴」起動");
   AddAction("actAutoHandleShow", "自動運転(&A)", &TfrmMain::actAutoHandleShowExecute, "「自動運転」起動");
-  AddAction("actRakutenNyukin", "楽天入金(&A)");
+  AddAction("actRakutenNyukin", "楽天入金(&A)", &TfrmMain::actRakutenNyukinExecute, "「楽天入金」起動");
   AddAction("actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", &TfrmMain::actIpatNinshoCodeShowExecute,
             "「IPAT認証コード」起動");
-  AddAction("actRakutenAccountChange", "楽天アカウント変更(&R)");
+  AddAction("actRakutenAccountChange", "楽天アカウント変更(&R)", &TfrmMain::actRakutenAccountChangeExecute);
   AddAction("actOptionSettingShow", "オプション(&O)...", &TfrmMain::actOptionSettingShowExecute,
             "「オプション設定」起動");
   AddAction("actAboutShow", "TURFWRIGHTのバージョン情報(&A)...", &TfrmMain::actAboutShowExecute,
             "「バージョン情報」起動");
   AddAction("actBroadcastConfigChange", "設定変更の即時反映", &TfrmMain::actBroadcastConfigChangeExecute);
   AddAction("actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", &TfrmMain::actJVDeleteCacheExecute);
-  AddAction("actNVDeleteCache", "UmaConnキャッシュ削除(&Z)");
+  AddAction("actNVDeleteCache", "UmaConnキャッシュ削除(&Z)", &TfrmMain::actNVDeleteCacheExecute);
   AddAction("actCompactDB", "データベース最適化(&C)", &TfrmMain::actCompactDBExecute, "「DB最適化」起動");
   AddAction("actDeleteRecord", "レコード削除(&D)", &TfrmMain::actDeleteRecordExecute, "「レコード削除」起動");
   AddAction("actFormYosoOdds", "専門紙確率データのインポート（無料） (&D)", &TfrmMain::actFormYosoOddsExecute,
@@ -282,16 +285,39 @@ TfrmJVLink* TfrmMain::JVLinkForm() {
   return f;
 }
 
-void TfrmMain::actJvImportExecute() {
-  TfrmJVLink* f = JVLinkForm();
+TfrmNVLink* TfrmMain::NVLinkForm() {
+  TfrmNVLink* f = EnsureNVLinkForm(this);
+  f->SetBroadcastConfigChange([this] { actBroadcastConfigChangeExecute(); });
+  return f;
+}
+
+namespace {
+
+void showImportWindow(QWidget* f) {
   f->show();
   f->raise();
   f->activateWindow();
 }
 
+}  // namespace
+
+void TfrmMain::actJvImportExecute() { showImportWindow(JVLinkForm()); }
+
+void TfrmMain::actNvImportExecute() { showImportWindow(NVLinkForm()); }
+
 void TfrmMain::actJvLinkPropertiesExecute() {
   if (auto* link = JVLinkForm()->JVLinkModule()) link->settingsDialog();
 }
+
+void TfrmMain::actNvLinkPropertiesExecute() {
+  if (auto* link = NVLinkForm()->NVLinkModule()) link->settingsDialog();
+}
+
+// The deposit's result is not shown.
+void TfrmMain::actRakutenNyukinExecute() { NVLinkForm()->RakutenNyukin(); }
+
+// The link's own account form.
+void TfrmMain::actRakutenAccountChangeExecute() { NVLinkForm()->RakutenLogin("show", "form"); }
 
 void TfrmMain::actShushiKanriShowExecute() { ShowChild("frmShushiKanri"); }
 
@@ -334,6 +360,11 @@ void TfrmMain::DeleteLinkCache(const std::string& linkName, const std::string& s
 void TfrmMain::actJVDeleteCacheExecute() {
   TfrmJVLink* f = JVLinkForm();
   DeleteLinkCache("JV-Link", f ? f->GetSavePath() : std::string());
+}
+
+void TfrmMain::actNVDeleteCacheExecute() {
+  TfrmNVLink* f = NVLinkForm();
+  DeleteLinkCache("UmaConn", f ? f->GetSavePath() : std::string());
 }
 
 void TfrmMain::actAutoHandleShowExecute() {

@@ -14,6 +14,7 @@
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassRakutenBetting.h"
 #include "autovote/FormIpatNinshoCode.h"
+#include "datalink/FormNVLink.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
@@ -310,12 +311,9 @@ int32_t TAutoTohyo::ExecIpatBet(const std::string& inetId, const std::string& ka
 
 TRakutenBetting& TAutoTohyo::rakuten() {
   if (RakutenBetting) return *RakutenBetting;
-  if (!ownBetting_) {
-    ownLink_ = twrt::dataLinks().create(twrt::LinkKind::NVLink);
-    ownLink_->init(twrt::linkInitText(twrt::LinkKind::NVLink));
-    ownBetting_ = std::make_unique<TRakutenLinkBetting>(*ownLink_);
-  }
-  return *ownBetting_;
+  if (!frmNVLink) throw twrt::DataLinkUnavailable("UmaConnを利用できません");
+  windowBetting_ = std::make_unique<TRakutenLinkBetting>(frmNVLink->Betting());
+  return *windowBetting_;
 }
 
 void TAutoTohyo::RakutenTohyo(_RaceTohyoWork& race, int account, int32_t sequence,

@@ -12,9 +12,6 @@
 class TAutoHandleRun;
 class TRakutenBetting;
 struct _TohyoKekkaWork;
-namespace twrt {
-class DataLink;
-}
 
 // What one betting account bought in one race: the amount (sum of its calls that bought) and the balance and
 // purchasable count of its last call that bought.
@@ -62,8 +59,8 @@ class TAutoTohyo {
   TohyoLogHook OnWriteRakutenTohyoLog;
   // The substitute notes of the race for the purchase mail.
   std::function<std::string()> DaiyoPairsText;
-  // The local-racing betting calls (not owned). Unset: calls over a local data link of this object's own,
-  // made and initialised at the first local purchase.
+  // The local-racing betting calls (not owned). Unset: those of the local import window (frmNVLink); without
+  // the window a local purchase raises twrt::DataLinkUnavailable.
   TRakutenBetting* RakutenBetting = nullptr;
   // Shows the JRA account dialog modally; true when it closed with OK. Unset: TfrmIpatNinshoCode.
   std::function<bool()> ShowIpatNinshoCode;
@@ -159,6 +156,5 @@ class TAutoTohyo {
                                 _TohyoKekkaWork& out);
 
   TAutoHandleRun& run_;
-  std::unique_ptr<twrt::DataLink> ownLink_;
-  std::unique_ptr<TRakutenBetting> ownBetting_;
+  std::unique_ptr<TRakutenBetting> windowBetting_;
 };

@@ -2,9 +2,7 @@
 #include <cstdint>
 #include <string>
 
-namespace twrt {
-class DataLink;
-}
+class TNVBetting;
 
 // The local-racing betting calls that the purchase makes: the login, vote and logout operations of the
 // local import window.
@@ -23,11 +21,11 @@ class TRakutenBetting {
   virtual int32_t RakutenLogout() = 0;
 };
 
-// The betting calls over a local data link of their own. An automation error of the link (DataLinkFault)
-// passes to the caller.
+// The betting calls of the local import window (its TNVBetting). An automation error of the link
+// (DataLinkFault) passes to the caller.
 class TRakutenLinkBetting : public TRakutenBetting {
  public:
-  explicit TRakutenLinkBetting(twrt::DataLink& link) : link_(link) {}
+  explicit TRakutenLinkBetting(TNVBetting& betting) : betting_(betting) {}
 
   int32_t RakutenLogin(const std::string& loginId, const std::string& password) override;
   int32_t RakutenBet(const std::string& code3, const std::string& lines, int32_t& amount, int32_t& purchasable,
@@ -35,5 +33,5 @@ class TRakutenLinkBetting : public TRakutenBetting {
   int32_t RakutenLogout() override;
 
  private:
-  twrt::DataLink& link_;
+  TNVBetting& betting_;
 };

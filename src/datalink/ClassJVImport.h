@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/DateTime.h"
+
 class TConfig;
 class TdmdHL;
 class TJVTables;
@@ -27,7 +29,54 @@ class TJVImportView {
   virtual void SetReadingCount(const std::string& text) { (void)text; }    // txtReadingCount
   // Lets the window process its events (the stop button, repaints).
   virtual void Pump() {}
+  // A real-time fetch starts (true) or ends (false) while no stored-data import runs: the window
+  // disables its import button meanwhile.
+  virtual void SetFetching(bool on) { (void)on; }
 };
+
+// What sets the runs of the two data links apart: the texts, process names and rules of each link's
+// import window. The same TJVImport serves both.
+struct TLinkImportPolicy {
+  bool local;           // the local link: its identifier, its timestamp key "RACENV"
+  const char* caption;  // tag of the operation lines (the window's caption)
+  const char* unit;     // first part of the process names: "FormJVLink"
+  const char* area;     // "中央競馬" in the run's report lines
+  const char* openLine;           // "JVLink - JVOpen実行("
+  const char* importOperation;    // "ImportJVData"
+  const char* chikusekiReadError;  // prefix of the stored-data read-error log line
+  const char* closeProcess;        // "JV-Link JVClose()"
+  int setupFromYear;               // the earliest start year of the setup mode
+  const char* setupYearWarning;
+  // Stored-data open raising: the JRA window initialises the link again; the local one reports
+  // the fault in the log as well.
+  bool reinitAfterStoredFault;
+  const char* storedFaultLine;
+  const char* storedFaultLog;  // memLog line, or nullptr
+  // After a complete import without a last-file timestamp the run's from-time is stored (local).
+  bool emptyTimestampKeepsFromTime;
+  // Real-time: the day fetches of RequestSokuhoInfo in their order.
+  const char* const* chain;
+  int chainLength;
+  // Real-time read loop: a record kind without a writer skips its file (local) instead of failing.
+  bool skipUnwrittenSokuho;
+  const char* sokuhoReadError;  // prefix of the read-error log line
+  const char* oddsProcess;      // "速報オッズ取得"
+  const char* requestProcess;   // "速報データ取得"
+  // Real-time open raising: the JRA window initialises the link again.
+  bool reinitAfterSokuhoFault;
+  const char* sokuhoFaultLine;
+  std::string (*errorText)(int code);
+};
+
+extern const TLinkImportPolicy kJVImportPolicy;
+extern const TLinkImportPolicy kNVImportPolicy;
+
+// Caption of the local import window.
+inline constexpr const char* kNVLinkCaption = "地方競馬データ インポート処理";
+
+// The screen log of the automatic-mode window while it is open: the real-time fetches write their
+// failures there too. The window sets it when it opens and clears it (nullptr) when it closes.
+void SetSokuhoScreenLog(std::function<void(const std::string&)> sink);
 
 // The import parameters of the chosen mode.
 struct TJVImportParam {
@@ -62,7 +111,8 @@ struct TJVImportInput {
 class TJVImport {
  public:
   // The link, writer, data module and configuration must outlive the import.
-  TJVImport(twrt::DataLink* link, TJVTables& tables, TdmdHL& dm, TConfig& config, TJVImportView& view);
+  TJVImport(twrt::DataLink* link, TJVTables& tables, TdmdHL& dm, TConfig& config, TJVImportView& view,
+            const TLinkImportPolicy& policy = kJVImportPolicy);
 
   // Parameters of the modes (rc::Ok, or rc::Invalid with the warning).
   TJVParamCheck SetSabunParam();
@@ -85,6 +135,39 @@ class TJVImport {
 
   static bool IsDownloadError(int code);
   static std::string JVErrorText(int code);
+  static std::string NVErrorText(int code);
+  // The error text of this link.
+  std::string ErrorText(int code) const { return policy_.errorText(code); }
+  // The stored last-file timestamp of `spec` for this link ("RACE" or "RACENV").
+  std::string LatestTime(const std::string& spec) const;
+
+  // ---- real-time fetches
+  //
+  // Each can run while the window is hidden. One asked for while a stored-data import of this link
+  // runs, or while another fetch runs (a call that came in through the event pump), is refused at
+  // once with rc::Invalid and a log line: the two would share the link, the odds lines and the
+  // real-time transaction.
+
+  // Real-time open of `spec` with `key`: the link's result; rc::Exception when a call raises.
+  int OpenSokuho(const std::string& spec, const std::string& key);
+  // The read loop of an open real-time fetch: rc::Ok, rc::Cancelled (stop requested) or rc::Invalid.
+  int ExecJVReadSokuho();
+  // One day fetch of "0B12" (results), "0B15" (cards) or "0B14" (the day's changes) into the
+  // real-time tables: rc::Ok (also when the link has no data) or rc::Invalid.
+  int GetSokuhoRaceSeiseki(const twrt::Date& raceDay);
+  int GetSokuhoRace(const twrt::Date& raceDay);
+  int GetSokuhoKaisaiIkkatsu(const twrt::Date& raceDay);
+  // The day fetches of the link in turn, then the day files: rc::Ok when all fetches succeeded and
+  // the tables and day files are current, else rc::Invalid.
+  int RequestSokuhoInfo(const twrt::Date& raceDay);
+  // The odds of one race ("0B30", key yyyymmdd + racecourse + race number as two digits) into the
+  // odds files: rc::Ok, the open's non-zero result (-1: no odds yet), rc::Cancelled or rc::Invalid.
+  int GetSokuhoOdds(const std::string& joCode, int raceNo, const twrt::Date& raceDay);
+
+  // True while a stored-data import runs, and while a real-time fetch runs.
+  bool Importing() const { return activity_ == Activity::StoredImport; }
+  bool Fetching() const { return activity_ == Activity::Sokuho; }
+  const TLinkImportPolicy& Policy() const { return policy_; }
 
   // The stop button: takes effect at the next download poll or read step.
   void RequestStop() { CancelFlag = 9; }
@@ -103,12 +186,21 @@ class TJVImport {
 
   // Called after the configuration was saved at the end of a run (the main window's settings broadcast).
   std::function<void()> BroadcastConfigChange;
-  // The real-time fetch of today that a normal run makes at its end; none until it is connected.
-  std::function<void()> FetchTodaySokuho;
-
   twrt::DataLink* Link() const { return link_; }
 
  private:
+  enum class Activity { Idle, StoredImport, Sokuho };
+  class Busy;
+  // Refuses a fetch while another activity runs: true (after the log line) when refused.
+  bool Refused(const std::string& what) const;
+  // The fetches without the guard (a run's fetch of today, the chain of RequestSokuhoInfo).
+  int DayFetch(const char* spec, const twrt::Date& raceDay);
+  int GuardedDayFetch(const char* spec, const twrt::Date& raceDay);
+  int OpenSokuhoLink(const std::string& spec, const std::string& key);
+  int ReadSokuho();
+  void ErrorEntry(int code, const std::string& operation, const std::string& content,
+                  const std::string& detail) const;
+
   void TagLog(const std::string& text) const;
   void Log(const std::string& line) const { view_.AddLog(line); }
   void ShowReadBar(int64_t sizeSum) const;
@@ -119,4 +211,7 @@ class TJVImport {
   TConfig& config_;
   TJVImportView& view_;
   int64_t readMaximum_ = 0;  // bytes the read bar stands for
+  const TLinkImportPolicy& policy_;
+  Activity activity_ = Activity::Idle;
+  int64_t sokuhoRecords_ = 0;  // records the real-time reads brought since the last RequestSokuhoInfo began
 };

@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "datalink/ClassTablesJV.h"
+#include "datalink/ClassTablesNV.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
@@ -50,36 +51,57 @@ TfrmJVLink* EnsureJVLinkForm(QWidget* mainWindow) {
   return frmJVLink;
 }
 
-TfrmJVLink::TfrmJVLink(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
-  setObjectName("frmJVLink");
-  setWindowTitle(qstr(kJVLinkCaption));
+const TLinkWindowPolicy kJVLinkWindow{"frmJVLink", &kJVImportPolicy, "JV-Link : ", "0200", nullptr};
+
+TfrmJVLink::TfrmJVLink(QWidget* mainWindow) : TfrmLinkImport(mainWindow, kJVLinkWindow) { frmJVLink = this; }
+
+TfrmJVLink::~TfrmJVLink() {
+  if (frmJVLink == this) frmJVLink = nullptr;
+}
+
+TfrmLinkImport::TfrmLinkImport(QWidget* mainWindow, const TLinkWindowPolicy& policy)
+    : QWidget(mainWindow, Qt::Window), policy_(policy) {
+  const TLinkImportPolicy& run = *policy_.import;
+  const LinkKind kind = run.local ? LinkKind::NVLink : LinkKind::JVLink;
+  const std::string process = std::string(run.unit) + " - FormCreate";
+  setObjectName(policy_.objectName);
+  setWindowTitle(qstr(run.caption));
   BuildControls();
-  frmJVLink = this;
 
   // FormCreate
   OpLine("生成");
-  tables_ = std::make_unique<TJVTables>(*dmdHL, Config->DBPath);
+  if (run.local)
+    tables_ = std::make_unique<TNVTables>(*dmdHL, Config->DBPath);
+  else
+    tables_ = std::make_unique<TJVTables>(*dmdHL, Config->DBPath);
   try {
-    link_ = dataLinks().create(LinkKind::JVLink);
+    link_ = dataLinks().create(kind);
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "FormJVLink - FormCreate", e.what(), "JV-Link");
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, e.what(), linkIdentity(kind).displayName);
   }
-  import_ = std::make_unique<TJVImport>(link_.get(), *tables_, *dmdHL, *Config, *this);
-  const std::string version = GetJVLinkVersion();
+  import_ = std::make_unique<TJVImport>(link_.get(), *tables_, *dmdHL, *Config, *this, run);
+  const std::string version = GetLinkVersion();
   if (link_) {
     try {
       link_->init(import_->InitText);
-      if (version >= "0200" && mainWindow) link_->setParentWindow(static_cast<int64_t>(mainWindow->winId()));
+      if (policy_.parentFromVersion && version >= policy_.parentFromVersion && mainWindow)
+        link_->setParentWindow(static_cast<int64_t>(mainWindow->winId()));
     } catch (const std::exception& e) {
-      if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "FormJVLink - FormCreate", e.what(), "JVInit");
+      if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, e.what(), "Init");
     }
   }
   btnExecDownload->setEnabled(link_ != nullptr);
+  if (policy_.setupFromVersion && version < policy_.setupFromVersion) {
+    // The setup mode cannot be chosen with this version of the link.
+    delete rgrItems_[2];
+    rgrItems_[2] = nullptr;
+    rgrShoriKubun->setFixedHeight(96);
+  }
 
   ShowLastTimestamp();
   memLog->clear();
   const std::string shown = version.size() == 4 ? std::string{version[1], '.', version[2], '.', version[3]} : "";
-  staPanels_[0]->setText(qstr("JV-Link : " + shown));
+  staPanels_[0]->setText(qstr(policy_.versionLabel + shown));
   staPanels_[1]->clear();
   staPanels_[2]->clear();
   import_->CancelFlag = 0;
@@ -91,7 +113,7 @@ TfrmJVLink::TfrmJVLink(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
   pagJVImport->setCurrentWidget(tabLog);
 }
 
-void TfrmJVLink::showEvent(QShowEvent* e) {
+void TfrmLinkImport::showEvent(QShowEvent* e) {
   if (!placed_) {
     placed_ = true;
     centreOnMainWindow(this, parentWidget());
@@ -99,14 +121,13 @@ void TfrmJVLink::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
 }
 
-TfrmJVLink::~TfrmJVLink() {
-  if (frmJVLink == this) frmJVLink = nullptr;
+TfrmLinkImport::~TfrmLinkImport() {
   // FormDestroy: the writer goes before the data module it uses.
   import_.reset();
   tables_.reset();
 }
 
-void TfrmJVLink::BuildControls() {
+void TfrmLinkImport::BuildControls() {
   resize(560, 520);
   auto* root = new QVBoxLayout(this);
 
@@ -117,7 +138,7 @@ void TfrmJVLink::BuildControls() {
     rgrItems_[i] = new QRadioButton(qstr(kShoriKubun[i]), rgrShoriKubun);
     rgrItems_[i]->setObjectName(QString("rgrShoriKubun%1").arg(i));
     rgrLayout->addWidget(rgrItems_[i]);
-    ConnectHandler(rgrItems_[i], &QRadioButton::clicked, this, &TfrmJVLink::rgrShoriKubunClick);
+    ConnectHandler(rgrItems_[i], &QRadioButton::clicked, this, &TfrmLinkImport::rgrShoriKubunClick);
   }
   root->addWidget(rgrShoriKubun);
   txtShoriKubun = new QLabel(this);
@@ -223,9 +244,9 @@ void TfrmJVLink::BuildControls() {
   buttons->addWidget(btnStop);
   buttons->addWidget(btnClose);
   root->addLayout(buttons);
-  ConnectHandler(btnExecDownload, &QPushButton::clicked, this, &TfrmJVLink::btnExecDownloadClick);
-  ConnectHandler(btnStop, &QPushButton::clicked, this, &TfrmJVLink::btnStopClick);
-  ConnectHandler(btnClose, &QPushButton::clicked, this, &TfrmJVLink::btnCloseClick);
+  ConnectHandler(btnExecDownload, &QPushButton::clicked, this, &TfrmLinkImport::btnExecDownloadClick);
+  ConnectHandler(btnStop, &QPushButton::clicked, this, &TfrmLinkImport::btnStopClick);
+  ConnectHandler(btnClose, &QPushButton::clicked, this, &TfrmLinkImport::btnCloseClick);
 
   staBar = new QStatusBar(this);
   staBar->setObjectName("staBar");
@@ -240,23 +261,23 @@ void TfrmJVLink::BuildControls() {
   root->addWidget(staBar);
 }
 
-void TfrmJVLink::OpLine(const std::string& text) const {
-  if (ErrorLog) ErrorLog->AddTagLog(kJVLinkCaption, text);
+void TfrmLinkImport::OpLine(const std::string& text) const {
+  if (ErrorLog) ErrorLog->AddTagLog(policy_.import->caption, text);
 }
 
-int TfrmJVLink::ShoriKubun() const {
+int TfrmLinkImport::ShoriKubun() const {
   for (int i = 0; i < 3; ++i)
-    if (rgrItems_[i]->isChecked()) return i;
+    if (rgrItems_[i] && rgrItems_[i]->isChecked()) return i;
   return 0;
 }
 
-void TfrmJVLink::SetShoriKubun(int mode) {
-  if (mode >= 0 && mode < 3) rgrItems_[mode]->setChecked(true);
+void TfrmLinkImport::SetShoriKubun(int mode) {
+  if (mode >= 0 && mode < 3 && rgrItems_[mode]) rgrItems_[mode]->setChecked(true);
 }
 
-void TfrmJVLink::rgrShoriKubunClick() { UpdateShoriKubun(); }
+void TfrmLinkImport::rgrShoriKubunClick() { UpdateShoriKubun(); }
 
-void TfrmJVLink::UpdateShoriKubun() {
+void TfrmLinkImport::UpdateShoriKubun() {
   const int mode = ShoriKubun();
   txtShoriKubun->setText(qstr(kShoriKubun[mode]));
   grpSabun->setVisible(mode == 0);
@@ -266,14 +287,13 @@ void TfrmJVLink::UpdateShoriKubun() {
   if (mode != 1) chkOptionSetup->setChecked(false);
 }
 
-void TfrmJVLink::ShowLastTimestamp() {
-  std::string stamp;
-  Config->GetJVLatestTime("RACE", stamp);
+void TfrmLinkImport::ShowLastTimestamp() {
+  const std::string stamp = import_->LatestTime("RACE");
   edtKobetsuDateRACE->setText(qstr(stamp.substr(0, 8)));
   edtKobetsuTimeRACE->setText(qstr(stamp.size() > 8 ? stamp.substr(8, 6) : ""));
 }
 
-std::string TfrmJVLink::GetJVLinkVersion() const {
+std::string TfrmLinkImport::GetLinkVersion() const {
   try {
     return link_ ? link_->version() : std::string();
   } catch (const std::exception&) {
@@ -281,11 +301,11 @@ std::string TfrmJVLink::GetJVLinkVersion() const {
   }
 }
 
-std::string TfrmJVLink::GetSavePath() const { return link_ ? link_->saveFolder() : std::string(); }
+std::string TfrmLinkImport::GetSavePath() const { return link_ ? link_->saveFolder() : std::string(); }
 
-void TfrmJVLink::SetBroadcastConfigChange(std::function<void()> f) { import_->BroadcastConfigChange = std::move(f); }
+void TfrmLinkImport::SetBroadcastConfigChange(std::function<void()> f) { import_->BroadcastConfigChange = std::move(f); }
 
-TJVImportInput TfrmJVLink::Input() const {
+TJVImportInput TfrmLinkImport::Input() const {
   TJVImportInput in;
   in.Mode = ShoriKubun();
   in.KobetsuRace = chkKobetsuRACE->isChecked();
@@ -298,8 +318,8 @@ TJVImportInput TfrmJVLink::Input() const {
   return in;
 }
 
-void TfrmJVLink::btnExecDownloadClick() {
-  if (running_) return;
+void TfrmLinkImport::btnExecDownloadClick() {
+  if (running_ || import_->Fetching()) return;
   OpLine("「ダウンロード実行」ボタン");
   const TJVImportInput in = Input();
   const TJVParamCheck check = import_->SetParam(in);
@@ -341,41 +361,43 @@ void TfrmJVLink::btnExecDownloadClick() {
   }
 }
 
-void TfrmJVLink::StopAndClose(QWidget* window) {
+void TfrmLinkImport::StopAndClose(QWidget* window) {
   import_->RequestStop();
   closeAfterRun_ = window;
 }
 
-void TfrmJVLink::btnStopClick() {
+void TfrmLinkImport::btnStopClick() {
   OpLine("「キャンセル」ボタン");
   import_->RequestStop();
 }
 
-void TfrmJVLink::btnCloseClick() {
+void TfrmLinkImport::btnCloseClick() {
   OpLine("「閉じる」ボタン");
   close();
 }
 
 // ---- what the import shows ----
 
-void TfrmJVLink::AddLog(const std::string& line) { memLog->appendPlainText(qstr(line)); }
+void TfrmLinkImport::AddLog(const std::string& line) { memLog->appendPlainText(qstr(line)); }
 
-void TfrmJVLink::SetStatus(int panel, const std::string& text) {
+void TfrmLinkImport::SetStatus(int panel, const std::string& text) {
   if (panel >= 1 && panel <= 3) staPanels_[panel - 1]->setText(qstr(text));
 }
 
-void TfrmJVLink::SetDownloadBar(int maximum, int position) {
+void TfrmLinkImport::SetDownloadBar(int maximum, int position) {
   barDL->setRange(0, std::max(1, maximum));
   barDL->setValue(position);
 }
 
-void TfrmJVLink::SetReadBar(int maximum, int position) {
+void TfrmLinkImport::SetReadBar(int maximum, int position) {
   barRead->setRange(0, std::max(1, maximum));
   barRead->setValue(position);
 }
 
-void TfrmJVLink::SetTotalReadCount(const std::string& text) { txtTotalReadCount->setText(qstr(text)); }
+void TfrmLinkImport::SetTotalReadCount(const std::string& text) { txtTotalReadCount->setText(qstr(text)); }
 
-void TfrmJVLink::SetReadingCount(const std::string& text) { txtReadingCount->setText(qstr(text)); }
+void TfrmLinkImport::SetReadingCount(const std::string& text) { txtReadingCount->setText(qstr(text)); }
 
-void TfrmJVLink::Pump() { QCoreApplication::processEvents(); }
+void TfrmLinkImport::Pump() { QCoreApplication::processEvents(); }
+
+void TfrmLinkImport::SetFetching(bool on) { btnExecDownload->setEnabled(!on && link_ != nullptr); }

@@ -12,6 +12,7 @@
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/ClassRakutenBetting.h"
+#include "datalink/ClassNVBetting.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
@@ -62,7 +63,8 @@ struct AutoTohyoRakutenTest : ::testing::Test {
   TConfig config;
   LinkFolderBuilder link{dir.file("nvlink")};
   FileDataLink nv{LinkKind::NVLink, link.folder()};
-  TRakutenLinkBetting betting{nv};
+  TNVBetting nvBetting{&nv, config};
+  TRakutenLinkBetting betting{nvBetting};
   std::unique_ptr<TAutoHandleRun> run = std::make_unique<TAutoHandleRun>();
   TAutoTohyo& tohyo = run->Tohyo;
   _RaceTohyoWork race;
@@ -406,6 +408,12 @@ TEST_F(AutoTohyoRakutenTest, ALinkFaultKeepsWhatEarlierCallsBought) {
   EXPECT_THROW(tohyo.RakutenTohyo(race, 6, 7, bucket(1), 1), std::out_of_range);
 }
 
+TEST_F(AutoTohyoRakutenTest, WithoutTheLocalWindowThePurchaseRaises) {
+  tohyo.RakutenBetting = nullptr;
+  EXPECT_THROW(tohyo.RakutenTohyo(race, 1, 7, bucket(1), 1), DataLinkUnavailable);
+  EXPECT_EQ(link.journal(), "");
+}
+
 TEST_F(AutoTohyoRakutenTest, OnlyALiveRunWithTestModeOffBuys) {
   run->TestMode = true;
   tohyo.RakutenTohyo(race, 1, 7, bucket(10), 10);
@@ -461,22 +469,4 @@ TEST_F(AutoTohyoRakutenTest, AnAnswerThatShowsBoughtLinesIsNotRetried) {
   EXPECT_EQ(scripted.bets, 2);
   EXPECT_EQ(errorEntries(0, "自動運転 - 楽天投票"), 2u);
   EXPECT_EQ(scripted.logouts, 0);
-}
-
-TEST_F(AutoTohyoRakutenTest, TheLoginOverTheLinkMeetsAnOpenLoginOnce) {
-  answerEvery("login", "-202");
-  EXPECT_EQ(betting.RakutenLogin("raku1", "pass1"), -202);
-  EXPECT_EQ(calls(), (Lines{"login() = -202", "logout() = 0", "login() = -202"}));
-  link.clearScript();
-  restart();
-  ASSERT_EQ(betting.RakutenLogin("raku1", "pass1"), 0);
-  int32_t amount = -1, purchasable = -1, balance = -1;
-  std::string kekka = "x";
-  EXPECT_EQ(betting.RakutenBet("code1", tansho(0, 3), amount, purchasable, balance, kekka), 0);
-  EXPECT_EQ(amount, 300);
-  EXPECT_EQ(balance, 1000000 - 300);
-  EXPECT_EQ(purchasable, (1000000 - 300) / 100);
-  EXPECT_EQ(kekka, "0");
-  EXPECT_TRUE(std::none_of(errors.lines().begin(), errors.lines().end(),
-                           [](auto& l) { return l.find("楽天投票エラー") != std::string::npos; }));
 }

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 
@@ -25,6 +27,7 @@
 #include "platform/DataLink.h"
 #include "platform/Db.h"
 #include "platform/FileDataLink.h"
+#include "platform/ResultCodes.h"
 #include "support/Click.h"
 #include "support/FakeClock.h"
 #include "support/FakeShell.h"
@@ -38,13 +41,24 @@ using namespace twrt;
 
 namespace {
 
+// A file link that lets the test look at the window while a real-time open is made.
+struct ProbingLink : FileDataLink {
+  std::function<void()>* probe;
+  ProbingLink(LinkKind kind, const std::string& folder, std::function<void()>* p) : FileDataLink(kind, folder), probe(p) {}
+  int rtOpen(const std::string& spec, const std::string& key) override {
+    if (*probe) (*probe)();
+    return FileDataLink::rtOpen(spec, key);
+  }
+};
+
 // Links on the test's link folder, or none at all.
 struct FolderLinks : DataLinkFactory {
   std::string folder;
   bool fail = false;
+  std::function<void()> probe;
   std::unique_ptr<DataLink> create(LinkKind kind) override {
     if (fail) throw DataLinkUnavailable("not installed");
-    return std::make_unique<FileDataLink>(kind, folder);
+    return std::make_unique<ProbingLink>(kind, folder, &probe);
   }
 };
 
@@ -220,6 +234,20 @@ TEST_F(FormJVLinkTest, StopAndCloseButtons) {
   for (const auto& l : ErrorLog->lines()) lines += l + "\n";
   EXPECT_NE(lines.find("「キャンセル」ボタン"), std::string::npos);
   EXPECT_NE(lines.find("「閉じる」ボタン"), std::string::npos);
+}
+
+TEST_F(FormJVLinkTest, ImportButtonIsOffWhileAFetchRuns) {
+  make();
+  form->show();
+  std::vector<bool> enabled;
+  links.probe = [&] {
+    enabled.push_back(child<QPushButton>("btnExecDownload")->isEnabled());
+    form->btnExecDownloadClick();
+  };
+  EXPECT_EQ(form->RequestSokuhoInfo(Date{2024, 1, 6}), rc::Invalid);  // no data for the day
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false}));
+  EXPECT_EQ(memLog().find("蓄積系データのインポート開始"), std::string::npos);
+  EXPECT_TRUE(child<QPushButton>("btnExecDownload")->isEnabled());
 }
 
 TEST_F(FormJVLinkTest, WithoutALinkTheImportIsOff) {

@@ -305,7 +305,9 @@ EXPECT_EQ(runNormal(), 0);
 EXPECT_EQ(view.log, (std::vector<std::string>{"中央競馬　蓄積系データのインポート開始", "", "データ種別：RACE", "",
                                               "> ダウンロード開始", "> ダウンロード終了", "> 読込処理開始",
                                               "> RA.jvd 2件", "> 読込処理終了", "全件DBに反映されました", "",
-                                              "中央競馬　蓄積系データのインポート終了"}));
+                                              "中央競馬　蓄積系データのインポート終了", "",
+                                              "中央競馬　速報系データのインポート開始",
+                                              "中央競馬　速報系データのインポート終了"}));
 EXPECT_EQ(broadcasts, 1);
 EXPECT_EQ(storedTimestamp(), "20240108090000");
 bool tagged = false;

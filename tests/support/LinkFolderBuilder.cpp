@@ -112,6 +112,23 @@ std::string LinkFolderBuilder::journal() const {
   return fs::exists(file("journal.log")) ? readFile(file("journal.log")) : std::string();
 }
 
+std::vector<std::string> LinkFolderBuilder::journalCalls() const {
+  std::vector<std::string> out;
+  const std::string j = journal();
+  for (size_t p = 0; p < j.size();) {
+    size_t e = j.find('\n', p);
+    if (e == std::string::npos) e = j.size();
+    std::string line = j.substr(p, e - p);
+    p = e + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // "<date> <time> <call> = <result>"
+    if (auto t = line.find(' ', line.find(' ') + 1); t != std::string::npos) line.erase(0, t + 1);
+    if (auto eq = line.find(" = "); eq != std::string::npos) line.resize(eq);
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
 LinkOpen openLink(DataLink& link, const std::string& spec, const std::string& fromTime, int option) {
   LinkOpen o;
   o.rc = link.open(spec, fromTime, option, o.readCount, o.downloadCount, o.lastFileTimestamp);

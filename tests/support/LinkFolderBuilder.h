@@ -39,6 +39,9 @@ class LinkFolderBuilder {
   LinkFolderBuilder& clearScript();
 
   std::string journal() const;
+  // The calls of the journal in order, each without its time and its result ("login()",
+  // "rtopen(0B12,20240106)").
+  std::vector<std::string> journalCalls() const;
 
   // A record line: `head` padded with blanks to `length` bytes including the final CR LF.
   static std::string record(const std::string& head, size_t length);
