@@ -8,6 +8,7 @@
 
 #include "autovote/ClassAutoHandleConfig.h"
 #include "autovote/ClassAutoHandleJokenList.h"
+#include "autovote/ClassAutoHandleStart.h"
 #include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
 #include "autovote/ClassAutoMail.h"
@@ -70,6 +71,26 @@ class TAutoHandleRun {
   int32_t StartTime = 0;  // "hhnnss" of the last live run's start as a number, 0 before the first
   std::string DayFolder;  // the day folder of the run's files
   bool CancelRequest = false;  // キャンセル was pressed; read at the start of the next step
+
+  // ---- Race list and run state (made by the start and by the simulation)
+
+  // One entry per race of the run day that a live run has not passed over, in the order post time, racecourse.
+  std::vector<_RaceKanriWork> RaceKanri;
+  uint16_t RaceCount = 0;  // races with at least one link
+  uint16_t LinkCount = 0;  // links of all races
+  uint16_t SeqNo = 0;      // conditions processed by the per-race task; 0 at the start
+  int64_t KonyuKingakuGokei = 0;  // bought total of the end check (yen)
+  int64_t HaraimodoshiGokei = 0;  // payout total: the hit check adds to it (yen)
+  // The end conditions as typed (yen; 0 = none): purchase cap, profit bound, loss bound. The run ends at a
+  // balance of -ShushiMinus or less.
+  int64_t KonyuKingakuJogen = 0;
+  int64_t ShushiPlus = 0;
+  int64_t ShushiMinus = 0;
+  twrt::DateTime LastTekichuHantei{};  // the last hit-check pass; the start's time at the start
+  bool StopFlag = false;               // the run has ended: the timer stays off
+  int64_t SimulationYoteiGokei = 0;    // planned total of the simulation (yen)
+  // The start of a live run ("開始"), and the race list and links of the simulation.
+  TAutoHandleStart Start{*this};
 
   // ---- Working objects
 

@@ -1,4 +1,5 @@
-// Purchases through the JRA betting library, and the summary and purchase mail of every account's purchase.
+// Purchases through the JRA betting library and the local-racing service, and the summary and purchase mail of
+// every account's purchase.
 #include "autovote/ClassAutoTohyo.h"
 
 #include <QApplication>
@@ -11,18 +12,115 @@
 #include <stdexcept>
 
 #include "autovote/ClassAutoHandleRun.h"
+#include "autovote/ClassRakutenBetting.h"
 #include "autovote/FormIpatNinshoCode.h"
+#include "datalink/FormNVLink.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
 #include "platform/CheckedInt.h"
 #include "platform/Clock.h"
+#include "platform/DataLink.h"
 #include "platform/IpatLibrary.h"
 #include "platform/ResultCodes.h"
 
 namespace {
 
 constexpr char kBetProcess[] = "自動運転 - IPAT投票";
+constexpr char kRakutenLoginProcess[] = "自動運転 - 楽天ログイン";
+constexpr char kRakutenBetProcess[] = "自動運転 - 楽天投票";
+// The local code of the 800s that is tried again (stage 17 投票結果, reason 898 応答がありません).
+constexpr int32_t kRakutenRetriedCode = -17898;
+
+// Stage texts (the first two of the five digits of a local result code) and reason texts (the last three).
+struct CodeText {
+  int number;
+  const char* text;
+};
+constexpr CodeText kRakutenStages[] = {
+    {0, ""},
+    {1, "処理：認証コードチェック"},
+    {2, "処理：投票パラメタ変換"},
+    {3, "処理：コンボ情報取得"},
+    {11, "処理：トップページへのアクセス"},
+    {12, "処理：ログイン"},
+    {13, "処理：ログアウト"},
+    {14, "処理：投票要領情報取得"},
+    {15, "処理：投票"},
+    {16, "処理：合計確認"},
+    {17, "処理：投票結果"},
+    {22, "処理：照会ページへのアクセス"},
+    {31, "処理：入金ページへのアクセス"},
+    {32, "処理：入金指示"},
+    {33, "処理：入金確認"},
+    {34, "処理：入金結果"},
+};
+constexpr CodeText kRakutenReasons[] = {
+    {0, "結果コード：正常"},
+    {1, "理由：パラメタにデータがありません"},
+    {2, "理由：通信タイムオーバーとなりました"},
+    {3, "理由：アクセスに失敗しました"},
+    {4, "理由：パラメタが不正です"},
+    {5, "理由：ログインまたはログアウトに失敗"},
+    {6, "理由：対象競馬場なし"},
+    {7, "理由：開催情報ファイル取得に失敗"},
+    {8, "理由：投票画面遷移に失敗"},
+    {601, "理由：開催情報エラー"},
+    {602, "理由：式別エラー"},
+    {603, "理由：式別取消"},
+    {604, "理由：レース番号エラー"},
+    {606, "理由：馬／枠番エラー"},
+    {607, "理由：出走取消／除外"},
+    {609, "理由：投票内容エラー"},
+    {610, "理由：同枠取消"},
+    {699, "理由：フォーマットエラー"},
+    {799, "理由：該当レース締切済み"},
+    {800, "理由：楽天サイトシステムエラー"},
+    {801, "理由：楽天サイトがサービスを停止している"},
+    {802, "理由：楽天サーバとの通信に失敗"},
+    {803, "理由：購入限度額を超過しました。購入限度額をご確認下さい"},
+    {804, "理由：一部投票申込が受け付けられませんでした"},
+    {805, "理由：締切または取消により、投票は受け付けられませんでした"},
+    {806, "理由：発売開始前、または開催情報エラー"},
+    {807, "理由：暗証番号が違います"},
+    {808, "理由：暗証番号がロックされています"},
+    {809, "理由：１日の購入件数上限を超えるため、投票は受け付けられませんでした"},
+    {810, "理由：投票金額の入力ミスです"},
+    {811, "理由：MAX受付IDオーバー"},
+    {812, "理由：サービス終了済み"},
+    {813, "理由：コール数オーバー"},
+    {814, "理由：加入者仕掛中"},
+    {815, "理由：入力パラメータエラー"},
+    {816, "理由：楽天本会員でも準会員でもない"},
+    {817, "理由：楽天準会員"},
+    {818, "理由：規約に同意していない"},
+    {819, "理由：暗証番号認証トークン不正"},
+    {820, "理由：暗証番号認証トークン有効期限切れ"},
+    {821, "理由：暗証番号が未入力"},
+    {897, "理由：不正な操作が行われました"},
+    {898, "理由：応答がありません(取消馬指定ありまたはパラメタ不正)"},
+    {899, "理由：締切後または取消馬指定ありまたは購入限度額オーバー"},
+    {900, "理由：エラー全般（原因が特定できません）"},
+    {901, "理由：キャンセルされました"},
+    {902, "理由：楽天ウェブサービス内のエラー（api logic error）"},
+    {903, "理由：メンテナンス・リクエスト過多（service unavailable）"},
+    {904, "理由：メンテナンス・リクエスト過多（api system error）"},
+    {999, "理由：予期せぬエラーが発生しました"},
+};
+
+template <std::size_t N>
+const char* codeText(const CodeText (&table)[N], int number) {
+  for (const CodeText& t : table)
+    if (t.number == number) return t.text;
+  return nullptr;
+}
+
+// The absolute value of a result code with at least `width` digits (leading zeros).
+std::string codeDigits(int32_t code, int width) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.*lld", width, std::llabs(static_cast<long long>(code)));
+  return b;
+}
 constexpr char kMailProcess[] = "自動運転 - メール本文設定～メール送信処理呼び出し";
 
 std::string twoDigits(int n) {
@@ -49,9 +147,29 @@ std::string_view trimmed(std::string_view s) {
 // An entry of the result list that belongs to a call that was made.
 bool made(const _TohyoKekkaWork& e) { return e.Called || e.Code != 0 || e.Kingaku != 0 || !e.Kekka.empty(); }
 
+// The outputs of a call's entry set afresh, the call marked as made.
+void startCall(_TohyoKekkaWork& out) {
+  out.Kingaku = 0;
+  out.KonyuKanoSu = 0;
+  out.Yobi = 0;
+  out.Zandaka = 0;
+  out.Kekka.clear();
+  out.Called = true;
+}
+
 bool showsPurchase(const _TohyoKekkaWork& e) { return e.Kingaku >= 1 || e.Kekka.find(u'0') != std::u16string::npos; }
 
 void pumpMessages() { QCoreApplication::processEvents(); }
+
+// The lines of purchase call `call`: entries call × 50 to call × 50 + 49 of the bucket joined without
+// separators (an empty entry adds nothing).
+std::string callBatch(const std::vector<std::string>& lines, std::size_t call) {
+  std::string batch;
+  for (std::size_t k = call * TAutoTohyo::kLinesPerCall; k < (call + 1) * TAutoTohyo::kLinesPerCall && k < lines.size();
+       ++k)
+    batch += lines[k];
+  return batch;
+}
 
 // The hourglass for its lifetime (when there is a GUI application).
 class WaitCursor {
@@ -77,15 +195,23 @@ TAutoTohyo::TAutoTohyo(TAutoHandleRun& run) : run_(run) {
                                int32_t sequence, const std::u16string&) {
     run_.WriteIpatTohyoLog(call, account, lines, sequence, true);
   };
+  OnWriteRakutenTohyoLog = [this](std::size_t call, int account, const std::vector<std::string>& lines,
+                                  int32_t sequence, const std::u16string&) {
+    run_.WriteRakutenTohyoLog(call, account, lines, sequence, true);
+  };
 }
+
+TAutoTohyo::~TAutoTohyo() = default;
 
 void TAutoTohyo::log(const std::string& text) { run_.AutoLog.WriteAutoLog(text, 0, true, false); }
 
-bool TAutoTohyo::IsStopCode(int32_t code) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.7lld", std::llabs(static_cast<long long>(code)));
-  return b[4] == '8';
-}
+void TAutoTohyo::wait() const { WaitWithMessages(run_.AutoConfig.RetryWaitTime * 1000); }
+
+bool TAutoTohyo::IsStopCode(int32_t code) { return codeDigits(code, 7)[4] == '8'; }
+
+bool TAutoTohyo::IsRakuten800Code(int32_t code) { return codeDigits(code, 5)[2] == '8'; }
+
+bool TAutoTohyo::IsRakutenStopCode(int32_t code) { return code != kRakutenRetriedCode && IsRakuten800Code(code); }
 
 // ---------------------------------------------------------------------------------------------
 // Buckets
@@ -111,48 +237,62 @@ void TAutoTohyo::IpatTohyo(_RaceTohyoWork& race, int account, int32_t sequence, 
   log("使用投票口座 = " + slot.Name + "  買い目の数 = " + std::to_string(count));
 
   int64_t accountSum = 0;
-  run_.InitTohyoKekka(kIpatCalls);
+  buyBatches(kIpatCalls, account, sequence, lines, OnWriteIpatTohyoLog,
+             [&](const std::string& batch, _TohyoKekkaWork& e, const std::function<void()>& writeLog) {
+               cfg.ApplyIpatCode(account);
+               e.Code = ExecIpatBet(slot.InetID, slot.KanyushaNo, slot.AnshoNo, slot.ParsNo, batch, 1, e);
+               return afterAnswer(e, koza, accountSum, IsStopCode(e.Code), "IPAT投票時エラー", kBetProcess, writeLog);
+             });
+}
+
+void TAutoTohyo::buyBatches(std::size_t calls, int account, int32_t sequence, const std::vector<std::string>& lines,
+                            const TohyoLogHook& logHook, const Attempt& attempt) {
+  run_.InitTohyoKekka(calls);
   const int attempts = run_.AutoConfig.TohyoRetryCount + 1;
-  for (std::size_t i = 0; i < kIpatCalls; ++i) {
-    std::string batch;
-    for (std::size_t k = i * kLinesPerCall; k < (i + 1) * kLinesPerCall && k < lines.size(); ++k) batch += lines[k];
+  for (std::size_t i = 0; i < calls; ++i) {
+    const std::string batch = callBatch(lines, i);
     if (i > 0 && batch.empty()) return;
 
     _TohyoKekkaWork& e = run_.TohyoKekka[i];
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-      cfg.ApplyIpatCode(account);
-      e.Code = ExecIpatBet(slot.InetID, slot.KanyushaNo, slot.AnshoNo, slot.ParsNo, batch, 1, e);
-      if (e.Kingaku >= 1) {
-        accountSum = twrt::checkedAdd(accountSum, e.Kingaku);
-        koza.Kingaku = accountSum;
-        koza.Zandaka = e.Zandaka;
-        koza.KonyuKanoSu = e.KonyuKanoSu;
-        break;
-      }
-      log("IPAT投票時エラー");
-      if (ErrorLog) ErrorLog->AddErrorLogNoDialog(e.Code, kBetProcess, "", "");
-      // An answer that shows lines bought is not tried again: the lines are logged as they stand.
-      const bool bought = showsPurchase(e);
-      if (IsStopCode(e.Code)) {
-        if (bought && OnWriteIpatTohyoLog) OnWriteIpatTohyoLog(i, account, lines, sequence, e.Kekka);
-        return;
-      }
-      if (bought) break;
-      WaitWithMessages(run_.AutoConfig.RetryWaitTime * 1000);
+    const std::function<void()> writeLog = [&] {
+      if (logHook) logHook(i, account, lines, sequence, e.Kekka);
+    };
+    for (int n = 0; n < attempts; ++n) {
+      const Next next = attempt(batch, e, writeLog);
+      if (next == Next::EndAccount) return;
+      if (next == Next::EndBatch) break;
     }
-    if (OnWriteIpatTohyoLog) OnWriteIpatTohyoLog(i, account, lines, sequence, e.Kekka);
+    writeLog();
   }
+}
+
+TAutoTohyo::Next TAutoTohyo::afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, int64_t& accountSum,
+                                          bool stopCode, const char* screenText, const char* process,
+                                          const std::function<void()>& writeLog) {
+  if (e.Kingaku >= 1) {
+    accountSum = twrt::checkedAdd(accountSum, e.Kingaku);
+    koza.Kingaku = accountSum;
+    koza.Zandaka = e.Zandaka;
+    koza.KonyuKanoSu = e.KonyuKanoSu;
+    return Next::EndBatch;
+  }
+  log(screenText);
+  if (ErrorLog) ErrorLog->AddErrorLogNoDialog(e.Code, process, "", "");
+  // An answer that shows lines bought is not tried again: the lines are logged as they stand.
+  const bool bought = showsPurchase(e);
+  if (stopCode) {
+    if (bought) writeLog();
+    return Next::EndAccount;
+  }
+  if (bought) return Next::EndBatch;
+  wait();
+  return Next::Retry;
 }
 
 int32_t TAutoTohyo::ExecIpatBet(const std::string& inetId, const std::string& kanyushaNo, const std::string& anshoNo,
                                 const std::string& parsNo, const std::string& lines, int32_t flag,
                                 _TohyoKekkaWork& out) {
-  out.Kingaku = 0;
-  out.KonyuKanoSu = 0;
-  out.Yobi = 0;
-  out.Zandaka = 0;
-  out.Kekka.clear();
-  out.Called = true;
+  startCall(out);
   twrt::IpatBetAnswer answer;
   const int32_t code =
       twrt::ipatLibrary().bet(twrt::IpatCodes{inetId, kanyushaNo, anshoNo, parsNo}, lines, flag, answer);
@@ -164,6 +304,86 @@ int32_t TAutoTohyo::ExecIpatBet(const std::string& inetId, const std::string& ka
   pumpMessages();
   if (code != 0 && ErrorLog) ErrorLog->AddLog("IPAT投票エラー エラーコード=" + std::to_string(code));
   return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Local-racing purchase
+
+TRakutenBetting& TAutoTohyo::rakuten() {
+  if (RakutenBetting) return *RakutenBetting;
+  if (!frmNVLink) throw twrt::DataLinkUnavailable("UmaConnを利用できません");
+  windowBetting_ = std::make_unique<TRakutenLinkBetting>(frmNVLink->Betting());
+  return *windowBetting_;
+}
+
+void TAutoTohyo::RakutenTohyo(_RaceTohyoWork& race, int account, int32_t sequence,
+                              const std::vector<std::string>& lines, int32_t count) {
+  if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;  // nothing is bought but in a live run
+  if (account < 1 || account > 5) throw std::out_of_range("投票口座番号が不正です : " + std::to_string(account));
+  TConfig& cfg = config();
+  _TohyoKozaWork& koza = race.Rakuten[static_cast<std::size_t>(account)];
+  log("使用投票口座 = 楽天銀行  買い目の数 = " + std::to_string(count));
+
+  // Every local line is bought with the account in use, whatever bucket holds it; with none in use the
+  // logins fail.
+  const int slot = cfg.SelRakutenNo;
+  const bool inUse = slot >= 1 && slot <= 5;
+  const TRakutenCode codes = inUse ? cfg.RakutenCode[static_cast<std::size_t>(slot) - 1] : TRakutenCode{};
+  const auto codesChanged = [&] { return inUse ? cfg.IsRakutenCodeChanged(slot) : cfg.RakutenLoggedIn == 1; };
+  TRakutenBetting& betting = rakuten();
+
+  int64_t accountSum = 0;
+  buyBatches(kRakutenCalls, account, sequence, lines, OnWriteRakutenTohyoLog,
+             [&](const std::string& batch, _TohyoKekkaWork& e, const std::function<void()>& writeLog) {
+               if (codesChanged()) {
+                 cfg.RakutenLoggedIn = 0;
+                 betting.RakutenLogout();
+               }
+               e.Code = betting.RakutenLogin(codes.ID, codes.Password);
+               if (e.Code != 0) {
+                 log("楽天ログイン時エラー");
+                 if (ErrorLog) ErrorLog->AddErrorLogNoDialog(e.Code, kRakutenLoginProcess, "", "");
+                 wait();
+                 return Next::Retry;
+               }
+               e.Code = execRakutenBet(betting, codes.Code3, batch, e);
+               // A vote that bought, or whose reason is of the 800s, leaves the login open; any other closes it.
+               if (e.Code == 0 || IsRakuten800Code(e.Code)) {
+                 cfg.RakutenLoggedIn = 1;
+                 cfg.LoggedInRakutenID = codes.ID;
+                 cfg.LoggedInRakutenPassword = codes.Password;
+                 cfg.LoggedInRakutenCode3 = codes.Code3;
+               } else {
+                 cfg.RakutenLoggedIn = 0;
+                 betting.RakutenLogout();
+               }
+               return afterAnswer(e, koza, accountSum, IsRakutenStopCode(e.Code), "楽天投票時エラー",
+                                  kRakutenBetProcess, writeLog);
+             });
+}
+
+int32_t TAutoTohyo::execRakutenBet(TRakutenBetting& betting, const std::string& code3, const std::string& lines,
+                                   _TohyoKekkaWork& out) {
+  startCall(out);
+  int32_t amount = 0, purchasable = 0, balance = 0;
+  std::string kekka;
+  const int32_t code = betting.RakutenBet(code3, lines, amount, purchasable, balance, kekka);
+  out.Kingaku = amount;
+  out.KonyuKanoSu = purchasable;
+  out.Zandaka = balance;
+  out.Kekka.assign(kekka.begin(), kekka.end());
+  return code;
+}
+
+std::string TAutoTohyo::RakutenErrorText(int32_t code) {
+  if (code == 0) return std::string();
+  const std::string s = codeDigits(code, 5);
+  const std::string stageDigits = s.substr(0, 2), reasonDigits = s.substr(2, 3);
+  const char* stage = codeText(kRakutenStages, StrToIntDef(stageDigits, -1));
+  const char* reason = codeText(kRakutenReasons, StrToIntDef(reasonDigits, -1));
+  const std::string stageText = stage ? std::string(stage) : "不明(" + stageDigits + ")";
+  const std::string reasonText = reason ? std::string(reason) : "理由：不明(" + reasonDigits + ")";
+  return stageText + "\r\n" + reasonText;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,7 +421,7 @@ std::string TAutoTohyo::LogTohyoKekka(std::optional<int32_t> errorCode, int64_t 
       caption = kNoPurchaseCaption;
     else if (isJra(jo))
       caption = twrt::ipatLibrary().errorCaption(code);
-    else if (RakutenErrorText)
+    else
       caption = RakutenErrorText(code);
     text = std::string(raceBought > 0 ? "一部投票エラー（コード=" : "投票エラー（コード=") + std::to_string(code) +
            "）" + "\r\n" + caption;

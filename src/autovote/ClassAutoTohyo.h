@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TAutoHandleRun;
+class TRakutenBetting;
 struct _TohyoKekkaWork;
 
 // What one betting account bought in one race: the amount (sum of its calls that bought) and the balance and
@@ -27,14 +29,14 @@ struct _RaceTohyoWork {
   int32_t Kyori = 0;
 };
 
-// The purchases of the automatic mode through the JRA betting library, and the summary, result text and
-// purchase mail that follow every account's purchase (JRA and local). Owned by TAutoHandleRun, whose result
-// list (TohyoKekka), screen log, mail lines and settings it uses.
+// The purchases of the automatic mode through the JRA betting library and the local-racing service, and the
+// summary, result text and purchase mail that follow every account's purchase. Owned by TAutoHandleRun, whose
+// result list (TohyoKekka), screen log, mail lines and settings it uses.
 //
-// An account's lines go 50 a call, at most 54 calls; a call that buys nothing is tried again after a wait
-// up to TohyoRetryCount times, unless its code is of the stop class (the fifth of the seven digits of its
-// absolute value is "8"), which ends the account's purchase. An answer that shows a purchase (an amount, or
-// a line marked bought) is never tried again.
+// An account's lines go 50 a call, at most 54 calls (JRA) or 60 (local); a call that buys nothing is tried
+// again after a wait up to TohyoRetryCount times, unless its code is of the stop class, which ends the
+// account's purchase. An answer that shows a purchase (an amount, or a line marked bought) is never tried
+// again.
 class TAutoTohyo {
  public:
   static constexpr std::size_t kLinesPerCall = 50;
@@ -42,21 +44,24 @@ class TAutoTohyo {
   static constexpr std::size_t kRakutenCalls = 60;  // calls of a local account in one race
 
   explicit TAutoTohyo(TAutoHandleRun& run);
+  ~TAutoTohyo();
   TAutoTohyo(const TAutoTohyo&) = delete;
   TAutoTohyo& operator=(const TAutoTohyo&) = delete;
 
   // ---- Seams to the parts built beside this one (unset: nothing happens, or an empty text)
 
   // The vote log of call `call` of `account`: the lines of the account's bucket, the run's sequence number and
-  // the call's per-line results (one character a line of the call; '0' = bought). Set to the run's
-  // WriteIpatTohyoLog; tests may watch the calls here.
-  std::function<void(std::size_t call, int account, const std::vector<std::string>& lines, int32_t sequence,
-                     const std::u16string& kekka)>
-      OnWriteIpatTohyoLog;
+  // the call's per-line results (one character a line of the call; '0' = bought).
+  using TohyoLogHook = std::function<void(std::size_t call, int account, const std::vector<std::string>& lines,
+                                          int32_t sequence, const std::u16string& kekka)>;
+  // Set to the run's WriteIpatTohyoLog and WriteRakutenTohyoLog; tests may watch the calls here.
+  TohyoLogHook OnWriteIpatTohyoLog;
+  TohyoLogHook OnWriteRakutenTohyoLog;
   // The substitute notes of the race for the purchase mail.
   std::function<std::string()> DaiyoPairsText;
-  // The caption of a local-racing result code.
-  std::function<std::string(int32_t code)> RakutenErrorText;
+  // The local-racing betting calls (not owned). Unset: those of the local import window (frmNVLink); without
+  // the window a local purchase raises twrt::DataLinkUnavailable.
+  TRakutenBetting* RakutenBetting = nullptr;
   // Shows the JRA account dialog modally; true when it closed with OK. Unset: TfrmIpatNinshoCode.
   std::function<bool()> ShowIpatNinshoCode;
 
@@ -78,6 +83,23 @@ class TAutoTohyo {
   // event log.
   int32_t ExecIpatBet(const std::string& inetId, const std::string& kanyushaNo, const std::string& anshoNo,
                       const std::string& parsNo, const std::string& lines, int32_t flag, _TohyoKekkaWork& out);
+
+  // ---- Local-racing purchase
+
+  // Buys the lines of bucket `account` (its lines: `lines`, `count` lines appended) for a local race with the
+  // local account in use, logging in before every attempt, writing the result list, the race's local slot
+  // `account`, the login bookkeeping of the configuration and the vote logs (as account `account`). Only in a
+  // live run with test mode off. The login is left open at the end. An exception (a link fault, an account
+  // outside 1-5, no settings) passes to the caller.
+  void RakutenTohyo(_RaceTohyoWork& race, int account, int32_t sequence, const std::vector<std::string>& lines,
+                    int32_t count);
+  // The stage and the reason of a local-racing result code, as two lines; empty for 0.
+  static std::string RakutenErrorText(int32_t code);
+  // The reason of a local-racing result code (the third of the five digits of its absolute value) is in the
+  // 800s: a retry cannot mend it, and the login stays open.
+  static bool IsRakuten800Code(int32_t code);
+  // A local-racing result code that ends the account's purchase: the 800s but -17898.
+  static bool IsRakutenStopCode(int32_t code);
 
   // ---- After every account's purchase (both services)
 
@@ -111,7 +133,28 @@ class TAutoTohyo {
   static constexpr char kNoPurchaseCaption[] = "購入された買い目がありません";
 
  private:
+  enum class Next { Retry, EndBatch, EndAccount };
+  // One attempt of a call: sends the batch, fills the call's entry and says what follows.
+  using Attempt =
+      std::function<Next(const std::string& batch, _TohyoKekkaWork& e, const std::function<void()>& writeLog)>;
+  // The calls of an account's purchase: the result list := `calls` entries; call i sends entries i × 50 to
+  // i × 50 + 49 of the bucket (call 0 always, a later call only with lines), tried up to TohyoRetryCount + 1
+  // times, then its vote log.
+  void buyBatches(std::size_t calls, int account, int32_t sequence, const std::vector<std::string>& lines,
+                  const TohyoLogHook& logHook, const Attempt& attempt);
+  // What follows the answer of one attempt: a purchase goes to the account's total and slot (the batch
+  // ends); a failure is logged and then ends the account's purchase (a stop code; lines shown bought are
+  // logged first), ends the batch (lines shown bought) or waits for the next attempt.
+  Next afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, int64_t& accountSum, bool stopCode,
+                   const char* screenText, const char* process, const std::function<void()>& writeLog);
+
   void log(const std::string& text);
+  void wait() const;
+  TRakutenBetting& rakuten();
+  // The local vote call: the outputs of `out` are set afresh.
+  static int32_t execRakutenBet(TRakutenBetting& betting, const std::string& code3, const std::string& lines,
+                                _TohyoKekkaWork& out);
 
   TAutoHandleRun& run_;
+  std::unique_ptr<TRakutenBetting> windowBetting_;
 };

@@ -77,6 +77,14 @@ QRadioButton* NewRadio(QWidget* parent, const char* name, const char* text, QBut
 }
 
 std::string Trimmed(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
+
+// The program's main window, nullptr when there is none.
+QWidget* MainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "frmMain") return w;
+  return nullptr;
+}
+
 std::string Typed(const QLineEdit* e) { return e->text().toStdString(); }
 
 void SetIndex(QComboBox* c, int index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
@@ -478,6 +486,10 @@ void TfrmAutoHandle::FormCreate() {
   run_->AutoLog.OnChanged = [this](std::size_t first) { ShowMemoFrom(first); };
   run_->Task.ShowStatus = [this](const std::string& text) { stbPanels[2]->setText(QString::fromStdString(text)); };
   AutoHandleAccountView = this;
+  run_->Start.View = this;
+  OnStart = [this] {
+    if (run_) run_->Start.Start();
+  };
 
   // 3
   jokenFile_ = twrt::paths::join(twrt::paths::appPath(), List::kFileName);
@@ -510,13 +522,11 @@ void TfrmAutoHandle::FormCreate() {
   }
 
   // 6
-  {
-    QWidget* main = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "frmMain") main = w;
-    if (Config && Config->JVLinkInstalled == 1 && !frmJVLink) EnsureJVLinkForm(main);
-    if (Config && Config->NVLinkInstalled == 1 && !frmNVLink) EnsureNVLinkForm(main);
-  }
+  if (Config && Config->JVLinkInstalled == 1 && !frmJVLink) EnsureJVLinkForm(MainWindow());
+  if (Config && Config->NVLinkInstalled == 1 && !frmNVLink) EnsureNVLinkForm(MainWindow());
+  // The login test of the start goes through the local import window, made when it is missing.
+  run_->Start.Rakuten.LoginCurrent = [] { return EnsureNVLinkForm(MainWindow())->RakutenLoginCurrent(); };
+  run_->Start.Rakuten.Logout = [] { return EnsureNVLinkForm(MainWindow())->RakutenLogout(); };
   // The hit check's day fetch goes to the link of the racecourse: codes 1-10 JRA, the others local.
   run_->Tekichu.RequestSokuhoInfo = [](std::string_view jo, const twrt::Date& day) {
     int code = 0;
@@ -657,6 +667,7 @@ void TfrmAutoHandle::FreeObjects() {
     SetSokuhoScreenLog(nullptr);
   }
   if (run_ && AutoHandleConfig == &run_->AutoConfig) AutoHandleConfig = nullptr;
+  if (run_) run_->Start.View = nullptr;
   if (frmBakenSimulationSetting == setting_) frmBakenSimulationSetting = nullptr;
   delete setting_;
   setting_ = nullptr;
@@ -698,6 +709,27 @@ void TfrmAutoHandle::CancelAndClose(QWidget* after) {
 
 void TfrmAutoHandle::btnStartClick() {
   if (OnStart) OnStart();
+}
+
+std::optional<twrt::Date> TfrmAutoHandle::SelectedKaisaibi() const {
+  const int i = cboKaisaibi->currentIndex();
+  if (i < 0 || i >= static_cast<int>(kaisaibi_.Days().size())) return std::nullopt;
+  return kaisaibi_.Days()[static_cast<std::size_t>(i)];
+}
+
+std::array<std::string, 3> TfrmAutoHandle::ShuryoJokenTexts() const {
+  return {Trimmed(edtKonyuKingakuJogen), Trimmed(edtShushiPlus), Trimmed(edtShushiMinus)};
+}
+
+void TfrmAutoHandle::EnableWindow(bool on) { setEnabled(on); }
+
+void TfrmAutoHandle::ShowRunning(bool on) { SetRunState(on ? TAutoHandleState::Running : TAutoHandleState::Idle); }
+
+void TfrmAutoHandle::SwitchTimer(bool on) {
+  if (on)
+    timAuto->start();
+  else
+    timAuto->stop();
 }
 
 void TfrmAutoHandle::btnCancelClick() { run_->CancelRequest = true; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,10 @@ enum class TAutoHandleState { Idle, Running, Simulating };
 // The window holds the screen: its working objects live in a TAutoHandleRun (settings, the shared condition
 // record, the condition list, race and ticket lists, screen log), which exists from its creation to its
 // closing. While open it is the screen log (AutoLogSink) and the account view (AutoHandleAccountView).
-class TfrmAutoHandle : public QWidget, public TConfigChangeAware, public TAutoHandleAccountView {
+class TfrmAutoHandle : public QWidget,
+                       public TConfigChangeAware,
+                       public TAutoHandleAccountView,
+                       public TAutoHandleStartView {
   Q_OBJECT
  public:
   explicit TfrmAutoHandle(QWidget* parent = nullptr);
@@ -108,6 +112,12 @@ class TfrmAutoHandle : public QWidget, public TConfigChangeAware, public TAutoHa
   int JokenCount() const override;
   void cboTohyoAreaChange() override;
   void grdListSelectionChanged() override;
+  // TAutoHandleStartView
+  std::optional<twrt::Date> SelectedKaisaibi() const override;
+  std::array<std::string, 3> ShuryoJokenTexts() const override;
+  void EnableWindow(bool on) override;
+  void ShowRunning(bool on) override;
+  void SwitchTimer(bool on) override;
 
   TfrmBakenSimulationSetting* SettingDialog() const { return setting_; }
   TfrmFukusuJoSentaku* FukusuJoDialog() const { return fukusuJo_; }
@@ -163,7 +173,8 @@ class TfrmAutoHandle : public QWidget, public TConfigChangeAware, public TAutoHa
   QLabel* lblIndicatorOptionValue1;
   QTimer* timAuto;
 
-  // Hooks of the run: the start, the tick and the simulation are carried out by the run's own code.
+  // Hooks of the run: the start, the tick and the simulation are carried out by the run's own code (the start
+  // is the run's TAutoHandleStart unless set otherwise).
   std::function<void()> OnStart, OnTimer, OnSimulation;
 
  public slots:

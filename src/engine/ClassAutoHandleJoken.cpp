@@ -557,6 +557,23 @@ TJokenResult TAutoHandleJoken::CalcRanges() {
   return pass();
 }
 
+bool TAutoHandleJoken::JoCodes(const std::string& list, std::vector<std::string>& codes) {
+  codes.clear();
+  if (list.empty() || list == "0") return true;
+  if (list.size() % 2 != 0) return false;
+  for (size_t i = 0; i < list.size(); i += 2) {
+    const std::string code = list.substr(i, 2);
+    if (!isDigit(code[0]) || !isDigit(code[1]) || GetJomei(code) == "？？") {
+      codes.clear();
+      return false;
+    }
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+  }
+  return true;
+}
+
+std::string TAutoHandleJoken::JoListError(const std::string& list) { return "競馬場の指定が不正です（" + list + "）"; }
+
 TRaceQuery TAutoHandleJoken::BuildRaceSQL() {
   TRaceQuery q;
   const TJokenResult ranges = CalcRanges();
@@ -568,18 +585,10 @@ TRaceQuery TAutoHandleJoken::BuildRaceSQL() {
   // Racecourses: "" or "0" is every course of the area (kept by the run's area test); anything else must be
   // two-digit codes of the racecourse table.
   std::vector<std::string> codes;
-  if (!JoList.empty() && JoList != "0") {
-    bool valid = JoList.size() % 2 == 0;
-    for (size_t i = 0; valid && i < JoList.size(); i += 2) {
-      const std::string code = JoList.substr(i, 2);
-      valid = isDigit(code[0]) && isDigit(code[1]) && GetJomei(code) != "？？";
-      if (valid && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
-    }
-    if (!valid) {
-      q.Code = rc::Invalid;
-      q.Message = "競馬場の指定が不正です（" + JoList + "）";
-      return q;
-    }
+  if (!JoCodes(JoList, codes)) {
+    q.Code = rc::Invalid;
+    q.Message = JoListError(JoList);
+    return q;
   }
   namespace c = twrt::cols;
   using std::string;

@@ -116,6 +116,12 @@ class TAutoHandleJoken {
   // racecourse table; every value is a parameter.
   TRaceQuery BuildRaceSQL();
 
+  // The racecourse codes of a racecourse list, each once in list order; none for "" and "0" (every course of the
+  // area). False (and no codes) for a list that is anything but two-digit codes of the racecourse table.
+  static bool JoCodes(const std::string& list, std::vector<std::string>& codes);
+  // The warning for a racecourse list that JoCodes refuses.
+  static std::string JoListError(const std::string& list);
+
   // Range tests on doubles in percent (odds as decimal odds). Lower bounds inclusive, upper bounds
   // exclusive (the odds' upper bound inclusive); a bound that is no number counts as 0 for the lower
   // bound and as the stated value for the upper one.

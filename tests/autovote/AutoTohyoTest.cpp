@@ -18,6 +18,7 @@
 #include "support/IpatFolderBuilder.h"
 #include "support/TempHome.h"
 #include "support/VoteLines.h"
+#include "AutoTohyoFixture.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -34,11 +35,7 @@ std::string tansho(std::size_t k, int units = 1) {
 
 // A bucket of `n` lines as the per-race task leaves it: the lines first, then empty ones.
 Lines bucket(std::size_t n, int units = 1) {
-  Lines lines;
-  int32_t count = 0;
-  TAutoTohyo::InitTohyoMatome(5, lines, count);
-  for (std::size_t k = 0; k < n; ++k) lines.at(k) = tansho(k, units);
-  return lines;
+  return tohyoBucket(5, n, [&](std::size_t k) { return tansho(k, units); });
 }
 
 struct LogCall {
@@ -117,17 +114,8 @@ struct AutoTohyoTest : ::testing::Test {
         std::count_if(run->TohyoKekka.begin(), run->TohyoKekka.end(), [](auto& e) { return e.Called; }));
   }
   // Screen-log lines (without their time stamp) that begin with `head`.
-  Lines screen(const std::string& head) const {
-    Lines out;
-    for (const std::string& l : run->AutoLog.Lines())
-      if (l.size() > 9 && l.compare(9, head.size(), head) == 0) out.push_back(l.substr(9));
-    return out;
-  }
-  std::size_t errorEntries(int code) const {
-    const std::string entry = TErrorLog::ErrorText(code, "自動運転 - IPAT投票", "", "");
-    return static_cast<std::size_t>(std::count_if(errors.lines().begin(), errors.lines().end(),
-                                                  [&](auto& l) { return l.find(entry) != std::string::npos; }));
-  }
+  Lines screen(const std::string& head) const { return screenLines(*run, head); }
+  std::size_t errorEntries(int code) const { return errorEntryCount(errors, code, "自動運転 - IPAT投票"); }
 };
 
 }  // namespace
@@ -382,8 +370,8 @@ TEST_F(AutoTohyoTest, AccountLinesOfALocalRace) {
 }
 
 TEST_F(AutoTohyoTest, LocalCaptionsComeFromTheLocalService) {
-  tohyo.RakutenErrorText = [](int32_t code) { return "地方" + std::to_string(code); };
-  EXPECT_EQ(tohyo.LogTohyoKekka(-15803, 0, "44", 0), "投票エラー（コード=-15803）\r\n地方-15803");
+  EXPECT_EQ(tohyo.LogTohyoKekka(-15803, 0, "44", 0),
+            "投票エラー（コード=-15803）\r\n" + TAutoTohyo::RakutenErrorText(-15803));
   EXPECT_EQ(tohyo.LogTohyoKekka(802, 0, "05", 100), "一部投票エラー（コード=802）\r\n" + ipatErrorCaption(802));
   EXPECT_EQ(tohyo.LogTohyoKekka(std::nullopt, 100, "05", 100), "投票結果正常");
 }

@@ -1,0 +1,447 @@
+// The start of a live run of the automatic-mode window: race list, condition links, probability files and the
+// local-racing login test.
+#include "autovote/ClassAutoHandleStart.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+#include "autovote/ClassAutoHandleRun.h"
+#include "datalink/UnitDataPath.h"
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
+#include "frame/Schema.h"
+#include "frame/UnitGeneral.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/Db.h"
+#include "platform/Dialogs.h"
+#include "platform/ResultCodes.h"
+
+namespace {
+
+namespace c = twrt::cols;
+using twrt::MsgType;
+
+constexpr const char* kTag = "自動運転";
+const std::string kStars(22, '*');
+
+// A whole number of a column that must fit T; std::out_of_range names the column otherwise.
+template <class T>
+T narrow(int64_t v, const char* column) {
+  if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+    throw std::out_of_range(std::string(column) + "が範囲外です（" + std::to_string(v) + "）");
+  return static_cast<T>(v);
+}
+
+bool isDigits(const std::string& s, std::size_t n) {
+  if (s.size() != n) return false;
+  for (char ch : s)
+    if (ch < '0' || ch > '9') return false;
+  return true;
+}
+
+std::string raceName(const _RaceKanriWork& race) { return GetJomei(race.JoCode) + std::to_string(race.RaceNo) + "R"; }
+
+void errorEntry(const std::string& process, const std::string& content, const std::string& detail = {}) {
+  if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - " + process, content, detail);
+}
+
+std::string raceKey(const twrt::Date& day, const std::string& jo, int raceNo) {
+  return "開催日 = " + twrt::fmt::shortDate(day) + "\r\n競馬場 = " + jo + "\r\nレース番号 = " + std::to_string(raceNo);
+}
+
+// Window off and the hourglass while a list is read; both back on every path.
+class Frozen {
+ public:
+  explicit Frozen(TAutoHandleStartView* view) : view_(view) {
+    if (view_) view_->EnableWindow(false);
+  }
+  ~Frozen() {
+    if (view_) view_->EnableWindow(true);
+  }
+  Frozen(const Frozen&) = delete;
+  Frozen& operator=(const Frozen&) = delete;
+
+ private:
+  TAutoHandleStartView* view_;
+  twrt::BusyCursor busy_;
+};
+
+}  // namespace
+
+const std::string TAutoHandleStart::kRakutenLoginFailed =
+    "楽天ログインできませんでした。認証情報が正しくないか、楽天競馬がメンテナンス中の可能性があります。\r\n"
+    "中央競馬だけ自動運転されたい場合は地方競馬の条件のチェックを外すか、削除してください。";
+
+void _RaceKanriWork::AddLink(int32_t row) {
+  if (LinkCount >= kMaxLinks)
+    throw std::out_of_range("1レースに合致する条件が" + std::to_string(kMaxLinks) + "件を超えました");
+  Links[LinkCount] = _RaceKanriLink{row, 0, 0};
+  ++LinkCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start
+
+TAutoHandleStart::TAutoHandleStart(TAutoHandleRun& run) : run_(run) {}
+
+void TAutoHandleStart::refuse(const std::string& text) const { twrt::dialogs().message(MsgType::Warning, text); }
+
+std::vector<int> TAutoHandleStart::checkedRows() const {
+  std::vector<int> rows;
+  for (int row = 1; row <= run_.JokenList.Count(); ++row)
+    if (run_.JokenList.at(row).Checked) rows.push_back(row);
+  return rows;
+}
+
+void TAutoHandleStart::loadRow(int row) {
+  std::string why;
+  if (run_.Joken.SetCommaText(run_.JokenList.at(row).CommaText, &why) != rc::Ok)
+    throw std::runtime_error("条件" + std::to_string(row) + "を読めません（" + why + "）");
+}
+
+int32_t TAutoHandleStart::StartTimeOf(const twrt::DateTime& t) { return t.hour * 10000 + t.minute * 100 + t.second; }
+
+int64_t TAutoHandleStart::ShuryoJokenValue(const std::string& text) {
+  return twrt::parse::integer(text).value_or(0);
+}
+
+void TAutoHandleStart::Start() {
+  if (!View) return;
+  // 1-2
+  if (ErrorLog) ErrorLog->AddTagLog(kTag, "「開始」ボタン");
+  run_.StopFlag = false;
+  run_.CancelRequest = false;
+  View->SwitchTimer(false);
+  prefix_.clear();
+  run_.SeqNo = 0;
+  try {
+    // 3-4
+    const std::optional<twrt::Date> day = View->SelectedKaisaibi();
+    if (!day) return refuse(kNoKaisaibi);
+    run_.RunDate = *day;
+    run_.SetDayFolder(*day);
+    // 5-6
+    if (CheckTekichuHanteiSpan() != rc::Ok) return;
+    if (run_.JokenList.CountTaishoJoken() == 0) return refuse(kNoTaishoJoken);
+    // 7-8
+    run_.RunMode = AutoRunMode::Live;
+    if (ChushutsuKihonRace() != rc::Ok) return;
+    if (ChushutsuJokenRace() != rc::Ok) return;
+    if (run_.RaceCount == 0) return refuse(kNoRace);
+    // 9-10
+    if (CheckShisuFile() == 1) return;
+    if (HasChihouJoken() && !loginTest()) return;
+    // 11-12
+    const twrt::DateTime now = twrt::now();
+    if (now.hour <= 9 && run_.RunDate > now.date) prefix_ = kTomorrowPrefix;
+    const std::string question = prefix_ + "自動運転を開始します。よろしいですか？" + "\r\n" + "\r\n" + "対象開催日：" +
+                                 twrt::fmt::shortDate(run_.RunDate) + "\r\n" + "投票候補レース数： " +
+                                 std::to_string(run_.RaceCount) + "\r\n" + "投票候補のべレース数： " +
+                                 std::to_string(run_.LinkCount);
+    if (twrt::dialogs().message(MsgType::Confirmation, question, twrt::MsgButtons::YesNo) != twrt::MsgResult::Yes)
+      return;
+  } catch (const std::exception& e) {
+    // Nothing has started: the window stays idle and the entry is shown.
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "自動運転 - 開始処理", e.what(), "");
+    return;
+  }
+  beginRun();
+}
+
+void TAutoHandleStart::beginRun() {
+  // 13-17
+  run_.StartTime = StartTimeOf(twrt::now());
+  View->ShowRunning(true);
+  if (ErrorLog) ErrorLog->SetShowDialog(false);
+  try {
+    run_.AutoLog.WriteAutoLog(kStars, 0, false, false);
+    run_.AutoLog.WriteAutoLog(" 自動運転開始", 0, true, false);
+    run_.AutoLog.WriteAutoLog(kStars, 0, false, false);
+    run_.AutoLog.SaveAutoLog();
+    run_.KonyuKingakuGokei = 0;
+    run_.HaraimodoshiGokei = 0;
+    run_.TohyoRuikei = 0;
+    // 18: the bounds as typed (the end check compares the balance with the negated loss bound).
+    const std::array<std::string, 3> texts = View->ShuryoJokenTexts();
+    run_.KonyuKingakuJogen = ShuryoJokenValue(texts[0]);
+    run_.ShushiPlus = ShuryoJokenValue(texts[1]);
+    run_.ShushiMinus = ShuryoJokenValue(texts[2]);
+    run_.LastTekichuHantei = twrt::now();
+    View->SwitchTimer(true);
+  } catch (const std::exception& e) {
+    errorEntry("開始処理", e.what());
+    View->SwitchTimer(false);
+    View->ShowRunning(false);
+    if (ErrorLog) ErrorLog->SetShowDialog(true);
+  }
+}
+
+int TAutoHandleStart::CheckTekichuHanteiSpan() const {
+  if (run_.AutoConfig.TekichuHanteiSpan != 0) return rc::Ok;
+  refuse(kTekichuSpanZero);
+  return rc::Invalid;
+}
+
+bool TAutoHandleStart::HasChihouJoken() const {
+  for (int row : checkedRows())
+    if (run_.JokenList.at(row).Texts[0] != "中央") return true;
+  return false;
+}
+
+bool TAutoHandleStart::loginTest() {
+  bool ok = false;
+  // Without a selected local account the service is not asked.
+  if (Config && Config->SelRakutenNo != 0 && Rakuten.LoginCurrent) {
+    try {
+      ok = Rakuten.LoginCurrent() == 0;
+      if (ok && Rakuten.Logout) Rakuten.Logout();
+    } catch (const std::exception& e) {
+      errorEntry("楽天ログイン確認", e.what());
+    }
+  }
+  if (!ok) refuse(kRakutenLoginFailed);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Race list
+
+TAutoHandleStart::JoClause TAutoHandleStart::GetJoListSQL() {
+  JoClause clause;
+  bool everyCourse = false;
+  for (int row : checkedRows()) {
+    loadRow(row);
+    std::vector<std::string> codes;
+    if (!TAutoHandleJoken::JoCodes(run_.Joken.JoList, codes)) {
+      clause.Code = rc::Invalid;
+      clause.Message = TAutoHandleJoken::JoListError(run_.Joken.JoList);
+      clause.Codes.clear();
+      return clause;
+    }
+    // A condition on every course of its area needs every race of the day.
+    if (codes.empty()) everyCourse = true;
+    for (const std::string& code : codes)
+      if (std::find(clause.Codes.begin(), clause.Codes.end(), code) == clause.Codes.end()) clause.Codes.push_back(code);
+  }
+  if (everyCourse) clause.Codes.clear();
+  if (clause.Codes.empty()) return clause;
+  clause.SQL = std::string(" AND ") + c::KeibajoCode + " IN (";
+  for (std::size_t i = 0; i < clause.Codes.size(); ++i) clause.SQL += i ? ",?" : "?";
+  clause.SQL += ") ";
+  return clause;
+}
+
+int TAutoHandleStart::ChushutsuKihonRace() {
+  Notice notice;
+  int r;
+  {
+    Frozen frozen(View);
+    try {
+      r = kihonRace(notice);
+    } catch (const std::exception& e) {
+      errorEntry("基本レース抽出", e.what(), "開催日 = " + twrt::fmt::shortDate(run_.RunDate));
+      notice = {MsgType::Warning, kKihonRaceException};
+      r = rc::Exception;
+    }
+  }
+  show(notice);
+  return r;
+}
+
+int TAutoHandleStart::kihonRace(Notice& notice) {
+  run_.RaceKanri.clear();
+  const JoClause jo = GetJoListSQL();
+  if (jo.Code != rc::Ok) {
+    notice = {MsgType::Warning, jo.Message};
+    return rc::Invalid;
+  }
+  if (!dmdHL) throw std::logic_error("データベースに接続されていません");
+  twrt::db::Query q(dmdHL->conRace, std::string("SELECT * FROM ") + twrt::tables::RaceShosai + " WHERE " +
+                                        c::KaisaiNengappi + " = ?" + jo.SQL + " ORDER BY " + c::HassoJikoku + ", " +
+                                        c::KeibajoCode);
+  q.bindDate(1, run_.RunDate);
+  for (std::size_t i = 0; i < jo.Codes.size(); ++i) q.bind(static_cast<int>(i) + 2, jo.Codes[i]);
+
+  // A live run keeps the races that have not started: on the run day or later than it, by the clock.
+  const twrt::DateTime now = twrt::now();
+  const twrt::DateTime threshold = now.date >= run_.RunDate ? now : twrt::DateTime{run_.RunDate};
+  const bool live = run_.RunMode != AutoRunMode::Simulation;
+  const bool seisekiMail = run_.AutoConfig.MailEnabled && run_.AutoConfig.MailAllSeisekiInfo;
+  bool found = false;
+  std::vector<_RaceKanriWork> list;
+  while (q.next()) {
+    found = true;
+    const std::string hasso = q.text(c::HassoJikoku);
+    const std::string joCode = q.text(c::KeibajoCode);
+    if (!isDigits(hasso, 4))
+      throw std::invalid_argument(std::string(c::HassoJikoku) + "が不正です（" + joCode + " " +
+                                  q.text(c::RaceBango) + "R '" + hasso + "'）");
+    const int hour = std::stoi(hasso.substr(0, 2)), minute = std::stoi(hasso.substr(2, 2));
+    if (live && twrt::DateTime{run_.RunDate, hour, minute} < threshold) continue;
+    if (list.size() >= kMaxRaces) {
+      notice = {MsgType::Warning,
+                "対象となるレースが" + std::to_string(kMaxRaces) + "レースを超えています。条件を絞ってください"};
+      return rc::Exception;
+    }
+    _RaceKanriWork race;
+    race.DataKubun = q.text(c::DataKubun);
+    race.JoCode = joCode;
+    race.RaceNo = narrow<uint8_t>(q.integer(c::RaceBango), c::RaceBango);
+    race.HassoHour = static_cast<uint16_t>(hour);
+    race.HassoMinute = static_cast<uint16_t>(minute);
+    race.TrackCode = narrow<uint8_t>(q.integer(c::TrackCode), c::TrackCode);
+    race.Kyori = narrow<uint16_t>(q.integer(c::Kyori), c::Kyori);
+    race.CourseKubun = TrimZenkaku(q.text(c::CourseKubun));
+    race.SeisekiMailPending = seisekiMail;
+    list.push_back(std::move(race));
+  }
+  if (!found) {
+    notice = {MsgType::Warning, kNoRaceData};
+    return rc::NotFound;
+  }
+  if (list.empty()) {
+    notice = {MsgType::Warning, kNoTaishoRace};
+    return rc::NotFound;
+  }
+  run_.RaceKanri = std::move(list);
+  return rc::Ok;
+}
+
+void TAutoHandleStart::show(const Notice& notice) const {
+  if (!notice.text.empty()) twrt::dialogs().message(notice.type, notice.text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Condition links
+
+int TAutoHandleStart::ChushutsuJokenRace() {
+  Notice notice;
+  int r;
+  {
+    twrt::BusyCursor busy;
+    try {
+      r = jokenRace(notice);
+    } catch (const std::exception& e) {
+      errorEntry("条件レース抽出", e.what(), "開催日 = " + twrt::fmt::shortDate(run_.RunDate));
+      r = rc::Exception;
+    }
+  }
+  show(notice);
+  return r;
+}
+
+int TAutoHandleStart::jokenRace(Notice& notice) {
+  run_.RaceCount = 0;
+  run_.LinkCount = 0;
+  const std::vector<int> rows = checkedRows();
+  if (rows.empty()) return rc::NotFound;
+  for (_RaceKanriWork& race : run_.RaceKanri) {
+    race.LinkCount = 0;
+    race.Links = {};
+  }
+  if (!dmdHL) throw std::logic_error("データベースに接続されていません");
+  for (int row : rows) {
+    loadRow(row);
+    const TRaceQuery rq = run_.Joken.BuildRaceSQL();
+    if (!rq.ok()) {
+      notice = {MsgType::Warning, "条件" + std::to_string(row) + "：" + rq.Message};
+      return rc::Invalid;
+    }
+    twrt::db::Query q(dmdHL->conRace, rq.SQL);
+    q.bindDate(std::string(":") + c::KaisaiNengappi, run_.RunDate);
+    for (const auto& [name, value] : rq.Params) q.bind(name, value);
+    while (q.next()) {
+      const std::string jo = q.text(c::KeibajoCode);
+      const int64_t raceNo = q.integer(c::RaceBango);
+      for (_RaceKanriWork& race : run_.RaceKanri) {
+        if (race.JoCode.empty()) break;
+        if (race.JoCode != jo || race.RaceNo != raceNo) continue;
+        if (race.LinkCount >= _RaceKanriWork::kMaxLinks) {
+          notice = {MsgType::Warning, raceName(race) + "に合致する条件が" + std::to_string(_RaceKanriWork::kMaxLinks) +
+                                          "件を超えています。条件を絞ってください"};
+          return rc::Exception;
+        }
+        race.AddLink(row);
+        if (run_.AutoConfig.KishuHenkoJogai) {
+          if (const int r = readKishuCodes(race, q.integer(c::TorokuTosu), notice); r != rc::Ok) return r;
+        }
+      }
+    }
+  }
+  for (const _RaceKanriWork& race : run_.RaceKanri) {
+    if (race.LinkCount == 0) continue;
+    ++run_.RaceCount;
+    run_.LinkCount = static_cast<uint16_t>(run_.LinkCount + race.LinkCount);
+  }
+  return rc::Ok;
+}
+
+int TAutoHandleStart::readKishuCodes(_RaceKanriWork& race, int64_t torokuTosu, Notice& notice) {
+  twrt::db::Query q(dmdHL->conRacese, std::string("SELECT ") + c::Umaban + ", " + c::KishuCode + " FROM " +
+                                          twrt::tables::UmagotoRace + " WHERE " + c::KaisaiNengappi + " = ? AND " +
+                                          c::KeibajoCode + " = ? AND " + c::RaceBango + " = ?");
+  q.bindDate(1, run_.RunDate);
+  q.bind(2, race.JoCode);
+  q.bind(3, int64_t{race.RaceNo});
+  std::vector<std::pair<int64_t, int32_t>> card;
+  while (q.next())
+    card.emplace_back(q.integer(c::Umaban), narrow<int32_t>(q.integer(c::KishuCode), c::KishuCode));
+  if (static_cast<int64_t>(card.size()) != torokuTosu) {
+    errorEntry("条件レース抽出", kDenmaMismatch,
+               raceKey(run_.RunDate, race.JoCode, race.RaceNo) + "\r\n" + c::TorokuTosu + " = " +
+                   std::to_string(torokuTosu) + "\r\n出馬表 = " + std::to_string(card.size()));
+    notice = {MsgType::Error, kDenmaMismatch};
+    return rc::Invalid;
+  }
+  for (const auto& [umaban, kishu] : card) {
+    if (umaban < 1 || umaban > _RaceKanriWork::kMaxUmaban) {
+      notice = {MsgType::Warning, raceName(race) + "の出馬表の馬番が範囲外です（馬番 = " + std::to_string(umaban) + "）"};
+      return rc::Exception;
+    }
+    race.KishuCode[static_cast<std::size_t>(umaban)] = kishu;
+  }
+  return rc::Ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Probability files
+
+int TAutoHandleStart::CheckShisuFile() {
+  // Sorted as the program's code page sorts them, each once.
+  std::map<std::string, std::string> missing;
+  for (int row : checkedRows()) {
+    loadRow(row);
+    const auto kind = static_cast<TanshoRitsuKeisan>(run_.Joken.TanshoRitsuKeisanCode);
+    if (!IsProbabilitySource(kind)) continue;
+    // Every course of the area for a condition that names none.
+    std::vector<std::string> codes;
+    if (!TAutoHandleJoken::JoCodes(TAutoHandleJoken::ExpandJoList(run_.Joken.TohyoArea, run_.Joken.JoList), codes))
+      continue;
+    for (const std::string& jo : codes) {
+      bool raced = false;
+      for (const _RaceKanriWork& race : run_.RaceKanri) {
+        if (race.JoCode.empty()) break;
+        if (race.JoCode == jo) raced = true;
+      }
+      if (!raced) continue;
+      const bool jra = IsJraJo(jo);
+      const std::string dbPath = Config ? Config->DBPath : std::string();
+      const std::string file = twrt::datapath::shisuFile(dbPath, jra ? twrt::datapath::Org::JRA : twrt::datapath::Org::NAR,
+                                                         GetTanshoRitsuKeisanFolder(kind), run_.RunDate);
+      if (std::filesystem::exists(file)) continue;
+      const std::string name = GetTanshoRitsuKeisanName(kind) +
+                               (jra ? "（中央）" : kind == TanshoRitsuKeisan::ABV ? "（南関東）" : "（地方）");
+      missing.emplace(twrt::cp932::fromUtf8(name), name);
+    }
+  }
+  if (missing.empty()) return 0;
+  std::string text = "以下の指数がありません。\r\n\r\n";
+  for (const auto& [key, name] : missing) text += name + "\r\n";
+  refuse(text);
+  return 1;
+}

@@ -1,0 +1,164 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "autovote/ClassAutoTohyo.h"
+#include "platform/DateTime.h"
+#include "platform/Dialogs.h"
+
+class TAutoHandleRun;
+
+// One link of a race entry to a condition of the grid.
+struct _RaceKanriLink {
+  int32_t Row = 0;      // grid row of the condition; 0 = no link
+  uint16_t SeqNo = 0;   // sequence number given by the per-race task; 0 = not yet processed
+  int64_t Kingaku = 0;  // yen the per-race task plans for the condition
+};
+
+// One race of the run day in the race list of the automatic mode. The purchase fields (the JRA and local slots
+// and the distance `Kyori`) are those of _RaceTohyoWork.
+struct _RaceKanriWork : _RaceTohyoWork {
+  static constexpr std::size_t kMaxLinks = 100;
+  static constexpr int kMaxUmaban = 18;
+
+  std::string DataKubun;      // データ区分 of the race row
+  std::string JoCode;         // 競馬場コード, two digits
+  uint8_t RaceNo = 0;
+  uint16_t HassoHour = 0;     // post time, from 発走時刻
+  uint16_t HassoMinute = 0;
+  uint8_t TrackCode = 0;      // as read at the start (the course-change test compares with them)
+  std::string CourseKubun;    // trimmed
+  // Jockey codes by horse number (index 1 to 18; 0 unused), filled only with KishuHenkoJogai on.
+  std::array<int32_t, kMaxUmaban + 1> KishuCode{};
+  bool Done = false;          // the per-race task has finished with the race
+  int64_t RaceKingaku = 0;    // yen bought for the race
+  bool TekichuDone = false;   // no further hit check is needed
+  bool SeisekiMailPending = false;  // the results mail of the race is still to be sent
+  uint16_t LinkCount = 0;
+  // Links 1 to LinkCount are Links[0] to Links[LinkCount - 1], in grid order.
+  std::array<_RaceKanriLink, kMaxLinks> Links{};
+  twrt::DateTime NextTry{};   // the task does not run again before it
+  bool RetryPending = false;  // the task waits for odds that are not zero
+
+  // A new link to the condition of grid row `row`. std::out_of_range beyond kMaxLinks links.
+  void AddLink(int32_t row);
+};
+
+// What the start needs of the automatic-mode window.
+class TAutoHandleStartView {
+ public:
+  virtual ~TAutoHandleStartView() = default;
+  // The race day behind the selected entry of the race-day list; nullopt when none is selected.
+  virtual std::optional<twrt::Date> SelectedKaisaibi() const = 0;
+  // The texts of the end-condition inputs: purchase cap, profit bound ("＋") and loss bound ("－").
+  virtual std::array<std::string, 3> ShuryoJokenTexts() const = 0;
+  // The whole window usable or not (not while the race list is read).
+  virtual void EnableWindow(bool on) = 0;
+  // The running state (controls frozen, indicator shown), or idle again.
+  virtual void ShowRunning(bool on) = 0;
+  virtual void SwitchTimer(bool on) = 0;
+};
+
+// The local-racing login calls of the start: a login with the selected account, and the logout (the local
+// import window's RakutenLoginCurrent and RakutenLogout). Results are the service's codes (0 = success); an
+// exception is a failed call.
+struct TRakutenLoginCalls {
+  std::function<int()> LoginCurrent;
+  std::function<int()> Logout;
+};
+
+// The start of a live run of the automatic-mode window ("開始"): the checks of the settings and the condition
+// list, the race list of the run day, the links of the checked conditions to its races, the probability files
+// the conditions need and the local-racing login test; after the confirmation the window runs and its timer is
+// on. The race list and the links are also made by the simulation (run mode 2).
+//
+// Owned by the run; works on its race list, its run state, its condition list and record, its settings and its
+// screen log. Messages go through twrt::dialogs().
+class TAutoHandleStart {
+ public:
+  static constexpr std::size_t kMaxRaces = 255;
+
+  explicit TAutoHandleStart(TAutoHandleRun& run);
+  TAutoHandleStart(const TAutoHandleStart&) = delete;
+  TAutoHandleStart& operator=(const TAutoHandleStart&) = delete;
+
+  // The window, set while it is open; without it nothing is started and the race list is read without it.
+  TAutoHandleStartView* View = nullptr;
+  // The login test's calls, set by the window; without them a local condition refuses the start.
+  TRakutenLoginCalls Rakuten;
+
+  // "開始": every step in order; a refused step leaves the window idle with its message shown.
+  void Start();
+
+  // The hit-check interval is not 0: rc::Ok; else the warning and rc::Invalid.
+  int CheckTekichuHanteiSpan() const;
+
+  // The racecourse clause of the race-list query over the checked conditions: " AND 競馬場コード IN (?,…) "
+  // with the codes to bind in `Codes`, or empty when a checked condition names no code (every course of its
+  // area). Code rc::Invalid with Message for a racecourse list that is not two-digit racecourse codes.
+  struct JoClause {
+    int Code = 0;
+    std::string Message;
+    std::string SQL;
+    std::vector<std::string> Codes;
+  };
+  JoClause GetJoListSQL();
+
+  // The race list of the run date: rc::Ok; rc::NotFound (no race; a message was shown); rc::Invalid (a refused
+  // racecourse list, shown); rc::Exception (shown). A live run leaves out the races that have already started.
+  int ChushutsuKihonRace();
+  // Links every checked condition to the races of the list it selects, in grid order; the race and link counts.
+  // rc::Ok, rc::Invalid (an inconsistent card or a condition that makes no query; shown), rc::NotFound (no
+  // checked condition) or rc::Exception.
+  int ChushutsuJokenRace();
+  // 1 when a probability file a checked condition needs for a race of the list is missing (the list of them was
+  // shown), else 0.
+  int CheckShisuFile();
+  // A checked condition of a local area.
+  bool HasChihouJoken() const;
+
+  // The prefix of the confirmation (for a run date after today early in the morning).
+  const std::string& Prefix() const { return prefix_; }
+  // The time as "hhnnss" read as a number.
+  static int32_t StartTimeOf(const twrt::DateTime& t);
+  // An end-condition input as yen: 0 when empty or no number.
+  static int64_t ShuryoJokenValue(const std::string& text);
+
+  // Messages.
+  static constexpr const char* kNoKaisaibi = "開催日が無効です";
+  static constexpr const char* kTekichuSpanZero = "的中判定の間隔に0分は指定できません";
+  static constexpr const char* kNoTaishoJoken = "対象となる抽出条件が一つもありません";
+  static constexpr const char* kNoRace = "条件に合致するレースが一つもありません";
+  static constexpr const char* kNoRaceData = "指定された日付のレースデータが存在しません";
+  static constexpr const char* kNoTaishoRace = "対象となるレースデータが存在しません";
+  static constexpr const char* kKihonRaceException = "自動運転 - 基本レース抽出例外";
+  static constexpr const char* kDenmaMismatch = "出馬表データ不整合";
+  static constexpr const char* kTomorrowPrefix = "設定されている開催年月日が\r\n明日の日付になっていますが\r\n";
+  static const std::string kRakutenLoginFailed;
+
+ private:
+  // Rows of the grid whose box is checked, from the top.
+  std::vector<int> checkedRows() const;
+  void loadRow(int row);
+  bool loginTest();
+  // A message to show once the window is usable again; none with an empty text.
+  struct Notice {
+    twrt::MsgType type = twrt::MsgType::Warning;
+    std::string text;
+  };
+  void refuse(const std::string& text) const;
+  void show(const Notice& notice) const;
+  int kihonRace(Notice& notice);
+  int jokenRace(Notice& notice);
+  int readKishuCodes(_RaceKanriWork& race, int64_t torokuTosu, Notice& notice);
+  void beginRun();
+
+  TAutoHandleRun& run_;
+  std::string prefix_;
+};
