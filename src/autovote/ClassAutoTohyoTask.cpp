@@ -51,6 +51,8 @@ constexpr TohyoAreaRanges kTohyoAreas[] = {
 TAutoTohyoTask::TAutoTohyoTask(TAutoHandleRun& run) : run_(run) {
   IpatTohyo = [this](_RaceTohyoWork& race, int account, int32_t sequence, const std::vector<std::string>& lines,
                      int32_t count) { run_.Tohyo.IpatTohyo(race, account, sequence, lines, count); };
+  RakutenTohyo = [this](_RaceTohyoWork& race, int account, int32_t sequence, const std::vector<std::string>& lines,
+                        int32_t count) { run_.Tohyo.RakutenTohyo(race, account, sequence, lines, count); };
 }
 
 void TAutoTohyoTask::log(const std::string& text, bool timeStamp, int emptyLinesBefore) {
@@ -229,7 +231,7 @@ void TAutoTohyoTask::save() { run_.AutoLog.SaveAutoLog(); }
 
 void TAutoTohyoTask::pump() { QCoreApplication::processEvents(); }
 
-int TAutoTohyoTask::TohyoTask(TTohyoTaskRace& race) {
+int TAutoTohyoTask::TohyoTask(_RaceKanriWork& race) {
   bool postTimeChanged = false;
   result_ = rc::Ok;
   purchaseReached_ = false;
@@ -260,7 +262,7 @@ int TAutoTohyoTask::TohyoTask(TTohyoTaskRace& race) {
       // 13-33; a condition that ends the race goes straight to the end step.
       Next next = Next::Go;
       for (std::size_t i = 0; i < race.LinkCount && next == Next::Go; ++i) {
-        TTohyoTaskLink& link = race.Links.at(i);
+        _RaceKanriLink& link = race.Links.at(i);
         if (link.SeqNo != 0 || link.Kingaku > 0) continue;
         if (link.Row == 0) break;
         next = joken(race, link);
@@ -288,7 +290,7 @@ int TAutoTohyoTask::TohyoTask(TTohyoTaskRace& race) {
   return result_;
 }
 
-TAutoTohyoTask::Next TAutoTohyoTask::fetch(TTohyoTaskRace& race, bool& postTimeChanged) {
+TAutoTohyoTask::Next TAutoTohyoTask::fetch(_RaceKanriWork& race, bool& postTimeChanged) {
   const std::string side = jra_ ? "中央競馬" : "地方競馬";
   // 5
   const bool fetchDay = run_.RunMode == AutoRunMode::Live ||
@@ -322,7 +324,7 @@ TAutoTohyoTask::Next TAutoTohyoTask::fetch(TTohyoTaskRace& race, bool& postTimeC
   return Next::Go;
 }
 
-TAutoTohyoTask::Next TAutoTohyoTask::reload(TTohyoTaskRace& race) {
+TAutoTohyoTask::Next TAutoTohyoTask::reload(_RaceKanriWork& race) {
   TRace& r = this->race();
   // 9
   log("レースデータ読込");
@@ -370,7 +372,7 @@ TAutoTohyoTask::Next TAutoTohyoTask::reload(TTohyoTaskRace& race) {
   return Next::Go;
 }
 
-bool TAutoTohyoTask::filters(TTohyoTaskRace& race) {
+bool TAutoTohyoTask::filters(_RaceKanriWork& race) {
   TRace& r = this->race();
   const TAutoHandleJoken& j = run_.Joken;
   const std::string head = GetJomei(jo_) + std::to_string(raceNo_);
@@ -434,7 +436,7 @@ void TAutoTohyoTask::logTanshoRitsu(TanshoRitsuKeisan source) {
   logIndented(kRule24);
 }
 
-TAutoTohyoTask::Next TAutoTohyoTask::joken(TTohyoTaskRace& race, TTohyoTaskLink& link) {
+TAutoTohyoTask::Next TAutoTohyoTask::joken(_RaceKanriWork& race, _RaceKanriLink& link) {
   TRace& r = this->race();
   TAutoHandleJoken& j = run_.Joken;
   // 14
@@ -534,9 +536,9 @@ TAutoTohyoTask::Next TAutoTohyoTask::joken(TTohyoTaskRace& race, TTohyoTaskLink&
     amount = twrt::checkedAdd(amount, twrt::checkedMul(t.Kosu, 100));
   }
   // 30
-  if (SeqNo == UINT16_MAX) throw std::overflow_error("処理番号が上限を超えました");
-  ++SeqNo;
-  link.SeqNo = SeqNo;
+  if (run_.SeqNo == UINT16_MAX) throw std::overflow_error("処理番号が上限を超えました");
+  ++run_.SeqNo;
+  link.SeqNo = run_.SeqNo;
   // 31
   if (j.PatNo == 0) {
     notice("投票実行エラー（認証コードを設定し直した場合、\r\nアプリケーションを再起動させて下さい）");
@@ -548,7 +550,7 @@ TAutoTohyoTask::Next TAutoTohyoTask::joken(TTohyoTaskRace& race, TTohyoTaskLink&
     link.Kingaku = amount;
     race.RaceKingaku = twrt::checkedAdd(race.RaceKingaku, amount);
   }
-  YoteiGokei = twrt::checkedAdd(YoteiGokei, amount);
+  run_.SimulationYoteiGokei = twrt::checkedAdd(run_.SimulationYoteiGokei, amount);
   // 33
   if (!run_.AutoConfig.NagashiMatome) {
     run_.OutputKaimeList(jo_, raceNo_, link.Row, j.KakeshikiCode);
@@ -595,7 +597,7 @@ void TAutoTohyoTask::testModeMail() {
   if (run_.OnSendMail) run_.OnSendMail(2, GetJomei(jo_) + twoDigits(raceNo_) + "R", body);
 }
 
-void TAutoTohyoTask::purchase(TTohyoTaskRace& race) {
+void TAutoTohyoTask::purchase(_RaceKanriWork& race) {
   // The one guard of the purchase: a live run with test mode off.
   if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;
   purchaseReached_ = true;
@@ -606,7 +608,7 @@ void TAutoTohyoTask::purchase(TTohyoTaskRace& race) {
     if (bucket.Count < 1) continue;
     const auto& buy = jra_ ? IpatTohyo : RakutenTohyo;
     try {
-      if (buy) buy(race, account, SeqNo, bucket.Lines, bucket.Count);
+      if (buy) buy(race, account, run_.SeqNo, bucket.Lines, bucket.Count);
     } catch (...) {
       // What the account bought before the failure still counts.
       run_.Tohyo.ShukeiTohyoKekka(bought_, bucket.Lines, jo_, mailText_);
@@ -617,14 +619,14 @@ void TAutoTohyoTask::purchase(TTohyoTaskRace& race) {
   save();
 }
 
-void TAutoTohyoTask::endStep(TTohyoTaskRace& race, bool postTimeChanged) {
+void TAutoTohyoTask::endStep(_RaceKanriWork& race, bool postTimeChanged) {
   try {
     // 37
     if (!postTimeChanged && !(race.RetryPending && twrt::now() <= GetWaitLimitJikoku(race))) {
       // In a live run the race's amount is what was bought, whatever stopped the task.
       if (run_.RunMode == AutoRunMode::Live && !run_.TestMode) {
         race.RaceKingaku = bought_;
-        if (purchaseReached_) KonyuKingakuGokei = run_.TohyoRuikei;
+        if (purchaseReached_) run_.KonyuKingakuGokei = run_.TohyoRuikei;
       }
       log("終了");
       log("", false);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "autovote/ClassAutoHandleStart.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/UnitTohyoLine.h"
 #include "frame/UnitGeneral.h"
@@ -18,32 +19,6 @@ class TRace;
 
 // Jockey codes by horse number as recorded at the start of a run (index 1 to 18; 0 unused).
 using TKishuCodes = std::array<int32_t, 19>;
-
-// One link of a race to a condition of the grid.
-struct TTohyoTaskLink {
-  int32_t Row = 0;      // grid row of the condition; 0 = no link
-  uint16_t SeqNo = 0;   // sequence number given by the task; 0 = not yet processed
-  int64_t Kingaku = 0;  // yen the task plans for the condition
-};
-
-// The fields of a race of the run's race list that the task reads and writes.
-struct TTohyoTaskRace : _RaceTohyoWork {
-  std::string DataKubun;  // データ区分 at the start of the run
-  std::string JoCode;     // 競馬場コード, two digits
-  uint8_t RaceNo = 0;
-  uint16_t HassoHour = 0;  // post time
-  uint16_t HassoMinute = 0;
-  uint8_t TrackCode = 0;    // as read at the start; Kyori likewise
-  std::string CourseKubun;  // trimmed
-  TKishuCodes KishuCode{};
-  bool Done = false;         // the task has finished with the race
-  int64_t RaceKingaku = 0;   // yen planned, and after a live purchase bought, for the race
-  bool TekichuDone = false;  // no further hit check is needed
-  uint16_t LinkCount = 0;
-  std::array<TTohyoTaskLink, 100> Links{};
-  twrt::DateTime NextTry{};   // the task does not run again before it
-  bool RetryPending = false;  // the task waits for odds that are not zero
-};
 
 // The runners window of a condition: a race passes when from <= runners <= to.
 struct TTosuWindow {
@@ -81,23 +56,18 @@ class TAutoTohyoTask {
   // filtered, rated and turned into tickets and vote lines, then merged, bought, mailed and the race marked.
   // 0 (also when it stopped to wait), -900 (an early stop), -999 (an exception, logged). What the caller reads
   // is the state left in the race.
-  int TohyoTask(TTohyoTaskRace& race);
+  int TohyoTask(_RaceKanriWork& race);
 
   // Vote lines of the race being processed, by the conditions' account number 0 to 5.
   TohyoMatomeBuckets Matome;
 
   // Purchases of one account's lines (its bucket) for a JRA and a local race; they fill the run's purchase
-  // results. IpatTohyo is the run's JRA purchase unless set otherwise; RakutenTohyo unset buys nothing.
+  // results: the run's purchases unless set otherwise.
   std::function<void(_RaceTohyoWork& race, int account, int32_t sequence, const std::vector<std::string>& lines,
                      int32_t count)>
       IpatTohyo, RakutenTohyo;
   // Panel 3 of the window's status bar.
   std::function<void(const std::string& text)> ShowStatus;
-
-  // Run counters: conditions processed, the bought total the end check reads, the planned total (yen).
-  uint16_t SeqNo = 0;
-  int64_t KonyuKingakuGokei = 0;
-  int64_t YoteiGokei = 0;
 
   // ---- Post time
 
@@ -105,13 +75,13 @@ class TAutoTohyoTask {
   // hour:minute, which then take the new time (the change is logged). False when the race is not found or
   // its time is unchanged. Database failures are thrown.
   bool CheckHassoJikokuHenko(std::string_view jo, int raceNo, uint16_t& hour, uint16_t& minute);
-  bool CheckHassoJikokuHenko(TTohyoTaskRace& race) {
+  bool CheckHassoJikokuHenko(_RaceKanriWork& race) {
     return CheckHassoJikokuHenko(race.JoCode, race.RaceNo, race.HassoHour, race.HassoMinute);
   }
   // The post time hour:minute on the race day of the run (today in test mode, the run date otherwise) less
   // 3 minutes: how long the task waits for odds whose composite shares are not all 0.
   twrt::DateTime GetWaitLimitJikoku(int hour, int minute) const;
-  twrt::DateTime GetWaitLimitJikoku(const TTohyoTaskRace& race) const {
+  twrt::DateTime GetWaitLimitJikoku(const _RaceKanriWork& race) const {
     return GetWaitLimitJikoku(race.HassoHour, race.HassoMinute);
   }
 
@@ -150,16 +120,16 @@ class TAutoTohyoTask {
 
   // The parts of the task; each returns whether the task goes on.
   enum class Next { Go, Stop };
-  Next fetch(TTohyoTaskRace& race, bool& postTimeChanged);
-  Next reload(TTohyoTaskRace& race);
+  Next fetch(_RaceKanriWork& race, bool& postTimeChanged);
+  Next reload(_RaceKanriWork& race);
   // One condition: Go when it planned its lines (or was cancelled), Stop when the race ends.
-  Next joken(TTohyoTaskRace& race, TTohyoTaskLink& link);
-  bool filters(TTohyoTaskRace& race);
+  Next joken(_RaceKanriWork& race, _RaceKanriLink& link);
+  bool filters(_RaceKanriWork& race);
   void logTanshoRitsu(TanshoRitsuKeisan source);
   void nagashiMatome();
   void testModeMail();
-  void purchase(TTohyoTaskRace& race);
-  void endStep(TTohyoTaskRace& race, bool postTimeChanged);
+  void purchase(_RaceKanriWork& race);
+  void endStep(_RaceKanriWork& race, bool postTimeChanged);
 
   // State of the task's call.
   std::string jo_;

@@ -39,7 +39,7 @@ struct TohyoTask : TablesJVFixture {
   std::unique_ptr<TAutoHandleRun> run = std::make_unique<TAutoHandleRun>();
   TAutoTohyoTask& task = run->Task;
   jvgen::Race race;
-  TTohyoTaskRace entry;
+  _RaceKanriWork entry;
   std::vector<Purchase> purchases;
   int dayFetches = 0, oddsFetches = 0;
   int dayFetchResult = 0;
@@ -347,8 +347,8 @@ TEST_F(TohyoTask, ConditionsOfOneAccountAreBoughtTogetherInAccountOrder) {
   const int64_t bought = static_cast<int64_t>(n) * (100 + 100 + 200);
   EXPECT_EQ(entry.RaceKingaku, bought);
   EXPECT_EQ(run->TohyoRuikei, bought);
-  EXPECT_EQ(task.KonyuKingakuGokei, bought);
-  EXPECT_EQ(task.YoteiGokei, bought);
+  EXPECT_EQ(run->KonyuKingakuGokei, bought);
+  EXPECT_EQ(run->SimulationYoteiGokei, bought);
   EXPECT_TRUE(entry.Done);
   EXPECT_FALSE(entry.TekichuDone);
 }
@@ -427,7 +427,7 @@ TEST_F(TohyoTask, WhatWasBoughtBeforeAFailureCounts) {
   const int64_t bought = static_cast<int64_t>(runners()) * 100;
   EXPECT_EQ(entry.RaceKingaku, bought);
   EXPECT_EQ(run->TohyoRuikei, bought);
-  EXPECT_EQ(task.KonyuKingakuGokei, bought);
+  EXPECT_EQ(run->KonyuKingakuGokei, bought);
   EXPECT_TRUE(entry.Done);
   EXPECT_FALSE(entry.TekichuDone);
 }
@@ -445,5 +445,20 @@ TEST_F(TohyoTask, AFailedPurchaseLeavesNothingToCheck) {
   EXPECT_EQ(purchases.size(), 1u);
   EXPECT_EQ(entry.RaceKingaku, 0);
   EXPECT_TRUE(entry.TekichuDone);
-  EXPECT_EQ(task.KonyuKingakuGokei, 0);
+  EXPECT_EQ(run->KonyuKingakuGokei, 0);
+}
+
+TEST_F(TohyoTask, TheRunHandsTheRaceOfItsListToTheTask) {
+  load();
+  link();
+  run->RaceKanri.assign(2, _RaceKanriWork{});
+  run->RaceKanri[1] = entry;
+  EXPECT_EQ(run->TohyoTask(1), rc::Ok);
+  EXPECT_TRUE(run->RaceKanri[1].Done);
+  EXPECT_FALSE(run->RaceKanri[0].Done);
+  EXPECT_EQ(purchases.size(), 1u);
+  const DateTime post{race.date, race.hour, race.minute, 0, 0};
+  EXPECT_EQ(run->GetWaitLimitJikoku(1), post.addSeconds(-180));
+  EXPECT_FALSE(run->CheckHassoJikokuHenko(1));
+  EXPECT_THROW(run->TohyoTask(2), std::out_of_range);
 }
