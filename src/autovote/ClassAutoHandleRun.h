@@ -14,6 +14,7 @@
 #include "autovote/ClassAutoMail.h"
 #include "autovote/ClassAutoTekichu.h"
 #include "autovote/ClassAutoTohyo.h"
+#include "autovote/ClassAutoTohyoTask.h"
 #include "autovote/UnitTohyoLine.h"
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassTempKaime.h"
@@ -122,6 +123,16 @@ class TAutoHandleRun {
   TAutoTohyo Tohyo;
   // The hit check, the results mails, the run's payout total and the hit information.
   TAutoTekichu Tekichu{*this};
+
+  // The per-race task and its routines (fetches, post-time check, filters, rates).
+  TAutoTohyoTask Task{*this};
+  // The task for race `raceIndex` of the race list, and its post-time check and waiting limit, which the timer
+  // loop uses too. An index outside the list throws std::out_of_range.
+  int TohyoTask(std::size_t raceIndex) { return Task.TohyoTask(RaceKanri.at(raceIndex)); }
+  bool CheckHassoJikokuHenko(std::size_t raceIndex) { return Task.CheckHassoJikokuHenko(RaceKanri.at(raceIndex)); }
+  twrt::DateTime GetWaitLimitJikoku(std::size_t raceIndex) const {
+    return Task.GetWaitLimitJikoku(RaceKanri.at(raceIndex));
+  }
 
   // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log; by
   // default Kaime.OutputDaiyoPairs), and the test-mode mail (kind, subject part, body). Unset hooks do nothing.

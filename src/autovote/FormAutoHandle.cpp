@@ -484,6 +484,7 @@ void TfrmAutoHandle::FormCreate() {
   AutoLogSink = &run_->AutoLog;
   SetSokuhoScreenLog([this](const std::string& text) { run_->AutoLog.WriteAutoLog(text, 0, true, false); });
   run_->AutoLog.OnChanged = [this](std::size_t first) { ShowMemoFrom(first); };
+  run_->Task.ShowStatus = [this](const std::string& text) { stbPanels[2]->setText(QString::fromStdString(text)); };
   AutoHandleAccountView = this;
   run_->Start.View = this;
   OnStart = [this] {
@@ -533,6 +534,19 @@ void TfrmAutoHandle::FormCreate() {
     TfrmLinkImport* link = (code >= 1 && code <= 10) ? static_cast<TfrmLinkImport*>(frmJVLink)
                                                      : static_cast<TfrmLinkImport*>(frmNVLink);
     return link ? link->RequestSokuhoInfo(day) : rc::Invalid;
+  };
+  // The per-race task's fetches go to the import window of its link.
+  run_->Task.RequestSokuhoJV = [](const twrt::Date& day) {
+    return frmJVLink ? frmJVLink->RequestSokuhoInfo(day) : rc::Invalid;
+  };
+  run_->Task.RequestSokuhoNV = [](const twrt::Date& day) {
+    return frmNVLink ? frmNVLink->RequestSokuhoInfo(day) : rc::Invalid;
+  };
+  run_->Task.GetOddsJV = [](const std::string& jo, int raceNo, const twrt::Date& day) {
+    return frmJVLink ? frmJVLink->GetSokuhoOdds(jo, raceNo, day) : rc::Invalid;
+  };
+  run_->Task.GetOddsNV = [](const std::string& jo, int raceNo, const twrt::Date& day) {
+    return frmNVLink ? frmNVLink->GetSokuhoOdds(jo, raceNo, day) : rc::Invalid;
   };
 
   // 7
