@@ -9,6 +9,7 @@
 #include "autovote/ClassAutoHandleConfig.h"
 #include "autovote/ClassAutoHandleJokenList.h"
 #include "autovote/ClassAutoHandleStart.h"
+#include "autovote/ClassAutoHandleTimer.h"
 #include "autovote/ClassAutoKaime.h"
 #include "autovote/ClassAutoLog.h"
 #include "autovote/ClassAutoMail.h"
@@ -80,7 +81,7 @@ class TAutoHandleRun {
   uint16_t LinkCount = 0;  // links of all races
   uint16_t SeqNo = 0;      // conditions processed by the per-race task; 0 at the start
   int64_t KonyuKingakuGokei = 0;  // bought total of the end check (yen)
-  int64_t HaraimodoshiGokei = 0;  // payout total: the hit check adds to it (yen)
+  int64_t HaraimodoshiGokei = 0;  // payout total: the hit check adds to it; only grows (yen)
   // The end conditions as typed (yen; 0 = none): purchase cap, profit bound, loss bound. The run ends at a
   // balance of -ShushiMinus or less.
   int64_t KonyuKingakuJogen = 0;
@@ -133,6 +134,13 @@ class TAutoHandleRun {
   twrt::DateTime GetWaitLimitJikoku(std::size_t raceIndex) const {
     return Task.GetWaitLimitJikoku(RaceKanri.at(raceIndex));
   }
+
+  // The timer loop: one tick, the end conditions, the end of the run and the power-off.
+  TAutoHandleTimer Timer{*this};
+  void AutoHandleTick() { Timer.AutoHandleTick(); }
+  bool CheckShuryoJoken() { return Timer.CheckShuryoJoken(); }
+  void EndAutoHandle() { Timer.EndAutoHandle(); }
+  void ShutdownPC() { Timer.ShutdownPC(); }
 
   // Hooks of OutputTohyoList: the substitute notes of the race (added to TestModeList and to the screen log; by
   // default Kaime.OutputDaiyoPairs), and the test-mode mail (kind, subject part, body). Unset hooks do nothing.

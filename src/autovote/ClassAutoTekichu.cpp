@@ -112,7 +112,7 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
       return rc::NotFound;
     }
     // The total and the flag change together, so a failure before them never counts a race twice.
-    const int64_t ruikei = twrt::checkedAdd(HaraimodoshiRuikei, racePay.value);
+    const int64_t ruikei = twrt::checkedAdd(run_.HaraimodoshiGokei, racePay.value);
     const TAutoHandleConfig& c = run_.AutoConfig;
     std::string body;
     if (c.MailEnabled && c.MailTekichuHantei) {
@@ -121,7 +121,7 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
       body += kCrLf2 + run_.KaimeLineText("払戻計", racePay.value) + "\r\n" +
               run_.KaimeLineText("投票累計", run_.TohyoRuikei) + "\r\n" + run_.KaimeLineText("払戻累計", ruikei);
     }
-    HaraimodoshiRuikei = ruikei;
+    run_.HaraimodoshiGokei = ruikei;
     race.TekichuHanteiZumi = true;
     if (!body.empty()) {
       log("メール送信実行");

@@ -65,8 +65,6 @@ class TAutoTekichu {
   // TohyoRireki: 0, -902 (missing or empty) or -999 (a code that is no integer, a file that cannot be read).
   int LoadTohyoRireki(std::string_view keibajoCode, const twrt::Date& day);
 
-  // Payout total of the run (yen); only grows.
-  int64_t HaraimodoshiRuikei = 0;
   // The lines of the day file last loaded (CP932 bytes), and the hit lines of the race last checked.
   std::vector<std::string> TohyoRireki;
   std::vector<std::string> TekichuLines;

@@ -119,10 +119,16 @@ bool TAutoTohyoTask::CheckHassoJikokuHenko(std::string_view jo, int raceNo, uint
   using twrt::db::Value;
   if (!t.seek({twrt::db::dateValue(run_.RunDate), Value(std::string(jo)), Value(int64_t{raceNo})})) return false;
   const std::string hasso = t.text(twrt::cols::HassoJikoku);
-  // A time that is not four digits cannot be compared; the race keeps the time it has.
-  if (hasso.size() != 4 || !IsInteger(hasso)) return false;
-  const int newHour = StrToIntDef(hasso.substr(0, 2), 0);
-  const int newMinute = StrToIntDef(hasso.substr(2, 2), 0);
+  // A time that is not four digits of a time of day cannot be compared; the race keeps the time it has.
+  const bool digits = hasso.size() == 4 && hasso.find_first_not_of("0123456789") == std::string::npos;
+  const int newHour = digits ? StrToIntDef(hasso.substr(0, 2), 0) : -1;
+  const int newMinute = digits ? StrToIntDef(hasso.substr(2, 2), 0) : -1;
+  if (newHour < 0 || newHour > 23 || newMinute < 0 || newMinute > 59) {
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Invalid, "自動運転 - 発走時刻変更確認", "発走時刻が不正です : " + hasso,
+                                    GetJomei(jo) + std::to_string(raceNo) + "R");
+    return false;
+  }
   if (newHour == hour && newMinute == minute) return false;
   log("※ " + GetJomei(jo) + std::to_string(raceNo) + "R" + "の発走時刻変更を確認（" + twoDigits(hour) + ":" +
           twoDigits(minute) + "→" + twoDigits(newHour) + ":" + twoDigits(newMinute) + "）",

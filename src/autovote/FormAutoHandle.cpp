@@ -268,6 +268,7 @@ void TfrmAutoHandle::BuildControls() {
   timAuto = new QTimer(this);
   timAuto->setObjectName("timAuto");
   timAuto->setInterval(10000);
+  timAuto->setSingleShot(true);  // restarted after each tick, so ticks never overlap
 
   // Handlers: each runs only while the working objects exist.
   auto on = [this](auto* sender, auto signal, void (TfrmAutoHandle::*handler)()) {
@@ -489,6 +490,23 @@ void TfrmAutoHandle::FormCreate() {
   run_->Start.View = this;
   OnStart = [this] {
     if (run_) run_->Start.Start();
+  };
+  OnTimer = [this] {
+    if (run_) run_->AutoHandleTick();
+  };
+  // The program closes as the user would close it (settings, conditions, logout), then the power goes off.
+  // Deferred: closing the main window frees this window.
+  run_->Timer.OnShutdownPC = [this] {
+    QPointer<QWidget> top(window());
+    QTimer::singleShot(0, qApp, [top] {
+      if (top && !top->close()) {
+        if (ErrorLog)
+          ErrorLog->AddErrorLogNoDialog(rc::Exception, std::string(kProcess) + "ShutdownPC",
+                                        "プログラムを終了できないため電源を切りません", "");
+        return;
+      }
+      TAutoHandleTimer::PowerOff();
+    });
   };
 
   // 3
@@ -735,7 +753,14 @@ void TfrmAutoHandle::SwitchTimer(bool on) {
 void TfrmAutoHandle::btnCancelClick() { run_->CancelRequest = true; }
 
 void TfrmAutoHandle::timAutoTimer() {
-  if (OnTimer) OnTimer();
+  timAuto->stop();
+  try {
+    if (OnTimer) OnTimer();
+  } catch (const std::exception& e) {
+    // The run goes on at the next tick.
+    ErrorEntry("timAutoTimer", e.what());
+  }
+  if (run_ && !run_->StopFlag && RunState() == TAutoHandleState::Running) timAuto->start();
 }
 
 void TfrmAutoHandle::btnSimulationClick() {

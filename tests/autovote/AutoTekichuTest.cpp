@@ -118,7 +118,7 @@ TEST_F(AutoTekichuTest, LinesOfAnotherRunAreNotMatched) {
   }
   EXPECT_TRUE(logged("投票ログに一致するレコードが見つからないため、このレースをスキップ"));
   EXPECT_FALSE(race.TekichuHanteiZumi);
-  EXPECT_EQ(tekichu.HaraimodoshiRuikei, 0);
+  EXPECT_EQ(run->HaraimodoshiGokei, 0);
   EXPECT_TRUE(processes().empty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(AutoTekichuTest, MergedLinesGiveALinePerPayingPartner) {
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
   // 馬連 8 with 7 is looked up as 7-8; ワイド 3 pays with 1 and with 9, not 5 (5-9 is another pair).
   EXPECT_EQ(tekichu.TekichuLines, (Lines{"8-5,7,9 (3690)", "3-1,5,9 (600)", "3-1,5,9 (900)"}));
-  EXPECT_EQ(tekichu.HaraimodoshiRuikei, 3690 + 600 + 900);
+  EXPECT_EQ(run->HaraimodoshiGokei, 3690 + 600 + 900);
   EXPECT_TRUE(race.TekichuHanteiZumi);
   EXPECT_TRUE(logged("中山11R 的中判定完了"));
 }
@@ -139,7 +139,7 @@ TEST_F(AutoTekichuTest, SingleLinesPayOrCountAsMatched) {
        HistoryLine{.kakeshiki = 4, .leg1 = {1}, .leg2 = {2}, .units = 5}});  // 馬連 1-2 did not pay
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
   EXPECT_EQ(tekichu.TekichuLines, (Lines{"03-09 (450)"}));
-  EXPECT_EQ(tekichu.HaraimodoshiRuikei, 450);
+  EXPECT_EQ(run->HaraimodoshiGokei, 450);
 
   // A day whose one line did not pay is still checked.
   _RaceTekichuWork other = race;
@@ -148,15 +148,15 @@ TEST_F(AutoTekichuTest, SingleLinesPayOrCountAsMatched) {
   ASSERT_EQ(tekichu.TekichuHantei(other), rc::Ok);
   EXPECT_TRUE(tekichu.TekichuLines.empty());
   EXPECT_TRUE(other.TekichuHanteiZumi);
-  EXPECT_EQ(tekichu.HaraimodoshiRuikei, 450);
+  EXPECT_EQ(run->HaraimodoshiGokei, 450);
 }
 
 TEST_F(AutoTekichuTest, BigWinIsSummedIn64Bits) {
   payouts11();
   day({HistoryLine{.kakeshiki = 1, .leg1 = {7}, .units = 1000}});
-  tekichu.HaraimodoshiRuikei = 1000;
+  run->HaraimodoshiGokei = 1000;
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
-  EXPECT_EQ(tekichu.HaraimodoshiRuikei, int64_t{2'500'000'000} + 1000);
+  EXPECT_EQ(run->HaraimodoshiGokei, int64_t{2'500'000'000} + 1000);
   EXPECT_TRUE(race.TekichuHanteiZumi);
 }
 
@@ -164,10 +164,10 @@ TEST_F(AutoTekichuTest, FailureInsideTheCheckCountsNothing) {
   payouts11();
   day({HistoryLine{.kakeshiki = 1, .leg1 = {7}, .units = 1000}});
   const int64_t nearTop = std::numeric_limits<int64_t>::max() - 1000;
-  tekichu.HaraimodoshiRuikei = nearTop;
+  run->HaraimodoshiGokei = nearTop;
   EXPECT_EQ(tekichu.TekichuHantei(race), rc::Exception);
   EXPECT_TRUE(logged("的中判定処理中にエラー発生"));
-  EXPECT_EQ(tekichu.HaraimodoshiRuikei, nearTop);
+  EXPECT_EQ(run->HaraimodoshiGokei, nearTop);
   EXPECT_FALSE(race.TekichuHanteiZumi);
   EXPECT_EQ(processes(), (Lines{"自動運転 - 的中判定"}));
 }

@@ -1,0 +1,167 @@
+#include "autovote/ClassAutoHandleTimer.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "autovote/ClassAutoHandleRun.h"
+#include "autovote/UnitAutoHandleJikoku.h"
+#include "frame/ClassErrorLog.h"
+#include "platform/CheckedInt.h"
+#include "platform/Clock.h"
+#include "platform/Power.h"
+#include "platform/ResultCodes.h"
+
+namespace {
+
+// The races of the list up to the first entry without a racecourse code.
+template <class List, class F>
+void forListedRaces(List& list, F f) {
+  for (auto& race : list) {
+    if (race.JoCode.empty()) return;
+    if (!f(race)) return;
+  }
+}
+
+std::string hhnn(const twrt::DateTime& t) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%.2d:%.2d", t.hour % 100, t.minute % 100);
+  return text;
+}
+
+}  // namespace
+
+TAutoHandleTimer::TAutoHandleTimer(TAutoHandleRun& run) : run_(run) {}
+
+void TAutoHandleTimer::AutoHandleTick() {
+  // 1
+  if (OnPumpMessages)
+    OnPumpMessages();
+  else
+    QCoreApplication::processEvents();
+  if (run_.CancelRequest) {
+    run_.AutoLog.WriteAutoLog(kCancelled, 1, true, false);
+    EndAutoHandle();
+    return;
+  }
+  // 2
+  if (const std::optional<std::size_t> due = DueRace()) {
+    if (OnTohyoTask)
+      OnTohyoTask(*due);
+    else
+      run_.TohyoTask(*due);
+  }
+  // 3
+  TekichuHanteiPass();
+  // 4
+  if (CheckShuryoJoken()) {
+    EndAutoHandle();
+    if (run_.AutoConfig.Shutdown) ShutdownPC();
+  }
+}
+
+std::optional<std::size_t> TAutoHandleTimer::DueRace() {
+  for (std::size_t i = 0; i < run_.RaceKanri.size(); ++i) {
+    _RaceKanriWork& race = run_.RaceKanri[i];
+    if (race.JoCode.empty()) break;
+    if (race.LinkCount == 0 || race.Done) continue;
+    const std::optional<twrt::DateTime> t =
+        GetShoriJikoku(race.HassoHour, race.HassoMinute, run_.TestMode, run_.RunDate, run_.AutoConfig, run_.AutoLog);
+    if (!t) break;
+    const twrt::DateTime now = twrt::now();
+    if (!IsShoriDue(now, *t)) continue;
+    // A moved post time is compared again at the next tick.
+    if (run_.CheckHassoJikokuHenko(i)) continue;
+    if (now < race.NextTry) continue;
+    return i;
+  }
+  return std::nullopt;
+}
+
+void TAutoHandleTimer::TekichuHanteiPass() {
+  if (!IsTekichuHanteiPassDue(run_.LastTekichuHantei, twrt::now(), run_.AutoConfig.TekichuHanteiSpan)) return;
+  forListedRaces(run_.RaceKanri, [this](_RaceKanriWork& race) {
+    const std::optional<twrt::DateTime> s = GetTekichuHanteiJikoku(race.HassoHour, race.HassoMinute, run_.TestMode,
+                                                                   run_.RunDate, run_.AutoConfig, run_.AutoLog);
+    if (!s) return false;
+    if (!IsTekichuHanteiDue(twrt::now(), *s)) return true;
+    checkRace(race);
+    run_.LastTekichuHantei = twrt::now();
+    return true;
+  });
+}
+
+void TAutoHandleTimer::checkRace(_RaceKanriWork& race) {
+  if (run_.TestMode) race.TekichuDone = true;
+  _RaceTekichuWork work;
+  work.KeibajoCode = race.JoCode;
+  work.RaceBango = race.RaceNo;
+  work.TrackCode = race.TrackCode;
+  work.Kyori = race.Kyori;
+  work.LinkCount = race.LinkCount;
+  work.TekichuHanteiZumi = race.TekichuDone;
+  work.SeisekiMailMachi = race.SeisekiMailPending;
+  // The flags are copied back whatever happens, so a mail sent before an exception is not sent again.
+  struct CopyBack {
+    _RaceKanriWork& race;
+    _RaceTekichuWork& work;
+    ~CopyBack() {
+      race.TekichuDone = work.TekichuHanteiZumi;
+      race.SeisekiMailPending = work.SeisekiMailMachi;
+    }
+  } copyBack{race, work};
+  if (race.LinkCount > 0 && race.Done && race.RaceKingaku > 0 && !race.TekichuDone) run_.Tekichu.TekichuHantei(work);
+  if (run_.AutoConfig.MailAllSeisekiInfo && work.SeisekiMailMachi) run_.Tekichu.SendSeisekiMail(work);
+}
+
+int TAutoHandleTimer::RemainingRaces() const {
+  int remaining = 0;
+  forListedRaces(run_.RaceKanri, [&remaining](const _RaceKanriWork& race) {
+    if (race.LinkCount > 0 && !(race.Done && race.TekichuDone)) ++remaining;
+    return true;
+  });
+  return remaining;
+}
+
+std::string TAutoHandleTimer::ShuryoRiyu() const {
+  const int64_t shushi = twrt::checkedSub(run_.HaraimodoshiGokei, run_.KonyuKingakuGokei);
+  if (run_.KonyuKingakuJogen != 0 && run_.KonyuKingakuGokei >= run_.KonyuKingakuJogen) return kJogen;
+  if (run_.ShushiPlus != 0 && shushi >= run_.ShushiPlus) return kPlus;
+  if (run_.ShushiMinus != 0 && shushi <= -run_.ShushiMinus) return kMinus;
+  if (RemainingRaces() == 0) return kKanryo;
+  return {};
+}
+
+bool TAutoHandleTimer::CheckShuryoJoken() {
+  const std::string riyu = ShuryoRiyu();
+  if (riyu.empty()) return false;
+  run_.AutoLog.WriteAutoLog(riyu, 0, true, false);
+  std::string body = hhnn(twrt::now()) + "\r\n" + kShuryo;
+  if (riyu != kKanryo) body += "\r\n" + riyu;
+  run_.Mail.SendMail(TMailKind::Shuryo, "", body);
+  return true;
+}
+
+void TAutoHandleTimer::EndAutoHandle() {
+  TAutoHandleStartView* view = run_.Start.View;
+  if (view) view->SwitchTimer(false);
+  run_.StopFlag = true;
+  run_.AutoLog.WriteAutoLog(kShuryo, 1, true, false);
+  run_.AutoLog.WriteAutoLog("", 0, false, false);
+  run_.AutoLog.WriteAutoLog("", 0, false, false);
+  run_.AutoLog.SaveAutoLog();
+  if (ErrorLog) ErrorLog->SetShowDialog(true);
+  if (view) view->ShowRunning(false);
+}
+
+void TAutoHandleTimer::ShutdownPC() {
+  if (OnShutdownPC) {
+    OnShutdownPC();
+    return;
+  }
+  PowerOff();
+}
+
+void TAutoHandleTimer::PowerOff() {
+  const twrt::PowerResult r = twrt::power().powerOff();
+  if (!r.ok && ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 電源オフ", r.error, "");
+}
