@@ -90,15 +90,36 @@ std::string jokenText(Kakeshiki kakeshiki, const std::string& jo, const std::str
   return j.GetCommaText();
 }
 
+// A day of two racecourses. A varied one has no cancelled race, and among the races the conditions take a post
+// time put back (not of the day's first races), a race moved to another track, scratched horses, changed
+// jockeys and a dead heat for third.
+Date raceDayOf(bool varied) {
+  if (!varied) return RaceDayDriver::DayWithCourses(Date{2024, 3, 1}, kSeed, 2);
+  return RaceDayDriver::DayWithCourses(Date{2024, 3, 1}, kSeed, 2, true, [](const jvgen::RaceDay& d) {
+    bool moved = false, courseChanged = false, scratched = false, kishu = false, deadHeat = false;
+    for (const jvgen::Race& r : d.races) {
+      if (r.cancelled) return false;
+      if (r.jo != d.races.front().jo && r.raceNo < 9) continue;
+      moved = moved || (r.postDelay != 0 && r.raceNo >= 3);
+      courseChanged = courseChanged || r.cardTrack != 0;
+      scratched = scratched || r.shusso() < r.n();
+      kishu = kishu || std::any_of(r.runners.begin(), r.runners.end(), [](auto& h) { return h.cardKishu != 0; });
+      deadHeat = deadHeat || (r.deadHeat != 0 && r.cardTrack == 0);
+    }
+    return moved && courseChanged && scratched && kishu && deadHeat;
+  });
+}
+
 struct RaceDayFixture : ::testing::Test {
+  const bool varied;
   TempHome home;
   FakeClock clock{at(2024, 1, 1)};
   FakeWaiter waiter{&clock};
   ScriptedDialogs dialogs;
   TErrorLog log{false};
   TempDataModule data{home.app()};
-  const Date day = RaceDayDriver::DayWithCourses(Date{2024, 3, 1}, kSeed, 2);
-  RaceDayDriver driver{home.root() + "/jvlink", day, kSeed};
+  const Date day = raceDayOf(varied);
+  RaceDayDriver driver{home.root() + "/jvlink", day, kSeed, varied};
   IpatFolderBuilder service{home.root() + "/jrabet"};
   std::unique_ptr<FileIpatLibrary> library;
 
@@ -107,7 +128,7 @@ struct RaceDayFixture : ::testing::Test {
   std::string firstJo;
   std::string tosuFrom;
 
-  RaceDayFixture() {
+  explicit RaceDayFixture(bool isVaried) : varied(isVaried) {
     setenv("TWRT_JVLINK_DIR", driver.folder().c_str(), 1);
     ErrorLog = &log;
     Config = new TConfig();
@@ -127,7 +148,7 @@ struct RaceDayFixture : ::testing::Test {
     // The least runners of the late races that still leaves one of them out.
     int most = 0;
     for (const jvgen::Race& r : driver.day().races)
-      if (r.raceNo >= 9) most = std::max(most, r.n());
+      if (r.raceNo >= 9) most = std::max(most, r.shusso());
     tosuFrom = std::to_string(most);
 
     // The morning of the race day: the stored entries and card are imported, the payouts are still to come.
@@ -145,20 +166,26 @@ struct RaceDayFixture : ::testing::Test {
     ErrorLog = nullptr;
   }
 
-  // Which conditions take a race, and which of them buy.
+  // Which conditions take a race, and which of them buy: a race moved to another track buys nothing.
   bool linkedA(const jvgen::Race& r) const { return r.jo == firstJo; }
   bool linkedB(const jvgen::Race& r) const { return r.raceNo >= 9; }
-  bool buysB(const jvgen::Race& r) const { return linkedB(r) && r.n() >= std::stoi(tosuFrom); }
+  static bool courseChanged(const jvgen::Race& r) { return r.cardTrack != 0; }
+  bool buysA(const jvgen::Race& r) const { return linkedA(r) && !courseChanged(r); }
+  bool buysB(const jvgen::Race& r) const {
+    return linkedB(r) && !courseChanged(r) && r.shusso() >= std::stoi(tosuFrom);
+  }
   bool linked(const jvgen::Race& r) const { return linkedA(r) || linkedB(r); }
-  bool buys(const jvgen::Race& r) const { return linkedA(r) || buysB(r); }
+  bool buys(const jvgen::Race& r) const { return buysA(r) || buysB(r); }
 
-  // The vote lines the day should buy: one a horse of each condition that takes the race.
+  // The vote lines the day should buy: one a running horse of each condition that takes the race (on the varied
+  // day not a horse whose jockey was changed).
   std::vector<std::string> expectedLines() const {
     std::vector<std::string> out;
     for (const jvgen::Race& r : driver.day().races) {
       const std::string key = twoDigits(r.date.month) + twoDigits(r.date.day) + r.jo + twoDigits(r.raceNo);
       for (int h = 1; h <= r.n(); ++h) {
-        if (linkedA(r)) out.push_back(jraVoteLine(key, '0', Kakeshiki::Tansho, {h}, {}, {}, 1));
+        if (r.horse(h).ijo != 0 || (varied && r.horse(h).cardKishu != 0)) continue;
+        if (buysA(r)) out.push_back(jraVoteLine(key, '0', Kakeshiki::Tansho, {h}, {}, {}, 1));
         if (buysB(r)) out.push_back(jraVoteLine(key, '0', Kakeshiki::Fukusho, {h}, {}, {}, 2));
       }
     }
@@ -169,6 +196,8 @@ struct RaceDayFixture : ::testing::Test {
 
 // The window of the run in its main window; closed before the day's folders and links go.
 struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
+  explicit AutoHandleRaceDay(bool isVaried = false) : RaceDayFixture(isVaried) {}
+
   // Screen-log texts (time stamps cut off) that end with `tail`, in order.
   std::vector<std::string> screenEndingWith(const std::string& tail) {
     std::vector<std::string> out;
@@ -191,138 +220,206 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     driver.Serve(clock.now());
     win->timAutoTimer();
   }
+
+  // The whole day: the start at 08:00, then a tick every ten seconds until the run ends; what it bought,
+  // checked and mailed against the generated day.
+  void playDay() {
+    ASSERT_EQ(driver.day().races.size(), 24u);
+    std::vector<const jvgen::Race*> linkedRaces, buyingRaces;
+    for (const jvgen::Race& r : driver.day().races) {
+      if (linked(r)) linkedRaces.push_back(&r);
+      if (buys(r)) buyingRaces.push_back(&r);
+    }
+    // The day holds a race that a condition takes and then cancels for its runners: it buys nothing.
+    ASSERT_LT(buyingRaces.size(), linkedRaces.size());
+
+    Open();
+    TAutoHandleRun& r = run();
+    TAutoHandleConfig& c = r.AutoConfig;
+    LoopbackMail mails(c);
+    c.MailAccount = "twrt-user";
+    c.MailPass = "twrt-pass";
+    c.MailTekichuHantei = true;
+    // The varied day also mails the results of every race.
+    c.MailAllSeisekiInfo = varied;
+    c.MailSeisekiInfoPay = true;
+    c.MailSeisekiInfoChakujun = true;
+    c.ShoriTimeNN = 1;
+    c.ShoriTimeSS = 0;
+    c.TekichuHanteiStart = 10;
+    c.TekichuHanteiSpan = 3;
+    c.Shutdown = true;
+    c.CourseHenkoCancel = true;
+    c.MailTohyoCancel = true;
+    c.KishuHenkoJogai = varied;
+    c.WaitGoseiShareZero = false;
+    ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Tansho, firstJo, "", "", "", "100", 1), 1), 0);
+    ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Fukusho, "0", "9", "12", tosuFrom, "200", 2), 2), 0);
+    win->CountTaishoJoken();
+    const auto& days = win->Kaisaibi().Days();
+    const auto selected = std::find(days.begin(), days.end(), day);
+    ASSERT_NE(selected, days.end());
+    win->cboKaisaibi->setCurrentIndex(static_cast<int>(selected - days.begin()));
+
+    dialogs.answer(MsgResult::Yes);
+    clickButton(win->btnStart);
+    ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(dialogs.texts());
+    EXPECT_EQ(r.RaceCount, linkedRaces.size());
+
+    int ticks = 0;
+    while (!r.StopFlag && ticks < 4000) {
+      tick();
+      ++ticks;
+    }
+    QApplication::processEvents();  // the deferred power-off
+    ASSERT_TRUE(r.StopFlag) << "the run did not end";
+    // It ends once the last race is through: a race that buys nothing at its processing time (3 minutes before
+    // the post), a buying race at the first hit-check pass that finds it checkable (its results are out from
+    // the post on, the check begins 10 minutes after it and the passes are 3 minutes apart).
+    DateTime last{};
+    for (const jvgen::Race* race : linkedRaces)
+      last = std::max(last, RaceDayDriver::postTime(*race).addSeconds(buys(*race) ? 10 * 60 : -3 * 60));
+    EXPECT_GE(clock.now(), last);
+    EXPECT_LE(clock.now(), last.addSeconds(3 * 60 + 10));
+    EXPECT_LT(ticks, 3600);
+    // Nothing failed on the way.
+    for (const std::string& l : log.lines()) EXPECT_EQ(l.find("エラー : "), std::string::npos) << l;
+
+    // Each race a condition takes is processed once, in the order of the post times as they are run; races due
+    // together go in the order of the list (the card's post times, then racecourse code).
+    std::vector<const jvgen::Race*> byPost = linkedRaces;
+    std::stable_sort(byPost.begin(), byPost.end(), [](const jvgen::Race* a, const jvgen::Race* b) {
+      return std::tuple(RaceDayDriver::postTime(*a), RaceDayDriver::cardPostTime(*a), a->jo) <
+             std::tuple(RaceDayDriver::postTime(*b), RaceDayDriver::cardPostTime(*b), b->jo);
+    });
+    std::vector<std::string> expectedOrder;
+    for (const jvgen::Race* race : byPost) expectedOrder.push_back(raceName(*race) + "の投票処理");
+    EXPECT_EQ(screenEndingWith("の投票処理"), expectedOrder);
+
+    // The service's journal and the day's voting history hold each bought line once.
+    const std::vector<std::string> expected = expectedLines();
+    std::vector<std::string> bought = service.boughtLines();
+    std::sort(bought.begin(), bought.end());
+    EXPECT_EQ(bought, expected);
+    const std::string dayFile = home.appFile("TohyoLog/" + std::to_string(day.year) + "/" + twoDigits(day.month) +
+                                             "/skjra" + fmt::ymd(day) + ".txt");
+    ASSERT_TRUE(fs::exists(dayFile)) << dayFile;
+    std::vector<std::string> history;
+    {
+      const std::string bytes = readFile(dayFile);
+      for (std::size_t p = 0; p < bytes.size();) {
+        const std::size_t eol = bytes.find("\r\n", p);
+        const std::vector<std::string> f = commatext::split(bytes.substr(p, eol - p));
+        p = eol == std::string::npos ? bytes.size() : eol + 2;
+        ASSERT_GE(f.size(), 13u);
+        const std::string key = f[5].substr(4, 4) + f[6] + f[7];
+        history.push_back("0" + key + f[9] + f[8] + f[10] + f[12] + "00");
+      }
+    }
+    std::sort(history.begin(), history.end());
+    EXPECT_EQ(history, expected);
+
+    // Each buying race is hit-checked, and the payout total is what the generated results pay.
+    std::vector<std::string> checked = screenEndingWith("R 的中判定完了");
+    std::vector<std::string> expectedChecked;
+    for (const jvgen::Race* race : buyingRaces)
+      expectedChecked.push_back(GetJomei(race->jo) + std::to_string(race->raceNo) + "R 的中判定完了");
+    std::sort(checked.begin(), checked.end());
+    std::sort(expectedChecked.begin(), expectedChecked.end());
+    EXPECT_EQ(checked, expectedChecked);
+    int64_t payouts = 0;
+    for (const std::string& line : expected) payouts += driver.Payout(line);
+    EXPECT_GT(payouts, 0);
+    EXPECT_EQ(r.HaraimodoshiGokei, payouts);
+    for (const _RaceKanriWork& e : r.RaceKanri) {
+      if (e.LinkCount == 0) continue;
+      EXPECT_TRUE(e.Done) << e.JoCode << int{e.RaceNo};
+      EXPECT_TRUE(e.TekichuDone) << e.JoCode << int{e.RaceNo};
+    }
+
+    // A purchase mail and a hit-check mail of each buying race, and the end mail; every one sent after a login
+    // over TLS.
+    const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+    std::multiset<std::string> expectedSubjects{mmdd + "自動運転"};
+    for (const jvgen::Race* race : buyingRaces) {
+      expectedSubjects.insert(mmdd + raceName(*race) + " 投票");
+      expectedSubjects.insert(mmdd + raceName(*race) + " 成績");
+    }
+    // The notice of a race left out for its course change goes as its purchase mail.
+    for (const jvgen::Race* race : linkedRaces)
+      if (courseChanged(*race)) expectedSubjects.insert(mmdd + raceName(*race) + " 投票");
+    std::multiset<std::string> subjects;
+    std::string endBody;
+    std::map<std::string, std::string> seiseki;  // results mails by their race
+    for (const SmtpMessage& m : mails.server->messages()) {
+      const Mail mail(m.data);
+      if (mail.subject() == mmdd + "成績情報") {
+        const std::string text = mail.text();
+        EXPECT_TRUE(seiseki.emplace(text.substr(0, text.find("R") + 1), text).second) << text;
+      } else {
+        subjects.insert(mail.subject());
+      }
+      if (mail.subject() == mmdd + "自動運転") endBody = mail.text();
+      EXPECT_TRUE(m.tls);
+      EXPECT_EQ(m.user, "twrt-user");
+    }
+    EXPECT_EQ(subjects, expectedSubjects);
+    // A results mail for each race of the day once its hit-check time has come at a pass (3 minutes apart),
+    // with its finishing order; a dead heat shows both thirds.
+    int results = 0, deadHeats = 0;
+    for (const jvgen::Race& race : driver.day().races) {
+      const DateTime s = RaceDayDriver::postTime(race).addSeconds(10 * 60);
+      const auto m = seiseki.find(raceName(race));
+      if (!varied || s > clock.now()) {
+        EXPECT_EQ(m, seiseki.end()) << raceName(race);
+        continue;
+      }
+      if (s > clock.now().addSeconds(-(3 * 60 + 10))) continue;  // after the last pass or before it
+      ASSERT_NE(m, seiseki.end()) << raceName(race);
+      EXPECT_NE(m->second.find("[着順]\r\n1着 "), std::string::npos) << m->second;
+      int thirds = 0;
+      for (std::size_t p = 0; (p = m->second.find("\r\n3着 ", p)) != std::string::npos; ++p) ++thirds;
+      EXPECT_EQ(thirds, race.deadHeat ? 2 : 1) << m->second;
+      ++results;
+      deadHeats += race.deadHeat != 0;
+    }
+    if (varied) {
+      EXPECT_GT(results, 20);
+      EXPECT_GT(deadHeats, 0);
+    }
+    EXPECT_NE(endBody.find("\r\n自動運転終了\r\n"), std::string::npos) << endBody;
+    EXPECT_EQ(endBody.find("全レースの処理を完了"), std::string::npos) << endBody;
+
+    // The end: every race done, the window idle again, the computer switched off once.
+    EXPECT_TRUE(screenHas("全レースの処理を完了"));
+    EXPECT_TRUE(screenHas("自動運転終了"));
+    EXPECT_EQ(win->RunState(), TAutoHandleState::Idle);
+    EXPECT_EQ(recordedPower().calls, 1);
+  }
+};
+
+struct AutoHandleVariedRaceDay : AutoHandleRaceDay {
+  AutoHandleVariedRaceDay() : AutoHandleRaceDay(true) {}
 };
 
 }  // namespace
 
-TEST_F(AutoHandleRaceDay, WholeDayInSeconds) {
-  ASSERT_EQ(driver.day().races.size(), 24u);
-  std::vector<const jvgen::Race*> linkedRaces, buyingRaces;
+TEST_F(AutoHandleRaceDay, WholeDayInSeconds) { playDay(); }
+
+// Scratched horses and those whose jockey was changed are not bought, a race whose post time was put back is
+// processed once at its new time, a race moved to another track is left out with a notice, and a dead heat
+// pays both thirds.
+TEST_F(AutoHandleVariedRaceDay, ChangesOfTheDay) {
+  playDay();
+  int moved = 0;
   for (const jvgen::Race& r : driver.day().races) {
-    if (linked(r)) linkedRaces.push_back(&r);
-    if (buys(r)) buyingRaces.push_back(&r);
+    if (!linked(r) || r.postDelay == 0) continue;
+    ++moved;
+    const DateTime card = RaceDayDriver::cardPostTime(r), post = RaceDayDriver::postTime(r);
+    char change[64];
+    std::snprintf(change, sizeof change, "（%.2d:%.2d→%.2d:%.2d）", card.hour, card.minute, post.hour, post.minute);
+    EXPECT_EQ(screenEndingWith(GetJomei(r.jo) + std::to_string(r.raceNo) + "Rの発走時刻変更を確認" + change).size(),
+              1u);
   }
-  // The day holds a race that a condition takes and then cancels for its runners: it buys nothing.
-  ASSERT_LT(buyingRaces.size(), linkedRaces.size());
-
-  Open();
-  TAutoHandleRun& r = run();
-  TAutoHandleConfig& c = r.AutoConfig;
-  LoopbackMail mails(c);
-  c.MailAccount = "twrt-user";
-  c.MailPass = "twrt-pass";
-  c.MailTekichuHantei = true;
-  c.MailAllSeisekiInfo = false;
-  c.ShoriTimeNN = 1;
-  c.ShoriTimeSS = 0;
-  c.TekichuHanteiStart = 10;
-  c.TekichuHanteiSpan = 3;
-  c.Shutdown = true;
-  ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Tansho, firstJo, "", "", "", "100", 1), 1), 0);
-  ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Fukusho, "0", "9", "12", tosuFrom, "200", 2), 2), 0);
-  win->CountTaishoJoken();
-  const auto& days = win->Kaisaibi().Days();
-  const auto selected = std::find(days.begin(), days.end(), day);
-  ASSERT_NE(selected, days.end());
-  win->cboKaisaibi->setCurrentIndex(static_cast<int>(selected - days.begin()));
-
-  dialogs.answer(MsgResult::Yes);
-  clickButton(win->btnStart);
-  ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(dialogs.texts());
-  EXPECT_EQ(r.RaceCount, linkedRaces.size());
-
-  int ticks = 0;
-  while (!r.StopFlag && ticks < 4000) {
-    tick();
-    ++ticks;
-  }
-  QApplication::processEvents();  // the deferred power-off
-  ASSERT_TRUE(r.StopFlag) << "the run did not end";
-  // It ends at the first hit-check pass that finds the last buying race checkable: its results are out from
-  // the post on, the check begins 10 minutes after it and the passes are 3 minutes apart.
-  DateTime lastCheck{};
-  for (const jvgen::Race* race : buyingRaces)
-    lastCheck = std::max(lastCheck, RaceDayDriver::postTime(*race).addSeconds(10 * 60));
-  EXPECT_GE(clock.now(), lastCheck);
-  EXPECT_LE(clock.now(), lastCheck.addSeconds(3 * 60 + 10));
-  EXPECT_LT(ticks, 3600);
-  // Nothing failed on the way.
-  for (const std::string& l : log.lines()) EXPECT_EQ(l.find("エラー : "), std::string::npos) << l;
-
-  // Each race a condition takes is processed once, in the order of the post times (then racecourse code).
-  std::vector<const jvgen::Race*> byPost = linkedRaces;
-  std::stable_sort(byPost.begin(), byPost.end(), [](const jvgen::Race* a, const jvgen::Race* b) {
-    return std::tie(a->hour, a->minute, a->jo) < std::tie(b->hour, b->minute, b->jo);
-  });
-  std::vector<std::string> expectedOrder;
-  for (const jvgen::Race* race : byPost) expectedOrder.push_back(raceName(*race) + "の投票処理");
-  EXPECT_EQ(screenEndingWith("の投票処理"), expectedOrder);
-
-  // The service's journal and the day's voting history hold each bought line once.
-  const std::vector<std::string> expected = expectedLines();
-  std::vector<std::string> bought = service.boughtLines();
-  std::sort(bought.begin(), bought.end());
-  EXPECT_EQ(bought, expected);
-  const std::string dayFile = home.appFile("TohyoLog/" + std::to_string(day.year) + "/" + twoDigits(day.month) +
-                                           "/skjra" + fmt::ymd(day) + ".txt");
-  ASSERT_TRUE(fs::exists(dayFile)) << dayFile;
-  std::vector<std::string> history;
-  {
-    const std::string bytes = readFile(dayFile);
-    for (std::size_t p = 0; p < bytes.size();) {
-      const std::size_t eol = bytes.find("\r\n", p);
-      const std::vector<std::string> f = commatext::split(bytes.substr(p, eol - p));
-      p = eol == std::string::npos ? bytes.size() : eol + 2;
-      ASSERT_GE(f.size(), 13u);
-      const std::string key = f[5].substr(4, 4) + f[6] + f[7];
-      history.push_back("0" + key + f[9] + f[8] + f[10] + f[12] + "00");
-    }
-  }
-  std::sort(history.begin(), history.end());
-  EXPECT_EQ(history, expected);
-
-  // Each buying race is hit-checked, and the payout total is what the generated results pay.
-  std::vector<std::string> checked = screenEndingWith("R 的中判定完了");
-  std::vector<std::string> expectedChecked;
-  for (const jvgen::Race* race : buyingRaces)
-    expectedChecked.push_back(GetJomei(race->jo) + std::to_string(race->raceNo) + "R 的中判定完了");
-  std::sort(checked.begin(), checked.end());
-  std::sort(expectedChecked.begin(), expectedChecked.end());
-  EXPECT_EQ(checked, expectedChecked);
-  int64_t payouts = 0;
-  for (const std::string& line : expected) payouts += driver.Payout(line);
-  EXPECT_GT(payouts, 0);
-  EXPECT_EQ(r.HaraimodoshiGokei, payouts);
-  for (const _RaceKanriWork& e : r.RaceKanri) {
-    if (e.LinkCount == 0) continue;
-    EXPECT_TRUE(e.Done) << e.JoCode << int{e.RaceNo};
-    EXPECT_TRUE(e.TekichuDone) << e.JoCode << int{e.RaceNo};
-  }
-
-  // A purchase mail and a hit-check mail of each buying race, and the end mail; every one sent after a login
-  // over TLS.
-  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
-  std::multiset<std::string> expectedSubjects{mmdd + "自動運転"};
-  for (const jvgen::Race* race : buyingRaces) {
-    expectedSubjects.insert(mmdd + raceName(*race) + " 投票");
-    expectedSubjects.insert(mmdd + raceName(*race) + " 成績");
-  }
-  std::multiset<std::string> subjects;
-  std::string endBody;
-  for (const SmtpMessage& m : mails.server->messages()) {
-    const Mail mail(m.data);
-    subjects.insert(mail.subject());
-    if (mail.subject() == mmdd + "自動運転") endBody = mail.text();
-    EXPECT_TRUE(m.tls);
-    EXPECT_EQ(m.user, "twrt-user");
-  }
-  EXPECT_EQ(subjects, expectedSubjects);
-  EXPECT_NE(endBody.find("\r\n自動運転終了\r\n"), std::string::npos) << endBody;
-  EXPECT_EQ(endBody.find("全レースの処理を完了"), std::string::npos) << endBody;
-
-  // The end: every race done, the window idle again, the computer switched off once.
-  EXPECT_TRUE(screenHas("全レースの処理を完了"));
-  EXPECT_TRUE(screenHas("自動運転終了"));
-  EXPECT_EQ(win->RunState(), TAutoHandleState::Idle);
-  EXPECT_EQ(recordedPower().calls, 1);
+  EXPECT_GT(moved, 0);
 }

@@ -44,11 +44,11 @@ int number(std::string_view digits) {
 
 }  // namespace
 
-RaceDayDriver::RaceDayDriver(std::string folder, const Date& day, uint64_t seed)
+RaceDayDriver::RaceDayDriver(std::string folder, const Date& day, uint64_t seed, bool varied)
     : folder_(std::move(folder)), held_(folder_ + ".held") {
-  day_ = jvgen::generateDay(day, seed, false);
+  day_ = jvgen::generateDay(day, seed, varied);
   if (day_.races.empty()) throw std::invalid_argument("no JRA races on " + fmt::ymd(day));
-  jvgen::writeRealtimeDay(folder_, day, seed, false);
+  jvgen::writeRealtimeDay(folder_, day, seed, varied);
   const fs::path root(folder_);
   // The results come race by race, the odds by their times.
   fs::remove_all(root / "realtime" / "0B12");
@@ -57,12 +57,13 @@ RaceDayDriver::RaceDayDriver(std::string folder, const Date& day, uint64_t seed)
   fs::rename(root / "realtime" / "0B30", fs::path(held_) / "0B30");
 }
 
-Date RaceDayDriver::DayWithCourses(const Date& from, uint64_t seed, int courses) {
+Date RaceDayDriver::DayWithCourses(const Date& from, uint64_t seed, int courses, bool varied,
+                                   const std::function<bool(const jvgen::RaceDay&)>& also) {
   for (Date d = jvgen::nextRaceDay(from); d < from.addDays(3650); d = jvgen::nextRaceDay(d.addDays(1))) {
-    const jvgen::RaceDay day = jvgen::generateDay(d, seed, false);
+    const jvgen::RaceDay day = jvgen::generateDay(d, seed, varied);
     std::set<std::string> jo;
     for (const jvgen::Race& r : day.races) jo.insert(r.jo);
-    if (static_cast<int>(jo.size()) == courses) return d;
+    if (static_cast<int>(jo.size()) == courses && (!also || also(day))) return d;
   }
   throw std::invalid_argument("no race day with that many racecourses");
 }
@@ -74,6 +75,8 @@ const jvgen::Race& RaceDayDriver::race(std::string_view jo, int raceNo) const {
 }
 
 DateTime RaceDayDriver::postTime(const jvgen::Race& r) { return DateTime{r.date, r.hour, r.minute, 0, 0}; }
+
+DateTime RaceDayDriver::cardPostTime(const jvgen::Race& r) { return postTime(r).addSeconds(-60 * r.postDelay); }
 
 void RaceDayDriver::Serve(const DateTime& now) {
   const std::string ymd = fmt::ymd(day_.date);
@@ -98,47 +101,51 @@ void RaceDayDriver::Serve(const DateTime& now) {
     const std::string race = r.jo + twoDigits(r.raceNo);
     if (results_.count(race) || now <= postTime(r)) continue;
     const fs::path results = fs::path(folder_) / "realtime" / "0B12" / ymd;
-    writeRecords(results / (race + "-1RA.jvd"), {jvgen::raRecord(r, '5', day_.date)});
-    writeRecords(results / (race + "-2SE.jvd"), jvgen::seRecords(r, '5', day_.date));
-    writeRecords(results / (race + "-3HR.jvd"), {jvgen::hrRecord(r, '1', day_.date)});
+    const char kind = r.cancelled ? '9' : '5';
+    writeRecords(results / (race + "-1RA.jvd"), {jvgen::raRecord(r, kind, day_.date)});
+    writeRecords(results / (race + "-2SE.jvd"), jvgen::seRecords(r, kind, day_.date));
+    if (!r.cancelled) writeRecords(results / (race + "-3HR.jvd"), {jvgen::hrRecord(r, '1', day_.date)});
     results_.insert(race);
   }
 }
 
 int64_t RaceDayDriver::Haraimodoshi(const jvgen::Race& r, int kakeshiki, int h1, int h2, int h3) const {
+  if (r.cancelled) return 0;
   const jvgen::RaceOdds& o = r.odds;
-  const int a = r.order.at(0), b = r.order.at(1), c = r.order.at(2);
+  const int a = r.order.at(0), b = r.order.at(1), c = r.order.at(2), d = r.deadHeat;
+  const auto placed = [&](int h) { return h != 0 && (h == a || h == b || h == c || h == d); };
+  const auto third = [&](int h) { return h == c || (d != 0 && h == d); };
   const auto sorted2 = [](int x, int y) { return std::pair{std::min(x, y), std::max(x, y)}; };
-  const auto sorted3 = [](int x, int y, int z) {
-    std::array<int, 3> t{x, y, z};
-    std::sort(t.begin(), t.end());
-    return t;
-  };
   switch (kakeshiki) {
     case 1:  // 単勝
       return h1 == a ? int64_t{o.tansho.at(a)} * 10 : 0;
     case 2:  // 複勝
-      return (h1 == a || h1 == b || h1 == c) ? int64_t{o.fukushoLo.at(h1)} * 10 : 0;
+      return placed(h1) ? int64_t{o.fukushoLo.at(h1)} * 10 : 0;
     case 3: {  // 枠連
       if (!o.wakurenSold) return 0;
       const auto [fa, fb] = sorted2(r.horse(a).waku, r.horse(b).waku);
       return sorted2(h1, h2) == std::pair{fa, fb} ? int64_t{o.wakuren.at(fa * 9 + fb)} * 10 : 0;
     }
-    case 4:  // 馬連
-      return sorted2(h1, h2) == sorted2(a, b) ? int64_t{o.umaren.at(o.pair(std::min(a, b), std::max(a, b)))} * 10 : 0;
-    case 5: {  // ワイド
+    case 4: {  // 馬連
+      const auto [x, y] = sorted2(a, b);
+      return sorted2(h1, h2) == std::pair{x, y} ? int64_t{o.umaren.at(o.pair(x, y))} * 10 : 0;
+    }
+    case 5: {  // ワイド: a pair of the first three, not the two thirds of a dead heat
       const auto [x, y] = sorted2(h1, h2);
-      const bool placed = (x == a || x == b || x == c) && (y == a || y == b || y == c) && x != y;
-      return placed ? int64_t{o.wideLo.at(o.pair(x, y))} * 10 : 0;
+      const bool pays = x != y && placed(x) && placed(y) && !(third(x) && third(y));
+      return pays ? int64_t{o.wideLo.at(o.pair(x, y))} * 10 : 0;
     }
     case 6:  // 馬単
       return h1 == a && h2 == b ? int64_t{o.umatan.at(o.pair(a, b))} * 10 : 0;
     case 7: {  // ３連複
-      const auto t = sorted3(a, b, c);
-      return sorted3(h1, h2, h3) == t ? int64_t{o.sanrenpuku.at(o.triple(t[0], t[1], t[2]))} * 10 : 0;
+      std::array<int, 3> t{h1, h2, h3};
+      std::sort(t.begin(), t.end());
+      const bool pays = (t[0] == a || t[1] == a || t[2] == a) && (t[0] == b || t[1] == b || t[2] == b) &&
+                        ((t[0] == c || t[1] == c || t[2] == c) || (d != 0 && (t[0] == d || t[1] == d || t[2] == d)));
+      return pays ? int64_t{o.sanrenpuku.at(o.triple(t[0], t[1], t[2]))} * 10 : 0;
     }
     case 8:  // ３連単
-      return h1 == a && h2 == b && h3 == c ? int64_t{o.sanrentan.at(o.triple(a, b, c))} * 10 : 0;
+      return h1 == a && h2 == b && third(h3) ? int64_t{o.sanrentan.at(o.triple(a, b, h3))} * 10 : 0;
     default:
       throw std::invalid_argument("bet type " + std::to_string(kakeshiki));
   }
