@@ -179,6 +179,8 @@ class TfrmAutoHandle : public QWidget,
 
  public slots:
   void cboKaisaibiChange();
+  // The run follows the test-mode box.
+  void chkTestModeClick();
   void btnNewClick();
   void btnUpdateClick();
   void btnDeleteClick();

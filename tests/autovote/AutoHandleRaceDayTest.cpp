@@ -221,22 +221,15 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     win->timAutoTimer();
   }
 
-  // The whole day: the start at 08:00, then a tick every ten seconds until the run ends; what it bought,
-  // checked and mailed against the generated day.
-  void playDay() {
-    ASSERT_EQ(driver.day().races.size(), 24u);
-    std::vector<const jvgen::Race*> linkedRaces, buyingRaces;
-    for (const jvgen::Race& r : driver.day().races) {
-      if (linked(r)) linkedRaces.push_back(&r);
-      if (buys(r)) buyingRaces.push_back(&r);
-    }
-    // The day holds a race that a condition takes and then cancels for its runners: it buys nothing.
-    ASSERT_LT(buyingRaces.size(), linkedRaces.size());
+  std::unique_ptr<LoopbackMail> mails;
 
+  // Opens the window with the day's settings and the two conditions, selects the race day and starts the run
+  // ("開始", confirmed), in test mode or live.
+  void startDay(bool testMode) {
     Open();
     TAutoHandleRun& r = run();
     TAutoHandleConfig& c = r.AutoConfig;
-    LoopbackMail mails(c);
+    mails = std::make_unique<LoopbackMail>(c);
     c.MailAccount = "twrt-user";
     c.MailPass = "twrt-pass";
     c.MailTekichuHantei = true;
@@ -253,6 +246,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     c.MailTohyoCancel = true;
     c.KishuHenkoJogai = varied;
     c.WaitGoseiShareZero = false;
+    c.NagashiMatome = true;
     ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Tansho, firstJo, "", "", "", "100", 1), 1), 0);
     ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Fukusho, "0", "9", "12", tosuFrom, "200", 2), 2), 0);
     win->CountTaishoJoken();
@@ -261,17 +255,41 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     ASSERT_NE(selected, days.end());
     win->cboKaisaibi->setCurrentIndex(static_cast<int>(selected - days.begin()));
 
+    win->chkTestMode->setChecked(testMode);
     dialogs.answer(MsgResult::Yes);
     clickButton(win->btnStart);
     ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(dialogs.texts());
-    EXPECT_EQ(r.RaceCount, linkedRaces.size());
+  }
 
+  // Ticks until the run ends (at most 4000 ticks) and lets the deferred power-off happen; the ticks made.
+  int runDay() {
+    TAutoHandleRun& r = run();
     int ticks = 0;
     while (!r.StopFlag && ticks < 4000) {
       tick();
       ++ticks;
     }
     QApplication::processEvents();  // the deferred power-off
+    return ticks;
+  }
+
+  // The whole day: the start at 08:00, then a tick every ten seconds until the run ends; what it bought,
+  // checked and mailed against the generated day.
+  void playDay() {
+    ASSERT_EQ(driver.day().races.size(), 24u);
+    std::vector<const jvgen::Race*> linkedRaces, buyingRaces;
+    for (const jvgen::Race& r : driver.day().races) {
+      if (linked(r)) linkedRaces.push_back(&r);
+      if (buys(r)) buyingRaces.push_back(&r);
+    }
+    // The day holds a race that a condition takes and then cancels for its runners: it buys nothing.
+    ASSERT_LT(buyingRaces.size(), linkedRaces.size());
+
+    startDay(false);
+    if (HasFatalFailure()) return;
+    TAutoHandleRun& r = run();
+    EXPECT_EQ(r.RaceCount, linkedRaces.size());
+    const int ticks = runDay();
     ASSERT_TRUE(r.StopFlag) << "the run did not end";
     // It ends once the last race is through: a race that buys nothing at its processing time (3 minutes before
     // the post), a buying race at the first hit-check pass that finds it checkable (its results are out from
@@ -351,7 +369,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     std::multiset<std::string> subjects;
     std::string endBody;
     std::map<std::string, std::string> seiseki;  // results mails by their race
-    for (const SmtpMessage& m : mails.server->messages()) {
+    for (const SmtpMessage& m : mails->server->messages()) {
       const Mail mail(m.data);
       if (mail.subject() == mmdd + "成績情報") {
         const std::string text = mail.text();
@@ -422,4 +440,54 @@ TEST_F(AutoHandleVariedRaceDay, ChangesOfTheDay) {
               1u);
   }
   EXPECT_GT(moved, 0);
+}
+
+// A rehearsal with the test-mode box checked: every race is taken up as on the day, but nothing is bought and
+// nothing is checked; each account's merged list and the end are mailed as tests, and the computer is still
+// switched off.
+TEST_F(AutoHandleRaceDay, TestModeRehearsesTheDayWithoutBuying) {
+  startDay(true);
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  EXPECT_TRUE(r.TestMode);
+  runDay();
+  ASSERT_TRUE(r.StopFlag) << "the run did not end";
+
+  EXPECT_TRUE(service.boughtLines().empty());
+  EXPECT_TRUE(service.journalLines("bet").empty());
+  EXPECT_FALSE(fs::exists(home.appFile("TohyoLog/" + std::to_string(day.year))));
+  EXPECT_TRUE(screenEndingWith("R 的中判定完了").empty());
+  EXPECT_EQ(r.HaraimodoshiGokei, 0);
+  EXPECT_EQ(r.KonyuKingakuGokei, 0);
+
+  // Each race is marked checked once its hit-check time has come; the run ends at the pass after the last.
+  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+  std::multiset<std::string> expectedSubjects{mmdd + "自動運転　テスト"};
+  std::size_t taken = 0;
+  DateTime last{};
+  for (const jvgen::Race& race : driver.day().races) {
+    if (!linked(race)) continue;
+    ++taken;
+    last = std::max(last, RaceDayDriver::postTime(race).addSeconds(buys(race) ? 10 * 60 : -3 * 60));
+    // The merged list of each account that has lines.
+    if (buysA(race)) expectedSubjects.insert(mmdd + raceName(race) + "_1 投票　テスト");
+    if (buysB(race)) expectedSubjects.insert(mmdd + raceName(race) + "_2 投票　テスト");
+  }
+  EXPECT_EQ(screenEndingWith("の投票処理").size(), taken);
+  EXPECT_GE(clock.now(), last);
+  EXPECT_LE(clock.now(), last.addSeconds(3 * 60 + 10));
+  for (const _RaceKanriWork& e : r.RaceKanri)
+    if (e.LinkCount > 0) EXPECT_TRUE(e.Done && e.TekichuDone) << e.JoCode << int{e.RaceNo};
+
+  std::multiset<std::string> subjects;
+  for (const SmtpMessage& m : mails->server->messages()) {
+    const Mail mail(m.data);
+    subjects.insert(mail.subject());
+    if (mail.subject() != mmdd + "自動運転　テスト") {
+      EXPECT_NE(mail.text().find("合計件数："), std::string::npos) << mail.text();
+    }
+  }
+  EXPECT_EQ(subjects, expectedSubjects);
+  EXPECT_TRUE(screenHas("全レースの処理を完了"));
+  EXPECT_EQ(recordedPower().calls, 1);
 }
