@@ -683,7 +683,14 @@ TEST_F(AutoHandleWindowTest, CloseWhileRunningIsRefusedAndNothingIsFreed) {
 
   win->SetRunState(TAutoHandleState::Simulating);
   EXPECT_FALSE(get<QWidget>("pnlShuryoJoken")->isEnabled());
-  EXPECT_TRUE(get<QPushButton>("btnLoadJoken")->isEnabled());
+  // The links point at the grid's rows: no load, but the list can be saved and the inputs edited.
+  EXPECT_FALSE(get<QPushButton>("btnLoadJoken")->isEnabled());
+  EXPECT_FALSE(get<QPushButton>("btnLoadSimulationJoken")->isEnabled());
+  EXPECT_TRUE(get<QPushButton>("btnSaveJoken")->isEnabled());
+  EXPECT_TRUE(get<QPushButton>("btnCancel")->isEnabled());
+  EXPECT_TRUE(get<QPushButton>("btnNew")->isEnabled());
+  EXPECT_FALSE(get<QPushButton>("btnStart")->isEnabled());
+  EXPECT_FALSE(get<QPushButton>("btnSimulation")->isEnabled());
   EXPECT_FALSE(CloseWindow());
 
   win->SetRunState(TAutoHandleState::Idle);
