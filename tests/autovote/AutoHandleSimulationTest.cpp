@@ -608,9 +608,10 @@ namespace {
 struct RecordingView : TAutoHandleSimulationView {
   std::vector<bool> states;
   std::optional<Date> day;
+  bool tekichu = false;
   void ShowSimulating(bool on) override { states.push_back(on); }
   std::optional<Date> InputSimulationDate(const std::string&) override { return day; }
-  bool OutputTekichuChecked() const override { return false; }
+  bool OutputTekichuChecked() const override { return tekichu; }
   TKonyuJokenInput KonyuJokenInput() const override { return {}; }
   std::string TohyoAreaText() const override { return "中央"; }
 };
@@ -663,6 +664,24 @@ TEST_F(SimulationClass, TheLinkedRaceGoesToTheTaskAndTheTotalIsReported) {
   EXPECT_EQ(dialogs.texts(), Lines{Sim::kFinishedBox});
   EXPECT_EQ(run.AutoLog.Lines().back().substr(9), "投票金額合計 = 0円");
   EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SimulationClass, AHitInformationFileThatCannotBeSavedIsReported) {
+  view.day = kDay;
+  view.tekichu = true;
+  run.Simulation.TohyoTask = [](std::size_t) { return 0; };
+  std::ofstream(home.appFile("Data")) << "not a folder";
+  run.Simulation.Simulate();
+  const Lines texts = dialogs.texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("的中情報ファイルを保存できません", 0), 0u) << texts[0];
+  EXPECT_EQ(dialogs.prompts[0].type, MsgType::Error);
+  EXPECT_EQ(texts[1], Sim::kFinishedBox);
+  bool entry = false;
+  for (const std::string& l : log.lines()) entry = entry || l.find("自動運転 - 的中情報出力") != std::string::npos;
+  EXPECT_TRUE(entry);
+  EXPECT_TRUE(run.Tekichu.TekichuInfo.empty());
+  EXPECT_TRUE(log.showDialog());
 }
 
 TEST_F(SimulationClass, WithoutAWindowNothingRuns) {
