@@ -8,6 +8,7 @@
 
 #include "autovote/ClassAutoHandleConfig.h"
 #include "autovote/ClassAutoHandleJokenList.h"
+#include "autovote/ClassAutoHandleSimulation.h"
 #include "autovote/ClassAutoHandleStart.h"
 #include "autovote/ClassAutoHandleTimer.h"
 #include "autovote/ClassAutoKaime.h"
@@ -92,6 +93,8 @@ class TAutoHandleRun {
   int64_t SimulationYoteiGokei = 0;    // planned total of the simulation (yen)
   // The start of a live run ("開始"), and the race list and links of the simulation.
   TAutoHandleStart Start{*this};
+  // The simulation over a typed race day ("シミュレーション").
+  TAutoHandleSimulation Simulation{*this};
 
   // ---- Working objects
 

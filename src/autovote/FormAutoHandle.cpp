@@ -30,6 +30,7 @@
 #include <span>
 
 #include "autovote/FormAutoHandleOption.h"
+#include "autovote/FormDateInput.h"
 #include "autovote/FormFukusuJoSentaku.h"
 #include "datalink/FormJVLink.h"
 #include "datalink/FormNVLink.h"
@@ -283,6 +284,10 @@ void TfrmAutoHandle::BuildControls() {
   on(btnHideJokenArea, &QPushButton::clicked, &TfrmAutoHandle::btnHideJokenAreaClick);
   on(cboTohyoArea, &QComboBox::currentIndexChanged, &TfrmAutoHandle::cboTohyoAreaChange);
   on(btnFukusuJoSentaku, &QPushButton::clicked, &TfrmAutoHandle::btnFukusuJoSentakuClick);
+  // The run reads test mode from the box (it cannot change while a run or a simulation holds the top panel).
+  connect(chkTestMode, &QCheckBox::toggled, this, [this](bool on) {
+    if (run_) run_->TestMode = on;
+  });
   on(chkKyoriRange, &QCheckBox::clicked, &TfrmAutoHandle::chkKyoriRangeClick);
   on(chkTosuRange, &QCheckBox::clicked, &TfrmAutoHandle::chkTosuRangeClick);
   for (QRadioButton* r : {radHaibunKinto, radHaibunTekichuRitsu, radHaibunHaraimodoshi})
@@ -509,6 +514,10 @@ void TfrmAutoHandle::FormCreate() {
       TAutoHandleTimer::PowerOff();
     });
   };
+  run_->Simulation.View = this;
+  OnSimulation = [this] {
+    if (run_) run_->Simulation.Simulate();
+  };
 
   // 3
   jokenFile_ = twrt::paths::join(twrt::paths::appPath(), List::kFileName);
@@ -687,6 +696,7 @@ void TfrmAutoHandle::FreeObjects() {
   }
   if (run_ && AutoHandleConfig == &run_->AutoConfig) AutoHandleConfig = nullptr;
   if (run_) run_->Start.View = nullptr;
+  if (run_) run_->Simulation.View = nullptr;
   if (frmBakenSimulationSetting == setting_) frmBakenSimulationSetting = nullptr;
   delete setting_;
   setting_ = nullptr;
@@ -709,7 +719,9 @@ void TfrmAutoHandle::SetRunState(TAutoHandleState state) {
   btnStart->setEnabled(idle && startAllowed_);
   grbShuryoJoken->setEnabled(!running);
   pnlShuryoJoken->setEnabled(state != TAutoHandleState::Simulating);
-  for (QPushButton* b : {btnSaveJoken, btnLoadJoken, btnLoadSimulationJoken}) b->setEnabled(!running);
+  // A load would point the links of a run or a simulation at other conditions.
+  btnSaveJoken->setEnabled(!running);
+  for (QPushButton* b : {btnLoadJoken, btnLoadSimulationJoken}) b->setEnabled(idle);
   lblIndicator->setVisible(running);
   if (idle && closeRequested_) {
     // A close asked for while the run went on (the end of the session): now it can happen.
@@ -767,6 +779,17 @@ void TfrmAutoHandle::timAutoTimer() {
 void TfrmAutoHandle::btnSimulationClick() {
   if (OnSimulation) OnSimulation();
 }
+
+void TfrmAutoHandle::ShowSimulating(bool on) { SetRunState(on ? TAutoHandleState::Simulating : TAutoHandleState::Idle); }
+
+std::optional<twrt::Date> TfrmAutoHandle::InputSimulationDate(const std::string& simYMD) {
+  return InputDate(simYMD, this);
+}
+
+// The hidden box of the hit information: read by the simulation when it starts.
+bool TfrmAutoHandle::OutputTekichuChecked() const { return chkOutputTekichu->isChecked(); }
+
+std::string TfrmAutoHandle::TohyoAreaText() const { return cboTohyoArea->currentText().toStdString(); }
 
 // ---------------------------------------------------------------------------------------------
 // Race days, indicators, screen log

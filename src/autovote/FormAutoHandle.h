@@ -45,7 +45,8 @@ enum class TAutoHandleState { Idle, Running, Simulating };
 class TfrmAutoHandle : public QWidget,
                        public TConfigChangeAware,
                        public TAutoHandleAccountView,
-                       public TAutoHandleStartView {
+                       public TAutoHandleStartView,
+                       public TAutoHandleSimulationView {
   Q_OBJECT
  public:
   explicit TfrmAutoHandle(QWidget* parent = nullptr);
@@ -103,7 +104,7 @@ class TfrmAutoHandle : public QWidget,
   void EnableTanshoRitsuKeisan();
   int GetSelectedPatIndex() const;
   // The editor's values that the purchase-condition block of the hit information shows.
-  TKonyuJokenInput KonyuJokenInput() const;
+  TKonyuJokenInput KonyuJokenInput() const override;
   // The account slot behind each entry of cboPatNo.
   const std::vector<TPatChoice>& PatChoiceList() const { return patChoices_; }
 
@@ -118,6 +119,11 @@ class TfrmAutoHandle : public QWidget,
   void EnableWindow(bool on) override;
   void ShowRunning(bool on) override;
   void SwitchTimer(bool on) override;
+  // TAutoHandleSimulationView
+  void ShowSimulating(bool on) override;
+  std::optional<twrt::Date> InputSimulationDate(const std::string& simYMD) override;
+  bool OutputTekichuChecked() const override;
+  std::string TohyoAreaText() const override;
 
   TfrmBakenSimulationSetting* SettingDialog() const { return setting_; }
   TfrmFukusuJoSentaku* FukusuJoDialog() const { return fukusuJo_; }

@@ -186,6 +186,12 @@ TEST_F(AutoHandleWindowTest, OpensWithItsControlsAndSharedObjects) {
   EXPECT_EQ(pat->currentIndex(), -1);
   EXPECT_TRUE(get<QPushButton>("btnStart")->isEnabled());
   EXPECT_EQ(get<QComboBox>("cboKaisaibi")->currentText(), "2024年 01 月 06日（土）");
+  // The test-mode box is the run's test mode.
+  EXPECT_FALSE(win->Run()->TestMode);
+  clickButton(get<QCheckBox>("chkTestMode"));
+  EXPECT_TRUE(win->Run()->TestMode);
+  clickButton(get<QCheckBox>("chkTestMode"));
+  EXPECT_FALSE(win->Run()->TestMode);
 
   // Everything of an empty list: warnings, nothing deleted.
   click("btnUpdate");
@@ -683,7 +689,14 @@ TEST_F(AutoHandleWindowTest, CloseWhileRunningIsRefusedAndNothingIsFreed) {
 
   win->SetRunState(TAutoHandleState::Simulating);
   EXPECT_FALSE(get<QWidget>("pnlShuryoJoken")->isEnabled());
-  EXPECT_TRUE(get<QPushButton>("btnLoadJoken")->isEnabled());
+  // The links point at the grid's rows: no load, but the list can be saved and the inputs edited.
+  EXPECT_FALSE(get<QPushButton>("btnLoadJoken")->isEnabled());
+  EXPECT_FALSE(get<QPushButton>("btnLoadSimulationJoken")->isEnabled());
+  EXPECT_TRUE(get<QPushButton>("btnSaveJoken")->isEnabled());
+  EXPECT_TRUE(get<QPushButton>("btnCancel")->isEnabled());
+  EXPECT_TRUE(get<QPushButton>("btnNew")->isEnabled());
+  EXPECT_FALSE(get<QPushButton>("btnStart")->isEnabled());
+  EXPECT_FALSE(get<QPushButton>("btnSimulation")->isEnabled());
   EXPECT_FALSE(CloseWindow());
 
   win->SetRunState(TAutoHandleState::Idle);
