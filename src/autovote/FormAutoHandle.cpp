@@ -280,7 +280,6 @@ void TfrmAutoHandle::BuildControls() {
     });
   };
   on(cboKaisaibi, &QComboBox::currentIndexChanged, &TfrmAutoHandle::cboKaisaibiChange);
-  on(chkTestMode, &QCheckBox::toggled, &TfrmAutoHandle::chkTestModeClick);
   on(btnHideJokenArea, &QPushButton::clicked, &TfrmAutoHandle::btnHideJokenAreaClick);
   on(cboTohyoArea, &QComboBox::currentIndexChanged, &TfrmAutoHandle::cboTohyoAreaChange);
   on(btnFukusuJoSentaku, &QPushButton::clicked, &TfrmAutoHandle::btnFukusuJoSentakuClick);
@@ -826,9 +825,6 @@ void TfrmAutoHandle::cboKaisaibiChange() {
   if (i >= 0 && i < static_cast<int>(kaisaibi_.Days().size()))
     run_->RunDate = kaisaibi_.Days()[static_cast<std::size_t>(i)];
 }
-
-// The run reads test mode (nothing bought, the ticket lists mailed, races only marked checked) from here.
-void TfrmAutoHandle::chkTestModeClick() { run_->TestMode = chkTestMode->isChecked(); }
 
 void TfrmAutoHandle::ShowShuryoJoken() {
   const TAutoHandleConfig& c = run_->AutoConfig;

@@ -185,8 +185,6 @@ class TfrmAutoHandle : public QWidget,
 
  public slots:
   void cboKaisaibiChange();
-  // The run follows the test-mode box.
-  void chkTestModeClick();
   void btnNewClick();
   void btnUpdateClick();
   void btnDeleteClick();
