@@ -30,6 +30,7 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
+#include "frame/RightEdit.h"
 #include "frame/UnitGeneral.h"
 #include "platform/CommaText.h"
 #include "platform/FileIpatLibrary.h"
@@ -224,8 +225,8 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
   std::unique_ptr<LoopbackMail> mails;
 
   // Opens the window with the day's settings and the two conditions, selects the race day and starts the run
-  // ("開始", confirmed), in test mode or live.
-  void startDay(bool testMode) {
+  // ("開始", confirmed), in test mode or live, with the loss bound typed as `shushiMinus`.
+  void startDay(bool testMode, const std::string& shushiMinus = "") {
     Open();
     TAutoHandleRun& r = run();
     TAutoHandleConfig& c = r.AutoConfig;
@@ -256,6 +257,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     win->cboKaisaibi->setCurrentIndex(static_cast<int>(selected - days.begin()));
 
     win->chkTestMode->setChecked(testMode);
+    win->edtShushiMinus->setText(QString::fromStdString(shushiMinus));
     dialogs.answer(MsgResult::Yes);
     clickButton(win->btnStart);
     ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(dialogs.texts());
@@ -489,5 +491,52 @@ TEST_F(AutoHandleRaceDay, TestModeRehearsesTheDayWithoutBuying) {
   }
   EXPECT_EQ(subjects, expectedSubjects);
   EXPECT_TRUE(screenHas("全レースの処理を完了"));
+  EXPECT_EQ(recordedPower().calls, 1);
+}
+
+// キャンセル in the middle of the day ends the run at the next tick: no end mail, no power-off, the window idle.
+TEST_F(AutoHandleRaceDay, CancelEndsTheRunAtTheNextTick) {
+  startDay(false);
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  while (clock.now() < DateTime{day, 12, 0, 0, 0}) tick();
+  ASSERT_FALSE(r.StopFlag);
+  const std::size_t processed = screenEndingWith("の投票処理").size();
+  EXPECT_GT(processed, 0u);
+  const std::size_t mailed = mails->server->messages().size();
+  clickButton(win->btnCancel);
+  EXPECT_FALSE(r.StopFlag);  // taken up by the tick
+  tick();
+  QApplication::processEvents();
+  EXPECT_TRUE(r.StopFlag);
+  EXPECT_EQ(screenEndingWith("キャンセルされました").size(), 1u);
+  EXPECT_EQ(screenEndingWith("の投票処理").size(), processed);
+  EXPECT_FALSE(screenHas("全レースの処理を完了"));
+  EXPECT_EQ(mails->server->messages().size(), mailed);
+  EXPECT_EQ(win->RunState(), TAutoHandleState::Idle);
+  EXPECT_FALSE(win->timAuto->isActive());
+  EXPECT_EQ(recordedPower().calls, 0);
+}
+
+// A loss bound of 3000 ends the run once purchases exceed payouts by 3,000 yen, not at the first tick: the
+// reason is logged and mailed, and the computer is switched off.
+TEST_F(AutoHandleRaceDay, LossBoundEndsTheRunAndSwitchesOff) {
+  startDay(false, "3000");
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  EXPECT_EQ(r.ShushiMinus, 3000);
+  runDay();
+  ASSERT_TRUE(r.StopFlag);
+  EXPECT_FALSE(screenEndingWith("の投票処理").empty());
+  EXPECT_GE(r.KonyuKingakuGokei - r.HaraimodoshiGokei, 3000);
+  EXPECT_EQ(screenEndingWith("収支（マイナス）が設定額に達しました").size(), 1u);
+  EXPECT_FALSE(screenHas("全レースの処理を完了"));
+  // The day was not over.
+  EXPECT_LT(clock.now(), RaceDayDriver::postTime(driver.day().races.back()));
+  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+  std::string endBody;
+  for (const SmtpMessage& m : mails->server->messages())
+    if (Mail(m.data).subject() == mmdd + "自動運転") endBody = Mail(m.data).text();
+  EXPECT_NE(endBody.find("自動運転終了\r\n収支（マイナス）が設定額に達しました"), std::string::npos) << endBody;
   EXPECT_EQ(recordedPower().calls, 1);
 }
