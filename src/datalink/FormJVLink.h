@@ -78,6 +78,8 @@ class TfrmLinkImport : public QWidget, public TJVImportView {
 
   twrt::DataLink* LinkModule() const { return link_.get(); }
   TJVImport& Import() { return *import_; }
+  // The table writer of the link (its real-time day files among them).
+  TJVTables& Tables() { return *tables_; }
   bool Running() const { return running_; }
 
   // TJVImportView

@@ -36,6 +36,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
+#include "AutoHandleWindowHost.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -136,35 +137,12 @@ struct Fixture : ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 // Through the window
 
-struct AutoHandleStartTest : Fixture {
-  QMainWindow host;
-  QMdiArea* mdi = nullptr;
-  TfrmAutoHandle* win = nullptr;
-  QMdiSubWindow* sub = nullptr;
-
-  AutoHandleStartTest() {
-    fs::create_directories(home.appFile("AutoHandle"));
-    mdi = new QMdiArea(&host);
-    host.setCentralWidget(mdi);
-    host.resize(1400, 1000);
-    host.show();
-  }
+struct AutoHandleStartTest : Fixture, AutoHandleWindowHost {
+  AutoHandleStartTest() { fs::create_directories(home.appFile("AutoHandle")); }
   ~AutoHandleStartTest() override {
-    if (win) {
-      win->timAuto->stop();
-      win->SetRunState(TAutoHandleState::Idle);
-    }
-    if (sub) sub->close();
-    delete sub;
+    CloseWindow();
     delete frmNVLink;
   }
-  void Open() {
-    win = new TfrmAutoHandle();
-    sub = mdi->addSubWindow(win);
-    sub->show();
-    QApplication::processEvents();
-  }
-  TAutoHandleRun& run() { return *win->Run(); }
   void Add(const Joken& j) {
     ASSERT_GT(win->SetJokenRow(j.text(), run().JokenList.Count() + 1), 0);
     win->CountTaishoJoken();

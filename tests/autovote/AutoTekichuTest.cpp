@@ -12,6 +12,7 @@
 #include "platform/ResultCodes.h"
 #include "support/LoopbackSmtpServer.h"
 #include "support/ReceivedMail.h"
+#include "LoopbackMail.h"
 #include "TohyoRirekiFixture.h"
 
 using namespace twrt;
@@ -28,8 +29,7 @@ struct AutoTekichuTest : TohyoRirekiFixture {
   _RaceTekichuWork race{.KeibajoCode = "06", .RaceBango = 11, .TrackCode = 11, .Kyori = 2000, .LinkCount = 1};
   int fetches = 0;
   int fetchResult = 0;
-  std::unique_ptr<LoopbackSmtpServer> server;
-  std::unique_ptr<CurlMailer> curl;
+  std::unique_ptr<LoopbackMail> mail;
 
   AutoTekichuTest() {
     run->RunDate = kDay;
@@ -43,20 +43,9 @@ struct AutoTekichuTest : TohyoRirekiFixture {
       return fetchResult;
     };
   }
-  ~AutoTekichuTest() override { setMailer(nullptr); }
 
   void mailOn() {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    server = std::make_unique<LoopbackSmtpServer>();
-    curl = std::make_unique<CurlMailer>(server->caFile());
-    setMailer(curl.get());
-    TAutoHandleConfig& c = run->AutoConfig;
-    c.MailEnabled = true;
-    c.MailServer = "127.0.0.1";
-    c.MailFrom = "twrt@example.jp";
-    c.MailTo = "me@example.jp";
-    c.MailSmtp = true;
-    c.MailSmtpPort = server->port();
+    mail = std::make_unique<LoopbackMail>(run->AutoConfig);
   }
   // The hit-check mail with the payouts of the bought bet types.
   TAutoHandleConfig& hitCheckMails() {
@@ -71,7 +60,7 @@ struct AutoTekichuTest : TohyoRirekiFixture {
   }
   std::vector<std::string> bodies() {
     std::vector<std::string> out;
-    for (const SmtpMessage& m : server->messages()) out.push_back(Mail(m.data).text());
+    for (const SmtpMessage& m : mail->server->messages()) out.push_back(Mail(m.data).text());
     return out;
   }
 
@@ -250,7 +239,7 @@ TEST_F(AutoTekichuTest, HitCheckMailBodies) {
   EXPECT_NE(b[1].find("○ 的中あり\r\n\r\n払戻計   (3690)\r\n投票累計 (5000)\r\n払戻累計 (7380)\r\n"),
             std::string::npos)
       << b[1];
-  EXPECT_NE(Mail(server->messages()[0].data).subject().find("中山11R 成績"), std::string::npos);
+  EXPECT_NE(Mail(mail->server->messages()[0].data).subject().find("中山11R 成績"), std::string::npos);
 }
 
 TEST_F(AutoTekichuTest, NoHitMailAndBoughtTypesOnly) {
@@ -275,7 +264,7 @@ TEST_F(AutoTekichuTest, ResultsMailWaitsForThePayoutRow) {
   fetchResult = rc::Ok;  // the fetch brought results but no payout row yet
   tekichu.SendSeisekiMail(race);
   EXPECT_TRUE(race.SeisekiMailMachi);
-  EXPECT_TRUE(server->messages().empty());
+  EXPECT_TRUE(mail->server->messages().empty());
 
   payouts11();
   tekichu.SendSeisekiMail(race);
@@ -284,7 +273,7 @@ TEST_F(AutoTekichuTest, ResultsMailWaitsForThePayoutRow) {
   const std::vector<std::string> b = bodies();
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].rfind("中山11R芝2000m\r\n(12:00)\r\n\r\n[払戻金]\r\n単勝 7 2,500,000円", 0), 0u) << b[0];
-  EXPECT_NE(Mail(server->messages()[0].data).subject().find("01/06成績情報"), std::string::npos);
+  EXPECT_NE(Mail(mail->server->messages()[0].data).subject().find("01/06成績情報"), std::string::npos);
 }
 
 TEST_F(AutoTekichuTest, RangeTexts) {

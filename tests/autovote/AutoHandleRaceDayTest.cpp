@@ -1,0 +1,542 @@
+// A whole JRA race day in the automatic window on the fake clock: a generated day of two racecourses imported
+// without its payouts, its odds and results served by the race-day driver as the clock reaches them, two
+// conditions on two betting accounts of the service folder, the report mails through the loopback SMTP server
+// (login after STARTTLS), the start with its confirmation, then one tick every ten seconds until the run ends
+// and switches the computer off.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "JVGen.h"
+#include "autovote/ClassAutoHandleRun.h"
+#include "autovote/FormAutoHandle.h"
+#include "datalink/ClassTablesJV.h"
+#include "datalink/FormJVLink.h"
+#include "engine/ClassAutoHandleJoken.h"
+#include "frame/ClassConfig.h"
+#include "frame/ClassErrorLog.h"
+#include "frame/RightEdit.h"
+#include "frame/UnitGeneral.h"
+#include "platform/CommaText.h"
+#include "platform/FileIpatLibrary.h"
+#include "platform/Mailer.h"
+#include "support/Click.h"
+#include "support/FakeClock.h"
+#include "support/FakeWaiter.h"
+#include "support/IpatFolderBuilder.h"
+#include "support/LoopbackSmtpServer.h"
+#include "support/RaceDayDriver.h"
+#include "support/ReceivedMail.h"
+#include "support/RecordingPower.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempHome.h"
+#include "support/TestDb.h"
+#include "support/VoteLines.h"
+#include "AutoHandleWindowHost.h"
+#include "LoopbackMail.h"
+
+using namespace twrt;
+using namespace twrt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kSeed = 7;
+
+std::string twoDigits(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%.2d", n);
+  return b;
+}
+
+std::string raceName(const jvgen::Race& r) { return GetJomei(r.jo) + twoDigits(r.raceNo) + "R"; }
+
+// A condition of the grid: `kakeshiki` on every horse at `yen` a ticket, on the courses of `jo` ("0" every
+// JRA course), races raceFrom to raceTo (empty: all), runners tosuFrom to 18 (empty: any), bought on `account`.
+std::string jokenText(Kakeshiki kakeshiki, const std::string& jo, const std::string& raceFrom,
+                      const std::string& raceTo, const std::string& tosuFrom, const std::string& yen, int account) {
+  TAutoHandleJoken j;
+  j.Enabled = true;
+  j.TohyoArea = 0;
+  j.JoList = jo;
+  j.RaceNo1 = raceFrom;
+  j.RaceNo2 = raceTo;
+  if (!tosuFrom.empty()) {
+    j.TosuRange = true;
+    j.Tosu1 = tosuFrom;
+    j.Tosu2 = "18";
+  }
+  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+  j.KakeshikiCode = kakeshiki;
+  j.Hoshiki = 0;
+  j.KingakuHaibun = 0;
+  j.HaibunKingaku = yen;
+  j.TanshoRitsuKeisanCode = 1;
+  j.PatNo = static_cast<uint8_t>(account);
+  return j.GetCommaText();
+}
+
+// A day of two racecourses. A varied one has no cancelled race, and among the races the conditions take a post
+// time put back (not of the day's first races), a race moved to another track, scratched horses, changed
+// jockeys and a dead heat for third.
+Date raceDayOf(bool varied) {
+  if (!varied) return RaceDayDriver::DayWithCourses(Date{2024, 3, 1}, kSeed, 2);
+  return RaceDayDriver::DayWithCourses(Date{2024, 3, 1}, kSeed, 2, true, [](const jvgen::RaceDay& d) {
+    bool moved = false, courseChanged = false, scratched = false, kishu = false, deadHeat = false;
+    for (const jvgen::Race& r : d.races) {
+      if (r.cancelled) return false;
+      if (r.jo != d.races.front().jo && r.raceNo < 9) continue;
+      moved = moved || (r.postDelay != 0 && r.raceNo >= 3);
+      courseChanged = courseChanged || r.cardTrack != 0;
+      scratched = scratched || r.shusso() < r.n();
+      kishu = kishu || std::any_of(r.runners.begin(), r.runners.end(), [](auto& h) { return h.cardKishu != 0; });
+      deadHeat = deadHeat || (r.deadHeat != 0 && r.cardTrack == 0);
+    }
+    return moved && courseChanged && scratched && kishu && deadHeat;
+  });
+}
+
+struct RaceDayFixture : ::testing::Test {
+  const bool varied;
+  TempHome home;
+  FakeClock clock{at(2024, 1, 1)};
+  FakeWaiter waiter{&clock};
+  ScriptedDialogs dialogs;
+  TErrorLog log{false};
+  TempDataModule data{home.app()};
+  const Date day = raceDayOf(varied);
+  RaceDayDriver driver{home.root() + "/jvlink", day, kSeed, varied};
+  IpatFolderBuilder service{home.root() + "/jrabet"};
+  std::unique_ptr<FileIpatLibrary> library;
+
+  // The two conditions: 単勝 of every horse at 100 yen on the first course (account 1), and 複勝 of every
+  // horse at 200 yen in races 9 to 12 of both courses with at least `tosuFrom` runners (account 2).
+  std::string firstJo;
+  std::string tosuFrom;
+
+  explicit RaceDayFixture(bool isVaried) : varied(isVaried) {
+    setenv("TWRT_JVLINK_DIR", driver.folder().c_str(), 1);
+    ErrorLog = &log;
+    Config = new TConfig();
+    Config->JVLinkInstalled = 1;
+    Config->NVLinkInstalled = 0;
+    for (int n : {1, 2}) {
+      const IpatCodes c = ipatTestCodes(n);
+      Config->IpatCode[static_cast<std::size_t>(n - 1)] =
+          TIpatCode{n == 1 ? "メイン" : "サブ", c.inetId, c.kanyushaNo, c.anshoNo, c.parsNo, true};
+    }
+    service.account("one", ipatTestCodes(1), 1000000).account("two", ipatTestCodes(2), 1000000);
+    library = std::make_unique<FileIpatLibrary>(service.folder(), Config->IpatSettingFile);
+    setIpatLibrary(library.get());
+    fs::create_directories(home.appFile("AutoHandle"));
+
+    firstJo = driver.day().races.front().jo;
+    // The least runners of the late races that still leaves one of them out.
+    int most = 0;
+    for (const jvgen::Race& r : driver.day().races)
+      if (r.raceNo >= 9) most = std::max(most, r.shusso());
+    tosuFrom = std::to_string(most);
+
+    // The morning of the race day: the stored entries and card are imported, the payouts are still to come.
+    clock.set(DateTime{day, 8, 0, 0, 0});
+    EnsureJVLinkForm(nullptr);
+    frmJVLink->Tables().SokuhoDay().Pause = [](int) {};
+    EXPECT_EQ(frmJVLink->Import().ImportJVData("RACE", "20000101000000", 1), 0);
+  }
+  ~RaceDayFixture() override {
+    delete frmJVLink;
+    setIpatLibrary(nullptr);
+    unsetenv("TWRT_JVLINK_DIR");
+    delete Config;
+    Config = nullptr;
+    ErrorLog = nullptr;
+  }
+
+  // Which conditions take a race, and which of them buy: a race moved to another track buys nothing.
+  bool linkedA(const jvgen::Race& r) const { return r.jo == firstJo; }
+  bool linkedB(const jvgen::Race& r) const { return r.raceNo >= 9; }
+  static bool courseChanged(const jvgen::Race& r) { return r.cardTrack != 0; }
+  bool buysA(const jvgen::Race& r) const { return linkedA(r) && !courseChanged(r); }
+  bool buysB(const jvgen::Race& r) const {
+    return linkedB(r) && !courseChanged(r) && r.shusso() >= std::stoi(tosuFrom);
+  }
+  bool linked(const jvgen::Race& r) const { return linkedA(r) || linkedB(r); }
+  bool buys(const jvgen::Race& r) const { return buysA(r) || buysB(r); }
+
+  // The vote lines the day should buy: one a running horse of each condition that takes the race (on the varied
+  // day not a horse whose jockey was changed).
+  std::vector<std::string> expectedLines() const {
+    std::vector<std::string> out;
+    for (const jvgen::Race& r : driver.day().races) {
+      const std::string key = twoDigits(r.date.month) + twoDigits(r.date.day) + r.jo + twoDigits(r.raceNo);
+      for (int h = 1; h <= r.n(); ++h) {
+        if (r.horse(h).ijo != 0 || (varied && r.horse(h).cardKishu != 0)) continue;
+        if (buysA(r)) out.push_back(jraVoteLine(key, '0', Kakeshiki::Tansho, {h}, {}, {}, 1));
+        if (buysB(r)) out.push_back(jraVoteLine(key, '0', Kakeshiki::Fukusho, {h}, {}, {}, 2));
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// The window of the run in its main window; closed before the day's folders and links go.
+struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
+  explicit AutoHandleRaceDay(bool isVaried = false) : RaceDayFixture(isVaried) {}
+
+  // Screen-log texts (time stamps cut off) that end with `tail`, in order.
+  std::vector<std::string> screenEndingWith(const std::string& tail) {
+    std::vector<std::string> out;
+    for (std::string l : run().AutoLog.Lines()) {
+      if (l.size() < tail.size() || l.compare(l.size() - tail.size(), tail.size(), tail) != 0) continue;
+      if (l.size() > 9 && l[2] == ':' && l[5] == ':' && l[8] == ' ') l = l.substr(9);
+      out.push_back(l);
+    }
+    return out;
+  }
+  bool screenHas(const std::string& text) {
+    for (const std::string& l : run().AutoLog.Lines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  // One tick of the window's timer, ten seconds after the last.
+  void tick() {
+    clock.advanceSeconds(10);
+    driver.Serve(clock.now());
+    win->timAutoTimer();
+  }
+
+  std::unique_ptr<LoopbackMail> mails;
+
+  // Opens the window with the day's settings and the two conditions, selects the race day and starts the run
+  // ("開始", confirmed), in test mode or live, with the loss bound typed as `shushiMinus`.
+  void startDay(bool testMode, const std::string& shushiMinus = "") {
+    Open();
+    TAutoHandleRun& r = run();
+    TAutoHandleConfig& c = r.AutoConfig;
+    mails = std::make_unique<LoopbackMail>(c);
+    c.MailAccount = "twrt-user";
+    c.MailPass = "twrt-pass";
+    c.MailTekichuHantei = true;
+    // The varied day also mails the results of every race.
+    c.MailAllSeisekiInfo = varied;
+    c.MailSeisekiInfoPay = true;
+    c.MailSeisekiInfoChakujun = true;
+    c.ShoriTimeNN = 1;
+    c.ShoriTimeSS = 0;
+    c.TekichuHanteiStart = 10;
+    c.TekichuHanteiSpan = 3;
+    c.Shutdown = true;
+    c.CourseHenkoCancel = true;
+    c.MailTohyoCancel = true;
+    c.KishuHenkoJogai = varied;
+    c.WaitGoseiShareZero = false;
+    c.NagashiMatome = true;
+    ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Tansho, firstJo, "", "", "", "100", 1), 1), 0);
+    ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Fukusho, "0", "9", "12", tosuFrom, "200", 2), 2), 0);
+    win->CountTaishoJoken();
+    const auto& days = win->Kaisaibi().Days();
+    const auto selected = std::find(days.begin(), days.end(), day);
+    ASSERT_NE(selected, days.end());
+    win->cboKaisaibi->setCurrentIndex(static_cast<int>(selected - days.begin()));
+
+    win->chkTestMode->setChecked(testMode);
+    win->edtShushiMinus->setText(QString::fromStdString(shushiMinus));
+    dialogs.answer(MsgResult::Yes);
+    clickButton(win->btnStart);
+    ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(dialogs.texts());
+  }
+
+  // Ticks until the run ends (at most 4000 ticks) and lets the deferred power-off happen; the ticks made.
+  int runDay() {
+    TAutoHandleRun& r = run();
+    int ticks = 0;
+    while (!r.StopFlag && ticks < 4000) {
+      tick();
+      ++ticks;
+    }
+    QApplication::processEvents();  // the deferred power-off
+    return ticks;
+  }
+
+  // The whole day: the start at 08:00, then a tick every ten seconds until the run ends; what it bought,
+  // checked and mailed against the generated day.
+  void playDay() {
+    ASSERT_EQ(driver.day().races.size(), 24u);
+    std::vector<const jvgen::Race*> linkedRaces, buyingRaces;
+    for (const jvgen::Race& r : driver.day().races) {
+      if (linked(r)) linkedRaces.push_back(&r);
+      if (buys(r)) buyingRaces.push_back(&r);
+    }
+    // The day holds a race that a condition takes and then cancels for its runners: it buys nothing.
+    ASSERT_LT(buyingRaces.size(), linkedRaces.size());
+
+    startDay(false);
+    if (HasFatalFailure()) return;
+    TAutoHandleRun& r = run();
+    EXPECT_EQ(r.RaceCount, linkedRaces.size());
+    const int ticks = runDay();
+    ASSERT_TRUE(r.StopFlag) << "the run did not end";
+    // It ends once the last race is through: a race that buys nothing at its processing time (3 minutes before
+    // the post), a buying race at the first hit-check pass that finds it checkable (its results are out from
+    // the post on, the check begins 10 minutes after it and the passes are 3 minutes apart).
+    DateTime last{};
+    for (const jvgen::Race* race : linkedRaces)
+      last = std::max(last, RaceDayDriver::postTime(*race).addSeconds(buys(*race) ? 10 * 60 : -3 * 60));
+    EXPECT_GE(clock.now(), last);
+    EXPECT_LE(clock.now(), last.addSeconds(3 * 60 + 10));
+    EXPECT_LT(ticks, 3600);
+    // Nothing failed on the way.
+    for (const std::string& l : log.lines()) EXPECT_EQ(l.find("エラー : "), std::string::npos) << l;
+
+    // Each race a condition takes is processed once, in the order of the post times as they are run; races due
+    // together go in the order of the list (the card's post times, then racecourse code).
+    std::vector<const jvgen::Race*> byPost = linkedRaces;
+    std::stable_sort(byPost.begin(), byPost.end(), [](const jvgen::Race* a, const jvgen::Race* b) {
+      return std::tuple(RaceDayDriver::postTime(*a), RaceDayDriver::cardPostTime(*a), a->jo) <
+             std::tuple(RaceDayDriver::postTime(*b), RaceDayDriver::cardPostTime(*b), b->jo);
+    });
+    std::vector<std::string> expectedOrder;
+    for (const jvgen::Race* race : byPost) expectedOrder.push_back(raceName(*race) + "の投票処理");
+    EXPECT_EQ(screenEndingWith("の投票処理"), expectedOrder);
+
+    // The service's journal and the day's voting history hold each bought line once.
+    const std::vector<std::string> expected = expectedLines();
+    std::vector<std::string> bought = service.boughtLines();
+    std::sort(bought.begin(), bought.end());
+    EXPECT_EQ(bought, expected);
+    const std::string dayFile = home.appFile("TohyoLog/" + std::to_string(day.year) + "/" + twoDigits(day.month) +
+                                             "/skjra" + fmt::ymd(day) + ".txt");
+    ASSERT_TRUE(fs::exists(dayFile)) << dayFile;
+    std::vector<std::string> history;
+    {
+      const std::string bytes = readFile(dayFile);
+      for (std::size_t p = 0; p < bytes.size();) {
+        const std::size_t eol = bytes.find("\r\n", p);
+        const std::vector<std::string> f = commatext::split(bytes.substr(p, eol - p));
+        p = eol == std::string::npos ? bytes.size() : eol + 2;
+        ASSERT_GE(f.size(), 13u);
+        const std::string key = f[5].substr(4, 4) + f[6] + f[7];
+        history.push_back("0" + key + f[9] + f[8] + f[10] + f[12] + "00");
+      }
+    }
+    std::sort(history.begin(), history.end());
+    EXPECT_EQ(history, expected);
+
+    // Each buying race is hit-checked, and the payout total is what the generated results pay.
+    std::vector<std::string> checked = screenEndingWith("R 的中判定完了");
+    std::vector<std::string> expectedChecked;
+    for (const jvgen::Race* race : buyingRaces)
+      expectedChecked.push_back(GetJomei(race->jo) + std::to_string(race->raceNo) + "R 的中判定完了");
+    std::sort(checked.begin(), checked.end());
+    std::sort(expectedChecked.begin(), expectedChecked.end());
+    EXPECT_EQ(checked, expectedChecked);
+    int64_t payouts = 0;
+    for (const std::string& line : expected) payouts += driver.Payout(line);
+    EXPECT_GT(payouts, 0);
+    EXPECT_EQ(r.HaraimodoshiGokei, payouts);
+    for (const _RaceKanriWork& e : r.RaceKanri) {
+      if (e.LinkCount == 0) continue;
+      EXPECT_TRUE(e.Done) << e.JoCode << int{e.RaceNo};
+      EXPECT_TRUE(e.TekichuDone) << e.JoCode << int{e.RaceNo};
+    }
+
+    // A purchase mail and a hit-check mail of each buying race, and the end mail; every one sent after a login
+    // over TLS.
+    const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+    std::multiset<std::string> expectedSubjects{mmdd + "自動運転"};
+    for (const jvgen::Race* race : buyingRaces) {
+      expectedSubjects.insert(mmdd + raceName(*race) + " 投票");
+      expectedSubjects.insert(mmdd + raceName(*race) + " 成績");
+    }
+    // The notice of a race left out for its course change goes as its purchase mail.
+    for (const jvgen::Race* race : linkedRaces)
+      if (courseChanged(*race)) expectedSubjects.insert(mmdd + raceName(*race) + " 投票");
+    std::multiset<std::string> subjects;
+    std::string endBody;
+    std::map<std::string, std::string> seiseki;  // results mails by their race
+    for (const SmtpMessage& m : mails->server->messages()) {
+      const Mail mail(m.data);
+      if (mail.subject() == mmdd + "成績情報") {
+        const std::string text = mail.text();
+        EXPECT_TRUE(seiseki.emplace(text.substr(0, text.find("R") + 1), text).second) << text;
+      } else {
+        subjects.insert(mail.subject());
+      }
+      if (mail.subject() == mmdd + "自動運転") endBody = mail.text();
+      EXPECT_TRUE(m.tls);
+      EXPECT_EQ(m.user, "twrt-user");
+    }
+    EXPECT_EQ(subjects, expectedSubjects);
+    // A results mail for each race of the day once its hit-check time has come at a pass (3 minutes apart),
+    // with its finishing order; a dead heat shows both thirds.
+    int results = 0, deadHeats = 0;
+    for (const jvgen::Race& race : driver.day().races) {
+      const DateTime s = RaceDayDriver::postTime(race).addSeconds(10 * 60);
+      const auto m = seiseki.find(raceName(race));
+      if (!varied || s > clock.now()) {
+        EXPECT_EQ(m, seiseki.end()) << raceName(race);
+        continue;
+      }
+      if (s > clock.now().addSeconds(-(3 * 60 + 10))) continue;  // after the last pass or before it
+      ASSERT_NE(m, seiseki.end()) << raceName(race);
+      EXPECT_NE(m->second.find("[着順]\r\n1着 "), std::string::npos) << m->second;
+      int thirds = 0;
+      for (std::size_t p = 0; (p = m->second.find("\r\n3着 ", p)) != std::string::npos; ++p) ++thirds;
+      EXPECT_EQ(thirds, race.deadHeat ? 2 : 1) << m->second;
+      ++results;
+      deadHeats += race.deadHeat != 0;
+    }
+    if (varied) {
+      EXPECT_GT(results, 20);
+      EXPECT_GT(deadHeats, 0);
+    }
+    EXPECT_NE(endBody.find("\r\n自動運転終了\r\n"), std::string::npos) << endBody;
+    EXPECT_EQ(endBody.find("全レースの処理を完了"), std::string::npos) << endBody;
+
+    // The end: every race done, the window idle again, the computer switched off once.
+    EXPECT_TRUE(screenHas("全レースの処理を完了"));
+    EXPECT_TRUE(screenHas("自動運転終了"));
+    EXPECT_EQ(win->RunState(), TAutoHandleState::Idle);
+    EXPECT_EQ(recordedPower().calls, 1);
+  }
+};
+
+struct AutoHandleVariedRaceDay : AutoHandleRaceDay {
+  AutoHandleVariedRaceDay() : AutoHandleRaceDay(true) {}
+};
+
+}  // namespace
+
+TEST_F(AutoHandleRaceDay, WholeDayInSeconds) { playDay(); }
+
+// Scratched horses and those whose jockey was changed are not bought, a race whose post time was put back is
+// processed once at its new time, a race moved to another track is left out with a notice, and a dead heat
+// pays both thirds.
+TEST_F(AutoHandleVariedRaceDay, ChangesOfTheDay) {
+  playDay();
+  int moved = 0;
+  for (const jvgen::Race& r : driver.day().races) {
+    if (!linked(r) || r.postDelay == 0) continue;
+    ++moved;
+    const DateTime card = RaceDayDriver::cardPostTime(r), post = RaceDayDriver::postTime(r);
+    char change[64];
+    std::snprintf(change, sizeof change, "（%.2d:%.2d→%.2d:%.2d）", card.hour, card.minute, post.hour, post.minute);
+    EXPECT_EQ(screenEndingWith(GetJomei(r.jo) + std::to_string(r.raceNo) + "Rの発走時刻変更を確認" + change).size(),
+              1u);
+  }
+  EXPECT_GT(moved, 0);
+}
+
+// A rehearsal with the test-mode box checked: every race is taken up as on the day, but nothing is bought and
+// nothing is checked; each account's merged list and the end are mailed as tests, and the computer is still
+// switched off.
+TEST_F(AutoHandleRaceDay, TestModeRehearsesTheDayWithoutBuying) {
+  startDay(true);
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  EXPECT_TRUE(r.TestMode);
+  runDay();
+  ASSERT_TRUE(r.StopFlag) << "the run did not end";
+
+  EXPECT_TRUE(service.boughtLines().empty());
+  EXPECT_TRUE(service.journalLines("bet").empty());
+  EXPECT_FALSE(fs::exists(home.appFile("TohyoLog/" + std::to_string(day.year))));
+  EXPECT_TRUE(screenEndingWith("R 的中判定完了").empty());
+  EXPECT_EQ(r.HaraimodoshiGokei, 0);
+  EXPECT_EQ(r.KonyuKingakuGokei, 0);
+
+  // Each race is marked checked once its hit-check time has come; the run ends at the pass after the last.
+  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+  std::multiset<std::string> expectedSubjects{mmdd + "自動運転　テスト"};
+  std::size_t taken = 0;
+  DateTime last{};
+  for (const jvgen::Race& race : driver.day().races) {
+    if (!linked(race)) continue;
+    ++taken;
+    last = std::max(last, RaceDayDriver::postTime(race).addSeconds(buys(race) ? 10 * 60 : -3 * 60));
+    // The merged list of each account that has lines.
+    if (buysA(race)) expectedSubjects.insert(mmdd + raceName(race) + "_1 投票　テスト");
+    if (buysB(race)) expectedSubjects.insert(mmdd + raceName(race) + "_2 投票　テスト");
+  }
+  EXPECT_EQ(screenEndingWith("の投票処理").size(), taken);
+  EXPECT_GE(clock.now(), last);
+  EXPECT_LE(clock.now(), last.addSeconds(3 * 60 + 10));
+  for (const _RaceKanriWork& e : r.RaceKanri)
+    if (e.LinkCount > 0) EXPECT_TRUE(e.Done && e.TekichuDone) << e.JoCode << int{e.RaceNo};
+
+  std::multiset<std::string> subjects;
+  for (const SmtpMessage& m : mails->server->messages()) {
+    const Mail mail(m.data);
+    subjects.insert(mail.subject());
+    if (mail.subject() != mmdd + "自動運転　テスト") {
+      EXPECT_NE(mail.text().find("合計件数："), std::string::npos) << mail.text();
+    }
+  }
+  EXPECT_EQ(subjects, expectedSubjects);
+  EXPECT_TRUE(screenHas("全レースの処理を完了"));
+  EXPECT_EQ(recordedPower().calls, 1);
+}
+
+// キャンセル in the middle of the day ends the run at the next tick: no end mail, no power-off, the window idle.
+TEST_F(AutoHandleRaceDay, CancelEndsTheRunAtTheNextTick) {
+  startDay(false);
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  while (clock.now() < DateTime{day, 12, 0, 0, 0}) tick();
+  ASSERT_FALSE(r.StopFlag);
+  const std::size_t processed = screenEndingWith("の投票処理").size();
+  EXPECT_GT(processed, 0u);
+  const std::size_t mailed = mails->server->messages().size();
+  clickButton(win->btnCancel);
+  EXPECT_FALSE(r.StopFlag);  // taken up by the tick
+  tick();
+  QApplication::processEvents();
+  EXPECT_TRUE(r.StopFlag);
+  EXPECT_EQ(screenEndingWith("キャンセルされました").size(), 1u);
+  EXPECT_EQ(screenEndingWith("の投票処理").size(), processed);
+  EXPECT_FALSE(screenHas("全レースの処理を完了"));
+  EXPECT_EQ(mails->server->messages().size(), mailed);
+  EXPECT_EQ(win->RunState(), TAutoHandleState::Idle);
+  EXPECT_FALSE(win->timAuto->isActive());
+  EXPECT_EQ(recordedPower().calls, 0);
+}
+
+// A loss bound of 3000 ends the run once purchases exceed payouts by 3,000 yen, not at the first tick: the
+// reason is logged and mailed, and the computer is switched off.
+TEST_F(AutoHandleRaceDay, LossBoundEndsTheRunAndSwitchesOff) {
+  startDay(false, "3000");
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  EXPECT_EQ(r.ShushiMinus, 3000);
+  runDay();
+  ASSERT_TRUE(r.StopFlag);
+  EXPECT_FALSE(screenEndingWith("の投票処理").empty());
+  EXPECT_GE(r.KonyuKingakuGokei - r.HaraimodoshiGokei, 3000);
+  EXPECT_EQ(screenEndingWith("収支（マイナス）が設定額に達しました").size(), 1u);
+  EXPECT_FALSE(screenHas("全レースの処理を完了"));
+  // The day was not over.
+  EXPECT_LT(clock.now(), RaceDayDriver::postTime(driver.day().races.back()));
+  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+  std::string endBody;
+  for (const SmtpMessage& m : mails->server->messages())
+    if (Mail(m.data).subject() == mmdd + "自動運転") endBody = Mail(m.data).text();
+  EXPECT_NE(endBody.find("自動運転終了\r\n収支（マイナス）が設定額に達しました"), std::string::npos) << endBody;
+  EXPECT_EQ(recordedPower().calls, 1);
+}
