@@ -479,7 +479,9 @@ TEST_F(AutoHandleRaceDay, TestModeRehearsesTheDayWithoutBuying) {
   EXPECT_GE(clock.now(), last);
   EXPECT_LE(clock.now(), last.addSeconds(3 * 60 + 10));
   for (const _RaceKanriWork& e : r.RaceKanri)
-    if (e.LinkCount > 0) EXPECT_TRUE(e.Done && e.TekichuDone) << e.JoCode << int{e.RaceNo};
+    if (e.LinkCount > 0) {
+      EXPECT_TRUE(e.Done && e.TekichuDone) << e.JoCode << int{e.RaceNo};
+    }
 
   std::multiset<std::string> subjects;
   for (const SmtpMessage& m : mails->server->messages()) {
