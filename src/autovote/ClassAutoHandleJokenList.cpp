@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
+#include "platform/TextLines.h"
 
 namespace {
 
@@ -26,21 +25,7 @@ int optionalIndex(int column) {
 std::vector<std::string> readLines(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": ファイルを読み込めません");
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error(path + ": ファイルを読み込めません");
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
+  return twrt::readFileLines(path);
 }
 
 }  // namespace

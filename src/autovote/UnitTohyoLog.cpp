@@ -18,6 +18,7 @@
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
+#include "platform/TextLines.h"
 
 namespace fs = std::filesystem;
 
@@ -84,23 +85,7 @@ void makeFolders(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> ReadTohyoFileLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": ファイルを読み込めません");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error(path + ": ファイルを読み込めません");
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
+std::vector<std::string> ReadTohyoFileLines(const std::string& path) { return twrt::readFileLines(path); }
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
 #include "platform/Shell.h"
+#include "platform/TextLines.h"
 
 using namespace twrt;
 
@@ -45,21 +46,6 @@ std::string readWholeFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The lines of a text, without their line ends; a final line end adds no empty line.
-std::vector<std::string> splitLines(const std::string& bytes) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(std::move(line));
-    start = end + 1;
-  }
-  return out;
 }
 
 std::string trimmed(const std::string& s) {
@@ -170,7 +156,7 @@ void TYosoOddsImport::GetBaseURL() {
     std::filesystem::remove(list);
     if (!config_.YosoOddsListURL.empty()) DownloadToFile("", config_.YosoOddsListURL, list);
     if (std::filesystem::exists(list)) {
-      const std::vector<std::string> lines = splitLines(readWholeFile(list));
+      const std::vector<std::string> lines = twrt::splitFileLines(readWholeFile(list));
       const std::string first = lines.empty() ? std::string() : trimmed(lines.front());
       if (!first.empty()) {
         if (IsAcceptedBaseURL(first, defaultBase))
@@ -302,7 +288,7 @@ int TYosoOddsImport::ImportTanshoYosoOdds(const std::string& key) {
       Log("新しいデータはありません");
       return rc::Ok;
     }
-    Lines = splitLines(readWholeFile(file));
+    Lines = twrt::splitFileLines(readWholeFile(file));
     if (Lines.empty()) return rc::Invalid;
     Log("*** DBへの登録開始 ***");
     view_.SetStatus(1, "DB登録中...");

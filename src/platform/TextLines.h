@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twrt {
+
+// The lines of a file's bytes without their line ends (LF or CR LF); a final line end adds no empty line.
+std::vector<std::string> splitFileLines(std::string_view bytes);
+// The lines of a file as above. A file that cannot be opened or read throws std::runtime_error
+// "<path>: ファイルを読み込めません".
+std::vector<std::string> readFileLines(const std::string& path);
+
+}  // namespace twrt
