@@ -41,6 +41,7 @@
 #include "platform/FileIpatLibrary.h"
 #include "platform/Mailer.h"
 #include "platform/ResultCodes.h"
+#include "AutoHandleWindowHost.h"
 #include "support/Click.h"
 #include "support/FakeClock.h"
 #include "support/FakeWaiter.h"
@@ -104,7 +105,7 @@ Lines splitLines(const std::string& text) {
 }
 
 // The window on a database of its own, the clock four days after the race day.
-struct SimulationTest : ::testing::Test {
+struct SimulationTest : ::testing::Test, AutoHandleWindowHost {
   TempHome home;
   FakeClock clock{at(2024, 1, 10, 10, 0, 0)};
   FakeWaiter waiter{&clock};
@@ -112,25 +113,15 @@ struct SimulationTest : ::testing::Test {
   ScriptedDateInput dates;
   TErrorLog log{false};
   TempDataModule data{home.app()};
-  QMainWindow host;
-  QMdiArea* mdi = nullptr;
-  TfrmAutoHandle* win = nullptr;
-  QMdiSubWindow* sub = nullptr;
 
   SimulationTest() {
     ErrorLog = &log;
     Config = new TConfig();
     Config->DBPath = data.dbPath() + "/";
     fs::create_directories(home.appFile("AutoHandle"));
-    mdi = new QMdiArea(&host);
-    host.setCentralWidget(mdi);
-    host.resize(1400, 1000);
-    host.show();
   }
   ~SimulationTest() override {
-    if (win) win->SetRunState(TAutoHandleState::Idle);
-    if (sub) sub->close();
-    delete sub;
+    CloseWindow();
     delete frmJVLink;
     delete frmNVLink;
     delete Config;
@@ -138,13 +129,9 @@ struct SimulationTest : ::testing::Test {
     ErrorLog = nullptr;
   }
   void Open() {
-    win = new TfrmAutoHandle();
-    sub = mdi->addSubWindow(win);
-    sub->show();
-    QApplication::processEvents();
+    AutoHandleWindowHost::Open();
     dialogs.prompts.clear();
   }
-  TAutoHandleRun& run() { return *win->Run(); }
   void Add(const std::string& text) {
     ASSERT_GT(win->SetJokenRow(text, run().JokenList.Count() + 1), 0);
     win->CountTaishoJoken();

@@ -32,6 +32,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/RightEdit.h"
 #include "platform/Cp932.h"
+#include "AutoHandleWindowHost.h"
 #include "support/Click.h"
 #include "support/FakeClock.h"
 #include "support/RaceRows.h"
@@ -65,16 +66,12 @@ std::string joken(uint8_t shubetsu = 0, const std::string& kyori = "") {
   return j.GetCommaText();
 }
 
-struct AutoHandleWindowTest : ::testing::Test {
+struct AutoHandleWindowTest : ::testing::Test, AutoHandleWindowHost {
   TempHome home;
   FakeClock clock{at(2024, 1, 6, 8, 0, 0)};
   ScriptedDialogs dialogs;
   TErrorLog log{false};
   TempDataModule data{home.app()};
-  QMainWindow host;
-  QMdiArea* mdi = nullptr;
-  TfrmAutoHandle* win = nullptr;
-  QMdiSubWindow* sub = nullptr;
   std::string listFile = home.appFile("AutoHandleJoken.dat");
 
   void SetUp() override {
@@ -86,15 +83,9 @@ struct AutoHandleWindowTest : ::testing::Test {
     Config->IpatCode[2].InetID = "CCCCCCCC";
     Config->SelIpatNo = 1;
     for (const char* folder : {"AutoHandle", "SimulationJoken"}) fs::create_directories(home.appFile(folder));
-    mdi = new QMdiArea(&host);
-    host.setCentralWidget(mdi);
-    host.resize(1400, 1000);
-    host.show();
   }
   void TearDown() override {
-    if (win) win->SetRunState(TAutoHandleState::Idle);
-    if (sub) sub->close();
-    delete sub;
+    CloseWindow();
     delete Config;
     Config = nullptr;
     ErrorLog = nullptr;
@@ -106,13 +97,8 @@ struct AutoHandleWindowTest : ::testing::Test {
     r.raceNo = no;
     insertRace(data.dm(), r);
   }
-  void Open() {
-    win = new TfrmAutoHandle();
-    sub = mdi->addSubWindow(win);
-    sub->show();
-    QApplication::processEvents();
-  }
-  bool CloseWindow() {
+  // Closes the window as the user would: false when it refused.
+  bool CloseByUser() {
     const bool closed = sub->close();
     if (closed) {
       delete sub;
@@ -230,7 +216,7 @@ TEST_F(AutoHandleWindowTest, RaceDaysOfTodayAndTomorrow) {
       box->setCurrentIndex(box->count() - 1);
       EXPECT_EQ(win->Run()->RunDate, c.days.back());
     }
-    ASSERT_TRUE(CloseWindow());
+    ASSERT_TRUE(CloseByUser());
   }
 }
 
@@ -260,7 +246,7 @@ TEST_F(AutoHandleWindowTest, ConditionFileLoadedAtCreationSavedAtCloseDeletedWhe
   click("btnNew");
   ASSERT_EQ(list().Count(), 3);
   const std::string added = list().at(3).CommaText;
-  ASSERT_TRUE(CloseWindow());
+  ASSERT_TRUE(CloseByUser());
   EXPECT_EQ(readFile(listFile), cp932::fromUtf8(joken()) + "\r\n" + cp932::fromUtf8(joken(11)) + "\r\n" +
                                     cp932::fromUtf8(added) + "\r\n");
   EXPECT_EQ(AutoHandleConfig, nullptr);
@@ -277,7 +263,7 @@ TEST_F(AutoHandleWindowTest, ConditionFileLoadedAtCreationSavedAtCloseDeletedWhe
     click("btnDelete");
   }
   EXPECT_EQ(list().Count(), 0);
-  ASSERT_TRUE(CloseWindow());
+  ASSERT_TRUE(CloseByUser());
   EXPECT_FALSE(fs::exists(listFile));
 }
 
@@ -288,14 +274,14 @@ TEST_F(AutoHandleWindowTest, RefusedLineSurvivesAnOpenAndACloseByteForByte) {
   EXPECT_EQ(list().Count(), 1);
   ASSERT_EQ(dialogs.prompts.size(), 2u);  // no race day, then the refused line
   EXPECT_NE(dialogs.prompts[1].text.find("行番号 : 2"), std::string::npos);
-  ASSERT_TRUE(CloseWindow());
+  ASSERT_TRUE(CloseByUser());
   EXPECT_EQ(readFile(listFile), cp932::fromUtf8(joken()) + "\r\n" + bad + "\r\n");
 
   // With every row deleted the kept line still keeps the file.
   Open();
   dialogs.answer(MsgResult::Yes);
   click("btnDelete");
-  ASSERT_TRUE(CloseWindow());
+  ASSERT_TRUE(CloseByUser());
   EXPECT_EQ(readFile(listFile), bad + "\r\n");
 }
 
@@ -309,7 +295,7 @@ TEST_F(AutoHandleWindowTest, EndConditionsAndSizeGoToTheSettings) {
   get<QLineEdit>("edtKonyuKingakuJogen")->setText("50000");
   get<QLineEdit>("edtShushiMinus")->setText("3000");
   sub->resize(1000, 650);
-  ASSERT_TRUE(CloseWindow());
+  ASSERT_TRUE(CloseByUser());
   EXPECT_EQ(Config->FormAutoHandleHeight, 650);
   EXPECT_EQ(Config->FormAutoHandleWidth, 1000);
   EXPECT_GT(Config->FormAutoHandlePnlShuryoJokenHeight, 0);
@@ -676,7 +662,7 @@ TEST_F(AutoHandleWindowTest, CloseWhileRunningIsRefusedAndNothingIsFreed) {
   EXPECT_TRUE(get<QPushButton>("btnNew")->isEnabled());
   EXPECT_TRUE(get<QLabel>("lblIndicator")->isVisible());
 
-  EXPECT_FALSE(CloseWindow());
+  EXPECT_FALSE(CloseByUser());
   EXPECT_EQ(texts().back(), "自動運転中は画面を閉じられません。「キャンセル」で終了してから閉じてください。");
   ASSERT_NE(win->Run(), nullptr);
   EXPECT_EQ(AutoHandleConfig, &win->Run()->AutoConfig);
@@ -697,13 +683,13 @@ TEST_F(AutoHandleWindowTest, CloseWhileRunningIsRefusedAndNothingIsFreed) {
   EXPECT_TRUE(get<QPushButton>("btnNew")->isEnabled());
   EXPECT_FALSE(get<QPushButton>("btnStart")->isEnabled());
   EXPECT_FALSE(get<QPushButton>("btnSimulation")->isEnabled());
-  EXPECT_FALSE(CloseWindow());
+  EXPECT_FALSE(CloseByUser());
 
   win->SetRunState(TAutoHandleState::Idle);
   EXPECT_TRUE(get<QPushButton>("btnStart")->isEnabled());
   EXPECT_TRUE(get<QWidget>("pnlShuryoJoken")->isEnabled());
   EXPECT_FALSE(get<QLabel>("lblIndicator")->isVisible());
-  EXPECT_TRUE(CloseWindow());
+  EXPECT_TRUE(CloseByUser());
 }
 
 TEST_F(AutoHandleWindowTest, CancelAndCloseWaitsForTheEndOfTheRun) {
