@@ -12,10 +12,10 @@
 
 #include "BenchSupport.h"
 #include "JVGen.h"
-#include "autovote/ClassTohyoRireki.h"
 #include "datalink/ClassTablesJV.h"
 #include "datalink/UnitDataPath.h"
 #include "frame/ClassErrorLog.h"
+#include "history/ClassTohyoRireki.h"
 #include "platform/CommaText.h"
 
 using namespace twrt;

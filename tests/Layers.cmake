@@ -8,9 +8,10 @@ set(rank_datalink 2)
 set(rank_engine 3)
 set(rank_forms 4)
 set(rank_simulation 5)
-set(rank_autovote 5)
-set(rank_app 6)
-set(rank_refresher 6)
+set(rank_history 5)
+set(rank_autovote 6)
+set(rank_app 7)
+set(rank_refresher 7)
 
 # The headers of the Qt Widgets module, by name: <QComboBox>, <qcombobox.h>, and anything under
 # <QtWidgets/...> or <QtWidgets> itself. A lower-case name that QtGui or QtCore has too (qaction.h) is

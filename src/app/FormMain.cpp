@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "autovote/FormShushiKanri.h"
+#include "autovote/FormAutoHandle.h"
 #include "datalink/FormJVLink.h"
 #include "datalink/FormNVLink.h"
 #include "frame/ClassConfig.h"
@@ -36,12 +36,12 @@
 #include "frame/FormWebOpen.h"
 #include "frame/UnitFormUtility.h"
 #include "frame/UnitGeneral.h"
+#include "history/FormShushiKanri.h"
 #include "platform/AppPaths.h"
-#include "platform/DataLink.h"
 #include "platform/Clock.h"
+#include "platform/DataLink.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
-#include "autovote/FormAutoHandle.h"
 #include "simulation/ClassSimulationRunnerImpl.h"
 #include "simulation/FormBakenSimulation.h"
 

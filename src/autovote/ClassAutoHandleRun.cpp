@@ -6,12 +6,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "autovote/UnitTohyoLine.h"
-#include "autovote/UnitTohyoLog.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassRace.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
+#include "history/UnitTohyoLine.h"
+#include "history/UnitTohyoLog.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedInt.h"
 #include "platform/Clock.h"

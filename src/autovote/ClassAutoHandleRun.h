@@ -17,11 +17,11 @@
 #include "autovote/ClassAutoTekichu.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/ClassAutoTohyoTask.h"
-#include "autovote/UnitTohyoLine.h"
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassTempKaime.h"
 #include "engine/ClassTohyoKaime.h"
 #include "frame/UnitGeneral.h"
+#include "history/UnitTohyoLine.h"
 #include "platform/DateTime.h"
 
 class TRace;

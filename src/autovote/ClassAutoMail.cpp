@@ -12,7 +12,6 @@
 
 #include "autovote/ClassAutoHandleConfig.h"
 #include "autovote/ClassAutoHandleRun.h"
-#include "autovote/jconvert.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/UnitGeneral.h"
@@ -20,6 +19,7 @@
 #include "platform/Cp932.h"
 #include "platform/Mailer.h"
 #include "platform/ResultCodes.h"
+#include "platform/jconvert.h"
 
 namespace {
 

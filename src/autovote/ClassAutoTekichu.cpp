@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "autovote/ClassAutoHandleRun.h"
-#include "autovote/UnitTohyoLine.h"
-#include "autovote/UnitTohyoLog.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassHaito.h"
 #include "frame/ClassErrorLog.h"
+#include "history/UnitTohyoLine.h"
+#include "history/UnitTohyoLog.h"
 #include "platform/AppPaths.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"

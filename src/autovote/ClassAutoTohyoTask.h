@@ -9,8 +9,8 @@
 
 #include "autovote/ClassAutoHandleStart.h"
 #include "autovote/ClassAutoTohyo.h"
-#include "autovote/UnitTohyoLine.h"
 #include "frame/UnitGeneral.h"
+#include "history/UnitTohyoLine.h"
 #include "platform/DateTime.h"
 
 class TAutoHandleJoken;

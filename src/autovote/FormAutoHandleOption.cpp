@@ -17,13 +17,13 @@
 #include <variant>
 
 #include "autovote/ClassAutoHandleConfig.h"
-#include "autovote/jconvert.h"
 #include "frame/RightEdit.h"
 #include "frame/UnitFormUtility.h"
 #include "frame/UnitGeneral.h"
 #include "platform/Cp932.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
+#include "platform/jconvert.h"
 
 namespace {
 

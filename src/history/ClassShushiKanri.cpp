@@ -1,16 +1,16 @@
-#include "autovote/ClassShushiKanri.h"
+#include "history/ClassShushiKanri.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 
-#include "autovote/ClassTohyoRireki.h"
-#include "autovote/UnitTohyoLine.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
+#include "history/ClassTohyoRireki.h"
+#include "history/UnitTohyoLine.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
 #include "platform/Db.h"

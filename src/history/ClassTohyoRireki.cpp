@@ -1,4 +1,4 @@
-#include "autovote/ClassTohyoRireki.h"
+#include "history/ClassTohyoRireki.h"
 
 #include <algorithm>
 #include <cstdio>

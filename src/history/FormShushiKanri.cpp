@@ -1,4 +1,4 @@
-#include "autovote/FormShushiKanri.h"
+#include "history/FormShushiKanri.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "autovote/UnitTohyoLog.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassRaceCombo.h"
 #include "frame/ClassConfig.h"
@@ -29,6 +28,7 @@
 #include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
 #include "frame/UnitGeneral.h"
+#include "history/UnitTohyoLog.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"

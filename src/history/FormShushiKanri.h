@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "autovote/ClassShushiKanri.h"
-#include "autovote/ClassTohyoRireki.h"
+#include "history/ClassShushiKanri.h"
+#include "history/ClassTohyoRireki.h"
 
 class QButtonGroup;
 class QCheckBox;

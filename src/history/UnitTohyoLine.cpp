@@ -1,5 +1,5 @@
 // Vote-line legs and their ticket text.
-#include "autovote/UnitTohyoLine.h"
+#include "history/UnitTohyoLine.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Vote logs and the voting-history day files.
-#include "autovote/UnitTohyoLog.h"
+#include "history/UnitTohyoLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "autovote/UnitTohyoLine.h"
 #include "datalink/UnitDataPath.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
+#include "history/UnitTohyoLine.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"

@@ -1,4 +1,4 @@
-#include "autovote/jconvert.h"
+#include "platform/jconvert.h"
 
 #include <algorithm>
 #include <cstdio>

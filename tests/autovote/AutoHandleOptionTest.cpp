@@ -15,9 +15,9 @@
 
 #include "autovote/ClassAutoHandleConfig.h"
 #include "autovote/FormAutoHandleOption.h"
-#include "autovote/jconvert.h"
 #include "frame/RightEdit.h"
 #include "platform/Cp932.h"
+#include "platform/jconvert.h"
 #include "support/Click.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"

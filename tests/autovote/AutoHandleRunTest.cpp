@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "autovote/ClassAutoHandleRun.h"
-#include "autovote/UnitTohyoLine.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
+#include "history/UnitTohyoLine.h"
 #include "platform/Cp932.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackMail.h"
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoTekichu.h"
 #include "platform/Mailer.h"
 #include "platform/ResultCodes.h"
 #include "support/LoopbackSmtpServer.h"
 #include "support/ReceivedMail.h"
-#include "LoopbackMail.h"
-#include "TohyoRirekiFixture.h"
+#include "support/TohyoRirekiFixture.h"
 
 using namespace twrt;
 using namespace twrt::test;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "TohyoRirekiFixture.h"
-#include "autovote/ClassShushiKanri.h"
-#include "autovote/ClassTohyoRireki.h"
+#include "history/ClassShushiKanri.h"
+#include "history/ClassTohyoRireki.h"
 #include "platform/ResultCodes.h"
 #include "support/RaceRows.h"
+#include "support/TohyoRirekiFixture.h"
 
 using twrt::Date;
 using twrt::test::HistoryLine;

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "TohyoRirekiFixture.h"
-#include "autovote/FormShushiKanri.h"
 #include "frame/ClassConfig.h"
 #include "frame/RightEdit.h"
+#include "history/FormShushiKanri.h"
 #include "support/Click.h"
 #include "support/RaceRows.h"
+#include "support/TohyoRirekiFixture.h"
 
 using twrt::test::HistoryLine;
 using twrt::test::payoutRecord;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "autovote/UnitTohyoLine.h"
+#include "history/UnitTohyoLine.h"
 #include "platform/FileDataLink.h"
 #include "platform/ResultCodes.h"
 #include "support/LinkFolderBuilder.h"

@@ -5,68 +5,35 @@
 #include <string>
 #include <vector>
 
-#include "autovote/ClassAutoHandleRun.h"
-#include "autovote/UnitTohyoLine.h"
-#include "autovote/UnitTohyoLog.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
+#include "history/UnitTohyoLine.h"
+#include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
 #include "platform/ResultCodes.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
+#include "support/TohyoLogRows.h"
 #include "support/VoteLines.h"
 
 using namespace twrt;
 using namespace twrt::test;
+using namespace twrt::test::tohyolog;
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kLegs =
-    "001000000000000000"
-    "000000000010000000"
-    "000000000000000000";
-const std::string kJraRow =
-    "KPBETLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0," + kLegs + ",0,00003,AB1*****,2";
-const std::string kNarRow =
-    "XRAKULOG001_093015_007,20240302,0000,15:38,00,20240302,44,11,4,0," + kLegs + ",0,00003,********,1";
-
-// 馬連 3-11, 3 units, 11R on 2 March at 東京 and 大井.
-std::string jraLine(int units = 3) { return jraVoteLine("03020511", '0', Kakeshiki::Umaren, {3}, {11}, {}, units); }
-std::string narLine(int units = 3) { return narVoteLine("03024411", NarKakeshiki::Umaren, '0', {3}, {11}, {}, units); }
-
-// The number of error entries whose text holds `what`.
-int entries(const TErrorLog& log, const std::string& what) {
-  int n = 0;
-  for (const std::string& l : log.lines()) n += l.find(what) != std::string::npos;
-  return n;
-}
-
-// Every file under a folder, by path relative to it.
-std::set<std::string> filesUnder(const std::string& folder) {
-  std::set<std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) files.insert(fs::relative(e.path(), folder).string());
-  return files;
-}
 
 struct TohyoLogTest : ::testing::Test {
   TempHome home;
   FakeClock clock{at(2024, 3, 2, 15, 38, 0)};
   TErrorLog errors{false};
   TConfig config;
-  TAutoHandleRun run;
-  TohyoMatomeBuckets buckets;
 
   TohyoLogTest() {
     errors.SetShowDialog(false);
     ErrorLog = &errors;
     Config = &config;
-    config.IpatCode[1].InetID = "AB123456";
-    run.RunDate = Date{2024, 3, 2};
-    run.StartTime = 93015;
-    for (auto& b : buckets) b.Init(kIpatMatomeLines);
   }
   ~TohyoLogTest() override {
     Config = nullptr;
@@ -75,12 +42,6 @@ struct TohyoLogTest : ::testing::Test {
 
   std::string logFolder() const { return home.appFile("TohyoLog"); }
   std::string tohyoFile(const std::string& rel) const { return logFolder() + "/" + rel; }
-  // One purchase call of `lines` in bucket `account` with the given per-line results.
-  void call(int account, const Lines& lines, const std::u16string& kekka) {
-    for (const auto& l : lines) ASSERT_EQ(buckets[static_cast<std::size_t>(account)].Add(l), rc::Ok);
-    run.InitTohyoKekka(1);
-    run.TohyoKekka[0].Kekka = kekka;
-  }
 };
 
 }  // namespace
@@ -119,80 +80,6 @@ TEST(TohyoLogRows, LocalMergedLinesComeBackInTheProgramsCodes) {
   EXPECT_EQ(fields[8], "8");
   EXPECT_EQ(fields[9], "6");
   EXPECT_EQ(fields[10], legOf(18, {1}) + legOf(18, {2}) + legOf(18, {3, 7, 9}));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Vote logs of the purchases
-
-TEST_F(TohyoLogTest, AcceptedJraLineGoesToTheVoteLog) {
-  call(2, {jraLine()}, u"0");
-  run.WriteIpatTohyoLog(0, 2, buckets, 7, true);
-  EXPECT_EQ(readFile(tohyoFile("ipat240302153800.log")), kJraRow + "\r\n");
-  EXPECT_EQ(errors.lines().size(), 0u);
-
-  // A second call within the same second adds its rows after the first ones.
-  run.WriteIpatTohyoLog(0, 2, buckets, 8, false);
-  const std::string second = "KPBETLOG001" + kJraRow.substr(kJraRow.find(','));
-  EXPECT_EQ(readFile(tohyoFile("ipat240302153800.log")), kJraRow + "\r\n" + second + "\r\n");
-}
-
-TEST_F(TohyoLogTest, AcceptedLocalLineGoesToTheVoteLog) {
-  call(1, {narLine()}, u"0");
-  run.WriteRakutenTohyoLog(0, 1, buckets, 7, true);
-  EXPECT_EQ(readFile(tohyoFile("nar240302153800.log")), kNarRow + "\r\n");
-}
-
-TEST_F(TohyoLogTest, OnlyAcceptedLinesOfTheCallAreLogged) {
-  call(2, {jraLine(1), jraLine(2), jraLine(3), jraLine(4)}, u"0101");
-  run.WriteIpatTohyoLog(0, 2, buckets, 7, true);
-  const Lines rows = {
-      "KPBETLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0," + kLegs + ",0,00001,AB1*****,2",
-      "KPBETLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0," + kLegs + ",0,00003,AB1*****,2"};
-  EXPECT_EQ(readFile(tohyoFile("ipat240302153800.log")), cp932Lines(rows));
-}
-
-TEST_F(TohyoLogTest, ResultCharactersBeyondTheCallsLinesAreNotRead) {
-  call(2, {jraLine(1), jraLine(2)}, u"00000");
-  run.WriteIpatTohyoLog(0, 2, buckets, 7, true);
-  const std::string bytes = readFile(tohyoFile("ipat240302153800.log"));
-  EXPECT_EQ(
-      bytes,
-      cp932Lines({IpatTohyoLogRow("KPBETLOG001_093015_007", jraLine(1), clock.now(), run.RunDate, "AB123456", 2),
-                  IpatTohyoLogRow("KPBETLOG001_093015_007", jraLine(2), clock.now(), run.RunDate, "AB123456", 2)}));
-  EXPECT_EQ(errors.lines().size(), 0u);
-}
-
-TEST_F(TohyoLogTest, SecondCallTakesTheLinesFromFiftyOn) {
-  Lines lines;
-  for (int i = 1; i <= 52; ++i) lines.push_back(jraLine(i));
-  call(2, lines, u"");
-  run.InitTohyoKekka(2);
-  run.TohyoKekka[1].Kekka = u"10";
-  run.WriteIpatTohyoLog(1, 2, buckets, 7, true);
-  EXPECT_EQ(readFile(tohyoFile("ipat240302153800.log")),
-            "KPBETLOG001_093015_007,20240302,0000,15:38,00,20240302,05,11,4,0," + kLegs + ",0,00052,AB1*****,2\r\n");
-}
-
-TEST_F(TohyoLogTest, NothingAcceptedMakesNoFile) {
-  call(2, {jraLine()}, u"1");
-  run.WriteIpatTohyoLog(0, 2, buckets, 7, true);
-  EXPECT_FALSE(fs::exists(logFolder()));
-}
-
-TEST_F(TohyoLogTest, FailuresAreLoggedAndThePurchaseGoesOn) {
-  writeFile(logFolder(), "a file where the folder should be");
-  call(2, {jraLine()}, u"0");
-  EXPECT_NO_THROW(run.WriteIpatTohyoLog(0, 2, buckets, 7, true));
-  EXPECT_EQ(entries(errors, "エラー : -999\r\n処理 : 自動運転 - 中央投票ログ出力\r\n内容 : "), 1);
-  ASSERT_FALSE(run.AutoLog.Lines().empty());
-  EXPECT_TRUE(run.AutoLog.Lines().back().starts_with("15:38:00 中央投票ログ出力で例外エラーが発生（"));
-  EXPECT_TRUE(run.AutoLog.Lines().back().ends_with("）"));
-
-  // A call past the results, and the local writer's texts.
-  EXPECT_NO_THROW(run.WriteRakutenTohyoLog(3, 1, buckets, 7, true));
-  EXPECT_EQ(entries(errors, "処理 : 自動運転 - 地方投票ログ出力"), 1);
-  EXPECT_TRUE(run.AutoLog.Lines().back().starts_with("15:38:00 地方投票ログ出力で例外エラーが発生（"));
-  EXPECT_EQ(readFile(logFolder()), "a file where the folder should be");
 }
 
 // ---------------------------------------------------------------------------------------------

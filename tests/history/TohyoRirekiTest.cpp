@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "TohyoRirekiFixture.h"
-#include "autovote/ClassTohyoRireki.h"
+#include "history/ClassTohyoRireki.h"
 #include "platform/CommaText.h"
 #include "platform/ResultCodes.h"
+#include "support/TohyoRirekiFixture.h"
 
 using twrt::Date;
 using twrt::test::HistoryLine;

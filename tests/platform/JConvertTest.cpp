@@ -1,4 +1,4 @@
-#include "autovote/jconvert.h"
+#include "platform/jconvert.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

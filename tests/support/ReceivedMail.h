@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "autovote/jconvert.h"
 #include "platform/Cp932.h"
+#include "platform/jconvert.h"
 
 namespace twrt::test {
 
