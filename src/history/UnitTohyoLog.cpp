@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -16,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
+#include "platform/FileAppend.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextLines.h"
@@ -60,8 +63,8 @@ std::string firstChars(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, end));
 }
 
-// Appends lines (bytes as they are) to a file, each ending in CR LF; a file that does not end in a line break
-// gets one first, so no row runs into another.
+// Appends lines (bytes as they are) to a file, each ending in CR LF, in one piece: they reach it whole or not at
+// all. A file that does not end in a line break gets one first, so no row runs into another.
 void appendLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string bytes;
   {
@@ -73,10 +76,7 @@ void appendLines(const std::string& path, const std::vector<std::string>& lines)
     }
   }
   for (const std::string& line : lines) bytes += line + "\r\n";
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error(path + ": ファイルに書き込めません");
+  twrt::appendWhole(path, bytes);
 }
 
 void makeFolders(const std::string& folder) {
@@ -101,6 +101,13 @@ std::vector<fs::path> voteLogs(const std::string& folder, std::string_view prefi
   return logs;
 }
 
+// The JRA logs, then the local ones.
+std::vector<fs::path> voteLogsInOrder(const std::string& folder) {
+  std::vector<fs::path> logs = voteLogs(folder, "ipat");
+  for (fs::path& p : voteLogs(folder, "nar")) logs.push_back(std::move(p));
+  return logs;
+}
+
 // The day-file kind of a row's marker, or nullptr for a row of another kind.
 const char* dayFileKind(std::string_view marker) {
   if (marker.starts_with(kIpatLogMarkerHead)) return "skjra";
@@ -109,64 +116,104 @@ const char* dayFileKind(std::string_view marker) {
   return nullptr;
 }
 
-// Files one row of a vote log (raw CP932 bytes) away.
-void distributeRow(const std::string& appPath, const std::string& logName, const std::string& row) {
+// Fields of a row that name it: the marker (run and purchase call), when it was written, the race and the line.
+constexpr std::size_t kKeyFields = 15;
+
+std::vector<std::string> rowKey(const std::string& row) {
+  std::vector<std::string> f = twrt::commatext::split(row);
+  if (f.size() > kKeyFields) f.resize(kKeyFields);
+  return f;
+}
+
+// Where one row of a vote log goes: its day file, or the file of the log's rows set aside.
+struct RowTarget {
+  std::string file;
+  std::string folder;  // made when missing
+  std::string line;    // the row as it is filed
+  bool rejected = false;
+  std::string day;     // the run date as read
+};
+
+// The target of a row (raw CP932 bytes); nullopt for a row of another kind, which is dropped.
+std::optional<RowTarget> rowTarget(const std::string& appPath, const std::string& logName, const std::string& row) {
   std::vector<std::string> fields = twrt::commatext::split(row);
   const char* kind = fields.empty() ? nullptr : dayFileKind(fields[0]);
-  if (!kind) return;
+  if (!kind) return std::nullopt;
   std::string line = row;
   if (fields.size() > 5 && fields[5].size() == 7) {
     fields[5].insert(4, "0");  // a one-digit month
     line = twrt::commatext::join(fields);
   }
   const std::string ymd = fields.size() > 5 ? fields[5] : std::string();
-  if (!twrt::datapath::isYmd(ymd)) {
-    appendLines(twrt::datapath::tohyoRejectedFile(appPath, logName), {row});
-    if (ErrorLog)
-      ErrorLog->AddErrorLogNoDialog(rc::Invalid, kFuriwakeProcess,
-                                    "投票日が不正です : '" + twrt::cp932::toUtf8(ymd) + "'",
-                                    logName + " : " + twrt::cp932::toUtf8(row));
-    return;
+  if (!twrt::datapath::isYmd(ymd))
+    return RowTarget{twrt::datapath::tohyoRejectedFile(appPath, logName), twrt::datapath::tohyoLogFolder(appPath), row,
+                     true, ymd};
+  return RowTarget{twrt::datapath::tohyoDayFile(appPath, kind, ymd),
+                   twrt::datapath::tohyoMonthFolder(appPath, ymd.substr(0, 4), ymd.substr(4, 2)), line, false, ymd};
+}
+
+// The indexes of the rows that the filed lines do not hold (see TohyoRowsNotFiled).
+std::vector<std::size_t> notFiled(const std::vector<std::string>& filed, const std::vector<std::string>& rows) {
+  std::map<std::vector<std::string>, std::size_t> held;
+  for (const std::string& line : filed) ++held[rowKey(line)];
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    std::size_t& n = held[rowKey(rows[k])];
+    if (n > 0)
+      --n;
+    else
+      out.push_back(k);
   }
-  makeFolders(twrt::datapath::tohyoMonthFolder(appPath, ymd.substr(0, 4), ymd.substr(4, 2)));
-  appendLines(twrt::datapath::tohyoDayFile(appPath, kind, ymd), {line});
+  return out;
 }
 
-// The vote log := the given rows (the ones not yet distributed).
-void keepRows(const std::string& path, std::vector<std::string>::const_iterator from,
-              std::vector<std::string>::const_iterator to) {
-  std::string bytes;
-  for (auto it = from; it != to; ++it) bytes += *it + "\r\n";
-  twrt::writeFileAtomically(path, bytes, 0644);
+std::vector<std::string> linesIfAny(const std::string& path) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return {};
+  return ReadTohyoFileLines(path);
 }
 
-// Distributes the rows of one vote log, then deletes it. On a failure the log keeps the rows from the failing
-// one on, and the failure is thrown.
+// Distributes the rows of one vote log, then deletes it. Each file gets the log's rows it does not hold yet in
+// one append, so a log that a failure or a kill left behind is distributed again without a row twice; the log
+// goes only once every row is in place. A failure is thrown, the log staying as it was.
 void distributeLog(const std::string& appPath, const fs::path& log) {
   const std::string path = log.string();
   const std::string name = log.filename().string();
-  const std::vector<std::string> rows = ReadTohyoFileLines(path);
-  for (auto it = rows.begin(); it != rows.end(); ++it) {
-    try {
-      distributeRow(appPath, name, *it);
-    } catch (const std::exception& e) {
-      try {
-        keepRows(path, it, rows.end());
-      } catch (const std::exception& k) {
-        throw std::runtime_error(std::string(e.what()) + "（投票ログを更新できません : " + k.what() + "）");
-      }
-      throw;
-    }
+  // The log's rows by file, in the order of their rows.
+  std::vector<std::pair<std::string, std::vector<RowTarget>>> targets;
+  for (const std::string& row : ReadTohyoFileLines(path)) {
+    std::optional<RowTarget> t = rowTarget(appPath, name, row);
+    if (!t) continue;
+    auto it = std::find_if(targets.begin(), targets.end(), [&](const auto& e) { return e.first == t->file; });
+    if (it == targets.end()) it = targets.emplace(targets.end(), t->file, std::vector<RowTarget>{});
+    it->second.push_back(std::move(*t));
+  }
+  for (const auto& [file, rows] : targets) {
+    std::vector<std::string> lines;
+    for (const RowTarget& t : rows) lines.push_back(t.line);
+    const std::vector<std::size_t> missing = notFiled(linesIfAny(file), lines);
+    if (missing.empty()) continue;
+    std::vector<std::string> append;
+    for (std::size_t k : missing) append.push_back(lines[k]);
+    makeFolders(rows.front().folder);
+    appendLines(file, append);
+    if (!rows.front().rejected || !ErrorLog) continue;
+    for (std::size_t k : missing)
+      ErrorLog->AddErrorLogNoDialog(rc::Invalid, kFuriwakeProcess,
+                                    "投票日が不正です : '" + twrt::cp932::toUtf8(rows[k].day) + "'",
+                                    name + " : " + twrt::cp932::toUtf8(rows[k].line));
   }
   std::error_code ec;
-  if (!fs::remove(log, ec) || ec) {
-    // Emptied, so that no row is distributed twice.
-    keepRows(path, rows.end(), rows.end());
-    throw std::runtime_error(path + ": 投票ログを削除できません");
-  }
+  if (!fs::remove(log, ec) || ec) throw std::runtime_error(path + ": 投票ログを削除できません");
 }
 
 }  // namespace
+
+std::vector<std::string> TohyoRowsNotFiled(const std::vector<std::string>& filed, const std::vector<std::string>& rows) {
+  std::vector<std::string> out;
+  for (std::size_t k : notFiled(filed, rows)) out.push_back(rows[k]);
+  return out;
+}
 
 std::string TohyoLogMarker(std::string_view base, bool longForm, int32_t startTime, int32_t sequence) {
   std::string marker(base);
@@ -230,14 +277,30 @@ std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) 
   return path;
 }
 
+std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd) {
+  const std::string dayFile =
+      twrt::datapath::tohyoDayFile(appPath, kind == TohyoLogKind::Ipat ? "skjra" : "sknar", ymd);
+  const std::vector<std::string> filed = linesIfAny(dayFile);
+  std::vector<std::string> rows = filed;
+  const std::string folder = twrt::datapath::tohyoLogFolder(appPath);
+  if (!twrt::paths::isFolder(folder)) return rows;
+  for (const fs::path& log : voteLogsInOrder(folder)) {
+    std::vector<std::string> lines;
+    for (const std::string& row : ReadTohyoFileLines(log.string())) {
+      const std::optional<RowTarget> t = rowTarget(appPath, log.filename().string(), row);
+      if (t && t->file == dayFile) lines.push_back(t->line);
+    }
+    for (std::string& row : TohyoRowsNotFiled(filed, lines)) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 int FuriwakeTohyoRireki(const std::string& appPath) {
   std::string current;
   try {
     const std::string folder = twrt::datapath::tohyoLogFolder(appPath);
     if (!twrt::paths::isFolder(folder)) return rc::Ok;
-    std::vector<fs::path> logs = voteLogs(folder, "ipat");
-    for (fs::path& p : voteLogs(folder, "nar")) logs.push_back(std::move(p));
-    for (const fs::path& log : logs) {
+    for (const fs::path& log : voteLogsInOrder(folder)) {
       current = log.filename().string();
       distributeLog(appPath, log);
     }

@@ -51,18 +51,29 @@ struct TohyoLogCall {
 
 // Appends the rows of the call's accepted lines to the vote log named by the current time, under `appPath`
 // (the folder is made when missing; a log of the same name keeps its rows). Result characters beyond the
-// call's lines are not read. Returns the log's path, or an empty text when no line was accepted (no file is
-// made). Throws on any failure.
+// call's lines are not read. The rows reach the log whole or not at all. Returns the log's path, or an empty
+// text when no line was accepted (no file is made). Throws on any failure.
 std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call);
 
 // The lines of a vote log or day file (CR LF or LF line ends; a final line break ends the last line).
 // Throws std::runtime_error when the file cannot be read.
 std::vector<std::string> ReadTohyoFileLines(const std::string& path);
 
+// The rows that the lines of a file (`filed`) do not hold yet, in their order. Rows are told apart by their first
+// 15 fields (the marker names the run and the purchase call, then the time of writing, the race and the line);
+// of rows alike, as many as the file holds count as held.
+std::vector<std::string> TohyoRowsNotFiled(const std::vector<std::string>& filed, const std::vector<std::string>& rows);
+
+// The rows of race day `ymd` (yyyymmdd) of one service that the history holds: the lines of its day file, then
+// the rows for it of the vote logs under `appPath` that have not reached it yet. Throws when a file cannot be
+// read.
+std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd);
+
 // Distributes every vote log of appPath/TohyoLog into the day files: first the logs whose names begin with
 // "ipat", then those with "nar", each group in name order (which is time order). Rows whose marker is none of
 // the three are dropped; a seven-character run date gets a "0" after its year; a row whose run date is then not
-// a valid yyyymmdd goes to TohyoLog/rejected<log name> with an error entry. Each log is deleted once its rows
-// are out. 0, also when there is no folder or no log; -999 with an error entry when a row cannot be written:
-// that log then keeps only the rows not yet distributed, and it and the later logs stay for the next time.
+// a valid yyyymmdd goes to TohyoLog/rejected<log name> with an error entry. A row a file already holds is not
+// filed again, so a log left behind by a failure or a kill is distributed as if for the first time; each log
+// is deleted once its rows are in place. 0, also when there is no folder or no log; -999 with an error entry
+// when a row cannot be written: that log and the later ones stay as they are for the next time.
 int FuriwakeTohyoRireki(const std::string& appPath);

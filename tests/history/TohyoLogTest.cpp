@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "history/UnitTohyoLine.h"
 #include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
+#include "platform/FileAppend.h"
 #include "platform/ResultCodes.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
@@ -158,7 +164,7 @@ TEST_F(FuriwakeTest, RowsWithoutAValidRaceDayAreSetAside) {
   EXPECT_EQ(entries(errors, "処理 : 投票関連処理 - 投票履歴データ振分"), 4);
 }
 
-TEST_F(FuriwakeTest, StopMidwayKeepsOnlyTheRowsNotYetDistributed) {
+TEST_F(FuriwakeTest, StopMidwayKeepsTheLogAndFilesNoRowTwice) {
   writeFile(tohyoFile("2024/03"), "a file where a month folder should be");
   const std::string feb1 = jraRow("20240228", "00001"), mar = jraRow("20240302", "00002"),
                     feb2 = jraRow("20240229", "00003");
@@ -166,12 +172,12 @@ TEST_F(FuriwakeTest, StopMidwayKeepsOnlyTheRowsNotYetDistributed) {
   log("nar240302150000.log", {kNarRow});
   EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Exception);
   EXPECT_EQ(entries(errors, "エラー : -999\r\n処理 : 投票関連処理 - 投票履歴データ振分"), 1);
-  EXPECT_EQ(readFile(tohyoFile("ipat240302150000.log")), cp932Lines({mar, feb2}));
+  EXPECT_EQ(readFile(tohyoFile("ipat240302150000.log")), cp932Lines({feb1, mar, feb2}));
   EXPECT_EQ(readFile(tohyoFile("2024/02/skjra20240228.txt")), feb1 + "\r\n");
   EXPECT_FALSE(fs::exists(tohyoFile("2024/02/skjra20240229.txt")));
   EXPECT_EQ(readFile(tohyoFile("nar240302150000.log")), kNarRow + "\r\n");
 
-  // The next time takes up where this one stopped.
+  // The next time files what is missing and nothing twice.
   fs::remove(tohyoFile("2024/03"));
   EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
   EXPECT_EQ(readFile(tohyoFile("2024/02/skjra20240228.txt")), feb1 + "\r\n");
@@ -179,6 +185,130 @@ TEST_F(FuriwakeTest, StopMidwayKeepsOnlyTheRowsNotYetDistributed) {
   EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")), mar + "\r\n");
   EXPECT_EQ(readFile(tohyoFile("2024/03/sknar20240302.txt")), kNarRow + "\r\n");
   EXPECT_FALSE(fs::exists(tohyoFile("ipat240302150000.log")));
+}
+
+TEST_F(FuriwakeTest, RowsAlreadyFiledAreRecognisedAlsoWhenSettled) {
+  const std::string a = jraRow("20240302", "00001"), b = jraRow("20240302", "00002");
+  // The settlement padded the filed row to 24 fields and quoted nothing differently.
+  const std::string settled = a + ",1,100,1,0,0,0,0,0,0";
+  writeFile(tohyoFile("2024/03/skjra20240302.txt"), cp932Lines({settled}));
+  // Two alike rows of one purchase call are two tickets; the file holds one of them.
+  log("ipat240302150000.log", {a, a, b});
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")), cp932Lines({settled, a, b}));
+  EXPECT_FALSE(fs::exists(tohyoFile("ipat240302150000.log")));
+}
+
+TEST(TohyoRowsNotFiled, ComparesTheFirstFifteenFieldsAndCountsAlikeRows) {
+  const std::string row = kJraRow, other = kNarRow;
+  struct Case {
+    Lines filed, rows, expected;
+  } cases[] = {
+      {{}, {row, other}, {row, other}},
+      {{row}, {row, other}, {other}},
+      {{row + ",1,300,1,0,0,0,0,0,0"}, {row}, {}},
+      {{row}, {row, row}, {row}},
+      {{row, row}, {row}, {}},
+      // One field of the row's own differs: another row.
+      {{row.substr(0, row.size() - 1) + "3"}, {row}, {row}},
+      // A torn line holds no row.
+      {{row.substr(0, 40)}, {row}, {row}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TohyoRowsNotFiled(c.filed, c.rows), c.expected) << c.filed.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A kill or a full disk at any write of the distribution
+
+namespace {
+
+struct FuriwakeFaultTest : FuriwakeTest {
+  ~FuriwakeFaultTest() override { setAppendWriteForTest(nullptr); }
+
+  // Three logs: a filed row already in its day file, two alike rows, a row without a valid race day, a local row.
+  void fixture() {
+    fs::remove_all(logFolder());
+    fs::create_directories(logFolder());
+    writeFile(tohyoFile("2024/03/skjra20240302.txt"), cp932Lines({jraRow("20240302", "00001")}));
+    log("ipat240302150000.log", {jraRow("20240302", "00001"), jraRow("20240228", "00002"), jraRow("20240302", "00003"),
+                                 jraRow("20240302", "00003")});
+    log("ipat240302160000.log", {jraRow("2024133", "00004"), jraRow("20240302", "00005")});
+    log("nar240302150000.log", {kNarRow});
+  }
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& f : filesUnder(logFolder())) files[f] = readFile(tohyoFile(f));
+    return files;
+  }
+  // The folder after a clean distribution, and the number of writes it takes.
+  std::map<std::string, std::string> reference(int& writes) {
+    fixture();
+    writes = 0;
+    setAppendWriteForTest([&](int fd, const void* p, std::size_t n) {
+      ++writes;
+      return ::write(fd, p, n);
+    });
+    EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    setAppendWriteForTest(nullptr);
+    return snapshot();
+  }
+};
+
+}  // namespace
+
+TEST_F(FuriwakeFaultTest, AKillBeforeAnyWriteLeavesWhatTheNextTimeCompletes) {
+  int writes = 0;
+  const auto clean = reference(writes);
+  ASSERT_EQ(writes, 5);  // 03/02 and 02/28; the rows set aside and 03/02; the local day file
+  for (int killAt = 1; killAt <= writes; ++killAt) {
+    fixture();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int calls = 0;
+      setAppendWriteForTest([&](int fd, const void* p, std::size_t n) {
+        if (++calls == killAt) _exit(0);
+        return ::write(fd, p, n);
+      });
+      FuriwakeTohyoRireki(home.app());
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << killAt;
+    EXPECT_NE(snapshot(), clean) << killAt;
+    EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok) << killAt;
+    EXPECT_EQ(snapshot(), clean) << killAt;
+  }
+}
+
+TEST_F(FuriwakeFaultTest, AFullDiskInTheMiddleOfARowLeavesNoPartOfIt) {
+  int writes = 0;
+  const auto clean = reference(writes);
+  const int rejectedBefore = entries(errors, "投票日が不正です");
+  for (int failAt = 1; failAt <= writes; ++failAt) {
+    fixture();
+    int calls = 0;
+    setAppendWriteForTest([&](int fd, const void* p, std::size_t n) -> ssize_t {
+      if (++calls != failAt) return ::write(fd, p, n);
+      // Half the bytes go in, then the disk is full.
+      if (::write(fd, p, n / 2) < 0) return -1;
+      errno = ENOSPC;
+      return -1;
+    });
+    const int entriesBefore = entries(errors, "投票日が不正です");
+    EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Exception) << failAt;
+    setAppendWriteForTest(nullptr);
+    for (const auto& [file, bytes] : snapshot())
+      if (file.ends_with(".txt") || file.starts_with("rejected")) {
+        EXPECT_TRUE(bytes.empty() || bytes.ends_with("\r\n")) << failAt << " " << file;
+      }
+    EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok) << failAt;
+    EXPECT_EQ(snapshot(), clean) << failAt;
+    // The row set aside is reported once, whenever it is filed.
+    EXPECT_EQ(entries(errors, "投票日が不正です") - entriesBefore, 1) << failAt;
+  }
+  EXPECT_EQ(rejectedBefore, 1);
 }
 
 TEST_F(FuriwakeTest, NoFolderOrNoLogIsNothingToDo) {
