@@ -41,6 +41,7 @@
 #include "platform/Clock.h"
 #include "platform/DataLink.h"
 #include "platform/Dialogs.h"
+#include "platform/InstanceLock.h"
 #include "platform/Shell.h"
 #include "simulation/ClassSimulationRunnerImpl.h"
 #include "simulation/FormBakenSimulation.h"
@@ -191,6 +192,14 @@ void TfrmMain::ApplyMainLayout() {
 
 void TfrmMain::FormCreate() {
   setEnabled(false);
+  // A second start on the same program folder ends here, before any file is read or written. A folder where
+  // no lock can be taken does not stop the program.
+  instanceLock_ = InstanceLock::Acquire(paths::join(paths::appPath(), kInstanceLockFile));
+  if (instanceLock_->state() == InstanceLock::State::Busy) {
+    dialogs().message(MsgType::Information, kAlreadyRunning);
+    startup_ = Startup::AlreadyRunning;
+    return;
+  }
   QFont f = font();
   f.setPointSize(9);
   setFont(f);

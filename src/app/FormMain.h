@@ -18,6 +18,9 @@ class QToolButton;
 class QMdiSubWindow;
 class TfrmJVLink;
 class TfrmNVLink;
+namespace twrt {
+class InstanceLock;
+}
 
 // The MDI main window: start-up in its creation, placement on first show, shutdown when it is closed.
 class TfrmMain : public QMainWindow {
@@ -25,7 +28,7 @@ class TfrmMain : public QMainWindow {
 
  public:
   // How start-up ended.
-  enum class Startup { Running, NotAdministrator, InstallerOpened };
+  enum class Startup { Running, AlreadyRunning, NotAdministrator, InstallerOpened };
 
   // `splashMsecs`: minimum display time of the splash window.
   explicit TfrmMain(QWidget* parent = nullptr, int splashMsecs = 2000);
@@ -99,6 +102,8 @@ class TfrmMain : public QMainWindow {
   bool ProbeLocalLink();
 
   Startup startup_ = Startup::Running;
+  // Held from the start to the end of the window: one program per program folder.
+  std::unique_ptr<twrt::InstanceLock> instanceLock_;
   int splashMsecs_;
   bool shown_ = false;
   bool closed_ = false;
@@ -139,6 +144,10 @@ QWidget* NewBakenSimulationWindow();
 // removed itself, never followed.
 void DeleteOldFiles(const std::string& appPath, const twrt::Date& today, int logDays, int sokuhoDays,
                     const std::string& logInUse = {});
+
+// The file in the program folder whose lock a running program holds, and what a second start shows.
+inline constexpr const char* kInstanceLockFile = "twrt.lock";
+inline constexpr const char* kAlreadyRunning = "Turfwright（TWRT）は既に起動しています";
 
 // The work folders under the program folder, in creation order.
 inline constexpr const char* kWorkFolders[] = {"Log", "Sokuho", "Temp", "SimulationJoken", "AutoHandle"};
