@@ -15,7 +15,12 @@
 #include "frame/DataModuleHL.h"
 #include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
+#include "history/ClassTohyoRireki.h"
+#include "history/UnitTohyoLog.h"
+#include "platform/AppPaths.h"
+#include "platform/CheckedInt.h"
 #include "platform/Clock.h"
+#include "platform/CommaText.h"
 #include "platform/Cp932.h"
 #include "platform/Db.h"
 #include "platform/Dialogs.h"
@@ -166,6 +171,7 @@ void TAutoHandleStart::beginRun() {
     run_.KonyuKingakuGokei = 0;
     run_.HaraimodoshiGokei = 0;
     run_.TohyoRuikei = 0;
+    KonyuzumiRace();
     // 18: the bounds as typed (the end check compares the balance with the negated loss bound).
     const std::array<std::string, 3> texts = View->ShuryoJokenTexts();
     run_.KonyuKingakuJogen = ShuryoJokenValue(texts[0]);
@@ -206,6 +212,68 @@ bool TAutoHandleStart::loginTest() {
   }
   if (!ok) refuse(kRakutenLoginFailed);
   return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Races an earlier run of the day bought
+
+void TAutoHandleStart::KonyuzumiRace() {
+  if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;
+  const std::string app = twrt::paths::appPath();
+  const std::string ymd = twrt::fmt::ymd(run_.RunDate);
+  std::optional<std::vector<std::string>> rows[2];  // JRA, local: read when a race needs them
+  std::unique_ptr<TTohyoRireki> rireki;             // gives a row its purchase (ticket count × units)
+  for (_RaceKanriWork& race : run_.RaceKanri) {
+    if (race.JoCode.empty()) break;
+    if (race.LinkCount == 0 || race.Done) continue;
+    const bool jra = IsJraJo(race.JoCode);
+    std::vector<int64_t> accounts;
+    for (std::size_t k = 0; k < race.LinkCount; ++k) {
+      loadRow(race.Links[k].Row);
+      accounts.push_back(run_.Joken.PatNo);
+    }
+    auto& dayRows = rows[jra ? 0 : 1];
+    if (!dayRows) dayRows = TohyoDayRows(app, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd);
+    std::array<_TohyoKozaWork, 6>& slots = jra ? race.Ipat : race.Rakuten;
+    int64_t total = 0;
+    bool bought = false;
+    for (const std::string& row : *dayRows) {
+      const std::vector<std::string> f = twrt::commatext::split(row);
+      if (f.size() < 15 || f[5] != ymd || f[6] != race.JoCode || twrt::parse::integer(f[7]) != int64_t{race.RaceNo})
+        continue;
+      const std::optional<int64_t> account = twrt::parse::integer(f[14]);
+      if (!account || *account < 1 || *account > 5 ||
+          std::find(accounts.begin(), accounts.end(), *account) == accounts.end())
+        continue;
+      if (!rireki) {
+        if (!dmdHL || !ErrorLog) throw std::logic_error("投票履歴を読めません（データベースまたはログがありません）");
+        rireki = std::make_unique<TTohyoRireki>(*dmdHL, *ErrorLog, app);
+      }
+      // A row that cannot be counted still shows the race bought.
+      const std::vector<std::string> settled = twrt::commatext::split(rireki->TekichuHantei(row));
+      const int64_t amount = settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
+                                 ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
+                                 : 0;
+      bought = true;
+      _TohyoKozaWork& slot = slots[static_cast<std::size_t>(*account)];
+      slot.Kingaku = twrt::checkedAdd(slot.Kingaku, amount);
+      total = twrt::checkedAdd(total, amount);
+      const int64_t startTime = f[0].size() >= 19 ? twrt::parse::integer(f[0].substr(12, 6)).value_or(-1) : -1;
+      if (startTime >= 0 && std::find(race.KonyuzumiStartTimes.begin(), race.KonyuzumiStartTimes.end(),
+                                      startTime) == race.KonyuzumiStartTimes.end())
+        race.KonyuzumiStartTimes.push_back(static_cast<int32_t>(startTime));
+    }
+    if (!bought) continue;
+    race.Done = true;
+    race.RaceKingaku = total;
+    race.TekichuDone = total == 0;
+    run_.TohyoRuikei = twrt::checkedAdd(run_.TohyoRuikei, total);
+    run_.KonyuKingakuGokei = run_.TohyoRuikei;
+    run_.AutoLog.WriteAutoLog(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands(total) +
+                                  "円）",
+                              0, true, false);
+  }
+  run_.AutoLog.SaveAutoLog();
 }
 
 // ---------------------------------------------------------------------------------------------

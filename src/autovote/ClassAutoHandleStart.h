@@ -45,6 +45,9 @@ struct _RaceKanriWork : _RaceTohyoWork {
   std::array<_RaceKanriLink, kMaxLinks> Links{};
   twrt::DateTime NextTry{};   // the task does not run again before it
   bool RetryPending = false;  // the task waits for odds that are not zero
+  // Start times of earlier runs of the day whose purchases of the race this run took over (their rows count in
+  // the hit check).
+  std::vector<int32_t> KonyuzumiStartTimes;
 
   // A new link to the condition of grid row `row`. std::out_of_range beyond kMaxLinks links.
   void AddLink(int32_t row);
@@ -122,6 +125,11 @@ class TAutoHandleStart {
   int CheckShisuFile();
   // A checked condition of a local area.
   bool HasChihouJoken() const;
+  // At the start of a live run that buys: each race of the list that the voting history (day files and vote logs
+  // not yet distributed) already shows bought on the run day for an account of its conditions is done, with
+  // what was bought as its amount and one screen-log line; it is not bought again and its hit check still runs.
+  // The amounts count in the run's totals. Throws when the history cannot be read.
+  void KonyuzumiRace();
 
   // The prefix of the confirmation (for a run date after today early in the morning).
   const std::string& Prefix() const { return prefix_; }

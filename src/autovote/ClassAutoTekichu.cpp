@@ -151,8 +151,11 @@ bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, THaito& haito, twrt:
       const std::vector<std::string> f = twrt::commatext::split(line);
       if (f.size() <= fRace) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
       const std::string& marker = f[fMarker];
-      if (f[fDate] != ymd || marker.size() < 19 || integerOr0(marker.substr(12, 6)) != run_.StartTime ||
-          f[fJo] != race.KeibajoCode || integerOr0(f[fRace]) != race.RaceBango)
+      if (f[fDate] != ymd || marker.size() < 19 || f[fJo] != race.KeibajoCode || integerOr0(f[fRace]) != race.RaceBango)
+        continue;
+      const int64_t startTime = integerOr0(marker.substr(12, 6));
+      if (startTime != run_.StartTime && std::find(race.KonyuzumiStartTimes.begin(), race.KonyuzumiStartTimes.end(),
+                                                   startTime) == race.KonyuzumiStartTimes.end())
         continue;
       if (f.size() <= fKosu) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
       const auto code = twrt::parse::integer(f[fKakeshiki]);

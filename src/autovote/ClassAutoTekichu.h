@@ -22,6 +22,7 @@ struct _RaceTekichuWork {
   int LinkCount = 0;                // conditions linked to the race
   bool TekichuHanteiZumi = false;   // no further hit check is needed
   bool SeisekiMailMachi = false;    // the results mail is still to be sent
+  std::vector<int32_t> KonyuzumiStartTimes{};  // earlier runs whose rows of the race count too
 };
 
 // The editor's values that the purchase-condition block of the hit information shows.

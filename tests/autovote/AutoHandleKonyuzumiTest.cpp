@@ -1,0 +1,195 @@
+// A live run started again on the same day takes over what the history shows bought.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "autovote/ClassAutoHandleRun.h"
+#include "autovote/ClassAutoHandleStart.h"
+#include "engine/ClassAutoHandleJoken.h"
+#include "frame/ClassConfig.h"
+#include "history/UnitTohyoLog.h"
+#include "platform/CommaText.h"
+#include "platform/Cp932.h"
+#include "platform/ResultCodes.h"
+#include "support/RaceRows.h"
+#include "support/TohyoRirekiFixture.h"
+
+using namespace twrt;
+using namespace twrt::test;
+namespace fs = std::filesystem;
+namespace tj = twrt::test::jv;
+
+namespace {
+
+const Date kDay{2024, 1, 6};
+
+struct View : TAutoHandleStartView {
+  bool timer = false;
+  std::optional<Date> SelectedKaisaibi() const override { return kDay; }
+  std::array<std::string, 3> ShuryoJokenTexts() const override { return {}; }
+  void EnableWindow(bool) override {}
+  void ShowRunning(bool) override {}
+  void SwitchTimer(bool on) override { timer = on; }
+};
+
+// A row of the history: the line of `h` bought through `account`.
+std::string row(const HistoryLine& h, int account = 1) {
+  std::vector<std::string> f = commatext::split(h.text());
+  f[14] = std::to_string(account);
+  return commatext::join(f);
+}
+
+// 馬連 3-5 of 3 units (300 yen) and a 馬連 box of 1, 2 and 3 of 2 units (three pairs, 600 yen) in 中山 11R,
+// bought by the run started at 9:30:15.
+const HistoryLine kSingle{.raceNo = "11", .kakeshiki = 4, .leg1 = {3}, .leg2 = {5}, .units = 3,
+                          .marker = "KPBETLOG001_093015_001"};
+const HistoryLine kBox{.raceNo = "11", .kakeshiki = 4, .hoshiki = "2", .leg1 = {1, 2, 3}, .units = 2,
+                       .marker = "KPBETLOG001_093015_001"};
+
+struct KonyuzumiTest : TohyoRirekiFixture {
+  TConfig config;
+  View view;
+  TAutoHandleRun run;
+
+  KonyuzumiTest() {
+    Config = &config;
+    clock.set(at(2024, 1, 6, 12, 0, 0));
+    run.Start.View = &view;
+    run.AutoConfig.TekichuHanteiSpan = 3;
+    run.AutoConfig.TekichuHanteiStart = 10;
+    run.AutoConfig.ShoriTimeNN = 1;
+    for (int no : {11, 12}) {
+      RaceRow r;
+      r.date = kDay;
+      r.jo = "06";
+      r.raceNo = no;
+      r.hassoJikoku = no == 11 ? "1540" : "1620";
+      insertRace(data.dm(), r);
+    }
+    // Every race at 中山, bought through account 1.
+    TAutoHandleJoken j;
+    j.Enabled = true;
+    j.JoList = "06";
+    j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+    j.KakeshikiCode = Kakeshiki::Tansho;
+    j.Kitaichi1 = "100";
+    j.HaibunKingaku = "100";
+    j.TanshoRitsuKeisanCode = 1;
+    j.PatNo = 1;
+    EXPECT_GT(run.JokenList.Append(run.Joken, j.GetCommaText()), 0);
+  }
+  ~KonyuzumiTest() override { Config = nullptr; }
+
+  void voteLog(const std::string& name, const std::vector<std::string>& rows) {
+    std::string bytes;
+    for (const std::string& r : rows) bytes += r + "\r\n";
+    fs::create_directories(home.appFile("TohyoLog"));
+    writeFile(home.appFile("TohyoLog/" + name), bytes);
+  }
+  void start() {
+    dialogs.answer(MsgResult::Yes);
+    run.Start.Start();
+    ASSERT_TRUE(view.timer);
+  }
+  _RaceKanriWork& race(int no) {
+    for (_RaceKanriWork& r : run.RaceKanri)
+      if (r.RaceNo == no) return r;
+    throw std::out_of_range("no race");
+  }
+  std::vector<std::string> konyuzumiLines() const {
+    std::vector<std::string> out;
+    for (const std::string& l : run.AutoLog.Lines())
+      if (l.find("購入済み") != std::string::npos) out.push_back(l);
+    return out;
+  }
+};
+
+}  // namespace
+
+// A crash after the purchase of 11R: one row reached the day file, the log holding it and a second row stayed.
+TEST_F(KonyuzumiTest, ARaceBoughtBeforeACrashIsNotBoughtAgain) {
+  writeDayFile("skjra", "20240106", {row(kSingle)});
+  voteLog("ipat240106093100.log", {row(kSingle), row(kBox)});
+  start();
+
+  const _RaceKanriWork& r11 = race(11);
+  EXPECT_TRUE(r11.Done);
+  EXPECT_FALSE(r11.TekichuDone);
+  EXPECT_EQ(r11.RaceKingaku, 900);
+  EXPECT_EQ(r11.Ipat[1].Kingaku, 900);
+  EXPECT_EQ(r11.KonyuzumiStartTimes, std::vector<int32_t>{93015});
+  const _RaceKanriWork& r12 = race(12);
+  EXPECT_FALSE(r12.Done);
+  EXPECT_EQ(r12.RaceKingaku, 0);
+  EXPECT_EQ(run.TohyoRuikei, 900);
+  EXPECT_EQ(run.KonyuKingakuGokei, 900);
+  EXPECT_EQ(konyuzumiLines(), std::vector<std::string>{"12:00:00 中山11R 購入済みのため投票しません（購入金額 900円）"});
+  // The start reads the history and leaves it as it was.
+  EXPECT_TRUE(fs::exists(home.appFile("TohyoLog/ipat240106093100.log")));
+}
+
+TEST_F(KonyuzumiTest, RowsOfOtherRacesAccountsAndServicesAreNotTakenOver) {
+  const auto other = [](auto change) {
+    HistoryLine h = kSingle;
+    change(h);
+    return h;
+  };
+  struct Case {
+    const char* what;
+    std::string kind, line;
+  } cases[] = {
+      {"another account", "skjra", row(kSingle, 2)},
+      {"another race", "skjra", row(other([](HistoryLine& h) { h.raceNo = "10"; }))},
+      {"another course", "skjra", row(other([](HistoryLine& h) { h.jo = "05"; }))},
+      {"another race day", "skjra", row(other([](HistoryLine& h) { h.date = "20240105"; }))},
+      {"the local service", "sknar", row(kSingle)},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(home.appFile("TohyoLog"));
+    writeDayFile(c.kind, "20240106", {c.line});
+    start();
+    EXPECT_FALSE(race(11).Done) << c.what;
+    EXPECT_EQ(run.TohyoRuikei, 0) << c.what;
+    EXPECT_TRUE(konyuzumiLines().empty()) << c.what;
+  }
+}
+
+TEST_F(KonyuzumiTest, TestModeAndASimulationBuyNothingAndTakeNothingOver) {
+  writeDayFile("skjra", "20240106", {row(kSingle)});
+  run.TestMode = true;
+  start();
+  EXPECT_FALSE(race(11).Done);
+  EXPECT_TRUE(konyuzumiLines().empty());
+  run.TestMode = false;
+  run.RunMode = AutoRunMode::Simulation;
+  run.Start.KonyuzumiRace();
+  EXPECT_FALSE(race(11).Done);
+}
+
+// The hit check of a race taken over counts the rows of the run that bought it, not those of other runs.
+TEST_F(KonyuzumiTest, TheHitCheckOfARaceTakenOverCountsItsRows) {
+  tj::HR pay = payoutRecord(kDay, "06", 11);
+  pay.pay(tj::HRBet::Umaren, 1, {3, 5}, 1230, 1);
+  storePayouts({pay});
+  HistoryLine otherRun = kSingle;
+  otherRun.marker = "KPBETLOG001_094500_001";
+  writeDayFile("skjra", "20240106", {row(kSingle)});
+  // Another run of the day bought 11R through account 2, which the conditions of this run do not use.
+  voteLog("ipat240106094600.log", {row(otherRun, 2)});
+  start();
+  ASSERT_TRUE(race(11).Done);
+  EXPECT_EQ(race(11).RaceKingaku, 300);
+
+  run.Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
+  clock.set(at(2024, 1, 6, 15, 51, 0));
+  run.Timer.TekichuHanteiPass();
+  EXPECT_TRUE(race(11).TekichuDone);
+  EXPECT_EQ(run.HaraimodoshiGokei, 3 * 1230);
+  // The hit check distributed the log: every row once.
+  EXPECT_EQ(ReadTohyoFileLines(dayFile("skjra", "20240106")),
+            (std::vector<std::string>{row(kSingle), row(otherRun, 2)}));
+}
