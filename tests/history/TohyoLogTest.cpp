@@ -88,6 +88,37 @@ TEST(TohyoLogRows, LocalMergedLinesComeBackInTheProgramsCodes) {
   EXPECT_EQ(fields[10], legOf(18, {1}) + legOf(18, {2}) + legOf(18, {3, 7, 9}));
 }
 
+// Two calls within one second share a log; a full disk while the second writes leaves the first whole and no part
+// of the second.
+TEST_F(TohyoLogTest, AFailedWriteLeavesTheLogAsItWas) {
+  TohyoLogCall call;
+  call.kekka = u"00";
+  call.lines = {jraLine(3), jraLine(5)};
+  call.marker = "KPBETLOG001_093015_007";
+  call.runDate = Date{2024, 3, 2};
+  call.inetId = "AB123456";
+  call.account = 2;
+  const std::string path = WriteTohyoLog(home.app(), call);
+  ASSERT_EQ(path, tohyoFile("ipat240302153800.log"));
+  const std::string first = readFile(path);
+  ASSERT_EQ(ReadTohyoFileLines(path).size(), 2u);
+
+  int calls = 0;
+  setAppendWriteForTest([&](int fd, const void* p, std::size_t n) -> ssize_t {
+    if (++calls > 1) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, p, n / 3);
+  });
+  EXPECT_THROW(WriteTohyoLog(home.app(), call), std::runtime_error);
+  setAppendWriteForTest(nullptr);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(readFile(path), first);
+  EXPECT_EQ(WriteTohyoLog(home.app(), call), path);
+  EXPECT_EQ(ReadTohyoFileLines(path).size(), 4u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Distribution into the day files
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/InstanceLock.h"
 #include "refresher/RefresherExitCodes.h"
 #include "support/TempHome.h"
 
@@ -72,6 +73,19 @@ TEST(RefresherProgram, WithAnEmptyLinkRunsNormally) {
   EXPECT_EQ(run.exitCode, refresher::ExitNormal) << run.errors;
   EXPECT_EQ(run.errors, "");
   for (const std::string& f : filesBelow(root.path())) EXPECT_EQ(f, "jvlink/journal.log");
+}
+
+// The main program running on the same folder does not keep the refresher from its run.
+TEST(RefresherProgram, RunsWhileTheMainProgramHoldsItsLock) {
+  TempDir root;
+  fs::create_directories(root.file("app"));
+  fs::create_directories(root.file("jvlink"));
+  auto mainProgram = twrt::InstanceLock::Acquire(root.file("app/twrt.lock"));
+  ASSERT_TRUE(mainProgram->held());
+  ProgramRun run = runProgram(root, root.file("jvlink"));
+  EXPECT_EQ(run.exitCode, refresher::ExitNormal) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(mainProgram->held());
 }
 
 }  // namespace
