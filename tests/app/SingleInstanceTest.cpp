@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,6 +11,7 @@
 #include "platform/InstanceLock.h"
 #include "support/FakeClock.h"
 #include "support/FakeShell.h"
+#include "support/LockHolder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
@@ -36,15 +34,6 @@ Tree treeOf(const std::string& folder) {
   return tree;
 }
 
-// The state a child process gets for the lock file, as its exit code.
-int childState(const std::string& path) {
-  const pid_t child = ::fork();
-  if (child == 0) _exit(static_cast<int>(InstanceLock::Acquire(path)->state()));
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 struct SingleInstanceTest : ::testing::Test {
   TempHome home;
   FakeClock clock{at(2024, 1, 15, 9, 3, 7)};
@@ -52,7 +41,6 @@ struct SingleInstanceTest : ::testing::Test {
   FakeShell shell;
   std::unique_ptr<TempDataModule> data;
   std::string lockFile = home.appFile(kInstanceLockFile);
-  pid_t holder = -1;
 
   void SetUp() override {
     data = std::make_unique<TempDataModule>(home.app());
@@ -63,34 +51,9 @@ struct SingleInstanceTest : ::testing::Test {
     setenv("TWRT_NVLINK_DIR", nv.c_str(), 1);
   }
   void TearDown() override {
-    release();
     unsetenv("TWRT_JVLINK_DIR");
     unsetenv("TWRT_NVLINK_DIR");
     data.reset();
-  }
-  // Another program on the same folder: a child process that holds the lock until it is killed.
-  void holdInChild() {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-      auto lock = InstanceLock::Acquire(lockFile);
-      const char c = lock->held() ? 1 : 0;
-      if (::write(ready[1], &c, 1) != 1) _exit(2);
-      for (;;) ::pause();
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ASSERT_EQ(c, 1);
-  }
-  void release() {
-    if (holder <= 0) return;
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    holder = -1;
   }
 };
 
@@ -105,7 +68,9 @@ TEST_F(SingleInstanceTest, ASecondStartSaysSoAndTouchesNoFile) {
     first.close();
   }
   ASSERT_TRUE(fs::exists(home.appFile("twrt.ini")));
-  holdInChild();
+  // Another program on the same folder.
+  LockHolderChild other(lockFile);
+  ASSERT_TRUE(other.held());
   const Tree before = treeOf(home.root());
   dialogs.prompts.clear();
 
@@ -121,7 +86,7 @@ TEST_F(SingleInstanceTest, ASecondStartSaysSoAndTouchesNoFile) {
   EXPECT_EQ(treeOf(home.root()), before);
 
   // Once the other program has ended, however it ended, the program starts.
-  release();
+  other.kill();
   TfrmMain third(nullptr, 0);
   EXPECT_EQ(third.startup(), TfrmMain::Startup::Running);
   ASSERT_NE(Config, nullptr);
@@ -132,8 +97,8 @@ TEST_F(SingleInstanceTest, ASecondStartSaysSoAndTouchesNoFile) {
 TEST_F(SingleInstanceTest, ARunningProgramHoldsTheLockUntilItEnds) {
   auto* w = new TfrmMain(nullptr, 0);
   ASSERT_EQ(w->startup(), TfrmMain::Startup::Running);
-  EXPECT_EQ(childState(lockFile), static_cast<int>(InstanceLock::State::Busy));
+  EXPECT_EQ(lockStateInChild(lockFile), lockState(InstanceLock::State::Busy));
   w->close();
   delete w;
-  EXPECT_EQ(childState(lockFile), static_cast<int>(InstanceLock::State::Held));
+  EXPECT_EQ(lockStateInChild(lockFile), lockState(InstanceLock::State::Held));
 }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "platform/InstanceLock.h"
+#include "support/LockHolder.h"
 #include "support/TempHome.h"
 
 using namespace twrt;
@@ -15,17 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The state a child process gets for the lock on `path`, as its exit code.
-int stateInChild(const std::string& path) {
-  const pid_t child = ::fork();
-  if (child == 0) _exit(static_cast<int>(InstanceLock::Acquire(path)->state()));
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-constexpr int kHeld = static_cast<int>(InstanceLock::State::Held);
-constexpr int kBusy = static_cast<int>(InstanceLock::State::Busy);
+const int kHeld = lockState(InstanceLock::State::Held);
+const int kBusy = lockState(InstanceLock::State::Busy);
 
 }  // namespace
 
@@ -37,9 +26,9 @@ TEST(InstanceLock, OneHolderAtATime) {
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(fs::file_size(path), 0u);
   EXPECT_EQ(InstanceLock::Acquire(path)->state(), InstanceLock::State::Busy);
-  EXPECT_EQ(stateInChild(path), kBusy);
+  EXPECT_EQ(lockStateInChild(path), kBusy);
   first.reset();
-  EXPECT_EQ(stateInChild(path), kHeld);
+  EXPECT_EQ(lockStateInChild(path), kHeld);
   EXPECT_TRUE(InstanceLock::Acquire(path)->held());
 }
 
@@ -47,24 +36,10 @@ TEST(InstanceLock, OneHolderAtATime) {
 TEST(InstanceLock, AKilledHolderLeavesNoStaleLock) {
   TempDir dir;
   const std::string path = dir.file("twrt.lock");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto lock = InstanceLock::Acquire(path);
-    const char c = lock->held() ? 1 : 0;
-    if (::write(ready[1], &c, 1) != 1) _exit(2);
-    for (;;) ::pause();
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 1);
+  LockHolderChild other(path);
+  ASSERT_TRUE(other.held());
   EXPECT_EQ(InstanceLock::Acquire(path)->state(), InstanceLock::State::Busy);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  other.kill();
   EXPECT_TRUE(InstanceLock::Acquire(path)->held());
 }
 
