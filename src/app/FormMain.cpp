@@ -169,6 +169,10 @@ void TfrmMain::CloseForShutdown() {
 
 TfrmMain::~TfrmMain() {
   if (frmMain == this) frmMain = nullptr;
+  // The working windows go while the lock is still held: a window destroyed unclosed saves its files as it goes.
+  QMdiArea* area = mdiArea_;
+  mdiArea_ = nullptr;
+  delete area;
 }
 
 void TfrmMain::ApplyMainLayout() {

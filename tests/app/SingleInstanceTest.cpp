@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -100,5 +101,23 @@ TEST_F(SingleInstanceTest, ARunningProgramHoldsTheLockUntilItEnds) {
   EXPECT_EQ(lockStateInChild(lockFile), lockState(InstanceLock::State::Busy));
   w->close();
   delete w;
+  EXPECT_EQ(lockStateInChild(lockFile), lockState(InstanceLock::State::Held));
+}
+
+// A working window destroyed unclosed (the program ended through its menu) still saves under the lock.
+TEST_F(SingleInstanceTest, WindowsDestroyedAtTheEndGoWhileTheLockIsHeld) {
+  struct Probe : QWidget {
+    std::string lock;
+    int* seen;
+    Probe(std::string l, int* s) : lock(std::move(l)), seen(s) {}
+    ~Probe() override { *seen = lockStateInChild(lock); }
+  };
+  int seen = -2;
+  auto* w = new TfrmMain(nullptr, 0);
+  ASSERT_EQ(w->startup(), TfrmMain::Startup::Running);
+  w->SetChildFactory("frmShushiKanri", [&](TfrmMain&) { return new Probe(lockFile, &seen); });
+  ASSERT_NE(w->ShowChild("frmShushiKanri"), nullptr);
+  delete w;
+  EXPECT_EQ(seen, lockState(InstanceLock::State::Busy));
   EXPECT_EQ(lockStateInChild(lockFile), lockState(InstanceLock::State::Held));
 }
