@@ -19,7 +19,6 @@
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
 #include "platform/FileAppend.h"
-#include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextLines.h"
 
