@@ -613,6 +613,9 @@ void TAutoTohyoTask::purchase(_RaceKanriWork& race) {
     _TohyoMatomeWork& bucket = Matome.at(static_cast<std::size_t>(account));
     if (bucket.Count < 1) continue;
     const auto& buy = jra_ ? IpatTohyo : RakutenTohyo;
+    // Each account's summary counts its own calls only: a purchase that fails before its first call
+    // leaves no results of the account before it.
+    run_.TohyoKekka.clear();
     try {
       if (buy) buy(race, account, run_.SeqNo, bucket.Lines, bucket.Count);
     } catch (...) {
