@@ -62,7 +62,7 @@ const std::vector<Key>& keys() {
       KEY(kCurrent, FormShushiKanriWidth, 0),
       KEY(kCurrent, FormAutoHandleHeight, 0),
       KEY(kCurrent, FormAutoHandleWidth, 0),
-      KEY(kCurrent, FormAutoHandlePnlShuryoJokenHeight, 83),
+      KEY(kCurrent, FormAutoHandlePnlShuryoJokenHeight, 0),  // 0: the window's own default
       KEY(kSystem, LogOutput, true),
       KEY(kSystem, AutoDelete, true),
       KEY(kSystem, LogHozonKikan, 7),
