@@ -140,6 +140,12 @@ struct TohyoTask : TablesJVFixture {
     return false;
   }
   int runners() const { return race.shusso(); }
+  // The race's amount, the run's running total and the end check's total are all `yen`.
+  void expectTotals(int64_t yen) const {
+    EXPECT_EQ(entry.RaceKingaku, yen);
+    EXPECT_EQ(run->TohyoRuikei, yen);
+    EXPECT_EQ(run->KonyuKingakuGokei, yen);
+  }
 };
 
 }  // namespace
@@ -425,10 +431,7 @@ TEST_F(TohyoTask, WhatWasBoughtBeforeAFailureCounts) {
   purchaseThrows = true;
   EXPECT_EQ(task.TohyoTask(entry), rc::Exception);
   ASSERT_EQ(purchases.size(), 1u);
-  const int64_t bought = static_cast<int64_t>(runners()) * 100;
-  EXPECT_EQ(entry.RaceKingaku, bought);
-  EXPECT_EQ(run->TohyoRuikei, bought);
-  EXPECT_EQ(run->KonyuKingakuGokei, bought);
+  expectTotals(static_cast<int64_t>(runners()) * 100);
   EXPECT_TRUE(entry.Done);
   EXPECT_FALSE(entry.TekichuDone);
 }
@@ -446,9 +449,7 @@ TEST_F(TohyoTask, APurchaseFailingBeforeItsFirstCallAddsNothing) {
   EXPECT_EQ(task.TohyoTask(entry), rc::Exception);
   ASSERT_EQ(purchases.size(), 1u);
   const int64_t bought = static_cast<int64_t>(runners()) * 100;
-  EXPECT_EQ(entry.RaceKingaku, bought);
-  EXPECT_EQ(run->TohyoRuikei, bought);
-  EXPECT_EQ(run->KonyuKingakuGokei, bought);
+  expectTotals(bought);
   int normal = 0;
   for (const std::string& l : run->AutoLog.Lines()) normal += l.find("投票結果 …… 投票結果正常") != std::string::npos;
   EXPECT_EQ(normal, 1);
