@@ -80,7 +80,7 @@ const std::string TAutoHandleStart::kRakutenLoginFailed =
 void _RaceKanriWork::AddLink(int32_t row) {
   if (LinkCount >= kMaxLinks)
     throw std::out_of_range("1レースに合致する条件が" + std::to_string(kMaxLinks) + "件を超えました");
-  Links[LinkCount] = _RaceKanriLink{row, 0, 0};
+  Links[LinkCount] = _RaceKanriLink{row, 0, twrt::Yen{}};
   ++LinkCount;
 }
 
@@ -106,8 +106,8 @@ void TAutoHandleStart::loadRow(int row) {
 
 int32_t TAutoHandleStart::StartTimeOf(const twrt::DateTime& t) { return t.hour * 10000 + t.minute * 100 + t.second; }
 
-int64_t TAutoHandleStart::ShuryoJokenValue(const std::string& text) {
-  return twrt::parse::integer(text).value_or(0);
+twrt::Yen TAutoHandleStart::ShuryoJokenValue(const std::string& text) {
+  return twrt::Yen(twrt::parse::integer(text).value_or(0));
 }
 
 void TAutoHandleStart::Start() {
@@ -163,9 +163,9 @@ void TAutoHandleStart::beginRun() {
     run_.AutoLog.WriteAutoLog(" 自動運転開始", 0, true, false);
     run_.AutoLog.WriteAutoLog(kStars, 0, false, false);
     run_.AutoLog.SaveAutoLog();
-    run_.KonyuKingakuGokei = 0;
-    run_.HaraimodoshiGokei = 0;
-    run_.TohyoRuikei = 0;
+    run_.KonyuKingakuGokei = twrt::Yen{};
+    run_.HaraimodoshiGokei = twrt::Yen{};
+    run_.TohyoRuikei = twrt::Yen{};
     // 18: the bounds as typed (the end check compares the balance with the negated loss bound).
     const std::array<std::string, 3> texts = View->ShuryoJokenTexts();
     run_.KonyuKingakuJogen = ShuryoJokenValue(texts[0]);

@@ -476,7 +476,7 @@ TEST_F(AutoHandleStartTest, ConfirmationYesRuns) {
   win->edtKonyuKingakuJogen->setText("");
   win->edtShushiPlus->setText("5000");
   win->edtShushiMinus->setText("3000");
-  run().KonyuKingakuGokei = run().HaraimodoshiGokei = run().TohyoRuikei = 700;
+  run().KonyuKingakuGokei = run().HaraimodoshiGokei = run().TohyoRuikei = twrt::Yen{700};
   run().CancelRequest = run().StopFlag = true;
   Click();
   EXPECT_EQ(win->RunState(), TAutoHandleState::Running);
@@ -488,10 +488,10 @@ TEST_F(AutoHandleStartTest, ConfirmationYesRuns) {
   EXPECT_EQ(run().StartTime, 90507);
   EXPECT_EQ(run().RunMode, AutoRunMode::Live);
   EXPECT_EQ(run().LastTekichuHantei, clock.now());
-  EXPECT_EQ(run().KonyuKingakuJogen, 0);
-  EXPECT_EQ(run().ShushiPlus, 5000);
-  EXPECT_EQ(run().ShushiMinus, 3000);
-  EXPECT_EQ(run().KonyuKingakuGokei + run().HaraimodoshiGokei + run().TohyoRuikei, 0);
+  EXPECT_EQ(run().KonyuKingakuJogen, twrt::Yen{0});
+  EXPECT_EQ(run().ShushiPlus, twrt::Yen{5000});
+  EXPECT_EQ(run().ShushiMinus, twrt::Yen{3000});
+  EXPECT_EQ(run().KonyuKingakuGokei + run().HaraimodoshiGokei + run().TohyoRuikei, twrt::Yen{0});
   EXPECT_FALSE(run().CancelRequest);
   EXPECT_FALSE(run().StopFlag);
   const auto& lines = run().AutoLog.Lines();
@@ -636,8 +636,7 @@ TEST_F(AutoHandleStartClassTest, ResultsMailPendingWithBothMailOptions) {
 TEST(AutoHandleStartValues, EndConditionInputs) {
   const std::vector<std::pair<std::string, int64_t>> cases = {{"3000", 3000}, {"", 0}, {"abc", 0}, {"12x", 0},
                                                                {" 500 ", 500}};
-  for (const auto& [text, value] : cases)
-    EXPECT_EQ(Start::ShuryoJokenValue(text), value) << text;
+  for (const auto& [text, value] : cases) EXPECT_EQ(Start::ShuryoJokenValue(text), twrt::Yen{value}) << text;
   EXPECT_EQ(Start::StartTimeOf(at(2024, 1, 6, 9, 5, 7)), 90507);
   EXPECT_EQ(Start::StartTimeOf(at(2024, 1, 6, 23, 59, 59)), 235959);
 }
