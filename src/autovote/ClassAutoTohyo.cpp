@@ -434,14 +434,19 @@ std::string TAutoTohyo::LogTohyoKekka(std::optional<int32_t> errorCode, twrt::Ye
 
 void TAutoTohyo::AddTohyoMailText(twrt::Yen raceBought, const std::vector<std::string>& lines, std::string_view jo,
                                   std::string& mailText, const std::string& resultText) {
-  std::string listPart;
+  // Each part begins a line: a part that does not end its line gets the line end before the next one.
+  std::string part = resultText;
   if (run_.AutoConfig.MailNaiyoKubun == 0)
-    listPart = "\r\n" + (isJra(jo) ? run_.IpatKaimeListText(lines) : run_.RakutenKaimeListText(lines));
-  const std::string daiyoPart = DaiyoPairsText ? DaiyoPairsText() : std::string();
-  const std::string totalPart = raceBought > twrt::Yen{} ? run_.KaimeLineText("投票計", raceBought) : std::string();
+    part += "\r\n" + (isJra(jo) ? run_.IpatKaimeListText(lines) : run_.RakutenKaimeListText(lines));
+  const auto addPart = [&part](const std::string& text) {
+    if (text.empty()) return;
+    if (!part.ends_with("\r\n")) part += "\r\n";
+    part += text;
+  };
+  addPart(DaiyoPairsText ? DaiyoPairsText() : std::string());
+  if (raceBought > twrt::Yen{}) addPart(run_.KaimeLineText("投票計", raceBought));
   const twrt::DateTime t = twrt::now();
-  mailText += "\r\n(" + twoDigits(t.hour) + ":" + twoDigits(t.minute) + ")" + "\r\n" + resultText + listPart +
-              daiyoPart + totalPart + "\r\n";
+  mailText += "\r\n(" + twoDigits(t.hour) + ":" + twoDigits(t.minute) + ")" + "\r\n" + part + "\r\n";
 }
 
 std::string TAutoTohyo::ZandakaText(const _RaceTohyoWork& race, std::string_view jo) const {

@@ -113,6 +113,9 @@ class TAutoTohyo {
   // ("一部" when the race has bought something). Writes the two screen-log lines.
   std::string LogTohyoKekka(std::optional<int32_t> errorCode, twrt::Yen accountSum, std::string_view jo,
                             twrt::Yen raceBought);
+  // The account's part of the race's purchase mail: the time "(hh:nn)" after an empty line, then the result
+  // text, the ticket list (MailNaiyoKubun 0 "詳細"), the substitute lines and the "投票計" line of the race's
+  // amount when it is above 0, each part beginning a line; the part ends in CR LF.
   void AddTohyoMailText(twrt::Yen raceBought, const std::vector<std::string>& lines, std::string_view jo,
                         std::string& mailText, const std::string& resultText);
   // The account lines of the purchase mail: each slot of the race's service that bought, with its balance and

@@ -13,6 +13,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
 #include "platform/FileIpatLibrary.h"
+#include "platform/TextLines.h"
 #include "support/FakeClock.h"
 #include "support/FakeWaiter.h"
 #include "support/IpatFolderBuilder.h"
@@ -320,6 +321,58 @@ TEST_F(AutoTohyoTest, TheMailPartOfAnAccount) {
   std::string none;
   buy(1, lines, bought, none);
   EXPECT_EQ(none, "");
+}
+
+// Mail content 簡易 (the default): no ticket list, each part of an account's text on a line of its own.
+TEST_F(AutoTohyoTest, TheShortMailPartOfAnAccountLineByLine) {
+  ASSERT_EQ(run->AutoConfig.MailNaiyoKubun, 1);
+  struct Case {
+    int account;        // account 2 has no money: it buys nothing
+    std::size_t n;      // lines of the bucket, one unit each
+    std::string daiyo;  // the substitute lines of the race
+    Lines part;
+  };
+  const std::vector<Case> cases = {
+      {1, 15, "", {"", "(15:30)", "投票結果正常", "投票計   (1500)"}},
+      {1,
+       2,
+       "代用 馬連→馬単\r\n代用 ワイド→馬連\r\n",
+       {"", "(15:30)", "投票結果正常", "代用 馬連→馬単", "代用 ワイド→馬連", "投票計   (200)"}},
+      {2, 5, "", {"", "(15:30)", "投票エラー（コード=802）", ipatErrorCaption(802)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    tohyo.DaiyoPairsText = [&c] { return c.daiyo; };
+    twrt::Yen bought;
+    std::string mail;
+    buy(c.account, bucket(c.n), bought, mail);
+    EXPECT_EQ(splitFileLines(mail), c.part);
+    EXPECT_TRUE(mail.ends_with("\r\n"));
+  }
+}
+
+// The purchase mail of a race as it is sent in the short form.
+TEST_F(AutoTohyoTest, TheShortPurchaseMailLineByLine) {
+  tohyo.DaiyoPairsText = [] { return std::string("代用 馬連→馬単\r\n"); };
+  twrt::Yen bought;
+  std::string mail;
+  buy(1, bucket(15), bought, mail);
+  tohyo.SendTohyoMail(race, 11, "05", mail, 10);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(splitFileLines(mails[0].body),
+            (Lines{"東京11R" + GetTrackShortName(10) + "1600m", "(15:30)", "投票結果正常", "代用 馬連→馬単",
+                   "投票計   (1500)", "", "投票累計 (1500)", "", "投票口座 メイン", "残高     (998500)",
+                   "購入可能件数9985"}));
+}
+
+// A ticket list that cannot be made still ends its line in the detailed form.
+TEST_F(AutoTohyoTest, TheDetailedMailPartAfterAListThatCannotBeMade) {
+  run->AutoConfig.MailNaiyoKubun = 0;
+  tohyo.DaiyoPairsText = [] { return std::string("代用 馬連→馬単\r\n"); };
+  std::string mail;
+  tohyo.AddTohyoMailText(twrt::Yen{600}, Lines{"0短い"}, "05", mail, "投票結果正常");
+  EXPECT_EQ(splitFileLines(mail), (Lines{"", "(15:30)", "投票結果正常", "（買い目リストを作成できない）",
+                                         "代用 馬連→馬単", "投票計   (600)"}));
 }
 
 TEST_F(AutoTohyoTest, NoMailWithoutAText) {
