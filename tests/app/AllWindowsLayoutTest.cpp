@@ -72,10 +72,20 @@ std::unique_ptr<QWidget> Make(A&&... a) {
   return std::make_unique<T>(std::forward<A>(a)...);
 }
 
+// The target-horse dialog on the page of a style.
+std::unique_ptr<QWidget> Setting(TfrmMain& m, Kakeshiki k, uint8_t hoshiki) {
+  auto d = std::make_unique<TfrmBakenSimulationSetting>(&m);
+  d->SetKakeshikiHoshiki(k, hoshiki);
+  return d;
+}
+
 const Window kWindows[] = {
     {"Main", [](TfrmMain&) { return std::unique_ptr<QWidget>(); }},
     {"BakenSimulation", [](TfrmMain&) { return Make<TfrmBakenSimulation>(); }, {1000, 680}, "grdSimulation", 8},
-    {"BakenSimulationSetting", [](TfrmMain& m) { return Make<TfrmBakenSimulationSetting>(&m); }},
+    {"BakenSimulationSetting", [](TfrmMain& m) { return Setting(m, Kakeshiki::Tansho, 0); }},
+    {"BakenSimulationSettingNagashi", [](TfrmMain& m) { return Setting(m, Kakeshiki::Sanrentan, 1); }},
+    {"BakenSimulationSettingBox", [](TfrmMain& m) { return Setting(m, Kakeshiki::Umaren, 2); }},
+    {"BakenSimulationSettingFormation", [](TfrmMain& m) { return Setting(m, Kakeshiki::Sanrentan, 3); }},
     {"AutoHandle", [](TfrmMain&) { return Make<TfrmAutoHandle>(); }},
     {"AutoHandleOption",
      [](TfrmMain& m) {
