@@ -225,8 +225,6 @@ void TfrmAutoHandle::BuildControls() {
     memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     h->addWidget(memLog, 1);
   }
-  // At least as high as the three end conditions need in the program's font.
-  pnlShuryoJoken->setMinimumHeight(std::max(kMinShuryoJokenHeight, pnlShuryoJoken->layout()->minimumSize().height()));
   splitter->addWidget(pnlMain);
   splitter->addWidget(pnlShuryoJoken);
   splitter->setChildrenCollapsible(false);
