@@ -274,6 +274,10 @@ int TJVImport::ImportJVData(const std::string& spec, const std::string& fromTime
       return rc::Invalid;
     }
     Log("全件DBに反映されました");
+    // The stored time moves on only once the rows are on the disk, so that whatever a power cut took
+    // is read again by the next import.
+    for (twrt::db::Connection* con : {&dm_.conRace, &dm_.conRacese})
+      if (con->connected()) con->syncCommits();
     const std::string& stamp =
         LastFileTimestamp.empty() && policy_.emptyTimestampKeepsFromTime ? fromTime : LastFileTimestamp;
     if (policy_.local)
