@@ -426,7 +426,7 @@ int TJVImport::ExecJVReadChikuseki() {
       ++TotalRecords;
       TotalBytes += static_cast<int64_t>(record.size());
       view_.SetReadingCount(std::to_string(fileRecords));
-      const int rr = batch.Reflect(record);
+      const int rr = batch.ReflectTaking(record);
       if (rr == rc::Older || rr == rc::Ok) continue;
       if (rr == rc::Skip) {
         skipFile(type);

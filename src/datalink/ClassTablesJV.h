@@ -111,6 +111,9 @@ class TJVTables {
 
   // Stores one record of the stored-data import.
   int ReflectRecord(std::string_view line);
+  // The same, taking the record's bytes instead of copying them: `line` is left with the bytes of the
+  // record before (its buffer reused by the next read).
+  int TakeRecord(std::string& line);
 
   // The writers of the current line (called by ReflectRecord).
   int ReflectRA();
@@ -204,6 +207,8 @@ class TJVTables {
 
  private:
   enum class Kind { RA, SE, HR };
+  // ReflectRecord once Line holds the record.
+  int ReflectLine();
   int Failed(const char* operation, const std::string& message, const std::string& detail);
   int Failed(const char* operation, const std::string& message, const std::string& detail, std::string_view record);
   int FailedOn(const char* operation, const std::exception& e);
@@ -277,6 +282,8 @@ class TJVBatch {
   // rc::Skip a kind without a writer: the batch is committed first, the caller skips the rest of the
   // file; any other result: the batch is rolled back and the caller stops.
   int Reflect(std::string_view record);
+  // The same, taking the record's bytes (see TJVTables::TakeRecord).
+  int ReflectTaking(std::string& record);
   // End of the file: commits the batch. rc::Ok or rc::Invalid.
   int EndFile();
   // Rolls back a batch still open (a stopped read); nothing to do without one.
@@ -293,4 +300,6 @@ class TJVBatch {
   std::string type_;
   bool open_ = false;
   int batch_ = 0;
+  // The batch's part once the writer answered `r`.
+  int Stored(int r);
 };
