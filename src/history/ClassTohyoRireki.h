@@ -42,6 +42,7 @@ class TTohyoRireki {
     fHaraimodoshi = 19,
     fHenkanSu = 20,
     fHenkan = 21,
+    kRowFields = 15,  // fields of a line as the vote logs write it
     kFieldCount = 24,
   };
   // Day-file kinds of LoadTohyoRireki and LoadTsukiData.

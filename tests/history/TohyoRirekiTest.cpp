@@ -223,6 +223,45 @@ TEST_F(TohyoRireki, CollectsLinesWithTheRaceKeyInFieldZero) {
   EXPECT_TRUE(processes().empty());
 }
 
+TEST_F(TohyoRireki, SettledLinesArePassedOnAsTheyStandAndRewrittenOnlyWithAChange) {
+  tj::HR r = payoutRecord(kDay, "06", 11);
+  r.pay(tj::HRBet::Tansho, 1, {3}, 410, 1);
+  storePayouts({r});
+  const std::string settled = rireki.TekichuHantei(HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text());
+  auto withAccount = [](const std::string& line, const std::string& account) {
+    auto f = ct::split(line);
+    f[13] = account;
+    return ct::join(f);
+  };
+  const std::string quoted = withAccount(settled, "ab c\"d");  // written in quotes
+  ASSERT_NE(quoted.find('"'), std::string::npos);
+  const std::string fresh = HistoryLine{.kakeshiki = 1, .leg1 = {3}, .units = 3}.text();
+  // The key of a collected line as the comma text gives it.
+  auto keyed = [](const std::string& line) {
+    auto f = ct::split(line);
+    f[0] = f[5] + f[6] + f[7];
+    return ct::join(f);
+  };
+  const std::string path = dayFile("skjra", "20240106");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  // LF line ends and no final one: a file of settled lines is left alone.
+  twrt::test::writeFile(path, settled + "\n" + quoted);
+  const ino_t before = inode(path);
+  rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra);
+  EXPECT_EQ(rireki.Lines, (std::vector<std::string>{keyed(settled), keyed(quoted)}));
+  EXPECT_EQ(twrt::test::readFile(path), settled + "\n" + quoted);
+  EXPECT_EQ(inode(path), before);
+  // One fresh line: the whole file is written again with CR LF.
+  rireki.Lines.clear();
+  twrt::test::writeFile(path, settled + "\n" + quoted + "\n" + fresh);
+  rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra);
+  const std::string now = rireki.TekichuHantei(fresh);
+  EXPECT_EQ(twrt::test::readFile(path), settled + "\r\n" + quoted + "\r\n" + now + "\r\n");
+  EXPECT_EQ(rireki.Lines, (std::vector<std::string>{keyed(settled), keyed(quoted), keyed(now)}));
+  EXPECT_EQ(settlement(now), (std::vector<std::string>{"1", "300", "1", "1", "1230", "0", "0"}));
+  EXPECT_TRUE(processes().empty());
+}
+
 TEST_F(TohyoRireki, BadLinesStayAsTheyAreAndTheOthersAreSettled) {
   tj::HR r = payoutRecord(kDay, "06", 11);
   r.pay(tj::HRBet::Tansho, 1, {3}, 410, 1);
