@@ -1,6 +1,10 @@
 #include "history/ClassTohyoRireki.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -27,6 +31,8 @@ constexpr const char* kProcKaime = "投票履歴 - 買い目展開";
 constexpr const char* kProcLoad = "投票履歴 - 投票履歴データ読込";
 constexpr const char* kProcTsuki = "投票履歴 - 月データ読込";
 constexpr int kLegFlags = 18;
+// Beside a day file: its torn last rows, as they were read.
+constexpr const char* kDamagedSuffix = ".damaged";
 
 const char* dayFileKind(int kind) {
   switch (kind) {
@@ -126,6 +132,25 @@ void collect(std::vector<std::string>& lines, std::string_view line, const Plain
   lines.push_back(twrt::commatext::join(f));
 }
 
+// Appends a line with CR LF to the file that keeps the torn rows of `dayFile`; std::runtime_error when it
+// cannot be written whole.
+void keepAside(const std::string& dayFile, std::string_view line) {
+  const std::string path = dayFile + kDamagedSuffix;
+  std::string bytes(line);
+  bytes += "\r\n";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) throw std::runtime_error("ファイルに書き込めません : " + path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok) throw std::runtime_error("ファイルに書き込めません : " + path);
+}
+
 // The file's bytes; std::runtime_error when it cannot be read.
 std::string readDayFile(const std::string& path) {
   std::string bytes;
@@ -176,12 +201,26 @@ int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
     // The file as it is written again, once a line changed: every line with CR LF.
     std::string text;
     bool changed = false;
-    forEachLine(bytes, [&](std::string_view line, std::size_t, bool) {
+    std::string damaged;  // a torn last row, kept aside
+    std::size_t damagedAt = 0, damagedFields = 0;
+    forEachLine(bytes, [&](std::string_view line, std::size_t number, bool last) {
       std::string settled;
       std::string_view now = line;
+      bool runTogether = false;
       const bool plain = plainLine(line);
       const PlainItems items(plain ? line : std::string_view());
-      if (!(plain && settledAsItStands(items))) {
+      const std::size_t count = plain ? items.count : twrt::commatext::split(line).size();
+      if (last && count > 0 && count < kRowFields) {
+        damaged = line;
+        damagedAt = number;
+        damagedFields = count;
+        now = {};
+      } else if (count > kFieldCount) {
+        // Rows run together: settling would overwrite the second row's fields. The line stays as it is.
+        log_.AddErrorLog(rc::Exception, kProcHantei, "項目数が多すぎます (" + std::to_string(count) + ")",
+                         path + " " + std::to_string(number) + "行目");
+        runTogether = true;
+      } else if (!(plain && settledAsItStands(items))) {
         settled = TekichuHantei(std::string(line));
         if (settled != line) now = settled;
       }
@@ -194,16 +233,23 @@ int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
                       text += "\r\n";
                     });
       }
+      if (now.data() == nullptr) return;
       if (changed) {
         text += now;
         text += "\r\n";
       }
+      if (runTogether) return;
       if (now.data() == line.data())
         collect(Lines, now, items);
       else
         collect(Lines, now, PlainItems(plainLine(now) ? now : std::string_view()));
     });
+    if (!damaged.empty()) keepAside(path, damaged);
     if (changed) twrt::writeFileAtomically(path, text, 0644);
+    if (!damaged.empty())
+      log_.AddErrorLog(rc::Exception, kProcLoad,
+                       "壊れた最終行を退避しました (" + std::to_string(damagedFields) + "項目)",
+                       path + " " + std::to_string(damagedAt) + "行目 → " + path + kDamagedSuffix);
     return rc::Ok;
   } catch (const std::exception& e) {
     Lines.resize(collected);
@@ -250,6 +296,7 @@ std::string TTohyoRireki::TekichuHantei(const std::string& line) {
     std::vector<std::string> f = twrt::commatext::split(line);
     if (f.empty()) return line;
     if (f.size() < kRowFields) throw std::invalid_argument("項目数が不足しています (" + std::to_string(f.size()) + ")");
+    if (f.size() > kFieldCount) throw std::invalid_argument("項目数が多すぎます (" + std::to_string(f.size()) + ")");
     if (f[fKaime].empty()) return line;
     if (f.size() < kFieldCount) f.resize(kFieldCount, "0");
     if (f[fSettled] == "1") return twrt::commatext::join(f);
