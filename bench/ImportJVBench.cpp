@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,7 +160,9 @@ int64_t importFloor(const std::vector<std::string>& linkFiles, const bench::Race
   std::string bytes;
   for (const std::string& path : linkFiles) {
     if (!readFileBytes(path, bytes)) throw std::runtime_error("cannot read " + path);
-    records += static_cast<int64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\n', bytes.data() + bytes.size() - p)));
+         ++p)
+      ++records;
   }
   insertRaw((db / "race.db").string(), {{tables::RaceShosai, &rows.ra}, {tables::Haraimodoshi, &rows.hr}});
   insertRaw((db / "racese.db").string(), {{tables::UmagotoRace, &rows.se}});

@@ -665,23 +665,30 @@ int TJVTables::ReflectOddsText(const char* operation, const char* kind, std::siz
     OddsFilePath =
         datapath::oddsFile(dbPath_, policy_.sokuho.org, kind, jv::field(line, 12, 4), jv::field(line, 16, 4));
     SwitchOddsFile(OddsFilePath);
+    // The line is moved out of Line, not copied (odds lines are long); Line is left empty.
+    auto taken = [&, length = line.size()] {
+      std::string out = std::move(Line);
+      Line.clear();
+      out.resize(length);
+      return out;
+    };
     // In arrival order only the line of the same racecourse and race counts; the others are passed over.
     const bool arrival = policy_.arrivalOrder(kind);
     for (size_t i = 0; i < OddsLines.size(); ++i) {
       const int c = arrival ? (sameRace(OddsLines[i], line) ? 0 : -1) : oddsKey(OddsLines[i]).compare(key);
       if (c < 0) continue;
       if (c > 0) {
-        OddsLines.emplace(OddsLines.begin() + static_cast<long>(i), line);
+        OddsLines.emplace(OddsLines.begin() + static_cast<long>(i), taken());
         return rc::Ok;
       }
       // The same race: a later creation date replaces the line, the same date only a later announcement.
       const std::string_view stored = OddsLines[i];
       const Date storedDate = creationDate(jv::field(stored, 4, 8));
       if (MakeDate > storedDate || (MakeDate == storedDate && announced > jv::field(stored, 28, 8)))
-        OddsLines[i].assign(line);
+        OddsLines[i] = taken();
       return rc::Ok;
     }
-    OddsLines.emplace_back(line);
+    OddsLines.emplace_back(taken());
     return rc::Ok;
   } catch (const std::exception& e) {
     return FailedOn(operation, e);

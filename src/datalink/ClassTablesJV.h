@@ -176,7 +176,7 @@ class TJVTables {
   TSokuhoDay& SokuhoDay() { return *sokuhoDay_; }
 
   // The current record.
-  std::string Line;        // as delivered, CR LF included
+  std::string Line;        // as delivered, CR LF included (an odds record's line moves on into OddsLines)
   std::string RecordType;  // characters 1-2
   std::string DataKubun;   // character 3
   twrt::Date MakeDate;     // characters 4-11; 1980-01-01 when they are no valid date
