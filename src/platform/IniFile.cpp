@@ -63,11 +63,11 @@ IniFile::IniFile(std::string path, Options options) : path_(std::move(path)), op
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    throw IniError("cannot read " + path_ + ": " + std::strerror(errno));
+    throw IniError(path_ + " を読み込めません（" + std::strerror(errno) + "）");
   }
-  if (S_ISDIR(st.st_mode)) throw IniError("cannot read " + path_ + ": is a folder");
+  if (S_ISDIR(st.st_mode)) throw IniError(path_ + " を読み込めません（フォルダです）");
   std::ifstream in(path_, std::ios::binary);
-  if (!in) throw IniError("cannot read " + path_);
+  if (!in) throw IniError(path_ + " を読み込めません");
   std::stringstream ss;
   ss << in.rdbuf();
   // Split on the raw bytes (no CP932 trail byte is a line break), then decode line by line.
@@ -227,14 +227,14 @@ namespace {
 void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode_t mode, bool keepMode) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw IniError("cannot write " + path + ": is a folder");
+    if (S_ISDIR(st.st_mode)) throw IniError(path + " に書き込めません（フォルダです）");
     // A file without any write permission is read-only, for root as well.
-    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) throw IniError("cannot write " + path + ": read-only");
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) throw IniError(path + " に書き込めません（読み取り専用です）");
     if (keepMode && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   }
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) throw IniError("cannot write " + path + ": " + std::strerror(errno));
+  if (fd < 0) throw IniError(path + " に書き込めません（" + std::strerror(errno) + "）");
   ::fchmod(fd, mode);
   std::size_t next = 0;  // first piece not written whole
   while (next < iov.size()) {
@@ -249,7 +249,7 @@ void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode
       int e = errno;
       ::close(fd);
       ::unlink(tmp.c_str());
-      throw IniError("cannot write " + path + ": " + std::strerror(e));
+      throw IniError(path + " に書き込めません（" + std::strerror(e) + "）");
     }
     for (auto done = static_cast<std::size_t>(n); done > 0;) {
       const std::size_t take = std::min(done, iov[next].iov_len);
@@ -263,12 +263,12 @@ void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode
   const bool closed = ::close(fd) == 0;
   if (!synced || !closed) {
     ::unlink(tmp.c_str());
-    throw IniError("cannot write " + path);
+    throw IniError(path + " に書き込めません");
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int e = errno;
     ::unlink(tmp.c_str());
-    throw IniError("cannot write " + path + ": " + std::strerror(e));
+    throw IniError(path + " に書き込めません（" + std::strerror(e) + "）");
   }
 }
 
