@@ -204,9 +204,7 @@ void TfrmMain::FormCreate() {
     startup_ = Startup::AlreadyRunning;
     return;
   }
-  QFont f = font();
-  f.setPointSize(9);
-  setFont(f);
+  setFont(twrt::ProgramFont());
   SetJapaneseFormatSettings();
 
   Config = new TConfig();
@@ -338,7 +336,7 @@ void TfrmMain::FormClose() {
   delete frmNVLink;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { setFont(twrt::ProgramFont()); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -80,7 +80,7 @@ const std::string TAutoHandleStart::kRakutenLoginFailed =
 void _RaceKanriWork::AddLink(int32_t row) {
   if (LinkCount >= kMaxLinks)
     throw std::out_of_range("1レースに合致する条件が" + std::to_string(kMaxLinks) + "件を超えました");
-  Links[LinkCount] = _RaceKanriLink{row, 0, 0};
+  Links[LinkCount] = _RaceKanriLink{row, 0, twrt::Yen{}};
   ++LinkCount;
 }
 
@@ -193,14 +193,14 @@ void TAutoHandleStart::beginRun() {
     run_.AutoLog.WriteAutoLog(" 自動運転開始", 0, true, false);
     run_.AutoLog.WriteAutoLog(kStars, 0, false, false);
     run_.AutoLog.SaveAutoLog();
-    run_.KonyuKingakuGokei = 0;
-    run_.HaraimodoshiGokei = 0;
-    run_.TohyoRuikei = 0;
+    run_.KonyuKingakuGokei = twrt::Yen{};
+    run_.HaraimodoshiGokei = twrt::Yen{};
+    run_.TohyoRuikei = twrt::Yen{};
     KonyuzumiRace();
     // 18: the bounds as checked (the end check compares the balance with the negated loss bound).
-    run_.KonyuKingakuJogen = shuryo_[0];
-    run_.ShushiPlus = shuryo_[1];
-    run_.ShushiMinus = shuryo_[2];
+    run_.KonyuKingakuJogen = twrt::Yen(shuryo_[0]);
+    run_.ShushiPlus = twrt::Yen(shuryo_[1]);
+    run_.ShushiMinus = twrt::Yen(shuryo_[2]);
     run_.LastTekichuHantei = twrt::now();
     View->SwitchTimer(true);
   } catch (const std::exception& e) {
@@ -271,7 +271,7 @@ void TAutoHandleStart::KonyuzumiRace() {
     auto& dayRows = rows[jra ? 0 : 1];
     if (!dayRows) dayRows = TohyoDayRows(app, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd);
     std::array<_TohyoKozaWork, 6>& slots = jra ? race.Ipat : race.Rakuten;
-    int64_t total = 0;
+    twrt::Yen total;
     bool bought = false;
     for (const std::string& row : *dayRows) {
       const std::vector<std::string> f = twrt::commatext::split(row);
@@ -287,13 +287,13 @@ void TAutoHandleStart::KonyuzumiRace() {
       }
       // A row that cannot be counted still shows the race bought.
       const std::vector<std::string> settled = twrt::commatext::split(rireki->TekichuHantei(row));
-      const int64_t amount = settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
+      const twrt::Yen amount{settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
                                  ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
-                                 : 0;
+                                 : 0};
       bought = true;
       _TohyoKozaWork& slot = slots[static_cast<std::size_t>(*account)];
-      slot.Kingaku = twrt::checkedAdd(slot.Kingaku, amount);
-      total = twrt::checkedAdd(total, amount);
+      slot.Kingaku += amount;
+      total += amount;
       const int64_t startTime = f[0].size() >= 19 ? twrt::parse::integer(f[0].substr(12, 6)).value_or(-1) : -1;
       if (startTime >= 0 && std::find(race.KonyuzumiStartTimes.begin(), race.KonyuzumiStartTimes.end(),
                                       startTime) == race.KonyuzumiStartTimes.end())
@@ -302,10 +302,10 @@ void TAutoHandleStart::KonyuzumiRace() {
     if (!bought) continue;
     race.Done = true;
     race.RaceKingaku = total;
-    race.TekichuDone = total == 0;
-    run_.TohyoRuikei = twrt::checkedAdd(run_.TohyoRuikei, total);
+    race.TekichuDone = total == twrt::Yen{};
+    run_.TohyoRuikei += total;
     run_.KonyuKingakuGokei = run_.TohyoRuikei;
-    run_.AutoLog.WriteAutoLog(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands(total) +
+    run_.AutoLog.WriteAutoLog(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands(total.value) +
                                   "円）",
                               0, true, false);
   }

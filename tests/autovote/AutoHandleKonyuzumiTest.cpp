@@ -119,14 +119,14 @@ TEST_F(KonyuzumiTest, ARaceBoughtBeforeACrashIsNotBoughtAgain) {
   const _RaceKanriWork& r11 = race(11);
   EXPECT_TRUE(r11.Done);
   EXPECT_FALSE(r11.TekichuDone);
-  EXPECT_EQ(r11.RaceKingaku, 900);
-  EXPECT_EQ(r11.Ipat[1].Kingaku, 900);
+  EXPECT_EQ(r11.RaceKingaku, Yen{900});
+  EXPECT_EQ(r11.Ipat[1].Kingaku, Yen{900});
   EXPECT_EQ(r11.KonyuzumiStartTimes, std::vector<int32_t>{93015});
   const _RaceKanriWork& r12 = race(12);
   EXPECT_FALSE(r12.Done);
-  EXPECT_EQ(r12.RaceKingaku, 0);
-  EXPECT_EQ(run.TohyoRuikei, 900);
-  EXPECT_EQ(run.KonyuKingakuGokei, 900);
+  EXPECT_EQ(r12.RaceKingaku, Yen{0});
+  EXPECT_EQ(run.TohyoRuikei, Yen{900});
+  EXPECT_EQ(run.KonyuKingakuGokei, Yen{900});
   EXPECT_EQ(konyuzumiLines(), std::vector<std::string>{"12:00:00 中山11R 購入済みのため投票しません（購入金額 900円）"});
   // The start reads the history and leaves it as it was.
   EXPECT_TRUE(fs::exists(home.appFile("TohyoLog/ipat240106093100.log")));
@@ -153,7 +153,7 @@ TEST_F(KonyuzumiTest, RowsOfOtherRacesAccountsAndServicesAreNotTakenOver) {
     writeDayFile(c.kind, "20240106", {c.line});
     start();
     EXPECT_FALSE(race(11).Done) << c.what;
-    EXPECT_EQ(run.TohyoRuikei, 0) << c.what;
+    EXPECT_EQ(run.TohyoRuikei, Yen{0}) << c.what;
     EXPECT_TRUE(konyuzumiLines().empty()) << c.what;
   }
 }
@@ -182,13 +182,13 @@ TEST_F(KonyuzumiTest, TheHitCheckOfARaceTakenOverCountsItsRows) {
   voteLog("ipat240106094600.log", {row(otherRun, 2)});
   start();
   ASSERT_TRUE(race(11).Done);
-  EXPECT_EQ(race(11).RaceKingaku, 300);
+  EXPECT_EQ(race(11).RaceKingaku, Yen{300});
 
   run.Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
   clock.set(at(2024, 1, 6, 15, 51, 0));
   run.Timer.TekichuHanteiPass();
   EXPECT_TRUE(race(11).TekichuDone);
-  EXPECT_EQ(run.HaraimodoshiGokei, 3 * 1230);
+  EXPECT_EQ(run.HaraimodoshiGokei, Yen{3 * 1230});
   // The hit check distributed the log: every row once.
   EXPECT_EQ(ReadTohyoFileLines(dayFile("skjra", "20240106")),
             (std::vector<std::string>{row(kSingle), row(otherRun, 2)}));
