@@ -22,10 +22,12 @@
 #include <QTranslator>
 #include <clocale>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "autovote/FormAutoHandle.h"
+#include "datalink/ClassSokuhoDay.h"
 #include "datalink/FormJVLink.h"
 #include "datalink/FormNVLink.h"
 #include "frame/ClassConfig.h"
@@ -42,6 +44,7 @@
 #include "platform/DataLink.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "platform/Temporaries.h"
 #include "simulation/ClassSimulationRunnerImpl.h"
 #include "simulation/FormBakenSimulation.h"
 
@@ -113,6 +116,20 @@ void DeleteOldFiles(const std::string& appPath, const Date& today, int logDays, 
   deleteOldLogs(paths::join(appPath, "Log"), "Log", today, logDays, logInUse);
   deleteOldLogs(paths::join(appPath, "IpatLog"), "Ipat", today, logDays, "");
   const std::string sokuho = paths::join(appPath, "Sokuho");
+  // Leftovers of a flush cut off midway (".yyyymmdd.new", ".yyyymmdd.old"): a past day's folder is put
+  // right first, so that it is kept or deleted below like any other.
+  for (const auto& name : entries(sokuho)) {
+    if (name.size() != 13 || name[0] != '.' || (name.compare(9, 4, ".new") != 0 && name.compare(9, 4, ".old") != 0))
+      continue;
+    auto d = dateInName(name, 1);
+    if (!d || d->toDays() >= today.toDays()) continue;
+    try {
+      TSokuhoDay::Restore(appPath, name.substr(1, 8));
+    } catch (const std::exception&) {
+    }
+    std::error_code ec;
+    if (olderThan(*d, today, sokuhoDays)) std::filesystem::remove_all(paths::join(sokuho, name), ec);
+  }
   for (const auto& name : entries(sokuho)) {
     if (name.size() != 8) continue;
     auto d = dateInName(name, 0);
@@ -217,6 +234,9 @@ void TfrmMain::FormCreate() {
     ConnectDatabases(*dmdHL, Config->DBPath, Config->DBFileName[0], Config->DBFileName[1], Config->DBFileName[2]);
 
   for (const char* name : kWorkFolders) paths::makeFolders(paths::join(Config->AppPath, name));
+  // Temporaries that a write cut off by the end of its process left behind.
+  removeStaleTemporariesUnder(Config->AppPath);
+  removeStaleTemporariesUnder(paths::configDir());
 
   if (splash) splash->StartupFinished();
   Config->RakutenLoggedIn = 0;

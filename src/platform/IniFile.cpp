@@ -11,6 +11,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/DateTime.h"
+#include "platform/Temporaries.h"
 
 namespace twrt {
 namespace {
@@ -225,7 +226,8 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, mode
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) throw IniError("cannot write " + path + ": read-only");
     if (keepMode && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   }
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  removeStaleTemporaries(path);
+  const std::string tmp = temporaryName(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) throw IniError("cannot write " + path + ": " + std::strerror(errno));
   ::fchmod(fd, mode);
