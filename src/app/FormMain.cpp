@@ -220,6 +220,8 @@ void TfrmMain::FormCreate() {
   if (!shell().isAdministrator()) {
     dialogs().message(MsgType::Plain, "Turfwrightを右クリックして「管理者として実行」で起動し直してください");
     startup_ = Startup::NotAdministrator;
+    delete Config;  // nothing of this start is kept
+    Config = nullptr;
     return;
   }
 
@@ -270,7 +272,7 @@ void TfrmMain::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (!shown_ && startup_ == Startup::Running) {
     shown_ = true;
-    FormShow();
+    RunHandler([this] { FormShow(); });
   }
 }
 
@@ -303,7 +305,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     }
   if (!closed_ && startup_ == Startup::Running && Config) {
     closed_ = true;
-    FormClose();
+    RunHandler([this] { FormClose(); });
   }
   e->accept();
 }
@@ -348,6 +350,9 @@ void TfrmMain::FormClose() {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // The last guard. Qt's widget and GUI libraries are built without unwind cleanups, so an exception that
+  // reaches it through them has stranded their locals (the event copies of a mouse event, for one): the
+  // program's own handlers catch at their edge (RunHandler) and never get here.
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
@@ -376,7 +381,9 @@ void InstallTerminationHandlers() {
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char c;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-    if (frmMain) frmMain->CloseForShutdown();
+    RunHandler([] {
+      if (frmMain) frmMain->CloseForShutdown();
+    });
   });
   struct sigaction sa {};
   sa.sa_handler = onSignal;
@@ -386,7 +393,9 @@ void InstallTerminationHandlers() {
   ::sigaction(SIGHUP, &sa, nullptr);
   // The end of the desktop session closes the main window the same way.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) {
-    if (frmMain) frmMain->CloseForShutdown();
+    RunHandler([] {
+      if (frmMain) frmMain->CloseForShutdown();
+    });
   });
 }
 
