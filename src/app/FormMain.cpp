@@ -22,10 +22,12 @@
 #include <QTranslator>
 #include <clocale>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "autovote/FormAutoHandle.h"
+#include "datalink/ClassSokuhoDay.h"
 #include "datalink/FormJVLink.h"
 #include "datalink/FormNVLink.h"
 #include "frame/ClassConfig.h"
@@ -43,6 +45,7 @@
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Shell.h"
+#include "platform/Temporaries.h"
 #include "simulation/ClassSimulationRunnerImpl.h"
 #include "simulation/FormBakenSimulation.h"
 
@@ -114,6 +117,20 @@ void DeleteOldFiles(const std::string& appPath, const Date& today, int logDays, 
   deleteOldLogs(paths::join(appPath, "Log"), "Log", today, logDays, logInUse);
   deleteOldLogs(paths::join(appPath, "IpatLog"), "Ipat", today, logDays, "");
   const std::string sokuho = paths::join(appPath, "Sokuho");
+  // Leftovers of a flush cut off midway (".yyyymmdd.new", ".yyyymmdd.old"): a past day's folder is put
+  // right first, so that it is kept or deleted below like any other.
+  for (const auto& name : entries(sokuho)) {
+    if (name.size() != 13 || name[0] != '.' || (name.compare(9, 4, ".new") != 0 && name.compare(9, 4, ".old") != 0))
+      continue;
+    auto d = dateInName(name, 1);
+    if (!d || d->toDays() >= today.toDays()) continue;
+    try {
+      TSokuhoDay::Restore(appPath, name.substr(1, 8));
+    } catch (const std::exception&) {
+    }
+    std::error_code ec;
+    if (olderThan(*d, today, sokuhoDays)) std::filesystem::remove_all(paths::join(sokuho, name), ec);
+  }
   for (const auto& name : entries(sokuho)) {
     if (name.size() != 8) continue;
     auto d = dateInName(name, 0);
@@ -214,6 +231,8 @@ void TfrmMain::FormCreate() {
   if (!shell().isAdministrator()) {
     dialogs().message(MsgType::Plain, "Turfwrightを右クリックして「管理者として実行」で起動し直してください");
     startup_ = Startup::NotAdministrator;
+    delete Config;  // nothing of this start is kept
+    Config = nullptr;
     return;
   }
 
@@ -228,6 +247,9 @@ void TfrmMain::FormCreate() {
     ConnectDatabases(*dmdHL, Config->DBPath, Config->DBFileName[0], Config->DBFileName[1], Config->DBFileName[2]);
 
   for (const char* name : kWorkFolders) paths::makeFolders(paths::join(Config->AppPath, name));
+  // Temporaries that a write cut off by the end of its process left behind.
+  removeStaleTemporariesUnder(Config->AppPath);
+  removeStaleTemporariesUnder(paths::configDir());
 
   if (splash) splash->StartupFinished();
   Config->RakutenLoggedIn = 0;
@@ -261,7 +283,7 @@ void TfrmMain::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (!shown_ && startup_ == Startup::Running) {
     shown_ = true;
-    FormShow();
+    RunHandler([this] { FormShow(); });
   }
 }
 
@@ -294,7 +316,7 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     }
   if (!closed_ && startup_ == Startup::Running && Config) {
     closed_ = true;
-    FormClose();
+    RunHandler([this] { FormClose(); });
   }
   e->accept();
 }
@@ -339,6 +361,9 @@ void TfrmMain::FormClose() {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { setFont(twrt::ProgramFont()); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // The last guard. Qt's widget and GUI libraries are built without unwind cleanups, so an exception that
+  // reaches it through them has stranded their locals (the event copies of a mouse event, for one): the
+  // program's own handlers catch at their edge (RunHandler) and never get here.
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
@@ -367,7 +392,9 @@ void InstallTerminationHandlers() {
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char c;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-    if (frmMain) frmMain->CloseForShutdown();
+    RunHandler([] {
+      if (frmMain) frmMain->CloseForShutdown();
+    });
   });
   struct sigaction sa {};
   sa.sa_handler = onSignal;
@@ -377,7 +404,9 @@ void InstallTerminationHandlers() {
   ::sigaction(SIGHUP, &sa, nullptr);
   // The end of the desktop session closes the main window the same way.
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) {
-    if (frmMain) frmMain->CloseForShutdown();
+    RunHandler([] {
+      if (frmMain) frmMain->CloseForShutdown();
+    });
   });
 }
 

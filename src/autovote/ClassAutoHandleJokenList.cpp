@@ -150,9 +150,14 @@ TAutoHandleJokenList::Refused TAutoHandleJokenList::LoadFromFile(TAutoHandleJoke
     if (!decoded || next.Append(joken, text) < 0) {
       refused.LineNumbers.push_back(static_cast<int>(i) + 1);
       refused.Lines.push_back(lines[i]);
+    } else {
+      next.fileBytes_[text].push_back(lines[i]);
     }
   }
-  if (!next.empty()) rows_ = std::move(next.rows_);
+  if (!next.empty()) {
+    rows_ = std::move(next.rows_);
+    fileBytes_ = std::move(next.fileBytes_);
+  }
   return refused;
 }
 
@@ -164,7 +169,16 @@ TAutoHandleJokenList::Refused TAutoHandleJokenList::LoadJokenFile(TAutoHandleJok
 
 void TAutoHandleJokenList::writeLines(const std::string& path, bool withKept) const {
   std::string bytes;
-  for (const Row& r : rows_) bytes += twrt::cp932::fromUtf8(r.CommaText) + "\r\n";
+  std::map<std::string, std::size_t> used;  // the loaded bytes of a text taken so far
+  for (const Row& r : rows_) {
+    const auto loaded = fileBytes_.find(r.CommaText);
+    std::size_t& n = used[r.CommaText];
+    if (loaded != fileBytes_.end() && n < loaded->second.size())
+      bytes += loaded->second[n++];
+    else
+      bytes += twrt::cp932::fromUtf8(r.CommaText);
+    bytes += "\r\n";
+  }
   if (withKept)
     for (const std::string& line : kept_) bytes += line + "\r\n";
   twrt::writeFileAtomically(path, bytes, 0644);

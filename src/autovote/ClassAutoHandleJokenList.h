@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,8 @@ class TAutoHandleJokenList {
   // (in file order); empty lines are skipped. The lines that are no condition come back in `refused`.
   // Throws std::runtime_error when the file exists but cannot be read; a missing file changes nothing.
   Refused LoadFromFile(TAutoHandleJoken& joken, const std::string& path);
-  // Writes column 27 of every row, replacing the file (atomically). Throws on failure.
+  // Writes column 27 of every row, replacing the file (atomically); a row whose text is as loaded keeps the
+  // bytes it had in the file. Throws on failure.
   void SaveToFile(const std::string& path) const;
 
   // The condition-list file: like LoadFromFile, and the refused lines are kept to be written back.
@@ -98,5 +100,8 @@ class TAutoHandleJokenList {
 
   std::vector<Row> rows_;
   std::vector<std::string> kept_;
+  // The bytes of the conditions as the last loaded file held them, by their text: a condition saved with the
+  // same text keeps them (a CP932 character with two codes reads back as one text).
+  std::map<std::string, std::vector<std::string>> fileBytes_;
   std::array<bool, 16> emptyColumns_{};
 };

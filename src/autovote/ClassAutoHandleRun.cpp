@@ -156,6 +156,7 @@ void TAutoHandleRun::SetDayFolder(const twrt::Date& day) {
 }
 
 std::string TAutoHandleRun::AutoLogFileName() const {
+  if (!RunDate.valid()) return {};  // before the first run the log is only shown
   return twrt::datapath::autoLogFile(DayFolder, RunDate, StartTime);
 }
 

@@ -156,7 +156,8 @@ class TAutoHandleRun {
   // DayFolder := the automatic-mode day folder of `day` under the program folder, created when missing.
   // Throws std::runtime_error when it cannot be made.
   void SetDayFolder(const twrt::Date& day);
-  // The screen-log file: DayFolder + "/AutoLog" + yymmdd of the run date + "_" + the start time + ".log".
+  // The screen-log file: DayFolder + "/AutoLog" + yymmdd of the run date + "_" + the start time + ".log"; empty
+  // before the first run (no run date yet).
   std::string AutoLogFileName() const;
 
   // The ticket list of one race and condition: writes DayFolder/Auto<yymmdd>_<course><RR>R_<row>.txt, adds the

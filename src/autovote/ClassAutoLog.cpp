@@ -107,14 +107,13 @@ void TAutoLog::changed(std::size_t first) {
 void TAutoLog::SaveAutoLog() {
   try {
     const std::string path = fileName_();
+    if (path.empty()) return;  // no file yet: the lines wait for the first save that has one
     const bool sameFile = !savedPath_.empty() && path == savedPath_;
     if (sameFile && dirtyFrom_ >= lines_.size()) return;  // the file already holds every line
     if (sameFile && dirtyFrom_ + 1 >= savedLines_) {
       // Only lines after the saved ones, or the last saved line and those after it, have changed.
-      const bool lastChanged = dirtyFrom_ < savedLines_;
-      const std::size_t offset = lastChanged ? lastLineStart_ : savedBytes_;
       savedPath_.clear();  // unknown until this save has succeeded
-      if (writeTail(path, dirtyFrom_, offset)) return;
+      if (writeTail(path, dirtyFrom_)) return;
     }
     savedPath_.clear();
     rewrite(path);
@@ -126,20 +125,32 @@ void TAutoLog::SaveAutoLog() {
 
 void TAutoLog::rewrite(const std::string& path) {
   std::string bytes;
-  std::size_t lastStart = 0;
-  for (const std::string& line : lines_) {
-    lastStart = bytes.size();
-    bytes += fileLine(line);
-  }
+  for (const std::string& line : lines_) bytes += fileLine(line);
   twrt::writeFileAtomically(path, bytes, kLogFileMode);
+  saved(path, bytes.size(), lines_.empty() ? std::string() : fileLine(lines_.back()));
+}
+
+void TAutoLog::saved(const std::string& path, std::size_t bytes, std::string lastLine) {
   savedPath_ = path;
   savedLines_ = lines_.size();
-  savedBytes_ = bytes.size();
-  lastLineStart_ = lastStart;
+  savedBytes_ = bytes;
+  savedLastLine_ = std::move(lastLine);
   dirtyFrom_ = lines_.size();
 }
 
-bool TAutoLog::writeTail(const std::string& path, std::size_t first, std::size_t offset) {
+bool TAutoLog::writeTail(const std::string& path, std::size_t first) {
+  // The saved bytes stay as they are: only the line end of a changed last line is written over, so a save cut
+  // off anywhere leaves every saved line. A last line that changed otherwise than at its end needs a rewrite.
+  std::string bytes;
+  for (std::size_t i = first; i < lines_.size(); ++i) bytes += fileLine(lines_[i]);
+  std::size_t offset = savedBytes_;  // where the new tail starts in the file
+  std::size_t keep = 0;              // its bytes that the file holds already
+  if (first < savedLines_) {
+    offset -= savedLastLine_.size();
+    keep = savedLastLine_.size() - 2;
+    if (bytes.size() < savedLastLine_.size() || bytes.compare(0, keep, savedLastLine_, 0, keep) != 0) return false;
+  }
+
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) {
     if (errno == ENOENT || errno == ELOOP) return false;
@@ -149,27 +160,24 @@ bool TAutoLog::writeTail(const std::string& path, std::size_t first, std::size_t
   if (::fstat(fd.get(), &st) != 0) fail(path);
   if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != savedBytes_) return false;
 
-  std::string bytes;
-  std::size_t lastStart = offset;
-  for (std::size_t i = first; i < lines_.size(); ++i) {
-    lastStart = offset + bytes.size();
-    bytes += fileLine(lines_[i]);
-  }
-  if (offset < savedBytes_ && ::ftruncate(fd.get(), static_cast<off_t>(offset)) != 0) fail(path);
-  std::size_t done = 0;
+  std::size_t done = keep;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (BeforeWrite) BeforeWrite();
+    const ssize_t n =
+        ::pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
+      // Back to the file as saved: the line end again, and nothing after it.
+      bool back = keep == 0 || ::pwrite(fd.get(), "\r\n", 2, static_cast<off_t>(savedBytes_ - 2)) == 2;
+      back = ::ftruncate(fd.get(), static_cast<off_t>(savedBytes_)) == 0 && back;
+      static_cast<void>(back);  // when not, the next save rewrites the file whole
+      errno = error;
       fail(path);
     }
     done += static_cast<std::size_t>(n);
   }
   fd.close(path);
-  savedPath_ = path;
-  savedLines_ = lines_.size();
-  savedBytes_ = offset + bytes.size();
-  lastLineStart_ = lastStart;
-  dirtyFrom_ = lines_.size();
+  saved(path, offset + bytes.size(), lines_.empty() ? std::string() : fileLine(lines_.back()));
   return true;
 }

@@ -10,13 +10,14 @@
 // run's log file (CP932, every line ending in CR LF) after each step. The log is never cleared while the window
 // is open; the runs and simulations made in it follow each other.
 //
-// A save writes only what changed since the last save to the same file (the new lines, and the last line again
-// when AppendAutoLog changed it), so the file always holds the bytes of a whole rewrite without writing the
-// whole log each time. A save to another file name, the first save, a save after a failed one and a save that
+// A save writes only what changed since the last save to the same file (the new lines, and the end of the last
+// line when AppendAutoLog added to it) after the saved bytes, never cutting them, so the file always holds the
+// bytes of a whole rewrite without writing the whole log each time. A save to another file name, the first save, a save after a failed one and a save that
 // finds the file changed behind its back rewrite the whole file, atomically.
 class TAutoLog : public TAutoLogSink {
  public:
-  // `fileName` names the log file at the time of each save (it follows the run's date and start time).
+  // `fileName` names the log file at the time of each save (it follows the run's date and start time); an empty
+  // name means no file yet, and a save then keeps the lines for the next one.
   explicit TAutoLog(std::function<std::string()> fileName);
 
   // Adds `emptyLinesBefore` empty lines (none for a negative count), then the line: with `timeStamp` the current
@@ -33,13 +34,18 @@ class TAutoLog : public TAutoLogSink {
   // Told after each change the index of the first line that changed: the lines from there on are new or
   // rewritten (the memo replaces its lines from that index).
   std::function<void(std::size_t firstChanged)> OnChanged;
+  // Test seam: called before each write into the saved file by a save that adds to it.
+  std::function<void()> BeforeWrite;
 
  private:
   void addLine(std::string line);
   void changed(std::size_t first);
   void rewrite(const std::string& path);
-  // Writes the lines from `first` at `offset` of the saved file; false when the file is not as last saved.
-  bool writeTail(const std::string& path, std::size_t first, std::size_t offset);
+  // Writes the lines from `first` after the saved ones (`first` is the last saved line when that one changed);
+  // false when the file is not as last saved or the change needs a rewrite. A failed write leaves the file as
+  // it was saved.
+  bool writeTail(const std::string& path, std::size_t first);
+  void saved(const std::string& path, std::size_t bytes, std::string lastLine);
 
   std::function<std::string()> fileName_;
   std::vector<std::string> lines_;
@@ -49,5 +55,5 @@ class TAutoLog : public TAutoLogSink {
   std::string savedPath_;
   std::size_t savedLines_ = 0;
   std::size_t savedBytes_ = 0;
-  std::size_t lastLineStart_ = 0;  // offset of the last saved line
+  std::string savedLastLine_;       // file bytes of the last saved line, its CR LF included
 };

@@ -187,6 +187,7 @@ void TAutoMail::SendMail(TMailKind kind, const std::string& subject, const std::
 int TAutoMail::SendMailSub(const std::string& server, const std::string& sender, const std::string& account,
                            const std::string& password, const std::string& recipients, const std::string& subject,
                            const std::string& body, int32_t port) {
+  lastError_.clear();
   try {
     twrt::MailRequest req;
     req.server = trimBlanks(server);
@@ -198,7 +199,7 @@ int TAutoMail::SendMailSub(const std::string& server, const std::string& sender,
     std::string reason = twrt::checkMailRequest(req);
     if (reason.empty() && hasLineBreak(subject)) reason = "件名に改行が含まれています";
     if (!reason.empty()) {
-      errorEntry(kProcessSendSub, reason);
+      failed(reason);
       return rc::Exception;
     }
     const twrt::DateTime now = twrt::now();
@@ -215,15 +216,33 @@ int TAutoMail::SendMailSub(const std::string& server, const std::string& sender,
       const twrt::MailResult r = twrt::mailer().send(req);
       log("SMTP切断");
       if (r.sent) return rc::Ok;
-      errorEntry(kProcessSendSub, r.error);
+      failed(r.error);
       if (attempt >= attempts) return rc::Exception;
       WaitWithMessages(kMailRetryWaitMs);
       log("メール送信リトライ");
     }
   } catch (const std::exception& e) {
-    errorEntry(kProcessSendSub, e.what());
+    failed(e.what());
     return rc::Exception;
   }
+}
+
+void TAutoMail::failed(const std::string& reason) {
+  lastError_ = reason;
+  errorEntry(kProcessSendSub, reason);
+}
+
+int TAutoMail::SendTestMail(const std::string& server, const std::string& sender, const std::string& account,
+                            const std::string& password, const std::string& recipients, const std::string& subject,
+                            const std::string& body, int32_t port, std::string& error) {
+  const int r = SendMailSub(server, sender, account, password, recipients, subject, body, port);
+  error = r == rc::Ok ? std::string() : lastError_;
+  if (r != rc::Ok) {
+    run_.AutoLog.WriteAutoLog("メール送信処理エラー", 0, true, false);
+    if (!error.empty()) run_.AutoLog.WriteAutoLog(error, 0, false, true);
+    run_.AutoLog.SaveAutoLog();
+  }
+  return r;
 }
 
 void TAutoMail::SendErrorMail(const std::string& reason, std::string_view jo, int raceNo) {

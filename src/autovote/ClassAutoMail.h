@@ -69,6 +69,11 @@ class TAutoMail {
   int SendMailSub(const std::string& server, const std::string& sender, const std::string& account,
                   const std::string& password, const std::string& recipients, const std::string& subject,
                   const std::string& body, int32_t port);
+  // The test mail of the options dialog: SendMailSub, and on failure the screen log says so with the reason,
+  // which also comes back in `error`.
+  int SendTestMail(const std::string& server, const std::string& sender, const std::string& account,
+                   const std::string& password, const std::string& recipients, const std::string& subject,
+                   const std::string& body, int32_t port, std::string& error);
   // The cancel notice of a race: logs the reason; with MailEnabled and MailTohyoCancel also mails it (kind 2).
   void SendErrorMail(const std::string& reason, std::string_view jo, int raceNo);
 
@@ -84,5 +89,8 @@ class TAutoMail {
 
  private:
   void log(const std::string& text);
+  // A failure of SendMailSub: the event-log entry, and its reason kept for the caller.
+  void failed(const std::string& reason);
   TAutoHandleRun& run_;
+  std::string lastError_;  // the reason of the last failure of SendMailSub
 };

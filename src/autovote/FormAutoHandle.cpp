@@ -1096,8 +1096,8 @@ void TfrmAutoHandle::btnAutoHandleOptionClick() {
       run_->AutoConfig,
       [&mail](const std::string& server, const std::string& sender, const std::string& account,
               const std::string& password, const std::string& recipients, const std::string& subject,
-              const std::string& body, int32_t port) {
-        return mail.SendMailSub(server, sender, account, password, recipients, subject, body, port);
+              const std::string& body, int32_t port, std::string& error) {
+        return mail.SendTestMail(server, sender, account, password, recipients, subject, body, port, error);
       },
       this);
   dialog->exec();

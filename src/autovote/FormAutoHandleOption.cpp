@@ -42,6 +42,7 @@ constexpr char kNoPort[] = "高度な設定を行う場合は、ポート番号�
 constexpr char kPortRange[] = "ポート番号は1～65535の範囲で設定してください。";
 constexpr char kTestQuestion[] = "メール送信テストを行います\r\n\r\n（上記のアドレスにテストメールが送信されます）";
 constexpr char kTestSubject[] = "メール送信テスト";
+constexpr char kTestFailed[] = "テストメールを送信できませんでした";
 constexpr char kTestBody[] = "このメールはソフトからのテスト送信です。\r\n正しく送信されているかをご確認下さい。\r\n";
 
 TAutoHandleOptionCheck Fail(const char* text, const char* page, const char* control) {
@@ -537,6 +538,9 @@ void TfrmAutoHandleOption::btnMailTestClick() {
     }
   } blocked(this);
   const std::string body = twrt::ConvertKanjiCode(twrt::cp932::fromUtf8(kTestBody), twrt::kKanjiJis);
-  sendMail_(in.MailServer, in.MailFrom, edtMailAccount->text().toStdString(), edtMailPass->text().toStdString(),
-            in.MailTo, kTestSubject, body, check.Port);
+  std::string error;
+  const int sent = sendMail_(in.MailServer, in.MailFrom, edtMailAccount->text().toStdString(),
+                             edtMailPass->text().toStdString(), in.MailTo, kTestSubject, body, check.Port, error);
+  if (sent != rc::Ok)
+    twrt::dialogs().message(twrt::MsgType::Error, std::string(kTestFailed) + (error.empty() ? "" : "\r\n\r\n" + error));
 }

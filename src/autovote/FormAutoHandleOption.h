@@ -46,10 +46,11 @@ TAutoHandleOptionCheck CheckAutoHandleOptions(const TAutoHandleOptionInput& in);
 TAutoHandleOptionCheck CheckMailTest(const TAutoHandleOptionInput& in);
 
 // The SMTP sending routine of the automatic-mode window: server, sender, account, password, recipients,
-// subject, body already converted to ISO-2022-JP, port; 0 when sent, else -999.
+// subject, body already converted to ISO-2022-JP, port; 0 when sent, else -999 with the reason in `error`.
 using TSendMailSub = std::function<int(const std::string& server, const std::string& sender, const std::string& account,
                                        const std::string& password, const std::string& recipients,
-                                       const std::string& subject, const std::string& body, int32_t port)>;
+                                       const std::string& subject, const std::string& body, int32_t port,
+                                       std::string& error)>;
 
 // A titled group of radio buttons, one of them chosen by index (-1 none).
 class TRadioGroup : public QGroupBox {

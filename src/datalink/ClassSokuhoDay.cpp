@@ -29,7 +29,46 @@ void removeTree(const fs::path& path) {
   std::error_code ec;
   fs::remove_all(path, ec);  // a link is removed itself, its target stays
 }
+
+bool isFolder(const fs::path& path) { return fs::is_directory(fs::symlink_status(path)); }
+
+fs::path beside(const fs::path& dayFolder, const char* suffix) {
+  // Hidden names of eight digits and more, which the deletion of old day folders passes over.
+  return dayFolder.parent_path() / ("." + dayFolder.filename().string() + suffix);
+}
+
+// Sub-folders stay with the day: those of `from` move into `to`.
+void moveSubFolders(const fs::path& from, const fs::path& to,
+                    const std::function<void(const std::string&, const std::string&)>& hook) {
+  for (const auto& e : fs::directory_iterator(from))
+    if (e.is_directory() && !e.is_symlink()) {
+      const fs::path target = to / e.path().filename();
+      if (hook) hook(e.path().string(), target.string());
+      fs::rename(e.path(), target);
+    }
+}
 }  // namespace
+
+std::string TSokuhoDay::FreshFolder(const std::string& dayFolder) { return beside(dayFolder, ".new").string(); }
+
+std::string TSokuhoDay::OldFolder(const std::string& dayFolder) { return beside(dayFolder, ".old").string(); }
+
+void TSokuhoDay::Restore(const std::string& appPath, std::string_view yyyymmdd) {
+  const fs::path folder = datapath::sokuhoFolder(appPath, yyyymmdd);
+  const fs::path fresh = FreshFolder(folder), old = OldFolder(folder);
+  const bool haveFresh = fs::exists(fs::symlink_status(fresh)), haveOld = fs::exists(fs::symlink_status(old));
+  if (!haveFresh && !haveOld) return;
+  if (!fs::exists(fs::symlink_status(folder))) {
+    // The old folder moves away only once the fresh one is complete.
+    if (haveOld && isFolder(fresh))
+      fs::rename(fresh, folder);
+    else if (isFolder(old))
+      fs::rename(old, folder);
+  }
+  if (isFolder(old) && isFolder(folder)) moveSubFolders(old, folder, nullptr);
+  removeTree(old);
+  removeTree(fresh);  // never took the day folder's place: maybe incomplete
+}
 
 TSokuhoDay::TSokuhoDay(std::string appPath, const TSokuhoPolicy& policy)
     : Pause([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
@@ -55,6 +94,7 @@ int TSokuhoDay::Begin(const Date& raceDay) {
   lines_.clear();
   try {
     const std::string folder = datapath::sokuhoFolder(appPath_, raceDay);
+    Restore(appPath_, fmt::ymd(raceDay));
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder)) throw std::runtime_error("速報フォルダを作成できません : " + folder);
@@ -81,10 +121,9 @@ int TSokuhoDay::Flush(const Date& raceDay) {
   fs::path fresh;
   try {
     const fs::path folder = datapath::sokuhoFolder(appPath_, raceDay);
-    const std::string ymd = fmt::ymd(raceDay);
-    // Hidden names of eight digits and more, which the deletion of old day folders passes over.
-    fresh = folder.parent_path() / ("." + ymd + ".new");
-    const fs::path old = folder.parent_path() / ("." + ymd + ".old");
+    Restore(appPath_, fmt::ymd(raceDay));
+    fresh = FreshFolder(folder);
+    const fs::path old = OldFolder(folder);
 
     std::vector<const std::string*> sorted;
     sorted.reserve(lines_.size());
@@ -98,31 +137,28 @@ int TSokuhoDay::Flush(const Date& raceDay) {
       bytes += "\r\n";
     }
 
-    removeTree(fresh);
     fs::create_directories(fresh);
     for (const auto& [name, bytes] : files) {
       if (WriteHook) WriteHook(name);
       writeWhole(fresh / name, bytes);
     }
 
-    if (fs::exists(fs::symlink_status(folder))) {
-      removeTree(old);
-      fs::rename(folder, old);
-      std::error_code ec;
-      fs::rename(fresh, folder, ec);
-      if (ec) {
-        fs::rename(old, folder);
-        throw fs::filesystem_error("速報フォルダを置き換えられません", fresh, folder, ec);
-      }
-      // Sub-folders stay with the day; the old day files go.
-      if (fs::is_directory(fs::symlink_status(old)))
-        for (const auto& e : fs::directory_iterator(old))
-          if (e.is_directory() && !e.is_symlink()) fs::rename(e.path(), folder / e.path().filename());
-      removeTree(old);
-    } else {
-      fs::create_directories(folder.parent_path());
-      fs::rename(fresh, folder);
+    // A day folder is always there to move away, so a leftover old folder tells that the fresh one
+    // was complete.
+    if (!fs::exists(fs::symlink_status(folder))) fs::create_directories(folder);
+    auto rename = [this](const fs::path& from, const fs::path& to) {
+      if (RenameHook) RenameHook(from.string(), to.string());
+      fs::rename(from, to);
+    };
+    rename(folder, old);
+    try {
+      rename(fresh, folder);
+    } catch (const fs::filesystem_error& e) {
+      fs::rename(old, folder);
+      throw fs::filesystem_error("速報フォルダを置き換えられません", fresh, folder, e.code());
     }
+    if (isFolder(old)) moveSubFolders(old, folder, RenameHook);
+    removeTree(old);
     Pause(1000);
     return rc::Ok;
   } catch (const std::exception& e) {

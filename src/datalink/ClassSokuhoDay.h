@@ -25,17 +25,19 @@ struct TSokuhoPolicy {
 // folded to one case (equal lines keep their arrival order). The files are written into a fresh
 // folder beside the day folder, which takes the place of the day folder only when every file was
 // written; the sub-folders of the old day folder move over, its files go. So a failed flush leaves
-// the previous day files whole.
+// the previous day files whole, and a flush cut off midway leaves what Restore puts right.
 class TSokuhoDay {
  public:
   TSokuhoDay(std::string appPath, const TSokuhoPolicy& policy);
 
-  // Empties the lines and creates the day folder when missing: 0, or -900 after an error entry.
+  // Empties the lines, restores the day folder (Restore) and creates it when missing: 0, or -900 after an
+  // error entry.
   int Begin(const twrt::Date& raceDay);
   // Keeps one record line (without CR LF). Its day-file name must be buildable from it (racecourse
   // and race number digits): else -900 after an error entry, and the line is not kept.
   int Add(std::string_view line);
-  // 0; -902 when no line is held (nothing is touched); -900 after an error entry.
+  // Restores the day folder first (Restore). 0; -902 when no line is held (nothing is touched); -900 after
+  // an error entry.
   int Flush(const twrt::Date& raceDay);
 
   const std::vector<std::string>& Lines() const { return lines_; }
@@ -46,6 +48,17 @@ class TSokuhoDay {
   // Test seam: called with each file name before the file is written; a hook that throws makes the
   // flush fail at that point.
   std::function<void(const std::string& fileName)> WriteHook;
+  // Test seam: called before each rename of a flush with its source and target.
+  std::function<void(const std::string& from, const std::string& to)> RenameHook;
+
+  // Puts a day folder right after a flush that was cut off: when the day folder is missing, the
+  // fresh folder takes its place if the old one had been moved away (the fresh one was complete
+  // then), else the old one does; sub-folders still in the old folder move over; the leftovers go.
+  // Nothing is touched when no leftover is there. Throws std::exception when it cannot.
+  static void Restore(const std::string& appPath, std::string_view yyyymmdd);
+  // The leftover folders of a day's flush: ".<yyyymmdd>.new" and ".<yyyymmdd>.old" beside the day folder.
+  static std::string FreshFolder(const std::string& dayFolder);
+  static std::string OldFolder(const std::string& dayFolder);
 
   // The day-file name of a line; DataPathError when it cannot be built.
   static std::string FileNameOf(std::string_view line);

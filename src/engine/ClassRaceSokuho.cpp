@@ -52,8 +52,9 @@ bool TRace::sokuhoApplies() const {
 std::vector<std::string> TRace::sokuhoLines(std::string_view kind) const {
   char rr[8];
   std::snprintf(rr, sizeof rr, "%02d", RaceNo);
-  const std::string path =
-      twrt::datapath::sokuhoFile(Settings.AppPath, twrt::fmt::ymd(KaisaiDate), kind, JoCode, kind == "WE" ? "" : rr);
+  const std::string ymd = twrt::fmt::ymd(KaisaiDate);
+  const std::string path = twrt::datapath::sokuhoFile(Settings.AppPath, ymd, kind, JoCode, kind == "WE" ? "" : rr);
+  TSokuhoDay::Restore(Settings.AppPath, ymd);
   std::vector<std::string> lines;
   std::ifstream in(path, std::ios::binary);
   if (!in) return lines;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/AppPaths.h"
+#include "platform/CheckedInt.h"
 #include "platform/DateTime.h"
 #include "platform/FileDataLink.h"
 #include "platform/IniFile.h"
@@ -99,6 +100,23 @@ int64_t lineCost(std::string_view line) {
   const int64_t units = number(line.substr(65, 5));
   if (units < 1) return -1;
   return units * 100 * tickets;
+}
+
+// The most an account holds or an instant deposit adds (yen); a value beyond it, or below 0, is a damaged file.
+constexpr int64_t kMaxFunds = 1'000'000'000'000;
+
+int64_t checkedFunds(int64_t yen, const std::string& what) {
+  if (yen < 0 || yen > kMaxFunds) throw IniError("accounts.ini: " + what + " out of range: " + std::to_string(yen));
+  return yen;
+}
+
+// Balance or Deposit of an account: 0 when not set; IniError when it is no number of 0 to kMaxFunds yen.
+int64_t fundsOf(const IniFile& accounts, const std::string& section, const char* key) {
+  const std::string text = accounts.readString(section, key, "");
+  if (text.find_first_not_of(" \t") == std::string::npos) return 0;
+  const std::optional<int64_t> yen = parse::integer(text);
+  if (!yen) throw IniError("accounts.ini: " + std::string(key) + " is no number");
+  return checkedFunds(*yen, key);
 }
 
 bool codesWellFormed(const IpatCodes& c) {
@@ -231,7 +249,7 @@ int32_t FileIpatLibrary::bet(const IpatCodes& codes, const std::string& joinedLi
     IniFile accounts(path("accounts.ini"), IniFile::Options{0600, true});
     const std::optional<std::string> section = findAccount(accounts, codes);
     if (!section) return fail(ipatrc::WrongCodes);
-    int64_t funds = std::max<int64_t>(0, accounts.readInteger(*section, "Balance", 0));
+    int64_t funds = fundsOf(accounts, *section, "Balance");
     auto reportFunds = [&](int64_t f) {
       answer.balance = clamp32(f);
       answer.purchasable = clamp32(f / 100);
@@ -253,7 +271,7 @@ int32_t FileIpatLibrary::bet(const IpatCodes& codes, const std::string& joinedLi
     std::size_t bought = 0;
     for (std::size_t i = 0; i < count; ++i)
       if (marks[i] == LineBought && costs[i] > 0) {
-        total += costs[i];
+        total = checkedAdd(total, costs[i]);
         ++bought;
       } else if (marks[i] == LineBought) {
         marks[i] = LineRefused;  // scripted as bought, but no line the service takes
@@ -265,7 +283,7 @@ int32_t FileIpatLibrary::bet(const IpatCodes& codes, const std::string& joinedLi
       bought = 0;
       result = ipatrc::OverBalance;
     } else if (total > 0) {
-      funds -= total;
+      funds = checkedSub(funds, total);
       accounts.writeInteger(*section, "Balance", funds);
       accounts.flush();
     }
@@ -288,7 +306,8 @@ int32_t FileIpatLibrary::bet(const IpatCodes& codes, const std::string& joinedLi
       if (marks[i] == LineBought)
         journal("  bought " + joinedLines.substr(i * LineWidth, LineWidth) + " " + std::to_string(costs[i]));
     return result;
-  } catch (const IniError&) {
+  } catch (const std::runtime_error& e) {  // IniError, or arithmetic beyond 64 bits
+    journal(call + " " + journalPrintable(e.what()));
     return fail(ipatrc::SystemError);
   }
 }
@@ -315,13 +334,14 @@ int32_t FileIpatLibrary::instantDeposit(const IpatCodes& codes) {
     IniFile accounts(path("accounts.ini"), IniFile::Options{0600, true});
     const std::optional<std::string> section = findAccount(accounts, codes);
     if (!section) return answered(ipatrc::WrongCodes);
-    const int64_t add = std::max<int64_t>(0, accounts.readInteger(*section, "Deposit", 0));
-    const int64_t funds = std::max<int64_t>(0, accounts.readInteger(*section, "Balance", 0));
-    accounts.writeInteger(*section, "Balance", funds + add);
+    const int64_t add = fundsOf(accounts, *section, "Deposit");
+    const int64_t funds = checkedFunds(checkedAdd(fundsOf(accounts, *section, "Balance"), add), "Balance");
+    accounts.writeInteger(*section, "Balance", funds);
     accounts.flush();
-    journal(call + " = 0 amount=" + std::to_string(add) + " balance=" + std::to_string(funds + add));
+    journal(call + " = 0 amount=" + std::to_string(add) + " balance=" + std::to_string(funds));
     return ipatrc::Ok;
-  } catch (const IniError&) {
+  } catch (const std::runtime_error& e) {  // IniError, or arithmetic beyond 64 bits
+    journal(call + " " + journalPrintable(e.what()));
     return answered(ipatrc::SystemError);
   }
 }

@@ -13,6 +13,8 @@
 //     accounts.ini   the betting accounts, one section per account (section names are free):
 //                      InetId, KanyushaNo, AnshoNo, ParsNo   hashes of the four codes (hashLinkSecret)
 //                      Balance=<yen>   Deposit=<yen added by each instant deposit, default 0>
+//                                    each 0 to 10^12 yen; any other value is a damaged file (900), and a
+//                                    deposit that would take the balance beyond 10^12 is refused alike
 //     script.ini     optional: scripted answers, one section per call kind (bet, caption, deposit):
 //                      Result=<code>  alone: the call answers this code and does nothing else; beside
 //                                     Marks or Amount: the call works and then answers this code

@@ -15,6 +15,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/DateTime.h"
+#include "platform/Temporaries.h"
 
 namespace twrt {
 namespace {
@@ -232,7 +233,8 @@ void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) throw IniError(path + " に書き込めません（読み取り専用です）");
     if (keepMode && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   }
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  removeStaleTemporaries(path);
+  const std::string tmp = temporaryName(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) throw IniError(path + " に書き込めません（" + std::strerror(errno) + "）");
   ::fchmod(fd, mode);

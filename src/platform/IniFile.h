@@ -74,7 +74,8 @@ class IniFile {
   bool dirty_ = false;
 };
 
-// Writes `bytes` to `path` through a temporary file in the same folder and a rename.
+// Writes `bytes` to `path` through a temporary file in the same folder and a rename; temporaries of
+// `path` that ended processes left go first.
 // The file gets `mode` (or the existing file's mode when `keepMode` and it exists). Throws IniError on failure.
 void writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, bool keepMode = true);
 // The same for lines, each written with CR LF, without joining them first (the file keeps its mode).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/AppPaths.h"
+#include "platform/Temporaries.h"
 
 namespace twrt {
 namespace {
@@ -56,7 +57,8 @@ std::string makeKeyFile(const std::string& path) {
   }
   std::string key(crypto_secretbox_KEYBYTES, '\0');
   randombytes_buf(key.data(), key.size());
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  removeStaleTemporaries(path);
+  const std::string tmp = temporaryName(path);
   ::unlink(tmp.c_str());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) throw ProtectError("the key file cannot be made");

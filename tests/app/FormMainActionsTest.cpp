@@ -29,6 +29,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeShell.h"
 #include "support/FakeWaiter.h"
+#include "support/QtUnwindLeaks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
@@ -199,6 +200,7 @@ TEST_F(MainWindowFixture, AboutBoxIsModalAndLogged) {
 
 TEST_F(MainWindowFixture, ExceptionInAHandlerGivesOneLogLineAndABeep) {
   // Only the application object stands between this button's handler and Qt's event code.
+  twrt::test::QtUnwindLeaks qt;  // what Qt strands of the button and its click
   QPushButton button("x");
   QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("handler failed"); });
   button.show();

@@ -22,6 +22,7 @@
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "support/FakeClock.h"
+#include "support/EndedProcess.h"
 #include "support/FakeShell.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
@@ -311,6 +312,51 @@ TEST(DeleteOldFiles, DeletesByNameDateAndLeavesTheRestAlone) {
   EXPECT_TRUE(fs::is_regular_file(app + "/Sokuho/20200102"));
   EXPECT_TRUE(fs::is_symlink(app + "/Sokuho/20200103"));
   EXPECT_TRUE(fs::exists(app + "/Log/Log20200101.txt"));
+}
+
+TEST(DeleteOldFiles, LeftoversOfACutOffFlushAreRestoredOrDeletedWithTheirDay) {
+  TempDir dir;
+  const std::string app = dir.path();
+  auto touch = [&](const std::string& rel, const std::string& bytes) { writeFile(app + "/" + rel, bytes); };
+  // 15 days old, cut off between the renames: deleted like its day folder.
+  touch("Sokuho/.20231231.old/WE05.dat", "old");
+  touch("Sokuho/.20231231.new/WE05.dat", "new");
+  // 3 days old, likewise: its newest complete folder comes back.
+  touch("Sokuho/.20240112.old/WE05.dat", "old");
+  touch("Sokuho/.20240112.old/keep/note.txt", "x");
+  touch("Sokuho/.20240112.new/WE05.dat", "new");
+  // Today's: left to its own flush.
+  touch("Sokuho/.20240115.new/WE05.dat", "today");
+
+  DeleteOldFiles(app, Date{2024, 1, 15}, 7, 14, "");
+
+  EXPECT_FALSE(fs::exists(app + "/Sokuho/.20231231.old"));
+  EXPECT_FALSE(fs::exists(app + "/Sokuho/.20231231.new"));
+  EXPECT_FALSE(fs::exists(app + "/Sokuho/20231231"));
+  EXPECT_EQ(readFile(app + "/Sokuho/20240112/WE05.dat"), "new");
+  EXPECT_EQ(readFile(app + "/Sokuho/20240112/keep/note.txt"), "x");
+  EXPECT_FALSE(fs::exists(app + "/Sokuho/.20240112.old"));
+  EXPECT_FALSE(fs::exists(app + "/Sokuho/.20240112.new"));
+  EXPECT_EQ(readFile(app + "/Sokuho/.20240115.new/WE05.dat"), "today");
+}
+
+TEST_F(StartupFixture, StartRemovesTemporariesOfEndedProcesses) {
+  links(true, true);
+  const std::string ended = ".tmp" + std::to_string(endedProcessId());
+  const std::string running = ".tmp" + std::to_string(::getppid());
+  writeFile(home.appFile("db/JRA/ODDS/2024/O10115.dat" + ended), std::string(4096, 'o'));
+  writeFile(home.appFile("twrt.ini" + ended), "x");
+  writeFile(home.config() + "/turfwright/key" + ended, "k");
+  writeFile(home.appFile("Sokuho/20240115/WE05.dat" + running), "in use");
+  writeFile(home.appFile("Sokuho/20240115/WE05.dat.tmpx"), "no pid");
+  TfrmMain w;
+  ASSERT_EQ(w.startup(), TfrmMain::Startup::Running);
+  EXPECT_FALSE(fs::exists(home.appFile("db/JRA/ODDS/2024/O10115.dat" + ended)));
+  EXPECT_FALSE(fs::exists(home.appFile("twrt.ini" + ended)));
+  EXPECT_FALSE(fs::exists(home.config() + "/turfwright/key" + ended));
+  EXPECT_TRUE(fs::exists(home.appFile("Sokuho/20240115/WE05.dat" + running)));
+  EXPECT_TRUE(fs::exists(home.appFile("Sokuho/20240115/WE05.dat.tmpx")));
+  w.close();
 }
 
 TEST_F(StartupFixture, ShutdownPastMidnightKeepsTheLogInUse) {

@@ -21,20 +21,35 @@ using List = TAutoHandleJokenList;
 namespace {
 
 // A condition of 単勝 on every JRA course; `shubetsu` 0 leaves the race type open ("*").
-std::string joken(uint8_t shubetsu = 0, bool on = true, const std::string& kyori = "") {
+std::string joken(uint8_t shubetsu = 0, bool on = true, const std::string& kyori = "", const std::string& name = "") {
   TAutoHandleJoken j;
   j.Enabled = on;
   j.TohyoArea = 0;
   j.JoList = "0";
   j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
   j.ShubetsuCode = shubetsu;
-  j.ShubetsuName = shubetsu ? "サラ系３歳" : "";
+  j.ShubetsuName = !name.empty() ? name : shubetsu ? "サラ系３歳" : "";
   j.Kyori1 = kyori;
   j.KakeshikiCode = Kakeshiki::Tansho;
   j.HaibunKingaku = "100";
   j.TanshoRitsuKeisanCode = 1;
   j.PatNo = 1;
   return j.GetCommaText();
+}
+
+// The CP932 bytes with each character of two codes written in its other code (纊 FA5C / ED40, ≒ 81E0 / 8790).
+std::string otherCodes(const std::string& bytes) {
+  static const std::pair<std::string, std::string> kTwins[] = {{"\xFA\x5C", "\xED\x40"}, {"\x81\xE0", "\x87\x90"}};
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = cp932::isLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+    std::string c = bytes.substr(i, n);
+    for (const auto& [a, b] : kTwins)
+      if (c == a || c == b) c = c == a ? b : a;
+    out += c;
+    i += n;
+  }
+  return out;
 }
 
 struct AutoHandleJokenListTest : ::testing::Test {
@@ -187,6 +202,26 @@ TEST_F(AutoHandleJokenListTest, RefusedLinesAreKeptAndWrittenBackByteForByte) {
   list.Clear();
   list.SaveJokenFile(path);
   EXPECT_EQ(readFile(path), bad1 + "\r\n" + bad2 + "\r\n");
+}
+
+TEST_F(AutoHandleJokenListTest, AnUnchangedLineKeepsItsBytes) {
+  const std::string text1 = joken(11, true, "", "纊≒"), text2 = joken(5, true, "", "≒");
+  const std::string line1 = otherCodes(cp932::fromUtf8(text1)), line2 = otherCodes(cp932::fromUtf8(text2));
+  ASSERT_NE(line1, cp932::fromUtf8(text1));
+  ASSERT_EQ(cp932::toUtf8(line1), text1);
+  ASSERT_EQ(cp932::toUtf8(line2), text2);
+  writeFile(path, line1 + "\r\n" + line2 + "\r\n");
+  ASSERT_TRUE(list.LoadJokenFile(record, path).empty());
+  ASSERT_EQ(list.CommaTexts(), (std::vector<std::string>{text1, text2}));
+
+  list.SaveJokenFile(path);
+  EXPECT_EQ(readFile(path), line1 + "\r\n" + line2 + "\r\n");
+  // Moved, a line is still unchanged; a changed one is written from its text.
+  EXPECT_EQ(list.MoveDown(record, 1), 2);
+  list.SetChecked(record, 1, false);
+  list.SaveJokenFile(path);
+  EXPECT_EQ(readFile(path), cp932::fromUtf8(list.at(1).CommaText) + "\r\n" + line1 + "\r\n");
+  EXPECT_NE(list.at(1).CommaText, text2);
 }
 
 TEST_F(AutoHandleJokenListTest, ConditionFileReplacesRowsOnlyWithAConditionInIt) {

@@ -70,6 +70,7 @@ struct AutoHandleOptionTest : ::testing::Test {
   TAutoHandleConfig config;
   std::vector<SentMail> sent;
   bool enabledWhileSending = true;
+  std::string sendError;  // a failure the sender reports
   std::unique_ptr<TfrmAutoHandleOption> dlg;
 
   void SetUp() override {
@@ -80,10 +81,11 @@ struct AutoHandleOptionTest : ::testing::Test {
     dlg = std::make_unique<TfrmAutoHandleOption>(
         config, [this](const std::string& server, const std::string& sender, const std::string& account,
                        const std::string& password, const std::string& recipients, const std::string& subject,
-                       const std::string& body, int32_t port) {
+                       const std::string& body, int32_t port, std::string& error) {
           enabledWhileSending = dlg->isEnabled() || dlg->btnMailTest->isEnabled();
           sent.push_back({server, sender, account, password, recipients, subject, body, port});
-          return 0;
+          error = sendError;
+          return sendError.empty() ? 0 : -999;
         });
     dlg->show();
     dlg->activateWindow();
@@ -422,6 +424,26 @@ TEST_F(AutoHandleOptionTest, TestMailSendsTheTypedValues) {
   EXPECT_TRUE(dlg->isEnabled());
   EXPECT_TRUE(dlg->btnMailTest->isEnabled());
   EXPECT_EQ(get<QLineEdit>("edtMailSmtpPort")->text(), "587");
+}
+
+TEST_F(AutoHandleOptionTest, AFailedTestMailIsShownInABox) {
+  fillMail();
+  sendError = "STARTTLS を受け付けないサーバーです";
+  dialogs.answer(MsgResult::Ok);
+  dlg->btnMailTest->click();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_EQ(dialogs.prompts[1].type, MsgType::Error);
+  EXPECT_EQ(dialogs.prompts[1].text, "テストメールを送信できませんでした\r\n\r\n" + sendError);
+  EXPECT_TRUE(dlg->isEnabled());
+  EXPECT_TRUE(dlg->isVisible());
+
+  // A mail sent shows nothing.
+  sendError.clear();
+  dialogs.answer(MsgResult::Ok);
+  dlg->btnMailTest->click();
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(dialogs.prompts.size(), 3u);
 }
 
 TEST_F(AutoHandleOptionTest, TestMailWithoutAdvancedSettingUsesPort25) {

@@ -92,6 +92,24 @@ TEST_F(AutoHandleRunTest, ScreenLogSavedBeforeADayFolderIsSetIsAnError) {
   EXPECT_EQ(fresh.AutoLog.Lines(), Lines{"10:05:09 開始"});
 }
 
+TEST_F(AutoHandleRunTest, ScreenLogBeforeTheFirstRunIsShownNotSaved) {
+  TAutoHandleRun fresh;
+  fresh.AutoLog.WriteAutoLog("「設定」ボタン", 0, true, false);
+  fresh.AutoLog.SaveAutoLog();
+  fresh.AutoLog.AppendAutoLog("済");
+  EXPECT_TRUE(errors.lines().empty());
+  EXPECT_EQ(fresh.AutoLog.Lines(), Lines{"10:05:09 「設定」ボタン 済"});
+  EXPECT_TRUE(std::filesystem::is_empty(run->DayFolder));
+  // The run's first save writes them too.
+  fresh.RunDate = Date{2024, 1, 7};
+  fresh.SetDayFolder(fresh.RunDate);
+  fresh.StartTime = 100509;
+  fresh.AutoLog.WriteAutoLog("開始", 0, true, false);
+  fresh.AutoLog.SaveAutoLog();
+  EXPECT_EQ(readFile(fresh.AutoLogFileName()), wholeFile({"10:05:09 「設定」ボタン 済", "10:05:09 開始"}));
+  EXPECT_TRUE(errors.lines().empty());
+}
+
 TEST_F(AutoHandleRunTest, KaimeListOfOneRaceAndCondition) {
   ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Umaren, 3, 11, 0, twrt::Yen(200), 10.0), 0);
   ASSERT_EQ(run->TohyoKaime.AddKaime(Kakeshiki::Wide, 3, 11, 0, twrt::Yen(100), 20.0), 0);

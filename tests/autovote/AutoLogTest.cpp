@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -159,4 +162,93 @@ TEST_F(AutoLogTest, TellsTheFirstChangedLine) {
   log.WriteAutoLog("b", 0, false, false);
   log.AppendAutoLog("c");
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 3, 3}));
+}
+
+namespace {
+
+// A file-size limit of the process (a full disk for its writes) while it lives; writes beyond it fail with
+// EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AutoLogTest, ASaveCutOffAnywhereKeepsEverySavedLine) {
+  log.WriteAutoLog("一", 0, false, false);
+  log.WriteAutoLog("データ取得", 0, true, false);
+  log.SaveAutoLog();
+  std::vector<std::string> atWrite;  // the file at each point where the save could be cut off
+  log.BeforeWrite = [&] { atWrite.push_back(file()); };
+  for (const bool append : {true, false, true}) {
+    const std::string saved = file();
+    atWrite.clear();
+    if (append) {
+      log.AppendAutoLog("……正常");
+    } else {
+      log.WriteAutoLog("二", 0, false, false);
+      log.SaveAutoLog();
+    }
+    ASSERT_FALSE(atWrite.empty());
+    for (const std::string& bytes : atWrite) EXPECT_EQ(bytes, saved);
+    EXPECT_EQ(file(), wholeFile(log.Lines()));
+  }
+  EXPECT_EQ(errorEntries(), 0);
+}
+
+TEST_F(AutoLogTest, AFullDiskLeavesTheFileAsSaved) {
+  log.WriteAutoLog("一", 0, false, false);
+  log.WriteAutoLog("データ取得", 0, true, false);
+  log.SaveAutoLog();
+  std::string saved = file();
+  {
+    FileSizeLimit full(saved.size() + 3);  // room for part of the new bytes only
+    log.AppendAutoLog("……正常");          // over the end of the last line
+    EXPECT_EQ(file(), saved);
+    log.WriteAutoLog("二", 0, false, false);
+    log.SaveAutoLog();  // a whole rewrite after the failure, which finds no room either
+    EXPECT_EQ(file(), saved);
+  }
+  EXPECT_EQ(errorEntries(), 2);
+  log.SaveAutoLog();
+  EXPECT_EQ(file(), wholeFile({"一", "10:05:09 データ取得 ……正常", "二"}));
+
+  saved = file();
+  {
+    FileSizeLimit full(saved.size() + 3);
+    log.WriteAutoLog("三番目の行", 0, false, false);  // new lines only
+    log.SaveAutoLog();
+    EXPECT_EQ(file(), saved);
+  }
+  EXPECT_EQ(errorEntries(), 3);
+  log.SaveAutoLog();
+  EXPECT_EQ(file(), wholeFile({"一", "10:05:09 データ取得 ……正常", "二", "三番目の行"}));
+}
+
+TEST_F(AutoLogTest, NoFileNameKeepsTheLinesForTheFirstSaveThatHasOne) {
+  fileName.clear();
+  log.WriteAutoLog("前", 0, false, false);
+  log.SaveAutoLog();
+  log.AppendAutoLog("済");
+  EXPECT_EQ(errorEntries(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  fileName = dir.file("AutoLog240107_93015.log");
+  log.WriteAutoLog("後", 0, false, false);
+  log.SaveAutoLog();
+  EXPECT_EQ(file(), wholeFile({"前 済", "後"}));
 }

@@ -406,10 +406,10 @@ TEST_F(AutoMailTest, CancelNotice) {
 // ---------------------------------------------------------------------------------------------
 // The options dialog's test mail
 
-TEST_F(AutoMailTest, OptionsDialogTestMailGoesThroughSendMailSub) {
-  ScriptedDialogs dialogs;
-  settings.MailRetry = false;
-  TfrmAutoHandleOption dlg(settings, std::bind_front(&TAutoMail::SendMailSub, &run->Mail));
+namespace {
+
+// Types the test mail's values into the options dialog and sends it (OK to the question).
+void clickTestMail(TfrmAutoHandleOption& dlg, ScriptedDialogs& dialogs, int port) {
   dlg.show();
   dlg.edtMailServer->setText("127.0.0.1");
   dlg.edtMailFrom->setText("typed@example.jp");
@@ -417,9 +417,18 @@ TEST_F(AutoMailTest, OptionsDialogTestMailGoesThroughSendMailSub) {
   dlg.edtMailAccount->setText("typed-user");
   dlg.edtMailPass->setText("typed-pass");
   dlg.chkMailSmtp->setChecked(true);
-  dlg.edtMailSmtpPort->setText(QString::number(server->port()));
+  dlg.edtMailSmtpPort->setText(QString::number(port));
   dialogs.answer(MsgResult::Ok);
   dlg.btnMailTest->click();
+}
+
+}  // namespace
+
+TEST_F(AutoMailTest, OptionsDialogTestMailGoesThroughSendMailSub) {
+  ScriptedDialogs dialogs;
+  settings.MailRetry = false;
+  TfrmAutoHandleOption dlg(settings, std::bind_front(&TAutoMail::SendTestMail, &run->Mail));
+  clickTestMail(dlg, dialogs, server->port());
 
   const auto messages = server->messages();
   ASSERT_EQ(messages.size(), 1u);
@@ -431,6 +440,29 @@ TEST_F(AutoMailTest, OptionsDialogTestMailGoesThroughSendMailSub) {
   EXPECT_EQ(mail.subject(), "メール送信テスト");
   EXPECT_EQ(mail.text(), "このメールはソフトからのテスト送信です。\r\n正しく送信されているかをご確認下さい。\r\n");
   EXPECT_EQ(logFrom(0), stamped({"SMTP接続", "メール送信", "SMTP切断"}));
+}
+
+TEST_F(AutoMailTest, OptionsDialogTestMailRefusedByTheServerIsShown) {
+  SmtpFaults faults;
+  faults.offerStartTls = false;
+  startServer(faults);
+  ScriptedDialogs dialogs;
+  settings.MailRetry = false;
+  TfrmAutoHandleOption dlg(settings, std::bind_front(&TAutoMail::SendTestMail, &run->Mail));
+  clickTestMail(dlg, dialogs, server->port());
+
+  EXPECT_TRUE(server->messages().empty());
+  EXPECT_EQ(entries("自動運転 - メール送信サブ"), 1);
+  const Lines log = logFrom(0);
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(Lines(log.begin(), log.begin() + 4), stamped({"SMTP接続", "メール送信", "SMTP切断", "メール送信処理エラー"}));
+  const std::string reason = log[4].substr(9);
+  EXPECT_EQ(log[4], std::string(9, ' ') + reason);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_NE(errors.lines().back().find(reason), std::string::npos);
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_EQ(dialogs.prompts[1].type, MsgType::Error);
+  EXPECT_EQ(dialogs.prompts[1].text, "テストメールを送信できませんでした\r\n\r\n" + reason);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(DataKubun, RaceSokuhoGate,
                                            GateCase{"44", "6", true}, GateCase{"44", "7", false},
                                            GateCase{"10", "3", false}));
 
+TEST_F(RaceSokuho, AReadRestoresADayFolderLeftBetweenTwoRenames) {
+  load();
+  dayFile(jc(), {jockey(3, 4444)});
+  namespace fs = std::filesystem;
+  fs::rename(home.appFile("Sokuho/20150531"), home.appFile("Sokuho/.20150531.old"));
+  dayFile(jc(), {jockey(3, 5555)});
+  fs::rename(home.appFile("Sokuho/20150531"), home.appFile("Sokuho/.20150531.new"));
+  EXPECT_EQ(race->ReadSokuhoShutsubaInfo(), rc::Ok);
+  EXPECT_EQ(race->Uma[3].KishuCode, 5555);
+  EXPECT_TRUE(fs::is_directory(home.appFile("Sokuho/20150531")));
+  EXPECT_FALSE(fs::exists(home.appFile("Sokuho/.20150531.old")));
+  EXPECT_FALSE(fs::exists(home.appFile("Sokuho/.20150531.new")));
+}
+
 TEST_F(RaceSokuho, GoingAnnouncedUpToThePostTime) {
   load();
   dayFile(we(), {going(15, 30, 3, 4, 4)});

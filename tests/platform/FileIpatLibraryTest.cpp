@@ -1,12 +1,14 @@
 // The stand-in of the JRA betting library: purchases, refusals, scripted answers and its settings file.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/FileDataLink.h"
 #include "platform/FileIpatLibrary.h"
+#include "platform/IniFile.h"
 #include "support/FakeClock.h"
 #include "support/IpatFolderBuilder.h"
 #include "support/TempHome.h"
@@ -251,6 +253,49 @@ TEST_F(FileIpatLibraryTest, InstantDepositAddsTheAccountsDeposit) {
   EXPECT_EQ(service.balance("two"), 0);
   EXPECT_EQ(lib.instantDeposit(ipatTestCodes(3)), ipatrc::WrongCodes);
   EXPECT_EQ(service.journalLines("deposit(AB1*****) = 0 amount=5000").size(), 1u);
+}
+
+struct FundsCase {
+  const char* key;
+  const char* value;
+};
+
+void PrintTo(const FundsCase& c, std::ostream* os) { *os << c.key << "=" << c.value; }
+
+TEST_F(FileIpatLibraryTest, FundsOutsideZeroToATrillionYenAreADamagedFile) {
+  for (const FundsCase& c : {FundsCase{"Balance", "-2"}, FundsCase{"Balance", "1000000000001"},
+                             FundsCase{"Balance", "9223372036854775807"}, FundsCase{"Balance", "12x"},
+                             FundsCase{"Deposit", "-1"}, FundsCase{"Deposit", "1000000000001"},
+                             FundsCase{"Deposit", "-9223372036854775808"}}) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    service.account("one", ipatTestCodes(1), 10000, 5000);
+    {
+      IniFile accounts(service.file("accounts.ini"), IniFile::Options{0600, true});
+      accounts.writeString("one", c.key, c.value);
+      accounts.flush();
+    }
+    const std::string before = test::readFile(service.file("accounts.ini"));
+    const std::size_t bought = service.boughtLines().size();
+    EXPECT_EQ(bet(umaren()), std::string(c.key) == "Balance" ? ipatrc::SystemError : ipatrc::Ok);
+    if (std::string(c.key) == "Balance") {
+      EXPECT_EQ(service.boughtLines().size(), bought);
+      EXPECT_EQ(test::readFile(service.file("accounts.ini")), before);
+    }
+    const std::string afterBet = test::readFile(service.file("accounts.ini"));
+    EXPECT_EQ(lib.instantDeposit(ipatTestCodes(1)), ipatrc::SystemError);
+    EXPECT_EQ(test::readFile(service.file("accounts.ini")), afterBet);
+  }
+}
+
+TEST_F(FileIpatLibraryTest, ABalanceMayReachATrillionYenAndNoMore) {
+  service.account("one", ipatTestCodes(1), 1'000'000'000'000 - 5000, 5000);
+  EXPECT_EQ(lib.instantDeposit(ipatTestCodes(1)), ipatrc::Ok);
+  EXPECT_EQ(service.balance("one"), 1'000'000'000'000);
+  EXPECT_EQ(lib.instantDeposit(ipatTestCodes(1)), ipatrc::SystemError);
+  EXPECT_EQ(service.balance("one"), 1'000'000'000'000);
+  EXPECT_EQ(bet(umaren()), ipatrc::Ok);
+  EXPECT_EQ(service.balance("one"), 1'000'000'000'000 - 300);
+  EXPECT_EQ(answer.balance, INT32_MAX);
 }
 
 TEST_F(FileIpatLibraryTest, AScriptedResultAnswersWithoutBuying) {
