@@ -432,7 +432,7 @@ void TfrmBakenSimulation::FillJokenCombos() {
     FillShareRitsuBox(*cboTanshoRitsuKeisan);
     FillKakuritsuBox(*cboTanshoRitsuKeisanFernlock);
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 条件リスト構成", e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 条件リスト構成", twrt::errorText(e), "");
   }
 }
 
