@@ -344,7 +344,7 @@ void TfrmMain::FormClose() {
     try {
       frmNVLink->RakutenLogout();
     } catch (const std::exception& e) {
-      ErrorLog->AddLog(e.what());
+      ErrorLog->AddLog(twrt::errorText(e));
     }
   }
 
@@ -367,9 +367,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    evtMainException(e.what());
+    evtMainException(twrt::errorText(e));
   } catch (...) {
-    evtMainException("unknown exception");
+    evtMainException("不明な例外が発生しました");
   }
   return false;
 }

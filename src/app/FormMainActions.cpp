@@ -424,7 +424,7 @@ void TfrmMain::actCompactDBExecute() {
     try {
       dmdHL->OpenAllConnections();
     } catch (const std::exception& e) {
-      if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "メインフォーム - DB最適化", e.what(), "");
+      if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "メインフォーム - DB最適化", twrt::errorText(e), "");
     }
   };
   try {

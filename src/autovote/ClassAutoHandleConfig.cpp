@@ -150,7 +150,7 @@ void TAutoHandleConfig::LoadMailAccount() {
     if (!pass) {
       MailPassAvailable = false;
       logError(false, rc::Invalid, kReadProcess,
-               std::string(kMailPass) + " を復号できません。パスワードを入力し直してください", "");
+               "メールのパスワード（" + std::string(kMailPass) + "）を復号できません。パスワードを入力し直してください", "");
       return;
     }
     MailPass = std::move(*pass);
@@ -158,7 +158,7 @@ void TAutoHandleConfig::LoadMailAccount() {
       try {
         store.writeString(kRegistryKey, kMailPass, protector.protect(MailPass));
       } catch (const std::exception&) {
-        logError(false, rc::Invalid, kReadProcess, std::string(kMailPass) + " を保護して保存できません", "");
+        logError(false, rc::Invalid, kReadProcess, "メールのパスワード（" + std::string(kMailPass) + "）を保護して保存できません", "");
       }
     }
   } catch (const std::exception&) {
@@ -181,6 +181,6 @@ void TAutoHandleConfig::SaveMailAccount() {
   } catch (const twrt::UserStoreError&) {
     logError(true, rc::Invalid, kSaveProcess, "レジストリキーを開けない", keyPath());
   } catch (const std::exception& e) {
-    logError(true, rc::Exception, kSaveProcess, e.what(), "");
+    logError(true, rc::Exception, kSaveProcess, twrt::errorText(e), "");
   }
 }

@@ -7,6 +7,7 @@
 #include "frame/Schema.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/ErrorText.h"
 #include "platform/ResultCodes.h"
 
 namespace {
@@ -38,7 +39,7 @@ int TAutoHandleKaisaibi::Load(twrt::db::Connection& con, std::string* error) {
       found.push_back(*d);
     }
   } catch (const twrt::db::DbError& e) {
-    if (error) *error = e.what();
+    if (error) *error = twrt::errorText(e);
     return rc::NotFound;
   }
   days_ = std::move(found);

@@ -357,7 +357,7 @@ std::string TAutoHandleRun::RakutenKaimeListText(const std::vector<std::string>&
 }
 
 std::string TAutoHandleRun::TohyoKekkaMark(std::size_t index, std::size_t perCall) const {
-  if (perCall == 0) throw std::invalid_argument("TohyoKekkaMark: no lines per call");
+  if (perCall == 0) throw std::invalid_argument("投票結果の1回あたりの行数が0です");
   const _TohyoKekkaWork& e = TohyoKekka.at(index / perCall);
   const std::size_t pos = index % perCall;
   return pos < e.Kekka.size() && e.Kekka[pos] == u'0' ? "○" : "×";
@@ -463,8 +463,8 @@ void TAutoHandleRun::writeTohyoLog(bool nar, std::size_t call, int account,
     WriteTohyoLog(twrt::paths::appPath(), c);
   } catch (const std::exception& e) {
     const std::string what = nar ? "地方投票ログ出力" : "中央投票ログ出力";
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - " + what, e.what(), "");
-    logLine(what + "で例外エラーが発生（" + e.what() + "）", true);
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - " + what, twrt::errorText(e), "");
+    logLine(what + "で例外エラーが発生（" + twrt::errorText(e) + "）", true);
   }
 }
 

@@ -62,7 +62,7 @@ void TAutoHandleSimulation::Simulate() {
       try {
         if (s.View) s.View->ShowSimulating(false);
       } catch (const std::exception& e) {
-        if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - シミュレーション", e.what(), "");
+        if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - シミュレーション", twrt::errorText(e), "");
       }
       if (ErrorLog) ErrorLog->SetShowDialog(true);
       s.run_.SeqNo = seqNo;
@@ -146,7 +146,7 @@ void TAutoHandleSimulation::saveTekichu() {
     for (const std::string& line : t.TekichuInfo) bytes += twrt::cp932::fromUtf8(line) + "\r\n";
     twrt::writeFileAtomically(file, bytes, 0644);
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 的中情報出力", e.what(), file);
-    twrt::dialogs().message(twrt::MsgType::Error, std::string("的中情報ファイルを保存できません\r\n") + e.what());
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 的中情報出力", twrt::errorText(e), file);
+    twrt::dialogs().message(twrt::MsgType::Error, std::string("的中情報ファイルを保存できません\r\n") + twrt::errorText(e));
   }
 }

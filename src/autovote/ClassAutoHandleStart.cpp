@@ -177,7 +177,7 @@ void TAutoHandleStart::Start() {
       return;
   } catch (const std::exception& e) {
     // Nothing has started: the window stays idle and the entry is shown.
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "自動運転 - 開始処理", e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "自動運転 - 開始処理", twrt::errorText(e), "");
     return;
   }
   beginRun();
@@ -204,7 +204,7 @@ void TAutoHandleStart::beginRun() {
     run_.LastTekichuHantei = twrt::now();
     View->SwitchTimer(true);
   } catch (const std::exception& e) {
-    errorEntry("開始処理", e.what());
+    errorEntry("開始処理", twrt::errorText(e));
     View->SwitchTimer(false);
     View->ShowRunning(false);
     if (ErrorLog) ErrorLog->SetShowDialog(true);
@@ -243,7 +243,7 @@ bool TAutoHandleStart::loginTest() {
       ok = Rakuten.LoginCurrent() == 0;
       if (ok && Rakuten.Logout) Rakuten.Logout();
     } catch (const std::exception& e) {
-      errorEntry("楽天ログイン確認", e.what());
+      errorEntry("楽天ログイン確認", twrt::errorText(e));
     }
   }
   if (!ok) refuse(kRakutenLoginFailed);
@@ -348,7 +348,7 @@ int TAutoHandleStart::ChushutsuKihonRace() {
     try {
       r = kihonRace(notice);
     } catch (const std::exception& e) {
-      errorEntry("基本レース抽出", e.what(), "開催日 = " + twrt::fmt::shortDate(run_.RunDate));
+      errorEntry("基本レース抽出", twrt::errorText(e), "開催日 = " + twrt::fmt::shortDate(run_.RunDate));
       notice = {MsgType::Warning, kKihonRaceException};
       r = rc::Exception;
     }
@@ -442,7 +442,7 @@ int TAutoHandleStart::ChushutsuJokenRace() {
     try {
       r = jokenRace(notice);
     } catch (const std::exception& e) {
-      errorEntry("条件レース抽出", e.what(), "開催日 = " + twrt::fmt::shortDate(run_.RunDate));
+      errorEntry("条件レース抽出", twrt::errorText(e), "開催日 = " + twrt::fmt::shortDate(run_.RunDate));
       r = rc::Exception;
     }
   }

@@ -51,14 +51,14 @@ class FileDescriptor {
   void close(const std::string& path) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+    if (::close(fd) != 0) throw std::runtime_error(path + " に書き込めません（" + std::strerror(errno) + "）");
   }
 
  private:
   int fd_;
 };
 
-[[noreturn]] void fail(const std::string& path) { throw std::runtime_error(path + ": " + std::strerror(errno)); }
+[[noreturn]] void fail(const std::string& path) { throw std::runtime_error(path + " に書き込めません（" + std::strerror(errno) + "）"); }
 
 }  // namespace
 
@@ -119,7 +119,7 @@ void TAutoLog::SaveAutoLog() {
     rewrite(path);
   } catch (const std::exception& e) {
     savedPath_.clear();
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 画面ログファイル出力", e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 画面ログファイル出力", twrt::errorText(e), "");
   }
 }
 

@@ -180,7 +180,7 @@ void TAutoMail::SendMail(TMailKind kind, const std::string& subject, const std::
                               Settings->MailTo, s, text, port);
     log(r == rc::Ok ? "メール送信処理正常終了" : "メール送信処理エラー");
   } catch (const std::exception& e) {
-    errorEntry(kProcessSend, e.what());
+    errorEntry(kProcessSend, twrt::errorText(e));
   }
 }
 
@@ -222,7 +222,7 @@ int TAutoMail::SendMailSub(const std::string& server, const std::string& sender,
       log("メール送信リトライ");
     }
   } catch (const std::exception& e) {
-    failed(e.what());
+    failed(twrt::errorText(e));
     return rc::Exception;
   }
 }
@@ -299,7 +299,7 @@ std::string TAutoMail::ChakujunText(std::string_view jo, int raceNo, int starter
     log("テーブル参照終了");
     return text;
   } catch (const std::exception& e) {
-    log(std::string("本文構成（着順情報）処理時エラー（") + e.what() + "）");
+    log(std::string("本文構成（着順情報）処理時エラー（") + twrt::errorText(e) + "）");
     return {};
   }
 }

@@ -132,7 +132,7 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
   } catch (const std::exception& e) {
     log("的中判定処理中にエラー発生");
     if (ErrorLog)
-      ErrorLog->AddErrorLogNoDialog(rc::Exception, kProcHantei, e.what(),
+      ErrorLog->AddErrorLogNoDialog(rc::Exception, kProcHantei, twrt::errorText(e),
                                     "開催日 = " + twrt::fmt::shortDate(run_.RunDate) + "\r\n競馬場 = " +
                                         race.KeibajoCode + "\r\nレース番号 = " + std::to_string(race.RaceBango));
     return rc::Exception;
@@ -203,7 +203,7 @@ bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, THaito& haito, twrt:
     } catch (const BadLine& e) {
       if (ErrorLog)
         ErrorLog->AddErrorLogNoDialog(rc::Invalid, kProcHantei,
-                                      std::string("投票ログの行を読み込めません（") + e.what() + "）",
+                                      std::string("投票ログの行を読み込めません（") + twrt::errorText(e) + "）",
                                       "ファイル = " + tohyoRirekiFile_ + "\r\n行 = " + std::to_string(n + 1) + "\r\n" +
                                           twrt::cp932::toUtf8(line));
     }
@@ -285,7 +285,7 @@ int TAutoTekichu::LoadTohyoRireki(std::string_view keibajoCode, const twrt::Date
     TohyoRireki = ReadTohyoFileLines(tohyoRirekiFile_);
     return TohyoRireki.empty() ? rc::NotFound : rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kProcLoad, e.what(), tohyoRirekiFile_);
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kProcLoad, twrt::errorText(e), tohyoRirekiFile_);
     TohyoRireki.clear();
     return rc::Exception;
   }

@@ -484,7 +484,7 @@ void TAutoTohyo::SendTohyoMail(const _RaceTohyoWork& race, int raceNo, std::stri
         subject + GetTrackShortName(trackCode) + std::to_string(race.Kyori) + "m" + mailText + footer;
     if (run_.OnSendMail) run_.OnSendMail(2, subject, body);
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kMailProcess, e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kMailProcess, twrt::errorText(e), "");
   }
 }
 

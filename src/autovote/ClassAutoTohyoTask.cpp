@@ -286,9 +286,9 @@ int TAutoTohyoTask::TohyoTask(_RaceKanriWork& race) {
     }
   } catch (const std::exception& e) {
     if (ErrorLog)
-      ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票タスク", e.what(),
+      ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票タスク", twrt::errorText(e),
                                     "競馬場 = " + GetJomei(jo_) + "\r\nレース番号 = " + std::to_string(raceNo_));
-    log(std::string("投票タスク内で例外エラーが発生（") + e.what() + "）");
+    log(std::string("投票タスク内で例外エラーが発生（") + twrt::errorText(e) + "）");
     result_ = rc::Exception;
   }
   endStep(race, postTimeChanged);
@@ -644,7 +644,7 @@ void TAutoTohyoTask::endStep(_RaceKanriWork& race, bool postTimeChanged) {
     }
   } catch (const std::exception& e) {
     // A post time that cannot be a time: the race is finished.
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票タスク", e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票タスク", twrt::errorText(e), "");
     race.Done = true;
     if (race.RaceKingaku == twrt::Yen{}) race.TekichuDone = true;
     result_ = rc::Exception;

@@ -124,7 +124,7 @@ TfrmAutoHandle::~TfrmAutoHandle() {
     try {
       SaveState();
     } catch (const std::exception& e) {
-      ErrorEntry("FormDestroy", e.what());
+      ErrorEntry("FormDestroy", twrt::errorText(e));
     }
   }
   FreeObjects();
@@ -452,7 +452,7 @@ void TfrmAutoHandle::FormCreate() {
   try {
     run_->SetDayFolder(twrt::today());
   } catch (const std::exception& e) {
-    ErrorEntry("FormCreate", e.what());
+    ErrorEntry("FormCreate", twrt::errorText(e));
   }
 
   // 4
@@ -473,7 +473,7 @@ void TfrmAutoHandle::FormCreate() {
     try {
       run_->Race = std::make_unique<TRace>(0, *dmdHL, *ErrorLog, TRaceSettings::FromConfig(*Config));
     } catch (const std::exception& e) {
-      ErrorEntry("FormCreate", e.what());
+      ErrorEntry("FormCreate", twrt::errorText(e));
     }
   }
 
@@ -616,7 +616,7 @@ void TfrmAutoHandle::FormClose() {
   try {
     SaveState();
   } catch (const std::exception& e) {
-    ErrorEntry("FormClose", e.what());
+    ErrorEntry("FormClose", twrt::errorText(e));
   }
   closed_ = true;
   FreeObjects();
@@ -722,7 +722,7 @@ void TfrmAutoHandle::timAutoTimer() {
     if (OnTimer) OnTimer();
   } catch (const std::exception& e) {
     // The run goes on at the next tick.
-    ErrorEntry("timAutoTimer", e.what());
+    ErrorEntry("timAutoTimer", twrt::errorText(e));
   }
   if (run_ && !run_->StopFlag && RunState() == TAutoHandleState::Running) timAuto->start();
 }
@@ -756,7 +756,7 @@ int TfrmAutoHandle::LoadKaisaibi() {
     if (dmdHL) r = kaisaibi_.Load(dmdHL->conRace, &error);
     if (!error.empty()) ErrorEntry("LoadKaisaibi", error);
   } catch (const std::exception& e) {
-    ErrorEntry("LoadKaisaibi", e.what());
+    ErrorEntry("LoadKaisaibi", twrt::errorText(e));
     r = rc::NotFound;
   }
   if (r != rc::Ok || kaisaibi_.Days().empty()) {
@@ -936,7 +936,7 @@ void TfrmAutoHandle::LoadJokenFile() {
     if (!refused.empty())
       twrt::dialogs().message(twrt::MsgType::Warning, std::string(kCaption) + "\r\n" + List::RefusedText(refused));
   } catch (const std::exception& e) {
-    ErrorEntry("LoadJokenFile", e.what());
+    ErrorEntry("LoadJokenFile", twrt::errorText(e));
   }
 }
 
@@ -1061,7 +1061,7 @@ void TfrmAutoHandle::btnSaveJokenClick() {
     run_->JokenList.SaveToFile(*path);
   } catch (const std::exception& e) {
     twrt::dialogs().message(twrt::MsgType::Error, "条件ファイルを保存できませんでした\r\n\r\nファイル : " + *path +
-                                                      "\r\n" + e.what());
+                                                      "\r\n" + twrt::errorText(e));
   }
 }
 
@@ -1078,7 +1078,7 @@ void TfrmAutoHandle::btnLoadJokenClick() {
       twrt::dialogs().message(twrt::MsgType::Warning, std::string(kCaption) + "\r\n" + List::RefusedText(refused));
   } catch (const std::exception& e) {
     twrt::dialogs().message(twrt::MsgType::Error, "条件ファイルを読み込めませんでした\r\n\r\nファイル : " + *path +
-                                                      "\r\n" + e.what());
+                                                      "\r\n" + twrt::errorText(e));
     return;
   }
   CountTaishoJoken();
@@ -1117,7 +1117,7 @@ void TfrmAutoHandle::FillJokenCombos() {
     FillJomeiList();
     FillJokenLists();
   } catch (const std::exception& e) {
-    ErrorEntry("条件リスト構成", e.what());
+    ErrorEntry("条件リスト構成", twrt::errorText(e));
   }
 }
 

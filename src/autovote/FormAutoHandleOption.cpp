@@ -84,7 +84,7 @@ template <class T>
 T Narrow(const QLineEdit* e) {
   const int32_t n = StrToIntDef(e->text().toStdString(), 0);
   if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max())
-    throw std::range_error(e->objectName().toStdString() + " is beyond its setting");
+    throw std::range_error("設定値が範囲外です（" + e->objectName().toStdString() + "）");
   return static_cast<T>(n);
 }
 

@@ -162,7 +162,7 @@ void TfrmIpatNinshoCode::LoadIpatCode() {
       for (size_t k = 0; k < 4; ++k) codes[k]->setText(qstr(protector.reveal(items[2 + k]).value_or("")));
     }
   } catch (const std::exception& e) {
-    ErrorEntry(rc::Exception, kReadProcess, e.what(), "");
+    ErrorEntry(rc::Exception, kReadProcess, twrt::errorText(e), "");
   }
 }
 
@@ -186,7 +186,7 @@ int TfrmIpatNinshoCode::SaveIpatCode(const std::array<TIpatRow, 5>& rows, int ch
     ErrorEntry(rc::Invalid, kStoreProcess, "レジストリキーを開けない", std::string("\\") + kRegistryKey);
     return rc::Invalid;
   } catch (const std::exception& e) {
-    ErrorEntry(rc::Exception, kSaveProcess, e.what(), "");
+    ErrorEntry(rc::Exception, kSaveProcess, twrt::errorText(e), "");
     return rc::Exception;
   }
 }
@@ -253,7 +253,7 @@ void TfrmIpatNinshoCode::btnOKClick() {
     RefreshAutoHandle();
   } catch (const std::exception& e) {
     restore();
-    ErrorEntry(rc::Exception, kSaveProcess, e.what(), "");
+    ErrorEntry(rc::Exception, kSaveProcess, twrt::errorText(e), "");
     return;
   }
   accept();

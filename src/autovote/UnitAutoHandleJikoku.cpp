@@ -31,7 +31,7 @@ std::optional<twrt::DateTime> Jikoku(int hour, int minute, bool today, const twr
     return fromPost(post.addSeconds(EncodeTime(hour, minute, 0)));
   } catch (const std::exception& e) {
     log.WriteAutoLog(failLine, 0, true, false);
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, process, e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, process, twrt::errorText(e), "");
     return std::nullopt;
   }
 }

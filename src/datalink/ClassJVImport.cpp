@@ -48,7 +48,7 @@ const DayFetchTexts kDayFetches[] = {
 const DayFetchTexts& dayFetchTexts(const std::string& spec) {
   for (const auto& t : kDayFetches)
     if (spec == t.spec) return t;
-  throw std::invalid_argument("no day fetch " + spec);
+  throw std::invalid_argument("速報系データ種別が不正です : " + spec);
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ TJVParamCheck TJVImport::SetKobetsuParam(const TJVImportInput& in) {
       return {rc::Invalid, "日付・時刻の指定が不正です", "edtKobetsuDateRACE"};
     return {};
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorEntry(rc::Exception, "個別取得パラメタ設定", e.what(), "");
+    if (ErrorLog) ErrorEntry(rc::Exception, "個別取得パラメタ設定", twrt::errorText(e), "");
     return {rc::Invalid, "", ""};
   }
 }
@@ -192,7 +192,7 @@ TJVParamCheck TJVImport::SetSetupParam(const TJVImportInput& in) {
     Param.Option = 3;
     return {};
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorEntry(rc::Exception, "セットアップ取得パラメタ設定", e.what(), "");
+    if (ErrorLog) ErrorEntry(rc::Exception, "セットアップ取得パラメタ設定", twrt::errorText(e), "");
     return {rc::Invalid, "", ""};
   }
 }
@@ -287,7 +287,7 @@ int TJVImport::ImportJVData(const std::string& spec, const std::string& fromTime
     config_.SaveToFile();
     return rc::Ok;
   } catch (const std::exception& e) {
-    ErrorEntry(rc::Exception, policy_.importOperation, e.what(), "Exception");
+    ErrorEntry(rc::Exception, policy_.importOperation, twrt::errorText(e), "Exception");
     Log("DBに反映されなかったデータがあります");
     return rc::Invalid;
   }
@@ -472,7 +472,7 @@ void TJVImport::ReconnectDatabase() {
     dm_.CloseRaceConnections();
     dm_.OpenRaceConnections();
   } catch (const std::exception& e) {
-    ErrorEntry(rc::Invalid, "ReconnectDatabase", e.what(), "");
+    ErrorEntry(rc::Invalid, "ReconnectDatabase", twrt::errorText(e), "");
   }
 }
 
@@ -583,7 +583,7 @@ int TJVImport::OpenSokuhoLink(const std::string& spec, const std::string& key) {
   TagLog("速報系ダウンロード実行（" + spec + "," + key + "）");
   CancelFlag = 0;
   try {
-    if (!link_) throw DataLinkUnavailable("no data link");
+    if (!link_) throw DataLinkUnavailable("JV-Linkを利用できません");
     link_->init(InitText);
     return link_->rtOpen(spec, key);
   } catch (const std::exception&) {
@@ -604,7 +604,7 @@ int TJVImport::ExecJVReadSokuho() {
   try {
     return link_ ? ReadSokuho() : rc::Invalid;
   } catch (const std::exception& e) {
-    ErrorEntry(rc::Exception, "ExecJVReadSokuho", e.what(), "");
+    ErrorEntry(rc::Exception, "ExecJVReadSokuho", twrt::errorText(e), "");
     return rc::Invalid;
   }
 }
@@ -705,7 +705,7 @@ int TJVImport::DayFetch(const char* spec, const Date& raceDay) {
       } catch (...) {
       }
     }
-    ErrorEntry(rc::Exception, texts.operation, e.what(), "開催日 = " + fmt::shortDate(raceDay));
+    ErrorEntry(rc::Exception, texts.operation, twrt::errorText(e), "開催日 = " + fmt::shortDate(raceDay));
     return rc::Invalid;
   }
 }
@@ -741,7 +741,7 @@ int TJVImport::RequestSokuhoInfo(const Date& raceDay) {
     if (flush == rc::Ok || (flush == rc::NotFound && sokuhoRecords_ > 0)) return rc::Ok;
     return rc::Invalid;
   } catch (const std::exception& e) {
-    ErrorEntry(rc::Exception, policy_.requestProcess, e.what(), "開催日 = " + fmt::shortDate(raceDay));
+    ErrorEntry(rc::Exception, policy_.requestProcess, twrt::errorText(e), "開催日 = " + fmt::shortDate(raceDay));
     return rc::Invalid;
   }
 }
@@ -772,7 +772,7 @@ int TJVImport::GetSokuhoOdds(const std::string& joCode, int raceNo, const Date& 
     CloseJVLink();
     return result;
   } catch (const std::exception& e) {
-    ErrorEntry(rc::Exception, policy_.oddsProcess, e.what(), "Key = " + key);
+    ErrorEntry(rc::Exception, policy_.oddsProcess, twrt::errorText(e), "Key = " + key);
     return rc::Invalid;
   }
 }

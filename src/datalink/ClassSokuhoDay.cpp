@@ -100,7 +100,7 @@ int TSokuhoDay::Begin(const Date& raceDay) {
     if (!fs::is_directory(folder)) throw std::runtime_error("速報フォルダを作成できません : " + folder);
     return rc::Ok;
   } catch (const std::exception& e) {
-    return Failed("BeginSokuhoDay", e.what(), "開催日 = " + fmt::shortDate(raceDay));
+    return Failed("BeginSokuhoDay", twrt::errorText(e), "開催日 = " + fmt::shortDate(raceDay));
   }
 }
 
@@ -110,7 +110,7 @@ int TSokuhoDay::Add(std::string_view line) {
     lines_.emplace_back(line);
     return rc::Ok;
   } catch (const std::exception& e) {
-    Failed("AddSokuhoLine", e.what(), jv::head(line, 19));
+    Failed("AddSokuhoLine", twrt::errorText(e), jv::head(line, 19));
     if (ErrorLog) ErrorLog->AddLog(jv::logText(line));
     return rc::Invalid;
   }
@@ -163,6 +163,6 @@ int TSokuhoDay::Flush(const Date& raceDay) {
     return rc::Ok;
   } catch (const std::exception& e) {
     if (!fresh.empty()) removeTree(fresh);
-    return Failed("FlushSokuhoDay", e.what(), "開催日 = " + fmt::shortDate(raceDay));
+    return Failed("FlushSokuhoDay", twrt::errorText(e), "開催日 = " + fmt::shortDate(raceDay));
   }
 }

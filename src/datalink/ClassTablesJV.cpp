@@ -378,7 +378,7 @@ int TJVTables::Failed(const char* operation, const std::string& message, const s
 }
 
 int TJVTables::FailedOn(const char* operation, const std::exception& e) {
-  return Failed(operation, e.what(), jv::head(Line, 19));
+  return Failed(operation, twrt::errorText(e), jv::head(Line, 19));
 }
 
 int TJVTables::OpenTables(const std::string& recordType) {
@@ -401,7 +401,7 @@ int TJVTables::OpenTables(const std::string& recordType) {
     open_[k] = true;
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("OpenTables"), e.what(), "レコード種別 = " + recordType);
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("OpenTables"), twrt::errorText(e), "レコード種別 = " + recordType);
     return rc::Invalid;
   }
 }
@@ -413,7 +413,7 @@ int TJVTables::CloseTables(const std::string& recordType, uint8_t commit) {
       return rc::Ok;
     } catch (const std::exception& e) {
       if (ErrorLog)
-        ErrorLog->AddErrorLog(rc::Invalid, Process("CloseTables"), e.what(), "レコード種別 = " + recordType);
+        ErrorLog->AddErrorLog(rc::Invalid, Process("CloseTables"), twrt::errorText(e), "レコード種別 = " + recordType);
       return rc::Invalid;
     }
   }
@@ -425,7 +425,7 @@ int TJVTables::CloseTables(const std::string& recordType, uint8_t commit) {
     endTransaction(con, commit);
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("CloseTables"), e.what(), "レコード種別 = " + recordType);
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("CloseTables"), twrt::errorText(e), "レコード種別 = " + recordType);
     return rc::Invalid;
   }
 }
@@ -511,7 +511,7 @@ int TJVTables::Update(Kind kind, jv::TableRows& rows) {
 
 int TJVTables::UpdateFailed(Kind kind, const std::exception& e) {
   if (kind == Kind::SE)
-    return Failed("UpdateSE", e.what(), jv::head(Line, 19) + "\r\n血統登録番号 = " + jv::text(jv::field(Line, 31, 10)));
+    return Failed("UpdateSE", twrt::errorText(e), jv::head(Line, 19) + "\r\n血統登録番号 = " + jv::text(jv::field(Line, 31, 10)));
   return FailedOn(kUpdateNames[static_cast<int>(kind)], e);
 }
 
@@ -642,7 +642,7 @@ int TJVTables::SaveOddsFile() {
     WriteOddsFile();
     return rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("SaveOddsFile"), e.what(), LoadedOddsFilePath);
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Invalid, Process("SaveOddsFile"), twrt::errorText(e), LoadedOddsFilePath);
     return rc::Invalid;
   }
 }
@@ -782,7 +782,7 @@ int TJVTables::ReflectYosoOddsRecord(std::string_view record, const std::string&
     OddsLines.push_back(std::move(line));
     return rc::Ok;
   } catch (const std::exception& e) {
-    return Failed("ReflectYosoOddsRecord", e.what(), jv::head(record, 12), record);
+    return Failed("ReflectYosoOddsRecord", twrt::errorText(e), jv::head(record, 12), record);
   }
 }
 
@@ -870,7 +870,7 @@ void TJVTables::RequireSokuhoOpen() const {
 
 int TJVTables::FailedSokuho(const char* operation, const std::exception& e) {
   if (ErrorLog) {
-    ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - " + operation, e.what(),
+    ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - " + operation, twrt::errorText(e),
                           jv::head(Line, 19));
     ErrorLog->AddLog(jv::logText(Line));
   }
@@ -889,7 +889,7 @@ int TJVTables::OpenSokuhoTables() {
     return rc::Ok;
   } catch (const std::exception& e) {
     if (ErrorLog)
-      ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - OpenSokuhoTables", e.what(), "");
+      ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - OpenSokuhoTables", twrt::errorText(e), "");
     return rc::Invalid;
   }
 }
@@ -902,7 +902,7 @@ int TJVTables::CloseSokuhoTables(uint8_t commit) {
     return rc::Ok;
   } catch (const std::exception& e) {
     if (ErrorLog)
-      ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - CloseSokuhoTables", e.what(), "");
+      ErrorLog->AddErrorLog(rc::Invalid, std::string(sokuhoPolicy_.unit) + " - CloseSokuhoTables", twrt::errorText(e), "");
     return rc::Invalid;
   }
 }

@@ -167,7 +167,7 @@ void TYosoOddsImport::GetBaseURL() {
       std::filesystem::remove(list);
     }
   } catch (const std::exception& e) {
-    errorEntry(rc::Exception, "FormYosoOdds - GetBaseURL", e.what());
+    errorEntry(rc::Exception, "FormYosoOdds - GetBaseURL", twrt::errorText(e));
   }
   Extension = ExtensionFor(BaseURL, defaultBase);
   view_.ClearLog();
@@ -209,7 +209,7 @@ int TYosoOddsImport::DownloadTanshoYosoOdds(const std::string& key) {
     Log("");
     return rc::Ok;
   } catch (const std::exception& e) {
-    errorEntry(rc::Exception, "専門紙確率データインポートで例外発生 - （DownloadTanshoYosoOdds）", e.what());
+    errorEntry(rc::Exception, "専門紙確率データインポートで例外発生 - （DownloadTanshoYosoOdds）", twrt::errorText(e));
     return rc::Invalid;
   }
 }
@@ -254,7 +254,7 @@ int TYosoOddsImport::DownloadToFile(const std::string& displayName, const std::s
     return rc::Ok;
   } catch (const std::exception& e) {
     done();
-    errorEntry(rc::Exception, "FormYosoOdds - データダウンロード", e.what(), "");
+    errorEntry(rc::Exception, "FormYosoOdds - データダウンロード", twrt::errorText(e), "");
     return rc::Invalid;
   }
 }
@@ -269,10 +269,10 @@ HttpResponse TYosoOddsImport::GetWithEvents(const HttpRequest& request) {
       response = client.get(request);
     } catch (const std::exception& e) {
       response = {};
-      response.error = e.what();
+      response.error = twrt::errorText(e);
     } catch (...) {
       response = {};
-      response.error = "unknown exception";
+      response.error = "不明な例外が発生しました";
     }
     QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
@@ -307,7 +307,7 @@ int TYosoOddsImport::ImportTanshoYosoOdds(const std::string& key) {
     Log("*** DBへの登録終了 ***");
     return rc::Ok;
   } catch (const std::exception& e) {
-    errorEntry(rc::Exception, "専門紙確率データインポート - データ登録", e.what());
+    errorEntry(rc::Exception, "専門紙確率データインポート - データ登録", twrt::errorText(e));
     return rc::Invalid;
   }
 }
@@ -346,7 +346,7 @@ int TYosoOddsImport::ImportYosoOddsFile() {
     // A day file that could not be written is no success (the writer logged why).
     return jra == rc::Ok && nar == rc::Ok ? rc::Ok : rc::Invalid;
   } catch (const std::exception& e) {
-    errorEntry(rc::Exception, "FormYosoOdds - 専門紙確率データ登録", e.what(), "ImportYosoOddsFile");
+    errorEntry(rc::Exception, "FormYosoOdds - 専門紙確率データ登録", twrt::errorText(e), "ImportYosoOddsFile");
     return rc::Exception;
   }
 }
@@ -359,6 +359,6 @@ void TYosoOddsImport::ReconnectDatabase() {
     dm_.OpenRaceConnections();
     view_.Pump();
   } catch (const std::exception& e) {
-    errorEntry(rc::Invalid, "FormYosoOdds - ReconnectDatabase", e.what());
+    errorEntry(rc::Invalid, "FormYosoOdds - ReconnectDatabase", twrt::errorText(e));
   }
 }

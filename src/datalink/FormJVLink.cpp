@@ -77,7 +77,7 @@ TfrmLinkImport::TfrmLinkImport(QWidget* mainWindow, const TLinkWindowPolicy& pol
   try {
     link_ = dataLinks().create(kind);
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, e.what(), linkIdentity(kind).displayName);
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, twrt::errorText(e), linkIdentity(kind).displayName);
   }
   import_ = std::make_unique<TJVImport>(link_.get(), *tables_, *dmdHL, *Config, *this, run);
   const std::string version = GetLinkVersion();
@@ -87,7 +87,7 @@ TfrmLinkImport::TfrmLinkImport(QWidget* mainWindow, const TLinkWindowPolicy& pol
       if (policy_.parentFromVersion && version >= policy_.parentFromVersion && mainWindow)
         link_->setParentWindow(static_cast<int64_t>(mainWindow->winId()));
     } catch (const std::exception& e) {
-      if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, e.what(), "Init");
+      if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, twrt::errorText(e), "Init");
     }
   }
   btnExecDownload->setEnabled(link_ != nullptr);

@@ -73,7 +73,7 @@ std::vector<FieldRef> items(TAutoHandleJoken& j) {
   };
   f.insert(f.end(), rest.begin(), rest.end());
   group(t.TsuJo, false);  // 119-126
-  if (f.size() != TAutoHandleJoken::kItemCount) throw std::logic_error("comma text: item table out of step");
+  if (f.size() != TAutoHandleJoken::kItemCount) throw std::logic_error("条件の項目一覧が項目数と一致しません");
   return f;
 }
 

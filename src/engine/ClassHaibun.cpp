@@ -33,7 +33,7 @@ int64_t floorToInt64(double x) { return RoundToInt64(std::floor(snapWhole(x))); 
 }  // namespace
 
 void THaibun::SetCount(int n) {
-  if (n < 0) throw std::out_of_range("THaibun: negative count");
+  if (n < 0) throw std::out_of_range("配分の件数が負です");
   items_.assign(static_cast<size_t>(n), _HaibunWork{});
 }
 

@@ -81,7 +81,7 @@ int THaito::FindRace(const std::string& keibajoCode, uint8_t raceBango, const tw
     return rc::Ok;
   } catch (const std::exception& e) {
     for (auto& s : slots_) s.clear();
-    logOnce(findLogged_, kProcessFind, e.what(), raceDetail());
+    logOnce(findLogged_, kProcessFind, twrt::errorText(e), raceDetail());
     return rc::Exception;
   }
 }
@@ -96,12 +96,12 @@ void THaito::readRow() {
       try {
         slot.haraimodoshi = t.value(payColumn(c, s));
       } catch (const std::exception& e) {
-        slot.payError = e.what();
+        slot.payError = twrt::errorText(e);
       }
       try {
         slot.kumiban = t.value(kumiColumn(c, s));
       } catch (const std::exception& e) {
-        slot.kumiError = e.what();
+        slot.kumiError = twrt::errorText(e);
       }
     }
   }
@@ -143,7 +143,7 @@ twrt::Yen THaito::GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma
     }
     return twrt::Yen{};
   } catch (const std::exception& e) {
-    logOnce(readLogged_, kProcessRead, e.what(), raceDetail() + "\r\n列 = " + column);
+    logOnce(readLogged_, kProcessRead, twrt::errorText(e), raceDetail() + "\r\n列 = " + column);
     return twrt::Yen{};
   }
 }
@@ -172,7 +172,7 @@ void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out)
   } catch (const std::exception& e) {
     text.clear();
     if (AutoLogSink) {
-      AutoLogSink->WriteAutoLog(std::string("本文構成（払戻情報）処理時エラー（") + e.what() + "）", 0, true, false);
+      AutoLogSink->WriteAutoLog(std::string("本文構成（払戻情報）処理時エラー（") + twrt::errorText(e) + "）", 0, true, false);
       AutoLogSink->SaveAutoLog();
     }
   }

@@ -211,7 +211,7 @@ int TKaimeKosei::buildGuarded(K k, Builder builder) {
     return (this->*builder)();
   } catch (const std::exception& e) {
     if (selfChecking(k) && !Policy.KoseiProcess.empty())
-      logError(Policy.KoseiProcess + "（" + GetKakeshikiName(k) + "）", e.what());
+      logError(Policy.KoseiProcess + "（" + GetKakeshikiName(k) + "）", twrt::errorText(e));
     return rc::Exception;
   }
 }
@@ -482,7 +482,7 @@ int TKaimeKosei::kensho(K k, int h1, int h2, int h3) {
     if (k == K::Sanrenpuku || k == K::Sanrentan) horses += "-" + std::to_string(h3);
     logError(Policy.KenshoProcess + GetKakeshikiName(k) + "買い目検証\r\n" + date + "\r\n" + GetJomei(race_.JoCode) +
                  "\r\n" + std::to_string(race_.RaceNo) + "R\r\n" + horses,
-             e.what());
+             twrt::errorText(e));
     return rc::Exception;
   }
 }
@@ -594,7 +594,7 @@ int TKaimeKosei::KaimeKettei(K kakeshiki) {
     Kitaichi = tohyo.KitaichiHeikin();
     return rc::Ok;
   } catch (const std::exception& e) {
-    logError(Policy.KetteiProcess, e.what());
+    logError(Policy.KetteiProcess, twrt::errorText(e));
     return rc::Exception;
   }
 }

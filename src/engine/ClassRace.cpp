@@ -34,7 +34,7 @@ std::string ExceptionText(const std::exception& e) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   const std::string name = status == 0 && demangled ? demangled.get() : mangled;
-  return name + " " + e.what();
+  return name + " " + twrt::errorText(e);
 }
 
 TRace::TRace(uint8_t mode, TdmdHL& dm, TErrorLog& log, TRaceSettings settings)

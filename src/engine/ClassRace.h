@@ -13,6 +13,7 @@
 #include "frame/UnitGeneral.h"
 #include "platform/AppPaths.h"
 #include "platform/DateTime.h"
+#include "platform/ErrorText.h"
 #include "platform/Yen.h"
 
 class TConfig;
@@ -414,5 +415,5 @@ class TRace : public TRaceCombo {
 // The going text of a ban'ei race from its moisture in tenths: "5.0", one full-width space for 0.
 std::string BanneiBabaJotai(int moisture10);
 
-// "<class> <message>" of an exception, the content of the error entries that name the class.
+// "<class> <message>" of an exception (the message as twrt::errorText gives it), the content of the error entries that name the class.
 std::string ExceptionText(const std::exception& e);

@@ -19,8 +19,7 @@ template <class T>
 T fieldAs(const Table& t, const std::string& field, int64_t lo, int64_t hi) {
   const int64_t v = t.integer(field);
   if (v < lo || v > hi)
-    throw std::range_error(field + " = " + std::to_string(v) + " : " + std::to_string(lo) + ".." + std::to_string(hi) +
-                           " の範囲外です");
+    throw std::range_error(field + " が範囲外です（" + std::to_string(v) + "、" + std::to_string(lo) + "～" + std::to_string(hi) + "）");
   return static_cast<T>(v);
 }
 uint8_t byteField(const Table& t, const std::string& field) { return fieldAs<uint8_t>(t, field, 0, 255); }
@@ -101,7 +100,7 @@ int TRace::ReadRaceInfo() {
     JuryoName = t.text("RefJuryo");
     return rc::Ok;
   } catch (const std::exception& e) {
-    logRaceError(rc::Exception, "RaceClass - レース情報読込", e.what());
+    logRaceError(rc::Exception, "RaceClass - レース情報読込", twrt::errorText(e));
     return rc::Exception;
   }
 }
@@ -135,7 +134,7 @@ int TRace::readCard(bool sim) {
     }
     CountStarters();
   } catch (const std::exception& e) {
-    logRaceError(rc::Exception, kProcess, e.what());
+    logRaceError(rc::Exception, kProcess, twrt::errorText(e));
     return rc::Invalid;
   }
   if (count != TorokuTosu) {
@@ -158,7 +157,7 @@ bool TRace::IsKochiLastRace(const std::string& joCode, int raceNo, const twrt::D
       return false;
     return t.integer(twrt::cols::RaceBango) == raceNo;
   } catch (const std::exception& e) {
-    log_.AddErrorLog(rc::Exception, "RaceClass - 高知最終レース判断", e.what(),
+    log_.AddErrorLog(rc::Exception, "RaceClass - 高知最終レース判断", twrt::errorText(e),
                      "開催日 = " + twrt::fmt::shortDate(kaisaiDate) + "\r\nレース番号 = " + std::to_string(raceNo));
     return false;
   }

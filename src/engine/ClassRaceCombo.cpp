@@ -23,7 +23,7 @@ void Refill(TComboList& list, const std::vector<std::string>& items) {
 }
 
 twrt::db::Table& CodeTable(twrt::db::Table TdmdHL::*table) {
-  if (!dmdHL) throw std::logic_error("data module not created");
+  if (!dmdHL) throw std::logic_error("データモジュールが作成されていません");
   return dmdHL->*table;
 }
 
@@ -64,10 +64,9 @@ void FillCodeCombo(TComboList& list, twrt::db::Table& table, const char* nameFie
   for (bool row = table.first(); row; row = table.next()) {
     const int64_t code = table.integer(codeField);
     if (i + 1 >= codes.size())
-      throw std::out_of_range("code list of " + table.tableName() + " holds " + std::to_string(codes.size()) +
-                              " entries");
+      throw std::out_of_range(table.tableName() + " のコード一覧が満杯です（" + std::to_string(codes.size()) + "件）");
     if (code < 0 || code > 255)
-      throw std::out_of_range(table.tableName() + " code " + std::to_string(code) + " is above 255");
+      throw std::out_of_range(table.tableName() + " のコードが範囲外です（" + std::to_string(code) + "、0～255）");
     list.Items.push_back(table.text(nameField));
     codes[++i] = static_cast<uint8_t>(code);
   }
@@ -97,12 +96,12 @@ void TRaceCombo::FillJomeiCombo(std::string_view areaText, TComboList& jomei, st
       if (std::find(kPassedOverJo.begin(), kPassedOverJo.end(), code) != kPassedOverJo.end()) continue;
       if (!AreaKeeps(areaText, code)) continue;
       if (j + 1 >= codes.size())
-        throw std::out_of_range("racecourse code list holds " + std::to_string(codes.size()) + " entries");
+        throw std::out_of_range("競馬場コード一覧が満杯です（" + std::to_string(codes.size()) + "件）");
       jomei.Items.push_back(table.text(twrt::cols::JoRyakumei3));
       codes[++j] = code;
     }
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "レース検索 - 競馬場コンボ構成", e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "レース検索 - 競馬場コンボ構成", twrt::errorText(e), "");
   }
   jomei.ItemIndex = 0;
 }
@@ -125,8 +124,8 @@ void TRaceCombo::FillJokenCombo(TComboList& joken, std::span<int32_t> codes) {
   constexpr size_t n = std::size(kJokenComboCodes);
   static_assert(n == kJokenChoices.size());
   if (codes.size() < n)
-    throw std::out_of_range("class code list holds " + std::to_string(codes.size()) + " entries, " + std::to_string(n) +
-                            " needed");
+    throw std::out_of_range("条件コード一覧が不足しています（" + std::to_string(codes.size()) + "件、" + std::to_string(n) +
+                            "件必要）");
   Refill(joken, std::vector<std::string>(kJokenChoices.begin(), kJokenChoices.end()));
   std::copy(std::begin(kJokenComboCodes), std::end(kJokenComboCodes), codes.begin());
 }

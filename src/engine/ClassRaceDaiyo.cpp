@@ -42,7 +42,7 @@ void TRace::ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, in
     }
   } catch (const std::exception& e) {
     ClearKaimeList(std::min(kKaimeLast, std::max(KaimeCount, kMaxCoverTickets)));  // never half a set
-    logRaceError(rc::Exception, "RaceClass - 代用馬券展開", e.what(),
+    logRaceError(rc::Exception, "RaceClass - 代用馬券展開", twrt::errorText(e),
                  "賭式 = " + GetKakeshikiName(kakeshiki) + "\r\n代用賭式 = " + GetKakeshikiName(coverKakeshiki) +
                      "\r\n目 = " + legsText(h1, h2, h3));
   }
@@ -170,7 +170,7 @@ void TRace::compareSubstitute(Kakeshiki t, int h1, int h2, int h3, twrt::Yen sta
       std::swap(DaiyoKekka[1], DaiyoKekka[2]);
   } catch (const std::exception& e) {
     DaiyoKekka.fill(DaiyoKekkaWork{});
-    logRaceError(rc::Exception, "RaceClass - 代用馬券比較", e.what(),
+    logRaceError(rc::Exception, "RaceClass - 代用馬券比較", twrt::errorText(e),
                  "賭式 = " + GetKakeshikiName(t) + "\r\n目 = " + legsText(h1, h2, h3));
   }
 }

@@ -357,6 +357,6 @@ void TRace::CalcRuleRanking() {
       u.RuleRank = static_cast<uint8_t>(u.Status == 0 ? pos : 0);
     }
   } catch (const std::exception& e) {
-    logRaceError(rc::Exception, "RaceClass - ルール値ランキング計算", e.what());
+    logRaceError(rc::Exception, "RaceClass - ルール値ランキング計算", twrt::errorText(e));
   }
 }

@@ -90,7 +90,7 @@ int TRace::AddYosoKaime(Kakeshiki t, int h, int, int) {
 
 void TRace::logKaimeError(const std::string& process, const std::exception& e, Kakeshiki t, int h1, int h2,
                           int h3) const {
-  logRaceError(rc::Exception, process, e.what(),
+  logRaceError(rc::Exception, process, twrt::errorText(e),
                "賭式 = " + GetKakeshikiName(t) + "\r\n買い目カウント = " + std::to_string(KaimeCount) +
                    "\r\n目 = " + std::to_string(h1) + "," + std::to_string(h2) + "," + std::to_string(h3));
 }
@@ -117,7 +117,7 @@ void TRace::CalcKaimeGokei() {
     KaimeTekichuRitsu = r;
     KaimeKitaichi = CalcKitaichi(c, r);
   } catch (const std::exception& e) {
-    logRaceError(rc::Exception, "RaceClass - 買い目期待値算出", e.what(),
+    logRaceError(rc::Exception, "RaceClass - 買い目期待値算出", twrt::errorText(e),
                  "買い目カウント = " + std::to_string(KaimeCount));
   }
 }
@@ -217,6 +217,6 @@ void TRace::KingakuHaibun(int mode, twrt::Yen amount, int32_t& count, twrt::Yen&
   } catch (const std::exception& e) {
     count = 0;
     total = Yen{};
-    logRaceError(rc::Exception, "RaceClass - 金額配分", e.what(), "買い目カウント = " + std::to_string(KaimeCount));
+    logRaceError(rc::Exception, "RaceClass - 金額配分", twrt::errorText(e), "買い目カウント = " + std::to_string(KaimeCount));
   }
 }

@@ -97,7 +97,7 @@ int TRace::ReadSokuhoRaceInfo() {
     }
     return rc::Ok;
   } catch (const std::exception& e) {
-    log_.AddErrorLog(rc::Exception, "RACEクラス - 速報レースデータ読込み", e.what(), "");
+    log_.AddErrorLog(rc::Exception, "RACEクラス - 速報レースデータ読込み", twrt::errorText(e), "");
     return rc::Exception;
   }
 }

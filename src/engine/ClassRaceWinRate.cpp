@@ -153,7 +153,7 @@ int TRace::AdjustTanshoRitsu() {
     for (int i = 0; i < k; ++i) TanshoRitsuList.at(static_cast<size_t>(e[i].horse - 1)) = e[i].tenths / 10.0;
     return rc::Ok;
   } catch (const std::exception& ex) {
-    log_.AddErrorLog(rc::Exception, "RACEクラス - 単勝率自動調整", ex.what(), "");
+    log_.AddErrorLog(rc::Exception, "RACEクラス - 単勝率自動調整", twrt::errorText(ex), "");
     return rc::Exception;
   }
 }

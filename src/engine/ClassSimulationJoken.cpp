@@ -11,6 +11,7 @@
 #include "engine/JokenField.h"
 #include "platform/Cp932.h"
 #include "platform/DateTime.h"
+#include "platform/ErrorText.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
 
@@ -136,7 +137,7 @@ std::vector<Key> keys(TSimulationJoken& j) {
     auto fields = twrt::joken::ruleFields(t.Frm[n - 1], true);
     for (size_t i = 0; i < fields.size(); ++i) k.push_back({names[i], fields[i]});
   }
-  if (k.size() != kKeyCount) throw std::logic_error("condition file: key table out of step");
+  if (k.size() != kKeyCount) throw std::logic_error("条件ファイルのキー一覧が項目と一致しません");
   return k;
 }
 
@@ -253,7 +254,7 @@ int TSimulationJoken::LoadFromFile(const std::string& path, std::string* why) {
     *this = read;
     return rc::Ok;
   } catch (const std::exception& e) {
-    setWhy(why, std::string("条件ファイルを読み込めません：") + e.what());
+    setWhy(why, std::string("条件ファイルを読み込めません：") + twrt::errorText(e));
     return rc::Exception;
   }
 }
@@ -279,7 +280,7 @@ int TSimulationJoken::SaveToFile(const std::string& path, std::string* why) cons
     ini.flush();
     return rc::Ok;
   } catch (const std::exception& e) {
-    setWhy(why, std::string("条件ファイルを保存できません：") + e.what());
+    setWhy(why, std::string("条件ファイルを保存できません：") + twrt::errorText(e));
     return rc::Exception;
   }
 }

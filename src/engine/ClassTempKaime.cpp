@@ -22,7 +22,7 @@ const char* const kProcessAdd = "テンポラリ買い目クラス - 買い目�
 const char* const kProcessHaibun = "テンポラリ買い目クラス - 金額配分";
 
 void logException(const char* process, const std::exception& e) {
-  if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, e.what(), "");
+  if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, process, twrt::errorText(e), "");
 }
 
 }  // namespace

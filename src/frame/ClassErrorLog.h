@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ErrorText.h"
+
 // The program's day log: plain lines, tagged operation lines and error entries, kept in the file
 // Log/Log<yyyymmdd>.txt under the program folder (CP932, CR LF), named after the day the log was created.
 //

@@ -178,7 +178,7 @@ int TRecordDelete::Execute(const TDeleteInput& in, std::string* focus) {
     if (r != rc::Ok) return r;
     return ExecDelete(in.Race);
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, kRecordDeleteCaption, e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, kRecordDeleteCaption, twrt::errorText(e), "");
     return rc::Exception;
   }
 }

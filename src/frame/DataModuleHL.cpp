@@ -142,7 +142,7 @@ void ConnectDatabases(TdmdHL& dm, const std::string& dbPath, const std::string& 
       }
     } catch (const std::exception& e) {
       for (auto* c : f.cons) c->close();
-      if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "メインフォーム - データベース設定", e.what(), "");
+      if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "メインフォーム - データベース設定", twrt::errorText(e), "");
     }
   }
 }

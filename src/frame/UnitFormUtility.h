@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/ErrorText.h"
+
 class QWidget;
 class QLabel;
 class QHBoxLayout;
@@ -48,9 +50,9 @@ void RunHandler(F&& handler) noexcept {
   try {
     std::forward<F>(handler)();
   } catch (const std::exception& e) {
-    LogUncaughtException(e.what());
+    LogUncaughtException(twrt::errorText(e));
   } catch (...) {
-    LogUncaughtException("unknown exception");
+    LogUncaughtException("不明な例外が発生しました");
   }
 }
 

@@ -342,7 +342,7 @@ int64_t RoundToInt64(double x) {
   const double r = std::nearbyint(x);
   // 2^63 is exact as a double; every double below it converts.
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
-    throw std::range_error("value cannot become a 64-bit integer");
+    throw std::range_error("数値が64ビット整数の範囲を超えています");
   return static_cast<int64_t>(r);
 }
 

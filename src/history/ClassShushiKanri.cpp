@@ -70,7 +70,7 @@ int64_t leadingNumber(const std::string& text) {
 
 int64_t field(const std::vector<std::string>& f, std::size_t i) {
   const auto v = twrt::parse::integer(f.at(i));
-  if (!v) throw std::invalid_argument("not a number");
+  if (!v) throw std::invalid_argument("数値ではありません");
   return *v;
 }
 
@@ -266,7 +266,7 @@ int TShushiKanri::WorkTorikomi(std::vector<std::string> lines) {
     }
     return Details.empty() ? rc::NotFound : rc::Ok;
   } catch (const std::exception& e) {
-    log_.AddErrorLog(rc::Exception, "投票履歴 - ワーク取り込み", e.what(), "");
+    log_.AddErrorLog(rc::Exception, "投票履歴 - ワーク取り込み", twrt::errorText(e), "");
     return rc::Exception;
   }
 }
@@ -291,7 +291,7 @@ int TShushiKanri::MeisaiTenkai(std::vector<std::string> lines, const std::vector
     }
     return Details.empty() ? rc::NotFound : rc::Ok;
   } catch (const std::exception& e) {
-    log_.AddErrorLog(rc::Exception, "投票履歴 - 明細展開", e.what(), "");
+    log_.AddErrorLog(rc::Exception, "投票履歴 - 明細展開", twrt::errorText(e), "");
     return rc::Exception;
   }
 }
@@ -327,7 +327,7 @@ void TShushiKanri::Shukei() {
       }
     }
   } catch (const std::exception& e) {
-    log_.AddErrorLog(rc::Exception, "投票履歴 - 集計", e.what(), "");
+    log_.AddErrorLog(rc::Exception, "投票履歴 - 集計", twrt::errorText(e), "");
   }
 }
 

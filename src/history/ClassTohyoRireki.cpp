@@ -253,7 +253,7 @@ int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
     return rc::Ok;
   } catch (const std::exception& e) {
     Lines.resize(collected);
-    log_.AddErrorLog(rc::Exception, kProcLoad, e.what(), "");
+    log_.AddErrorLog(rc::Exception, kProcLoad, twrt::errorText(e), "");
     return rc::Exception;
   }
 }
@@ -283,7 +283,7 @@ int TTohyoRireki::LoadTsukiData(int year, int month, int kind, const std::string
     for (const std::string& date : dates) LoadTohyoRireki(date, kind);
     return rc::Ok;
   } catch (const std::exception& e) {
-    log_.AddErrorLog(rc::Exception, kProcTsuki, e.what(), "");
+    log_.AddErrorLog(rc::Exception, kProcTsuki, twrt::errorText(e), "");
     return rc::Exception;
   }
 }
@@ -302,7 +302,7 @@ std::string TTohyoRireki::TekichuHantei(const std::string& line) {
     if (f[fSettled] == "1") return twrt::commatext::join(f);
     return settle(f);
   } catch (const std::exception& e) {
-    log_.AddErrorLog(rc::Exception, kProcHantei, e.what(), "");
+    log_.AddErrorLog(rc::Exception, kProcHantei, twrt::errorText(e), "");
     return line;
   }
 }
@@ -608,7 +608,7 @@ bool TTohyoRireki::ExpandKaime(int kakeshiki, std::string_view hoshiki, int mult
         }
     return true;
   } catch (const std::exception& e) {
-    log_.AddErrorLog(rc::Exception, kProcKaime, e.what(), "");
+    log_.AddErrorLog(rc::Exception, kProcKaime, twrt::errorText(e), "");
     return false;
   }
 }

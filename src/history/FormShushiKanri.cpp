@@ -43,11 +43,11 @@ constexpr int kDefaultHeight = 640, kDefaultWidth = 960;
 constexpr const char* kNotFound = "該当する投票履歴データがありません";
 
 TdmdHL& DataModule() {
-  if (!dmdHL) throw std::logic_error("data module not created");
+  if (!dmdHL) throw std::logic_error("データモジュールが作成されていません");
   return *dmdHL;
 }
 TErrorLog& Log() {
-  if (!ErrorLog) throw std::logic_error("event log not created");
+  if (!ErrorLog) throw std::logic_error("イベントログが作成されていません");
   return *ErrorLog;
 }
 std::string AppPath() { return Config ? Config->AppPath : twrt::paths::appPath(); }
@@ -599,7 +599,7 @@ bool TfrmShushiKanri::FillCodeCombo(QComboBox& box, std::vector<std::string>& co
     }
     return true;
   } catch (const std::exception& e) {
-    Log().AddErrorLog(rc::Exception, process, e.what(), "");
+    Log().AddErrorLog(rc::Exception, process, twrt::errorText(e), "");
     return false;
   }
 }

@@ -306,7 +306,7 @@ int FuriwakeTohyoRireki(const std::string& appPath) {
     return rc::Ok;
   } catch (const std::exception& e) {
     if (ErrorLog)
-      ErrorLog->AddErrorLog(rc::Exception, kFuriwakeProcess, e.what(), current.empty() ? "" : "投票ログ = " + current);
+      ErrorLog->AddErrorLog(rc::Exception, kFuriwakeProcess, twrt::errorText(e), current.empty() ? "" : "投票ログ = " + current);
     return rc::Exception;
   }
 }

@@ -133,10 +133,10 @@ bool sodiumReady() {
 }  // namespace
 
 std::string hashLinkSecret(const std::string& secret) {
-  if (!sodiumReady()) throw std::runtime_error("libsodium cannot be initialised");
+  if (!sodiumReady()) throw std::runtime_error("暗号ライブラリを初期化できません");
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) != 0)
-    throw std::runtime_error("cannot hash a secret");
+    throw std::runtime_error("パスワードを保護できません");
   return out;
 }
 
@@ -165,7 +165,7 @@ FileDataLink::Scripted FileDataLink::script(const std::string& call, const std::
   if (!keys) return s;
   if (auto fault = keys->find("fault"); fault != keys->end()) {
     journal(journalText + " raised " + printable(fault->second));
-    throw DataLinkFault(fault->second.empty() ? "automation error" : fault->second);
+    throw DataLinkFault(fault->second.empty() ? "オートメーションエラー" : fault->second);
   }
   if (auto r = keys->find("result"); r != keys->end())
     if (auto v = parse::integer(r->second)) s.result = clampInt(*v);
@@ -400,7 +400,7 @@ void FileDataLink::setParentWindow(int64_t handle) {
 void FileDataLink::requireBetting(const char* call) const {
   if (kind_ == LinkKind::NVLink) return;
   journal(std::string(call) + "() raised: no such method");
-  throw DataLinkFault(std::string("JV-Link has no method ") + call);
+  throw DataLinkFault(std::string("JV-Linkのメソッドがありません（") + call + "）");
 }
 
 // The pair "show", "form" asks for the link's own account form; the file link has none, so it answers 0
@@ -544,7 +544,7 @@ std::string linkFolder(LinkKind kind) {
 }
 
 void storeLinkFolder(LinkKind kind, const std::string& folder) {
-  if (!paths::makeFolders(paths::configDir())) throw IniError("cannot create " + paths::configDir());
+  if (!paths::makeFolders(paths::configDir())) throw IniError("フォルダを作成できません : " + paths::configDir());
   IniFile ini(dataLinkSettingsFile(), IniFile::Options{0600, false});
   ini.writeString(settingsSection(kind), "Folder", folder);
   ini.flush();
@@ -553,7 +553,7 @@ void storeLinkFolder(LinkKind kind, const std::string& folder) {
 std::unique_ptr<DataLink> FileDataLinkFactory::create(LinkKind kind) {
   std::string folder = linkFolder(kind);
   if (folder.empty() || !paths::isFolder(folder))
-    throw DataLinkUnavailable(std::string(linkIdentity(kind).displayName) + " is not installed");
+    throw DataLinkUnavailable(std::string(linkIdentity(kind).displayName) + "がインストールされていません");
   return std::make_unique<FileDataLink>(kind, folder);
 }
 

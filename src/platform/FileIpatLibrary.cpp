@@ -149,7 +149,7 @@ std::string ipatServiceFolder() {
 }
 
 void storeIpatServiceFolder(const std::string& folder) {
-  if (!paths::makeFolders(paths::configDir())) throw IniError("cannot create " + paths::configDir());
+  if (!paths::makeFolders(paths::configDir())) throw IniError("フォルダを作成できません : " + paths::configDir());
   IniFile ini(dataLinkSettingsFile(), IniFile::Options{0600, false});
   ini.writeString(kSettingsSection, "Folder", folder);
   ini.flush();
@@ -157,7 +157,7 @@ void storeIpatServiceFolder(const std::string& folder) {
 
 void writeIpatServiceAccount(const std::string& folder, const std::string& section, const IpatCodes& codes,
                              int64_t balance, int64_t depositAmount) {
-  if (!paths::makeFolders(folder)) throw IniError("cannot create " + folder);
+  if (!paths::makeFolders(folder)) throw IniError("フォルダを作成できません : " + folder);
   IniFile ini(paths::join(folder, "accounts.ini"), IniFile::Options{0600, true});
   ini.writeString(section, "InetId", hashLinkSecret(codes.inetId));
   ini.writeString(section, "KanyushaNo", hashLinkSecret(codes.kanyushaNo));
@@ -190,7 +190,7 @@ FileIpatLibrary::Scripted FileIpatLibrary::script(const std::string& kind, const
   if (!keys) return s;
   if (auto fault = keys->find("fault"); fault != keys->end()) {
     journal(journalText + " raised " + journalPrintable(fault->second));
-    throw IpatLibraryFault(fault->second.empty() ? "betting library fault" : fault->second);
+    throw IpatLibraryFault(fault->second.empty() ? "投票ライブラリのエラー" : fault->second);
   }
   s.result = codeOf(*keys, "result");
   s.amount = codeOf(*keys, "amount");

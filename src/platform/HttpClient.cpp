@@ -29,6 +29,23 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+std::string failureText(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "サーバーが見つかりません";
+    case CURLE_COULDNT_CONNECT:
+      return "サーバーに接続できません";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "サーバーが時間内に応答しません";
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "サーバーの証明書を確認できません";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "サーバーとの暗号化通信を始められません";
+    default:
+      return "サーバーからデータを受信できません";
+  }
+}
+
 }  // namespace
 
 HttpClient& httpClient() {
@@ -41,13 +58,13 @@ void setHttpClient(HttpClient* c) { installed = c; }
 HttpResponse CurlHttpClient::get(const HttpRequest& request) {
   HttpResponse r;
   if (!isWebAddress(request.url)) {
-    r.error = "not an http or https address";
+    r.error = "アドレスが http または https ではありません";
     return r;
   }
   initCurl();
   std::unique_ptr<CURL, void (*)(CURL*)> h(curl_easy_init(), curl_easy_cleanup);
   if (!h) {
-    r.error = "HTTP client could not be created";
+    r.error = "サーバーにアクセスできません（HTTPクライアントを作成できません）";
     return r;
   }
   CURL* c = h.get();
@@ -79,9 +96,11 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request) {
     r.status = 0;
     r.body.clear();
     if (sink.overflow) {
-      r.error = "answer larger than " + std::to_string(request.maxBodyBytes) + " bytes";
+      r.error = "サーバーの応答が大きすぎます（" + std::to_string(request.maxBodyBytes) + " バイト超）";
     } else {
-      r.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+      std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+      while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+      r.error = failureText(rc) + "（" + detail + "）";
     }
     return r;
   }

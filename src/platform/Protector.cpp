@@ -19,7 +19,7 @@ namespace {
 void initSodium() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (sodium_init() < 0) throw ProtectError("the crypto library cannot start");
+    if (sodium_init() < 0) throw ProtectError("暗号ライブラリを初期化できません");
   });
 }
 
@@ -28,7 +28,7 @@ std::optional<std::string> readKeyFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    throw ProtectError("the key file cannot be read");
+    throw ProtectError("鍵ファイルを読み込めません");
   }
   std::string key(crypto_secretbox_KEYBYTES + 1, '\0');
   size_t got = 0;
@@ -41,7 +41,7 @@ std::optional<std::string> readKeyFile(const std::string& path) {
   ::close(fd);
   if (got != crypto_secretbox_KEYBYTES) {
     sodium_memzero(key.data(), key.size());
-    throw ProtectError("the key file holds no key");
+    throw ProtectError("鍵ファイルに鍵がありません");
   }
   key.resize(got);
   return key;
@@ -61,13 +61,13 @@ std::string makeKeyFile(const std::string& path) {
   const std::string tmp = temporaryName(path);
   ::unlink(tmp.c_str());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw ProtectError("the key file cannot be made");
+  if (fd < 0) throw ProtectError("鍵ファイルを作成できません");
   bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
     ::unlink(tmp.c_str());
-    throw ProtectError("the key file cannot be made");
+    throw ProtectError("鍵ファイルを作成できません");
   }
   // link() fails when the key file appeared meanwhile, so an existing key is never replaced.
   const int linked = ::link(tmp.c_str(), path.c_str());
@@ -78,7 +78,7 @@ std::string makeKeyFile(const std::string& path) {
     if (err == EEXIST) {
       if (auto other = readKeyFile(path)) return *other;
     }
-    throw ProtectError("the key file cannot be made");
+    throw ProtectError("鍵ファイルを作成できません");
   }
   return key;
 }

@@ -17,14 +17,14 @@ std::string section(const std::string& keyPath) {
   size_t b = 0;
   while (b < keyPath.size() && (keyPath[b] == '\\' || keyPath[b] == '/')) ++b;
   std::string s = keyPath.substr(b);
-  if (s.empty() || s.find_first_of("[]\r\n") != std::string::npos) throw UserStoreError("invalid key path");
+  if (s.empty() || s.find_first_of("[]\r\n") != std::string::npos) throw UserStoreError("キーのパスが不正です");
   return s;
 }
 
 void checkName(const std::string& name) {
   if (name.empty() || name.find_first_of("=[]\r\n") != std::string::npos || name.front() == ';' ||
       name.front() == '#' || name.front() == ' ' || name.back() == ' ')
-    throw UserStoreError("invalid value name");
+    throw UserStoreError("値の名前が不正です");
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -32,7 +32,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // The ini line drops surrounding blanks, so a value that has them, or that starts with a double quote,
 // is kept in double quotes.
 std::string encode(const std::string& v) {
-  if (v.find_first_of("\r\n") != std::string::npos) throw UserStoreError("a value holds a line break");
+  if (v.find_first_of("\r\n") != std::string::npos) throw UserStoreError("値に改行が含まれています");
   if (!v.empty() && (isBlank(v.front()) || isBlank(v.back()) || v.front() == '"')) return '"' + v + '"';
   return v;
 }
@@ -48,7 +48,7 @@ IniFile open(const std::string& file) {
   try {
     return IniFile(file, options());
   } catch (const IniError&) {
-    throw UserStoreError("the user store cannot be read");
+    throw UserStoreError("ユーザー設定ファイルを読み込めません");
   }
 }
 
@@ -67,7 +67,7 @@ void save(IniFile& ini, const std::string& file) {
   try {
     ini.flush();
   } catch (const IniError&) {
-    throw UserStoreError("the user store cannot be written");
+    throw UserStoreError("ユーザー設定ファイルに書き込めません");
   }
 }
 

@@ -38,7 +38,7 @@ std::string hex(unsigned char b) {
 
 unsigned char toByte(int value, const char* what, unsigned char first, unsigned char second) {
   if (value < 0 || value > 0xFF) {
-    throw std::range_error(std::string(what) + " of " + hex(first) + " " + hex(second) + " outside the byte range");
+    throw std::range_error("文字コード変換：" + std::string(what) + "（" + hex(first) + " " + hex(second) + "）がバイトの範囲外です");
   }
   return static_cast<unsigned char>(value);
 }
@@ -334,7 +334,7 @@ TwoBytes SjisToJisChar(unsigned char lead, unsigned char trail) {
   } else {
     cell = trail - 0x7E;
   }
-  return {toByte(row, "row", lead, trail), toByte(cell, "cell", lead, trail)};
+  return {toByte(row, "区", lead, trail), toByte(cell, "点", lead, trail)};
 }
 
 TwoBytes JisToSjisChar(unsigned char row, unsigned char cell) {
@@ -344,7 +344,7 @@ TwoBytes JisToSjisChar(unsigned char row, unsigned char cell) {
     trail = cell < 0x60 ? cell + 0x1F : cell + 0x20;
   else
     trail = cell + 0x7E;
-  return {toByte(lead, "lead", row, cell), toByte(trail, "trail", row, cell)};
+  return {toByte(lead, "先行バイト", row, cell), toByte(trail, "後続バイト", row, cell)};
 }
 
 TwoBytes SjisKanaToJis(std::string_view text, std::size_t& pos) {

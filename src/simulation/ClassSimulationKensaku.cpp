@@ -108,7 +108,7 @@ int ExecKensaku(TdmdHL& dm, const TKensakuJoken& joken, std::vector<TSimulationR
   } catch (const std::exception& e) {
     races.clear();
     if (ErrorLog)
-      ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 検索実行", e.what(), "SQL文 = " + q.SQL);
+      ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 検索実行", twrt::errorText(e), "SQL文 = " + q.SQL);
     return rc::Exception;
   }
   return races.empty() ? rc::NotFound : rc::Ok;

@@ -398,7 +398,7 @@ void TfrmBakenSimulation::FillJokenCombos() {
     FillJomeiList();
     FillJokenLists();
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 条件リスト構成", e.what(), "");
+    if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 条件リスト構成", twrt::errorText(e), "");
   }
 }
 

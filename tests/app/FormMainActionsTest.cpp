@@ -207,7 +207,7 @@ TEST_F(MainWindowFixture, ExceptionInAHandlerGivesOneLogLineAndABeep) {
   const size_t before = ErrorLog->lines().size();
   QTest::mouseClick(&button, Qt::LeftButton);
   ASSERT_EQ(ErrorLog->lines().size(), before + 1);
-  EXPECT_EQ(ErrorLog->lines().back(), "2024/03/02 10:00:00 handler failed");
+  EXPECT_EQ(ErrorLog->lines().back(), "2024/03/02 10:00:00 内部エラーが発生しました（handler failed）");
   EXPECT_EQ(dialogs.beeps, 1);
   EXPECT_TRUE(dialogs.prompts.empty());
 }
@@ -218,7 +218,7 @@ TEST_F(MainWindowFixture, AnActionCatchesItsExceptionAtItsOwnEdge) {
   // Triggered directly, outside any event: nothing but the handler itself can catch.
   EXPECT_NO_THROW(main->Act("actShushiKanriShow")->trigger());
   ASSERT_GE(ErrorLog->lines().size(), before + 1);
-  EXPECT_EQ(ErrorLog->lines().back(), "2024/03/02 10:00:00 window failed");
+  EXPECT_EQ(ErrorLog->lines().back(), "2024/03/02 10:00:00 内部エラーが発生しました（window failed）");
   EXPECT_EQ(dialogs.beeps, 1);
 }
 
