@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <map>
 
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "BenchRace.h"
+#include "BenchSupport.h"
 #include "datalink/UnitDataPath.h"
 
 namespace {
@@ -131,24 +131,13 @@ constexpr FloorLayout kFloorLayouts[] = {
     {4, 41, 816, 15, 7, 6, 3, 2},  {5, 41, 4896, 17, 7, 7, 3, 2},
 };
 
-// Digits as a number; -1 when any byte is not a digit.
-int64_t floorDigits(const char* p, std::size_t n) {
-  int64_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned d = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
-    if (d > 9) return -1;
-    v = v * 10 + d;
-  }
-  return v;
-}
-
 // Sum and count of the odds that were read; a race key per line from characters 20-21 and 26-27.
 struct OddsSum {
   int64_t sum = 0, entries = 0;
   bool operator==(const OddsSum&) const = default;
 };
-int raceKeyOf(const char* line) {
-  return static_cast<int>(floorDigits(line + 19, 2) * 100 + floorDigits(line + 25, 2));
+int raceKeyOf(std::string_view line) {
+  return static_cast<int>(twrt::bench::digitsAt(line, 19, 2) * 100 + twrt::bench::digitsAt(line, 25, 2));
 }
 
 // The floor's work on one file: every entry of every line parsed, summed by race.
@@ -159,7 +148,7 @@ void parseFloorFile(int file, const std::string& bytes, std::map<int, OddsSum>& 
     if (end == std::string::npos) end = bytes.size();
     std::size_t len = end - at;
     if (len > 0 && bytes[at + len - 1] == '\r') --len;
-    const char* line = bytes.data() + at;
+    const std::string_view line(bytes.data() + at, len);
     if (len >= 27) {
       // O1 carries three bet types, each only while it is on sale (characters 40-42 are 7).
       OddsSum& sum = byRace[raceKeyOf(line)];
@@ -169,14 +158,14 @@ void parseFloorFile(int file, const std::string& bytes, std::map<int, OddsSum>& 
         for (std::size_t i = 0; i < l.count; ++i) {
           const std::size_t from = l.first - 1 + i * l.width;
           if (from + l.width > len) break;
-          const char* e = line + from;
+          const std::string_view e = line.substr(from, l.width);
           if (e[0] < '0' || e[0] > '9') continue;
-          const int64_t odds = floorDigits(e + l.oddsPos - 1, l.oddsLen);
+          const int64_t odds = twrt::bench::digitsAt(e, l.oddsPos - 1, l.oddsLen);
           if (odds < 0) continue;
           bool legs = true;
           int h[3] = {0, 0, 0};
           for (int g = 0; g < l.legs; ++g) {
-            const int64_t v = floorDigits(e + static_cast<std::size_t>(g) * l.legWidth, l.legWidth);
+            const int64_t v = twrt::bench::digitsAt(e, static_cast<std::size_t>(g) * l.legWidth, l.legWidth);
             legs = legs && v >= 0;
             h[g] = static_cast<int>(v);
           }
@@ -190,28 +179,10 @@ void parseFloorFile(int file, const std::string& bytes, std::map<int, OddsSum>& 
   }
 }
 
-// The whole file with read(2).
-std::string readWhole(const std::string& path) {
-  std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  ::close(fd);
-  return bytes;
-}
-
 std::map<int, OddsSum> floorRead(const OddsDay& d) {
   std::map<int, OddsSum> byRace;
   for (int k = 0; k < 6; ++k)
-    parseFloorFile(k, readWhole(twrt::datapath::oddsFile(d.dbPath, Org::JRA, kKinds[k], d.day.date)), byRace);
+    parseFloorFile(k, twrt::bench::readWhole(twrt::datapath::oddsFile(d.dbPath, Org::JRA, kKinds[k], d.day.date)), byRace);
   return byRace;
 }
 

@@ -5,12 +5,9 @@
 //   TWRT_BENCH_SIM_DAYS   length of the generated range in days (default 365)
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -274,43 +271,19 @@ struct Sqlite {
   ~Sqlite() { sqlite3_close(db); }
 };
 
-// A field of digits; -1 when any byte is no digit.
-int64_t digitsAt(std::string_view line, std::size_t pos, std::size_t len) {
-  if (pos + len > line.size()) return -1;
-  int64_t v = 0;
-  for (std::size_t i = 0; i < len; ++i) {
-    const unsigned d = static_cast<unsigned char>(line[pos + i]) - static_cast<unsigned>('0');
-    if (d > 9) return -1;
-    v = v * 10 + d;
-  }
-  return v;
-}
-
 // The lines of one day file by race (course * 100 + race number), the file read whole with read(2).
 struct DayFile {
   std::string bytes;
   std::map<int, std::string_view> lines;
   void read(const std::string& path) {
-    bytes.clear();
+    bytes = bench::readWhole(path);
     lines.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(done);
     for (std::size_t at = 0; at < bytes.size();) {
       std::size_t end = bytes.find('\n', at);
       if (end == std::string::npos) end = bytes.size();
       std::string_view line(bytes.data() + at, end - at);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      const int64_t jo = digitsAt(line, 19, 2), no = digitsAt(line, 25, 2);
+      const int64_t jo = bench::digitsAt(line, 19, 2), no = bench::digitsAt(line, 25, 2);
       if (jo >= 0 && no >= 0) lines.emplace(static_cast<int>(jo * 100 + no), line);
       at = end + 1;
     }
@@ -330,10 +303,10 @@ void entries(std::string_view line, std::size_t first, int count, std::size_t wi
     if (at + width > line.size()) return;
     const std::string_view e = line.substr(at, width);
     if (e[0] < '0' || e[0] > '9') continue;
-    const int64_t odds = digitsAt(e, oddsPos - 1, oddsLen);
+    const int64_t odds = bench::digitsAt(e, oddsPos - 1, oddsLen);
     if (odds < 0) continue;
     int h[3] = {0, 0, 0};
-    for (int g = 0; g < legs; ++g) h[g] = static_cast<int>(digitsAt(e, static_cast<std::size_t>(g) * legWidth, legWidth));
+    for (int g = 0; g < legs; ++g) h[g] = static_cast<int>(bench::digitsAt(e, static_cast<std::size_t>(g) * legWidth, legWidth));
     put(h[0], h[1], h[2], static_cast<int32_t>(odds));
   }
 }
@@ -350,8 +323,8 @@ std::vector<Paid> paidSlots(const Stmt& q, int firstColumn, int slots, int legs,
     if (yen == 0) break;
     const std::string_view combo = q.text(firstColumn + 2 * s + 1);
     Paid p{{0, 0, 0}, yen};
-    for (int g = 0; g < legs; ++g) p.uma[g] = static_cast<int>(width == 0 ? digitsAt(combo, 0, combo.size())
-                                                                           : digitsAt(combo, g * width, width));
+    for (int g = 0; g < legs; ++g) p.uma[g] = static_cast<int>(width == 0 ? bench::digitsAt(combo, 0, combo.size())
+                                                                           : bench::digitsAt(combo, g * width, width));
     paid.push_back(p);
   }
   return paid;
