@@ -712,16 +712,20 @@ void TJVTables::InsertWFLine(std::vector<std::string>& lines, std::string_view l
   lines.emplace_back(line);
 }
 
-int TJVTables::ReflectWFText() {
+int TJVTables::ReflectWFText() { return StoreWFLine(false); }
+
+int TJVTables::StoreWFLine(bool atOnce) {
   try {
     jv::requireLength(Line, "WF", jv::kLengthWF);
     const std::string_view line = jv::withoutLineEnd(Line);
     const std::string path = TUFile();
     if (LoadedOddsFilePath == path) {
+      // TU.DAT is held (a stored import, or what one left loaded): a real-time line is written now.
       InsertWFLine(OddsLines, line);
+      if (atOnce) writeLines(path, OddsLines);
       return rc::Ok;
     }
-    // Not the loaded file (a real-time fetch): read, put in, write back; the lines held stay.
+    // Not the loaded file: read, put in, write back; the lines held stay.
     if (ForceFile(path) != 1) throw std::runtime_error("ファイルを作成できません : " + path);
     std::vector<std::string> lines = readLines(path);
     InsertWFLine(lines, line);
@@ -903,7 +907,7 @@ int TJVTables::ReflectSokuhoRecord(std::string_view line) {
     if (RecordType == "SE") return ReflectSokuhoSE();
     if (RecordType == "HR") return ReflectSokuhoHR();
     if (isOddsType(RecordType)) return ReflectOddsKind();
-    if (policy_.localKinds && RecordType == "WF") return ReflectWFText();
+    if (policy_.localKinds && RecordType == "WF") return StoreWFLine(true);
     if (RecordType == "WH" || RecordType == "WE" || RecordType == "AV" || RecordType == "JC") return AddSokuhoLine();
     if (RecordType == "TC") return ReflectSokuhoTC();
     if (RecordType == "CC") return ReflectSokuhoCC();

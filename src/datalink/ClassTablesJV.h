@@ -195,8 +195,8 @@ class TJVTables {
   // NAR/OA/<yyyy>/<mmdd>.DAT, in arrival order. WF: the current record into TU.DAT, one line per race
   // date in ascending order; a line of the same date is replaced unless it was made later. While
   // TU.DAT is the loaded file (OpenTables("WF")) the line goes into the lines held, written at
-  // CloseTables; otherwise (a real-time fetch) TU.DAT is read, the line put in and the file written at
-  // once, and the odds lines held stay as they are. rc::Ok or rc::Invalid.
+  // CloseTables; otherwise TU.DAT is read, the line put in and the file written at once, and the odds
+  // lines held stay as they are. A real-time WF always reaches the file at once. rc::Ok or rc::Invalid.
   int ReflectOAText();
   int ReflectWFText();
   // TU.DAT of the local data.
@@ -241,6 +241,8 @@ class TJVTables {
 
   // True for the record types with odds day files here: "O1" to "O6", and "OA" with the local kinds.
   bool IsOddsKind(std::string_view type) const;
+  // ReflectWFText; `atOnce` (the real-time path) also writes TU.DAT when its lines are held.
+  int StoreWFLine(bool atOnce);
   // Puts one WF line into `lines` (one line per race date, ascending).
   void InsertWFLine(std::vector<std::string>& lines, std::string_view line) const;
   std::string Process(const char* operation) const;

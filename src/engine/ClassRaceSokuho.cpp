@@ -36,6 +36,12 @@ int hexByte(std::string_view two) {
   return v;
 }
 
+// A going code; a blank code (not announced) is 0 as in the card, anything else must be a number.
+int goingCode(std::string_view f, const char* what) {
+  if (f.find_first_not_of(' ') == std::string_view::npos) return 0;
+  return twrt::jv::strictNumber(f, what);
+}
+
 }  // namespace
 
 bool TRace::sokuhoApplies() const {
@@ -82,8 +88,8 @@ int TRace::ReadSokuhoRaceInfo() {
       if (IsBaneiJo(JoCode)) {
         BabaJotai = BanneiBabaJotai(hexByte(jv::field(line, 36, 2)));
       } else {
-        const int turf = jv::strictNumber(jv::field(line, 36, 1), "馬場状態芝");
-        const int dirt = jv::strictNumber(jv::field(line, 37, 1), "馬場状態ダート");
+        const int turf = goingCode(jv::field(line, 36, 1), "馬場状態芝");
+        const int dirt = goingCode(jv::field(line, 37, 1), "馬場状態ダート");
         BabaJotaiCode = static_cast<uint8_t>(SelectBabaJotai(TrackCode, turf, dirt));
         BabaJotai = GetBabaJotaiName(BabaJotaiCode);
       }

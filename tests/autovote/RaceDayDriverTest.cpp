@@ -27,6 +27,13 @@ struct RaceDayDriverTest : ::testing::Test {
   std::string ymd = fmt::ymd(day);
   std::string oddsDir = driver.folder() + "/realtime/0B30/" + ymd + first.jo + two(first.raceNo);
   std::string resultsDir = driver.folder() + "/realtime/0B12/" + ymd;
+  std::string latestDir = driver.folder() + "/realtime/0B15/" + ymd;
+  std::string key = first.jo + two(first.raceNo);
+  // The data kind of the race's RA record in 0B15.
+  std::string latestKind() const {
+    const auto ra = recordsOf(latestDir + "/" + key + "-1RA.jvd");
+    return ra.size() == 1 ? ra[0].substr(2, 1) : "";
+  }
 };
 
 }  // namespace
@@ -39,6 +46,9 @@ TEST_F(RaceDayDriverTest, MorningHoldsTheCardButNeitherOddsNorResults) {
   EXPECT_TRUE(filesIn(oddsDir).empty());
   EXPECT_TRUE(filesIn(resultsDir).empty());
   EXPECT_EQ(driver.oddsServed(), 0);
+  // 0B15 serves the card of every race.
+  EXPECT_EQ(latestKind(), "2");
+  EXPECT_EQ(filesIn(latestDir).size(), 2 * driver.day().races.size());
 }
 
 TEST_F(RaceDayDriverTest, OddsByTheirTimeAndResultsAfterThePost) {
@@ -50,9 +60,13 @@ TEST_F(RaceDayDriverTest, OddsByTheirTimeAndResultsAfterThePost) {
   driver.Serve(post);
   EXPECT_EQ(filesIn(oddsDir).size(), 3u);  // and the final odds
   EXPECT_TRUE(driver.resultsOut().empty());
+  EXPECT_EQ(latestKind(), "2");
   driver.Serve(post.addSeconds(10));
-  const std::string key = first.jo + two(first.raceNo);
   EXPECT_EQ(driver.resultsOut().count(key), 1u);
+  // 0B15 now serves the race's results and payouts.
+  EXPECT_EQ(latestKind(), first.cancelled ? "9" : "5");
+  EXPECT_EQ(test::readFile(latestDir + "/" + key + "-2SE.jvd"), test::readFile(resultsDir + "/" + key + "-2SE.jvd"));
+  EXPECT_EQ(fs::exists(latestDir + "/" + key + "-3HR.jvd"), !first.cancelled);
   // The results of the races run by then (the other course may start at the same time), this one among them.
   for (const char* file : {"-1RA.jvd", "-2SE.jvd", "-3HR.jvd"})
     EXPECT_TRUE(fs::exists(resultsDir + "/" + key + file)) << file;

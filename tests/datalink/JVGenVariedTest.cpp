@@ -156,13 +156,28 @@ TEST_F(JVGenRealtime, ConsistentWithTheStoredDay) {
       EXPECT_TRUE(name.substr(15, 2) == "RA" || name.substr(15, 2) == "SE") << name;
     }
   const auto day = jvgen::generateDay(live, kSeed, true);
+  // 0B15 serves each race's latest records: at the end of the day the results and payouts of 0B12,
+  // made on the day.
+  for (const std::string kind : {"RA", "SE", "HR"}) {
+    const std::string name = "/" + ymd + "/" + kind + ymd + ".jvd";
+    EXPECT_FALSE(recordsOf(rt("0B15" + name)).empty()) << kind;
+    EXPECT_EQ(test::readFile(rt("0B15" + name)), test::readFile(rt("0B12" + name))) << kind;
+  }
   std::set<std::string> card;
+  std::map<std::string, std::string> latest;  // race -> its RA record
   for (const auto& rec : recordsOf(rt("0B15/" + ymd + "/RA" + ymd + ".jvd"))) {
-    EXPECT_EQ(rec.substr(2, 1), "2");
+    EXPECT_TRUE(rec.substr(2, 1) == "5" || rec.substr(2, 1) == "9") << rec.substr(2, 1);
+    EXPECT_EQ(rec.substr(3, 8), ymd);
     EXPECT_EQ(rec.size(), jv::kLengthRA);
     card.insert(raceKey(rec));
+    latest[raceKey(rec)] = rec;
   }
   EXPECT_EQ(card.size(), day.races.size());
+  // The post times and tracks that the day's changes (0B14) announced.
+  for (const auto& rec : recordsOf(rt("0B14/" + ymd + "/TC.jvd")))
+    EXPECT_EQ(latest.at(raceKey(rec)).substr(873, 4), rec.substr(35, 4));
+  for (const auto& rec : recordsOf(rt("0B14/" + ymd + "/CC.jvd")))
+    EXPECT_EQ(latest.at(raceKey(rec)).substr(705, 2), rec.substr(39, 2));
   // Results and payouts agree, and every race of them is in the card.
   std::map<std::string, std::string> winners;
   for (const auto& rec : recordsOf(rt("0B12/" + ymd + "/SE" + ymd + ".jvd"))) {

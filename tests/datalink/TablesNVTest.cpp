@@ -404,4 +404,17 @@ TEST_F(SokuhoNV, WFGoesToTUFileAndLeavesTheOddsLinesAlone) {
   EXPECT_TRUE(processes().empty());
 }
 
+TEST_F(SokuhoNV, WFAfterAStoredImportReachesTUFile) {
+  // The stored import leaves TU.DAT loaded in the writer.
+  ASSERT_EQ(reflect("WF", {wf(Date{2024, 1, 11}, kMade, 2)}).at(0), 0);
+  ASSERT_EQ(tables.LoadedOddsFilePath, tables.TUFile());
+  EXPECT_EQ(sokuho({wf(kRaceDay, kRaceDay, 7)}), std::vector<int>{0});
+  EXPECT_EQ(tu(), (std::vector<std::string>{"20240109/20240109/7", "20240111/20240110/2"}));
+  // The next odds fetch forgets the loaded lines; the file keeps the line, and so does the next import.
+  tables.ResetOddsFile();
+  ASSERT_EQ(reflect("WF", {wf(Date{2024, 1, 12}, kMade, 3)}).at(0), 0);
+  EXPECT_EQ(tu(), (std::vector<std::string>{"20240109/20240109/7", "20240111/20240110/2", "20240112/20240110/3"}));
+  EXPECT_TRUE(processes().empty());
+}
+
 }  // namespace

@@ -176,6 +176,36 @@ TEST_F(RaceSokuho, MissingFilesChangeNothing) {
   EXPECT_EQ(errorCount(), 0);
 }
 
+struct BlankGoingCase {
+  int trackCode;
+  const char* codes;  // characters 36 and 37: turf, dirt
+  int going;
+  const char* name;
+};
+
+void PrintTo(const BlankGoingCase& c, std::ostream* os) { *os << "track " << c.trackCode << " '" << c.codes << "'"; }
+
+struct RaceSokuhoBlankGoing : RaceSokuho, ::testing::WithParamInterface<BlankGoingCase> {};
+
+// A blank code is a going not announced: that going is unknown, the other one still applies.
+TEST_P(RaceSokuhoBlankGoing, ReadsAsUnknownWithoutAnError) {
+  const BlankGoingCase c = GetParam();
+  row.trackCode = c.trackCode;
+  load();
+  tj::WE w = going(9, 0, 3, 0, 0);
+  w.babaText(c.codes);
+  dayFile(we(), {w});
+  EXPECT_EQ(race->ReadSokuhoRaceInfo(), rc::Ok);
+  EXPECT_EQ(race->BabaJotaiCode, c.going);
+  EXPECT_EQ(race->BabaJotai, c.name);
+  EXPECT_EQ(errorCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, RaceSokuhoBlankGoing,
+                         ::testing::Values(BlankGoingCase{23, " 3", 3, "重"}, BlankGoingCase{11, " 3", 0, "　"},
+                                           BlankGoingCase{11, "2 ", 2, "稍重"}, BlankGoingCase{24, "2 ", 0, "　"},
+                                           BlankGoingCase{24, "  ", 0, "　"}));
+
 TEST_F(RaceSokuho, FailuresOfTheGoingAreLogged) {
   load();
   tj::WE bad = going(9, 0, 3, 0, 0);

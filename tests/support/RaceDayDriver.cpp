@@ -50,8 +50,15 @@ RaceDayDriver::RaceDayDriver(std::string folder, const Date& day, uint64_t seed,
   if (day_.races.empty()) throw std::invalid_argument("no JRA races on " + fmt::ymd(day));
   jvgen::writeRealtimeDay(folder_, day, seed, varied);
   const fs::path root(folder_);
-  // The results come race by race, the odds by their times.
+  // The results come race by race, the odds by their times; until its results, 0B15 serves a race's card.
   fs::remove_all(root / "realtime" / "0B12");
+  fs::remove_all(root / "realtime" / "0B15");
+  const fs::path cards = root / "realtime" / "0B15" / fmt::ymd(day);
+  for (const jvgen::Race& r : day_.races) {
+    const std::string race = r.jo + twoDigits(r.raceNo);
+    writeRecords(cards / (race + "-1RA.jvd"), {jvgen::raRecord(r, '2', day)});
+    writeRecords(cards / (race + "-2SE.jvd"), jvgen::seRecords(r, '2', day));
+  }
   fs::remove_all(fs::path(held_));
   fs::create_directories(fs::path(held_));
   fs::rename(root / "realtime" / "0B30", fs::path(held_) / "0B30");
@@ -100,11 +107,14 @@ void RaceDayDriver::Serve(const DateTime& now) {
     }
     const std::string race = r.jo + twoDigits(r.raceNo);
     if (results_.count(race) || now <= postTime(r)) continue;
-    const fs::path results = fs::path(folder_) / "realtime" / "0B12" / ymd;
-    const char kind = r.cancelled ? '9' : '5';
-    writeRecords(results / (race + "-1RA.jvd"), {jvgen::raRecord(r, kind, day_.date)});
-    writeRecords(results / (race + "-2SE.jvd"), jvgen::seRecords(r, kind, day_.date));
-    if (!r.cancelled) writeRecords(results / (race + "-3HR.jvd"), {jvgen::hrRecord(r, '1', day_.date)});
+    // The results in 0B12, and in 0B15 in place of the card.
+    const jvgen::RealtimeResults out = jvgen::realtimeResults(r);
+    for (const char* spec : {"0B12", "0B15"}) {
+      const fs::path dir = fs::path(folder_) / "realtime" / spec / ymd;
+      writeRecords(dir / (race + "-1RA.jvd"), {out.ra});
+      writeRecords(dir / (race + "-2SE.jvd"), out.se);
+      if (!out.hr.empty()) writeRecords(dir / (race + "-3HR.jvd"), {out.hr});
+    }
     results_.insert(race);
   }
 }

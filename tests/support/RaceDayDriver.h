@@ -13,12 +13,14 @@
 namespace twrt::test {
 
 // Lays out a generated JRA race day (tools/jvgen, plain or varied races) in a link folder as the morning of the day
-// finds it: the stored entries and card, the day's announcements (realtime/0B14) and the card (0B15). What
-// the day brings later is held back and served as the clock reaches it (Serve):
+// finds it: the stored entries and card, the day's announcements (realtime/0B14) and the card (0B15, one
+// file of each kind a race). What the day brings later is held back and served as the clock reaches it
+// (Serve):
 //   realtime/0B30/<yyyymmddjjrr>/<hhmm>.jvd  each odds file of a race once its time has come;
 //   realtime/0B12/<yyyymmdd>/<jjrr>-*.jvd    a race's results (RA, SE of kind 5) and payouts (HR of kind 1)
 //                                            once the clock has passed its post time (a cancelled race:
-//                                            RA and SE of kind 9, no payouts).
+//                                            RA and SE of kind 9, no payouts); the same files take the
+//                                            place of the race's card in 0B15.
 class RaceDayDriver {
  public:
   // `folder` is made when missing; the held files live in `folder` + ".held". Throws std::invalid_argument

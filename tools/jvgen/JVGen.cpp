@@ -896,6 +896,15 @@ void writeResults(FolderStats& stats, const fs::path& root, const RaceDay& day, 
     writeStored(stats, root, stampOf(day.date, made, 9 * 60, k, local), kLocalStoredKinds[k], day.date, files[k]);
 }
 
+}  // namespace
+
+RealtimeResults realtimeResults(const Race& r) {
+  const char kind = r.cancelled ? '9' : '5';
+  return {raRecord(r, kind, r.date), seRecords(r, kind, r.date), r.cancelled ? std::string() : hrRecord(r, '1', r.date)};
+}
+
+namespace {
+
 std::string hhmm(int minutes) { return twoDigits(minutes / 60) + twoDigits(minutes % 60); }
 
 void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day, uint64_t seed) {
@@ -904,16 +913,24 @@ void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day,
   const int m = day.date.month, dd = day.date.day;
   Random rnd(seed * 40503ull + static_cast<uint64_t>(day.date.toDays()) * 7ull + 5ull);
 
-  // 0B15: the card.
-  std::vector<std::string> ra, se;
+  // The latest race, per-horse and payout records of every race at the end of the day: 0B15 serves
+  // them as 0B12 does, so that a later 0B15 fetch does not put the card back over the results.
+  std::vector<std::string> rra, rse, rhr;
   for (const Race& r : day.races) {
-    ra.push_back(raRecord(r, '2', made));
-    for (auto& x : seRecords(r, '2', made)) se.push_back(std::move(x));
+    RealtimeResults x = realtimeResults(r);
+    rra.push_back(std::move(x.ra));
+    for (auto& h : x.se) rse.push_back(std::move(h));
+    if (!x.hr.empty()) rhr.push_back(std::move(x.hr));
   }
-  const fs::path card = root / "realtime" / "0B15" / ymd;
-  fs::create_directories(card);
-  writeFile(stats, card / ("RA" + ymd + ".jvd"), ra);
-  writeFile(stats, card / ("SE" + ymd + ".jvd"), se);
+  const auto writeResultsOf = [&](const char* spec) {
+    const fs::path dir = root / "realtime" / spec / ymd;
+    fs::create_directories(dir);
+    writeFile(stats, dir / ("HR" + ymd + ".jvd"), rhr);
+    writeFile(stats, dir / ("RA" + ymd + ".jvd"), rra);
+    writeFile(stats, dir / ("SE" + ymd + ".jvd"), rse);
+    return dir;
+  };
+  writeResultsOf("0B15");
 
   // 0B14: weather and going, scratches, jockey changes, post-time and course changes.
   std::vector<std::string> we, av, jc, tc, cc;
@@ -973,18 +990,8 @@ void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day,
   writeFile(stats, info / "TC.jvd", tc);
   writeFile(stats, info / "WE.jvd", we);
 
-  // 0B12: results and payouts.
-  std::vector<std::string> rra, rse, rhr;
-  for (const Race& r : day.races) {
-    rra.push_back(raRecord(r, r.cancelled ? '9' : '5', made));
-    for (auto& x : seRecords(r, r.cancelled ? '9' : '5', made)) rse.push_back(std::move(x));
-    if (!r.cancelled) rhr.push_back(hrRecord(r, '1', made));
-  }
-  const fs::path results = root / "realtime" / "0B12" / ymd;
-  fs::create_directories(results);
-  writeFile(stats, results / ("HR" + ymd + ".jvd"), rhr);
-  writeFile(stats, results / ("RA" + ymd + ".jvd"), rra);
-  writeFile(stats, results / ("SE" + ymd + ".jvd"), rse);
+  // 0B12: results and payouts, with the local day's WF.
+  const fs::path results = writeResultsOf("0B12");
   if (day.races.front().local()) writeFile(stats, results / ("WF" + ymd + ".jvd"), {wfRecord(day, '1', made)});
 
   // 0B30: the odds of each race as they moved towards the post.

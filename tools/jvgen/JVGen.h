@@ -128,6 +128,16 @@ std::vector<std::string> seRecords(const Race& r, char dataKubun, const Date& ma
 // payout of a dead heat.
 std::string hrRecord(const Race& r, char dataKubun, const Date& made);
 
+// The records of a race once its day is over, as the real-time service serves them: the results (RA and
+// SE of kind "5", "9" for a cancelled race) and the payouts (HR of kind "1", empty for a cancelled
+// race), created on the race day.
+struct RealtimeResults {
+  std::string ra;
+  std::vector<std::string> se;
+  std::string hr;
+};
+RealtimeResults realtimeResults(const Race& r);
+
 // The final odds records of a race: O1 to O6, and OA (枠単) for a local race.
 std::vector<std::string> oddsRecords(const Race& r);
 // Odds records of the given kind, creation date and announcement time; scratched horses hold
@@ -168,8 +178,9 @@ struct GenOptions {
   // (kind 1) on Thursday, the card (kind 2) on Friday, the results (RA, SE 7; HR 2; odds 5) on
   // Monday, so later records update earlier rows.
   bool varied = false;
-  // A race day served as real-time data; its stored data holds the entries and the card only:
-  //   realtime/0B15/<yyyymmdd>/  the card (RA, SE of kind 2, the post times of the card)
+  // A race day served as real-time data, as the service serves it at the end of the day; its stored
+  // data holds the entries and the card only:
+  //   realtime/0B15/<yyyymmdd>/  each race's latest records: the same results and payouts as 0B12
   //   realtime/0B14/<yyyymmdd>/  WE of every racecourse (the state at 08:30, a weather-only change
   //                              now and then), AV, JC, TC, CC
   //   realtime/0B12/<yyyymmdd>/  results (RA, SE of kind 5) and payouts (HR of kind 1)
