@@ -77,6 +77,29 @@ bool THaito::openTable() {
   return true;
 }
 
+void THaito::prepare() {
+  // The table as opened lists the columns there are; a slot column it lacks fails that slot alone.
+  const db::Table& t = dm_->tblRefHaraimodoshi;
+  std::string sql = std::string("SELECT \"") + twrt::cols::ShussoTosu + "\"";
+  int next = 1;
+  for (int k = 0; k < 8; ++k) {
+    places_[static_cast<std::size_t>(k)].clear();
+    for (const SlotNames& names : slotNames(k)) {
+      std::array<int, 2> at{-1, -1};
+      const std::string* column[2] = {&names.pay, &names.kumi};
+      for (int c = 0; c < 2; ++c) {
+        if (!t.hasField(*column[c])) continue;
+        sql += ", \"" + *column[c] + "\"";
+        at[static_cast<std::size_t>(c)] = next++;
+      }
+      places_[static_cast<std::size_t>(k)].push_back(at);
+    }
+  }
+  sql += std::string(" FROM \"") + twrt::tables::Haraimodoshi + "\" WHERE \"" + twrt::cols::KaisaiNengappi +
+         "\" = ?1 AND \"" + twrt::cols::KeibajoCode + "\" = ?2 AND \"" + twrt::cols::RaceBango + "\" = ?3";
+  row_ = std::make_unique<db::Query>(dm_->conRace, sql);
+}
+
 int THaito::FindRace(const std::string& keibajoCode, uint8_t raceBango, const twrt::Date& kaisaiDate) {
   keibajoCode_ = keibajoCode;
   raceBango_ = raceBango;
@@ -85,11 +108,17 @@ int THaito::FindRace(const std::string& keibajoCode, uint8_t raceBango, const tw
   for (auto& d : decoded_) d = Decoded{};
   try {
     openTable();
-    db::Table& t = dm_->tblRefHaraimodoshi;
-    if (!t.seek({db::dateValue(kaisaiDate), keibajoCode, int64_t{raceBango}}, db::SeekOption::FirstEq))
-      return rc::NotFound;
-    const int64_t starters = t.integer(twrt::cols::ShussoTosu);
-    readRow();
+    if (!row_) prepare();
+    db::Query& q = *row_;
+    q.reset();
+    q.bind(1, db::dateValue(kaisaiDate)).bind(2, keibajoCode).bind(3, int64_t{raceBango});
+    struct Done {
+      db::Query& q;
+      ~Done() { q.reset(); }
+    } done{q};
+    if (!q.next()) return rc::NotFound;
+    const int64_t starters = db::asInteger(q.value(0));
+    for (int k = 0; k < 8; ++k) decode(k);
     shussoTosu_ = starters >= 0 && starters <= 255 ? static_cast<uint8_t>(starters) : 0;
     found_ = 1;
     return rc::Ok;
@@ -100,24 +129,26 @@ int THaito::FindRace(const std::string& keibajoCode, uint8_t raceBango, const tw
   }
 }
 
-void THaito::readRow() {
-  for (int k = 0; k < 8; ++k) decode(k);
-}
-
 void THaito::decode(int kind) {
-  const db::Table& t = dm_->tblRefHaraimodoshi;
+  const db::Query& q = *row_;
   const KindColumns& c = kColumns[kind];
   Decoded& d = decoded_[static_cast<std::size_t>(kind)];
-  for (const SlotNames& names : slotNames(kind)) {
-    d.column = names.pay;
+  const auto& names = slotNames(kind);
+  auto value = [&](int place, const std::string& column) {
+    if (place < 0) throw db::DbError("項目がありません : " + std::string(twrt::tables::Haraimodoshi) + "." + column);
+    return q.value(place);
+  };
+  for (std::size_t s = 0; s < names.size(); ++s) {
+    const std::array<int, 2>& at = places_[static_cast<std::size_t>(kind)][s];
+    d.column = names[s].pay;
     try {
       Paid paid;
-      const db::Value pay = t.value(names.pay);
+      const db::Value pay = value(at[0], names[s].pay);
       paid.haraimodoshi = twrt::Yen(db::asInteger(pay));
       if (paid.haraimodoshi == twrt::Yen{}) break;
       if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + db::asText(pay));
-      d.column = names.kumi;
-      const std::string text = db::asText(t.value(names.kumi));
+      d.column = names[s].kumi;
+      const std::string text = db::asText(value(at[1], names[s].kumi));
       for (int leg = 0; leg < c.legs; ++leg) {
         const std::size_t from = c.width * static_cast<std::size_t>(leg);
         const std::string_view all(text);

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 class TdmdHL;
 
-// What the tickets of one race paid: the race's row of the payout table 払戻, reached through the data
+// What the tickets of one race paid: the race's row of the payout table 払戻 on the connection of the data
 // module's table tblRefHaraimodoshi. FindRace reads the paid slots of the row into the object, so later
 // look-ups do not depend on where the shared table stands.
 class THaito {
@@ -57,7 +58,7 @@ class THaito {
   };
 
   bool openTable();
-  void readRow();
+  void prepare();
   void decode(int kind);
   std::string raceDetail() const;
   void logOnce(bool& logged, const std::string& process, const std::string& content, const std::string& detail);
@@ -69,6 +70,10 @@ class THaito {
   uint8_t shussoTosu_ = 0;
   uint8_t found_ = 0;
   std::array<Decoded, 8> decoded_;
+  // The race's starters and payout columns by one prepared statement; each slot column's place in its
+  // result (-1 for a column the table lacks).
+  std::unique_ptr<twrt::db::Query> row_;
+  std::array<std::vector<std::array<int, 2>>, 8> places_;
   bool findLogged_ = false;
   bool readLogged_ = false;
 };
