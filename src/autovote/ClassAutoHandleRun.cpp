@@ -47,7 +47,7 @@ std::string totalsLine(int32_t count, int64_t yen) {
 
 int32_t addCount(int32_t a, int64_t b) {
   const int64_t r = checkedAdd(a, b);
-  if (r > std::numeric_limits<int32_t>::max()) throw std::overflow_error("integer overflow");
+  if (r > std::numeric_limits<int32_t>::max()) twrt::throwOverflow();
   return static_cast<int32_t>(r);
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "autovote/ClassAutoHandleRun.h"
+#include "autovote/UnitAutoHandleJikoku.h"
 #include "datalink/UnitDataPath.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
@@ -20,6 +21,7 @@
 #include "platform/Db.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
+#include "platform/UserStore.h"
 
 namespace {
 
@@ -35,13 +37,6 @@ T narrow(int64_t v, const char* column) {
   if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
     throw std::out_of_range(std::string(column) + "が範囲外です（" + std::to_string(v) + "）");
   return static_cast<T>(v);
-}
-
-bool isDigits(const std::string& s, std::size_t n) {
-  if (s.size() != n) return false;
-  for (char ch : s)
-    if (ch < '0' || ch > '9') return false;
-  return true;
 }
 
 std::string raceName(const _RaceKanriWork& race) { return GetJomei(race.JoCode) + std::to_string(race.RaceNo) + "R"; }
@@ -106,8 +101,37 @@ void TAutoHandleStart::loadRow(int row) {
 
 int32_t TAutoHandleStart::StartTimeOf(const twrt::DateTime& t) { return t.hour * 10000 + t.minute * 100 + t.second; }
 
-int64_t TAutoHandleStart::ShuryoJokenValue(const std::string& text) {
-  return twrt::parse::integer(text).value_or(0);
+std::optional<int64_t> TAutoHandleStart::ShuryoJokenValue(const std::string& text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  if (e - b > 18) return std::nullopt;
+  int64_t yen = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    yen = yen * 10 + (text[i] - '0');
+  }
+  return yen;
+}
+
+std::string TAutoHandleStart::ShuryoJokenError(std::size_t index) {
+  return std::string("終了条件の") + kShuryoJokenNames.at(index) + "には0以上の金額を円単位の数字で入力してください";
+}
+
+int TAutoHandleStart::CheckShuryoJokenInputs() {
+  const std::array<std::string, 3> texts = View->ShuryoJokenTexts();
+  std::array<int64_t, 3> values{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::optional<int64_t> v = ShuryoJokenValue(texts[i]);
+    if (!v) {
+      refuse(ShuryoJokenError(i));
+      View->FocusShuryoJoken(i);
+      return rc::Invalid;
+    }
+    values[i] = *v;
+  }
+  shuryo_ = values;
+  return rc::Ok;
 }
 
 void TAutoHandleStart::Start() {
@@ -127,6 +151,7 @@ void TAutoHandleStart::Start() {
     run_.SetDayFolder(*day);
     // 5-6
     if (CheckTekichuHanteiSpan() != rc::Ok) return;
+    if (CheckShuryoJokenInputs() != rc::Ok) return;
     if (run_.JokenList.CountTaishoJoken() == 0) return refuse(kNoTaishoJoken);
     // 7-8
     run_.RunMode = AutoRunMode::Live;
@@ -166,11 +191,10 @@ void TAutoHandleStart::beginRun() {
     run_.KonyuKingakuGokei = 0;
     run_.HaraimodoshiGokei = 0;
     run_.TohyoRuikei = 0;
-    // 18: the bounds as typed (the end check compares the balance with the negated loss bound).
-    const std::array<std::string, 3> texts = View->ShuryoJokenTexts();
-    run_.KonyuKingakuJogen = ShuryoJokenValue(texts[0]);
-    run_.ShushiPlus = ShuryoJokenValue(texts[1]);
-    run_.ShushiMinus = ShuryoJokenValue(texts[2]);
+    // 18: the bounds as checked (the end check compares the balance with the negated loss bound).
+    run_.KonyuKingakuJogen = shuryo_[0];
+    run_.ShushiPlus = shuryo_[1];
+    run_.ShushiMinus = shuryo_[2];
     run_.LastTekichuHantei = twrt::now();
     View->SwitchTimer(true);
   } catch (const std::exception& e) {
@@ -193,10 +217,22 @@ bool TAutoHandleStart::HasChihouJoken() const {
   return false;
 }
 
+std::string TAutoHandleStart::NoRakutenAccountText() {
+  return "地方競馬の投票口座（楽天競馬）が設定されていません。\r\n"
+         "利用者設定ファイル（" +
+         twrt::UserStore::defaultFile() +
+         "）の RAKUTENCODE1～RAKUTENCODE5 に口座を登録し、使用する口座を一つ指定してください。\r\n"
+         "中央競馬だけ自動運転されたい場合は地方競馬の条件のチェックを外すか、削除してください。";
+}
+
 bool TAutoHandleStart::loginTest() {
+  // Without a local account in use the service is not asked.
+  if (!Config || Config->SelRakutenNo == 0) {
+    refuse(NoRakutenAccountText());
+    return false;
+  }
   bool ok = false;
-  // Without a selected local account the service is not asked.
-  if (Config && Config->SelRakutenNo != 0 && Rakuten.LoginCurrent) {
+  if (Rakuten.LoginCurrent) {
     try {
       ok = Rakuten.LoginCurrent() == 0;
       if (ok && Rakuten.Logout) Rakuten.Logout();
@@ -278,10 +314,13 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
     found = true;
     const std::string hasso = q.text(c::HassoJikoku);
     const std::string joCode = q.text(c::KeibajoCode);
-    if (!isDigits(hasso, 4))
-      throw std::invalid_argument(std::string(c::HassoJikoku) + "が不正です（" + joCode + " " +
-                                  q.text(c::RaceBango) + "R '" + hasso + "'）");
-    const int hour = std::stoi(hasso.substr(0, 2)), minute = std::stoi(hasso.substr(2, 2));
+    const std::optional<THassoJikoku> post = ParseHassoJikoku(hasso);
+    if (!post) {
+      // No time of day: the race could never become due; the others run without it.
+      passOver(joCode, q.integer(c::RaceBango), hasso);
+      continue;
+    }
+    const int hour = post->Hour, minute = post->Minute;
     if (live && twrt::DateTime{run_.RunDate, hour, minute} < threshold) continue;
     if (list.size() >= kMaxRaces) {
       notice = {MsgType::Warning,
@@ -310,6 +349,14 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
   }
   run_.RaceKanri = std::move(list);
   return rc::Ok;
+}
+
+void TAutoHandleStart::passOver(const std::string& jo, int64_t raceNo, const std::string& hasso) {
+  const std::string name = GetJomei(jo) + std::to_string(raceNo) + "R";
+  run_.AutoLog.WriteAutoLog("※ " + name + "の発走時刻が不正なため対象外としました（" + hasso + "）", 0, true, false);
+  if (ErrorLog)
+    ErrorLog->AddErrorLogNoDialog(rc::Invalid, "自動運転 - 基本レース抽出", "発走時刻が不正です : " + hasso,
+                                  raceKey(run_.RunDate, jo, static_cast<int>(raceNo)));
 }
 
 void TAutoHandleStart::show(const Notice& notice) const {

@@ -58,6 +58,8 @@ class TAutoHandleStartView {
   virtual std::optional<twrt::Date> SelectedKaisaibi() const = 0;
   // The texts of the end-condition inputs: purchase cap, profit bound ("＋") and loss bound ("－").
   virtual std::array<std::string, 3> ShuryoJokenTexts() const = 0;
+  // Focuses end-condition input `index` (the order of ShuryoJokenTexts).
+  virtual void FocusShuryoJoken(std::size_t index) { (void)index; }
   // The whole window usable or not (not while the race list is read).
   virtual void EnableWindow(bool on) = 0;
   // The running state (controls frozen, indicator shown), or idle again.
@@ -98,6 +100,9 @@ class TAutoHandleStart {
 
   // The hit-check interval is not 0: rc::Ok; else the warning and rc::Invalid.
   int CheckTekichuHanteiSpan() const;
+  // Every end-condition input is empty or whole yen of 0 or more: rc::Ok, the values kept for the run; else
+  // the warning naming the first other input, that input focused, and rc::Invalid.
+  int CheckShuryoJokenInputs();
 
   // The racecourse clause of the race-list query over the checked conditions: " AND 競馬場コード IN (?,…) "
   // with the codes to bind in `Codes`, or empty when a checked condition names no code (every course of its
@@ -127,8 +132,13 @@ class TAutoHandleStart {
   const std::string& Prefix() const { return prefix_; }
   // The time as "hhnnss" read as a number.
   static int32_t StartTimeOf(const twrt::DateTime& t);
-  // An end-condition input as yen: 0 when empty or no number.
-  static int64_t ShuryoJokenValue(const std::string& text);
+  // An end-condition input as yen: 0 when empty, the amount for digits only (blanks around them allowed),
+  // nullopt for anything else (a sign, a separator, a fraction, an amount past 18 digits).
+  static std::optional<int64_t> ShuryoJokenValue(const std::string& text);
+  // The captions of the end-condition inputs, in the order of ShuryoJokenTexts.
+  static constexpr std::array<const char*, 3> kShuryoJokenNames{"購入金額", "収支（プラス）", "収支（マイナス）"};
+  // The warning for an end-condition input that is not whole yen of 0 or more.
+  static std::string ShuryoJokenError(std::size_t index);
 
   // Messages.
   static constexpr const char* kNoKaisaibi = "開催日が無効です";
@@ -141,6 +151,8 @@ class TAutoHandleStart {
   static constexpr const char* kDenmaMismatch = "出馬表データ不整合";
   static constexpr const char* kTomorrowPrefix = "設定されている開催年月日が\r\n明日の日付になっていますが\r\n";
   static const std::string kRakutenLoginFailed;
+  // The refusal of a local condition when no local betting account is in use: where accounts are set up.
+  static std::string NoRakutenAccountText();
 
  private:
   // Rows of the grid whose box is checked, from the top.
@@ -156,9 +168,12 @@ class TAutoHandleStart {
   void show(const Notice& notice) const;
   int kihonRace(Notice& notice);
   int jokenRace(Notice& notice);
+  // A race whose stored post time is no time of day is left out: a screen-log line and an error entry name it.
+  void passOver(const std::string& jo, int64_t raceNo, const std::string& hasso);
   int readKishuCodes(_RaceKanriWork& race, int64_t torokuTosu, Notice& notice);
   void beginRun();
 
   TAutoHandleRun& run_;
   std::string prefix_;
+  std::array<int64_t, 3> shuryo_{};  // the end conditions as checked: cap, profit bound, loss bound (yen)
 };

@@ -230,6 +230,8 @@ void TAutoTohyo::InitTohyoMatome(int joCode, std::vector<std::string>& lines, in
 
 void TAutoTohyo::IpatTohyo(_RaceTohyoWork& race, int account, int32_t sequence, const std::vector<std::string>& lines,
                            int32_t count) {
+  // The summary that follows counts only this purchase's calls, also when it fails before the first.
+  run_.TohyoKekka.clear();
   if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;  // nothing is bought but in a live run
   TConfig& cfg = config();
   const TIpatCode& slot = cfg.IpatCode.at(static_cast<std::size_t>(account) - 1);
@@ -318,6 +320,7 @@ TRakutenBetting& TAutoTohyo::rakuten() {
 
 void TAutoTohyo::RakutenTohyo(_RaceTohyoWork& race, int account, int32_t sequence,
                               const std::vector<std::string>& lines, int32_t count) {
+  run_.TohyoKekka.clear();
   if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;  // nothing is bought but in a live run
   if (account < 1 || account > 5) throw std::out_of_range("投票口座番号が不正です : " + std::to_string(account));
   TConfig& cfg = config();

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "autovote/ClassAutoHandleRun.h"
+#include "autovote/UnitAutoHandleJikoku.h"
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassRace.h"
 #include "frame/ClassConfig.h"
@@ -120,15 +121,14 @@ bool TAutoTohyoTask::CheckHassoJikokuHenko(std::string_view jo, int raceNo, uint
   if (!t.seek({twrt::db::dateValue(run_.RunDate), Value(std::string(jo)), Value(int64_t{raceNo})})) return false;
   const std::string hasso = t.text(twrt::cols::HassoJikoku);
   // A time that is not four digits of a time of day cannot be compared; the race keeps the time it has.
-  const bool digits = hasso.size() == 4 && hasso.find_first_not_of("0123456789") == std::string::npos;
-  const int newHour = digits ? StrToIntDef(hasso.substr(0, 2), 0) : -1;
-  const int newMinute = digits ? StrToIntDef(hasso.substr(2, 2), 0) : -1;
-  if (newHour < 0 || newHour > 23 || newMinute < 0 || newMinute > 59) {
+  const std::optional<THassoJikoku> stored = ParseHassoJikoku(hasso);
+  if (!stored) {
     if (ErrorLog)
       ErrorLog->AddErrorLogNoDialog(rc::Invalid, "自動運転 - 発走時刻変更確認", "発走時刻が不正です : " + hasso,
                                     GetJomei(jo) + std::to_string(raceNo) + "R");
     return false;
   }
+  const int newHour = stored->Hour, newMinute = stored->Minute;
   if (newHour == hour && newMinute == minute) return false;
   log("※ " + GetJomei(jo) + std::to_string(raceNo) + "R" + "の発走時刻変更を確認（" + twoDigits(hour) + ":" +
           twoDigits(minute) + "→" + twoDigits(newHour) + ":" + twoDigits(newMinute) + "）",
@@ -613,6 +613,9 @@ void TAutoTohyoTask::purchase(_RaceKanriWork& race) {
     _TohyoMatomeWork& bucket = Matome.at(static_cast<std::size_t>(account));
     if (bucket.Count < 1) continue;
     const auto& buy = jra_ ? IpatTohyo : RakutenTohyo;
+    // Each account's summary counts its own calls only: a purchase that fails before its first call
+    // leaves no results of the account before it.
+    run_.TohyoKekka.clear();
     try {
       if (buy) buy(race, account, run_.SeqNo, bucket.Lines, bucket.Count);
     } catch (...) {

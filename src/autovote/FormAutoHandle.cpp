@@ -24,9 +24,13 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <optional>
+#include <utility>
 #include <span>
 
 #include "autovote/FormAutoHandleOption.h"
@@ -67,6 +71,7 @@ constexpr const char* kSimFilter = "条件ファイル（*.sim） (*.sim)";
 constexpr int kPanelWidths[3] = {180, 160, 400};
 constexpr int kIndicatorWidth = 176;
 constexpr int kMinShuryoJokenHeight = 83;
+constexpr int kShuryoJokenLogLines = 10;  // screen-log lines the panel shows at its default height
 constexpr int kMaxShuryoJokenHeight = 360;
 constexpr int kLastCentredColumn = 24;  // columns 1 to 24 are centred
 
@@ -193,7 +198,6 @@ void TfrmAutoHandle::BuildControls() {
   }
   pnlShuryoJoken = new QWidget(splitter);
   pnlShuryoJoken->setObjectName("pnlShuryoJoken");
-  pnlShuryoJoken->setMinimumHeight(kMinShuryoJokenHeight);
   {
     auto* h = new QHBoxLayout(pnlShuryoJoken);
     h->setContentsMargins(0, 0, 0, 0);
@@ -616,11 +620,23 @@ void TfrmAutoHandle::ApplyStoredSize() {
   if (f != this) f->move(0, 0);
   if (Config->FormAutoHandleHeight != 0) f->resize(f->width(), Config->FormAutoHandleHeight);
   if (Config->FormAutoHandleWidth != 0) f->resize(Config->FormAutoHandleWidth, f->height());
-  if (const int h = Config->FormAutoHandlePnlShuryoJokenHeight; h != 0) {
-    const int total = splitter->height();
-    splitter->setSizes({std::max(1, total - h), h});
-  }
   if ((Config->ChildFormMaximize || Config->FormAutoHandleHeight == 0) && f != this) f->showMaximized();
+  // The splitter is divided at the final size. A stored height (0: none) is kept, but never below what the
+  // end-condition edits need.
+  if (f->layout()) f->layout()->activate();
+  layout()->activate();
+  const int stored = Config->FormAutoHandlePnlShuryoJokenHeight;
+  const int h = std::max(stored != 0 ? stored : ShuryoJokenDefaultHeight(), pnlShuryoJoken->minimumSizeHint().height());
+  const int total = splitter->height();
+  splitter->setSizes({std::max(1, total - h), h});
+}
+
+int TfrmAutoHandle::ShuryoJokenDefaultHeight() const {
+  // Ten lines of the screen log in its frame, or the end conditions when they need more.
+  const QMargins m = memLog->contentsMargins();
+  const int margin = static_cast<int>(std::ceil(memLog->document()->documentMargin()));
+  const int log = memLog->fontMetrics().lineSpacing() * kShuryoJokenLogLines + m.top() + m.bottom() + 2 * margin;
+  return std::max({log, pnlShuryoJoken->minimumSizeHint().height(), kMinShuryoJokenHeight});
 }
 
 void TfrmAutoHandle::showEvent(QShowEvent* e) {
@@ -659,9 +675,12 @@ void TfrmAutoHandle::closeEvent(QCloseEvent* e) {
 
 void TfrmAutoHandle::SaveState() {
   TAutoHandleConfig& c = run_->AutoConfig;
-  c.KonyuKingakuJogen = StrToIntDef(Trimmed(edtKonyuKingakuJogen), 0);
-  c.ShushiPlus = StrToIntDef(Trimmed(edtShushiPlus), 0);
-  c.ShushiMinus = StrToIntDef(Trimmed(edtShushiMinus), 0);
+  // An input that is not whole yen keeps the value the file holds.
+  for (auto [edit, value] : {std::pair{edtKonyuKingakuJogen, &c.KonyuKingakuJogen}, std::pair{edtShushiPlus, &c.ShushiPlus},
+                             std::pair{edtShushiMinus, &c.ShushiMinus}}) {
+    const std::optional<int64_t> yen = TAutoHandleStart::ShuryoJokenValue(Trimmed(edit));
+    if (yen && *yen <= std::numeric_limits<int32_t>::max()) *value = static_cast<int32_t>(*yen);
+  }
   c.SaveToFile();
   SaveJokenFile();
 }
@@ -749,6 +768,13 @@ std::optional<twrt::Date> TfrmAutoHandle::SelectedKaisaibi() const {
 
 std::array<std::string, 3> TfrmAutoHandle::ShuryoJokenTexts() const {
   return {Trimmed(edtKonyuKingakuJogen), Trimmed(edtShushiPlus), Trimmed(edtShushiMinus)};
+}
+
+void TfrmAutoHandle::FocusShuryoJoken(std::size_t index) {
+  QLineEdit* edits[] = {edtKonyuKingakuJogen, edtShushiPlus, edtShushiMinus};
+  if (index >= std::size(edits)) return;
+  edits[index]->setFocus(Qt::OtherFocusReason);
+  edits[index]->selectAll();
 }
 
 void TfrmAutoHandle::EnableWindow(bool on) { setEnabled(on); }

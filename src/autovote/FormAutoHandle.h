@@ -116,6 +116,7 @@ class TfrmAutoHandle : public QWidget,
   // TAutoHandleStartView
   std::optional<twrt::Date> SelectedKaisaibi() const override;
   std::array<std::string, 3> ShuryoJokenTexts() const override;
+  void FocusShuryoJoken(std::size_t index) override;
   void EnableWindow(bool on) override;
   void ShowRunning(bool on) override;
   void SwitchTimer(bool on) override;
@@ -227,6 +228,8 @@ class TfrmAutoHandle : public QWidget,
   void FreeObjects();
   QWidget* Frame() const;
   void ApplyStoredSize();
+  // The end-condition panel's height when none is stored: ten screen-log lines, at least what its edits need.
+  int ShuryoJokenDefaultHeight() const;
   void ShowGridRow(int row);
   void ShowGrid();
   void SelectGridRow(int row);

@@ -38,6 +38,15 @@ std::optional<twrt::DateTime> Jikoku(int hour, int minute, bool today, const twr
 
 }  // namespace
 
+std::optional<THassoJikoku> ParseHassoJikoku(std::string_view text) {
+  if (text.size() != 4) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  const int hour = (text[0] - '0') * 10 + (text[1] - '0'), minute = (text[2] - '0') * 10 + (text[3] - '0');
+  if (hour > 23 || minute > 59) return std::nullopt;
+  return THassoJikoku{hour, minute};
+}
+
 twrt::Date JikokuBaseDay(const twrt::Date& runDate, bool today) { return today ? twrt::today() : runDate; }
 
 std::optional<twrt::DateTime> GetShoriJikoku(int hour, int minute, bool today, const twrt::Date& runDate,

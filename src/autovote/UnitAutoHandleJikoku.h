@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "autovote/ClassAutoHandleConfig.h"
 #include "frame/AutoLogSink.h"
@@ -8,6 +9,13 @@
 
 // The times the timer tick of a run works with: when a race is processed, when its hit checks start and
 // when the next hit-check pass is due.
+
+// A post time as stored in 発走時刻 (four digits: hour 00-23, then minute 00-59); nullopt for any other text.
+struct THassoJikoku {
+  int Hour = 0;
+  int Minute = 0;
+};
+std::optional<THassoJikoku> ParseHassoJikoku(std::string_view text);
 
 // The day a race's times are computed on: today (Clock) in test mode, else the run date.
 twrt::Date JikokuBaseDay(const twrt::Date& runDate, bool today);

@@ -15,7 +15,7 @@ constexpr TTohyoKaime::LineLayout kNar{kNarVoteLineLength, 9, 10, {11, 35, 59}, 
 
 void setFlag(const TTohyoKaime::LineLayout& layout, std::string& line, int leg, int umaban) {
   if (leg < 1 || leg > 3 || umaban < 1 || static_cast<std::size_t>(umaban) > layout.legLength)
-    throw std::out_of_range("vote line: leg or horse number out of range");
+    throw std::out_of_range("投票データの着順または馬番が範囲外です");
   line.at(layout.leg[leg - 1] + static_cast<std::size_t>(umaban) - 1) = '1';
 }
 

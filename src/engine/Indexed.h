@@ -8,8 +8,8 @@
 namespace twrt {
 
 [[noreturn]] inline void ThrowIndexError(long index, long lo, long hi) {
-  throw std::out_of_range("index " + std::to_string(index) + " outside " + std::to_string(lo) + ".." +
-                          std::to_string(hi));
+  throw std::out_of_range("番号 " + std::to_string(index) + " が範囲外です（" + std::to_string(lo) + "～" +
+                          std::to_string(hi) + "）");
 }
 
 // A fixed array addressed by the numbers of the domain, Lo..Hi inclusive (horse numbers from 1,

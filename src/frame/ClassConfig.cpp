@@ -62,7 +62,7 @@ const std::vector<Key>& keys() {
       KEY(kCurrent, FormShushiKanriWidth, 0),
       KEY(kCurrent, FormAutoHandleHeight, 0),
       KEY(kCurrent, FormAutoHandleWidth, 0),
-      KEY(kCurrent, FormAutoHandlePnlShuryoJokenHeight, 83),
+      KEY(kCurrent, FormAutoHandlePnlShuryoJokenHeight, 0),  // 0: the window's own default
       KEY(kSystem, LogOutput, true),
       KEY(kSystem, AutoDelete, true),
       KEY(kSystem, LogHozonKikan, 7),
@@ -373,7 +373,7 @@ std::string valueName(const char* prefix, int n) { return prefix + std::to_strin
 
 // Index of slot n (1-5).
 size_t slotIndex(int n) {
-  if (n < 1 || n > 5) throw std::out_of_range("account slot " + std::to_string(n) + " is not 1-5");
+  if (n < 1 || n > 5) throw std::out_of_range("投票口座番号が不正です（" + std::to_string(n) + "、1～5）");
   return static_cast<size_t>(n - 1);
 }
 
@@ -554,7 +554,7 @@ void TConfig::LoadRakutenCode() {
 }
 
 void TConfig::SaveIpatCode(const std::array<TIpatCode, 5>& slots, int inUse) {
-  if (inUse < 0 || inUse > 5) throw std::out_of_range("account slot " + std::to_string(inUse) + " is not 0-5");
+  if (inUse < 0 || inUse > 5) throw std::out_of_range("投票口座番号が不正です（" + std::to_string(inUse) + "、0～5）");
   twrt::UserStore store;
   twrt::Protector protector;
   std::vector<std::pair<std::string, std::string>> values;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "frame/UnitGeneral.h"
+#include "platform/CheckedInt.h"
 
 namespace {
 
@@ -75,14 +76,10 @@ std::string_view clampedPart(std::string_view s, std::size_t pos, std::size_t le
 }
 
 void requireLeg(std::string_view flags) {
-  if (flags.size() < kLegLength) throw std::out_of_range("flag text shorter than 18 positions");
+  if (flags.size() < kLegLength) throw std::out_of_range("買い目の馬番指定が18桁に足りません");
 }
 
-int64_t checkedMul(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_mul_overflow(a, b, &r)) throw std::overflow_error("integer overflow");
-  return r;
-}
+using twrt::checkedMul;
 
 // A value within 1e-6 of a whole number is that number.
 double snapWhole(double x) {

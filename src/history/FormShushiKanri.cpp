@@ -468,7 +468,8 @@ void TfrmShushiKanri::btnKensakuClick() {
     return;
   }
   const int r = dateSearch ? kanri_.WorkTorikomi(rireki_.Lines) : kanri_.MeisaiTenkai(rireki_.Lines, kept, Kakeshiki());
-  if (r != rc::Ok && r != rc::NotFound) return;
+  // Nothing to list (-902) or a failure already logged: the search ends without a message.
+  if (r != rc::Ok) return;
   kanri_.Shukei();
   if (!kanri_.RaceInfos.empty())
     ShowShukei();

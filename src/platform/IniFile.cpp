@@ -59,11 +59,11 @@ IniFile::IniFile(std::string path, Options options) : path_(std::move(path)), op
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    throw IniError("cannot read " + path_ + ": " + std::strerror(errno));
+    throw IniError(path_ + " を読み込めません（" + std::strerror(errno) + "）");
   }
-  if (S_ISDIR(st.st_mode)) throw IniError("cannot read " + path_ + ": is a folder");
+  if (S_ISDIR(st.st_mode)) throw IniError(path_ + " を読み込めません（フォルダです）");
   std::ifstream in(path_, std::ios::binary);
-  if (!in) throw IniError("cannot read " + path_);
+  if (!in) throw IniError(path_ + " を読み込めません");
   std::stringstream ss;
   ss << in.rdbuf();
   // Split on the raw bytes (no CP932 trail byte is a line break), then decode line by line.
@@ -220,14 +220,14 @@ void IniFile::flush() {
 void writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, bool keepMode) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw IniError("cannot write " + path + ": is a folder");
+    if (S_ISDIR(st.st_mode)) throw IniError(path + " に書き込めません（フォルダです）");
     // A file without any write permission is read-only, for root as well.
-    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) throw IniError("cannot write " + path + ": read-only");
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) throw IniError(path + " に書き込めません（読み取り専用です）");
     if (keepMode && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   }
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) throw IniError("cannot write " + path + ": " + std::strerror(errno));
+  if (fd < 0) throw IniError(path + " に書き込めません（" + std::strerror(errno) + "）");
   ::fchmod(fd, mode);
   size_t done = 0;
   while (done < bytes.size()) {
@@ -237,7 +237,7 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, mode
       int e = errno;
       ::close(fd);
       ::unlink(tmp.c_str());
-      throw IniError("cannot write " + path + ": " + std::strerror(e));
+      throw IniError(path + " に書き込めません（" + std::strerror(e) + "）");
     }
     done += static_cast<size_t>(n);
   }
@@ -245,12 +245,12 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, mode
   const bool closed = ::close(fd) == 0;
   if (!synced || !closed) {
     ::unlink(tmp.c_str());
-    throw IniError("cannot write " + path);
+    throw IniError(path + " に書き込めません");
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int e = errno;
     ::unlink(tmp.c_str());
-    throw IniError("cannot write " + path + ": " + std::strerror(e));
+    throw IniError(path + " に書き込めません（" + std::strerror(e) + "）");
   }
 }
 

@@ -89,7 +89,7 @@ MailResult CurlMailer::send(const MailRequest& request) {
   initCurl();
   std::unique_ptr<CURL, void (*)(CURL*)> h(curl_easy_init(), curl_easy_cleanup);
   if (!h) {
-    r.error = "SMTP client could not be created";
+    r.error = "メールを送信できません（SMTPクライアントを作成できません）";
     return r;
   }
   CURL* c = h.get();
@@ -100,7 +100,7 @@ MailResult CurlMailer::send(const MailRequest& request) {
     curl_slist* next = curl_slist_append(list, bracketed(to).c_str());
     if (!next) {
       curl_slist_free_all(list);
-      r.error = "out of memory";
+      r.error = "メモリが不足しているためメールを送信できません";
       return r;
     }
     list = next;

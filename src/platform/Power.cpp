@@ -26,6 +26,7 @@ SystemPower::SystemPower(std::string program, int timeoutMsecs)
     : program_(std::move(program)), timeoutMsecs_(timeoutMsecs) {}
 
 PowerResult SystemPower::powerOff() {
+  const std::string command = "電源を切るコマンド（" + program_ + " poweroff）";
   QProcess p;
   p.setProgram(QString::fromStdString(program_));
   p.setArguments({QStringLiteral("poweroff")});
@@ -33,18 +34,19 @@ PowerResult SystemPower::powerOff() {
   p.setStandardOutputFile(QProcess::nullDevice());
   p.start();
   if (!p.waitForStarted(timeoutMsecs_))
-    return failed(program_ + " could not be started: " + p.errorString().toStdString());
+    return failed(command + "を起動できません（" + p.errorString().toStdString() + "）");
   if (!p.waitForFinished(timeoutMsecs_)) {
     p.kill();
     p.waitForFinished(1000);
-    return failed(program_ + " poweroff did not end in time");
+    return failed(command + "が時間内に終わりません");
   }
-  if (p.exitStatus() != QProcess::NormalExit) return failed(program_ + " poweroff crashed");
+  if (p.exitStatus() != QProcess::NormalExit) return failed(command + "が異常終了しました");
   if (p.exitCode() != 0) {
-    std::string why = program_ + " poweroff exited with " + std::to_string(p.exitCode());
+    std::string why = "電源を切る要求が受け付けられませんでした（" + program_ + " poweroff の終了コード " +
+                      std::to_string(p.exitCode());
     const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    if (!err.isEmpty()) why += ": " + err.toStdString();
-    return failed(std::move(why));
+    if (!err.isEmpty()) why += "：" + err.toStdString();
+    return failed(why + "）");
   }
   return PowerResult{true, {}};
 }

@@ -6,7 +6,7 @@ namespace twrt {
 
 struct PowerResult {
   bool ok = false;
-  std::string error;  // why the power-off was not accepted (empty when it was)
+  std::string error;  // why the power-off was not accepted, in Japanese (empty when it was)
 };
 
 class Power {

@@ -51,20 +51,20 @@ void append(std::string& out, TwoBytes bytes) {
 // The byte after the lead at `i`; a lead that ends the text has none.
 unsigned char trailOf(std::string_view text, std::size_t i) {
   if (i + 1 >= text.size()) {
-    throw std::range_error("lead byte " + hex(byteAt(text, i)) + " without a trail at the end of the text");
+    throw std::range_error("文字コード変換：末尾の先行バイト " + hex(byteAt(text, i)) + " に後続バイトがありません");
   }
   return byteAt(text, i + 1);
 }
 
 // A katakana routine's position must name a byte of the text.
 void requireInside(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) throw std::range_error("katakana position past the end of the text");
+  if (pos >= text.size()) throw std::range_error("文字コード変換：カタカナの位置が文字列の外です");
 }
 
 // Full-width JIS of the katakana byte k; `mark` is the character after it (0 for none). `merged`
 // tells whether the mark became part of the character.
 TwoBytes widenKana(unsigned char k, unsigned char mark, bool& merged) {
-  if (!isKana(k)) throw std::range_error("byte " + hex(k) + " is no half-width katakana");
+  if (!isKana(k)) throw std::range_error("文字コード変換：バイト " + hex(k) + " は半角カタカナではありません");
   const bool symbol = k <= 0xA5 || k == 0xB0 || k >= kVoiced;
   TwoBytes jis = {static_cast<unsigned char>(symbol ? 0x21 : 0x25), kKanaCell[k - 0xA0]};
   merged = false;
@@ -147,7 +147,7 @@ std::string readJis(std::string_view text, Kanji kanji) {
   while (i < text.size()) {
     const unsigned char b = byteAt(text, i);
     if (b == kEsc && i + 1 < text.size() && (text[i + 1] == '$' || text[i + 1] == '(')) {
-      if (i + 2 >= text.size()) throw std::range_error("escape sequence cut off at the end of the text");
+      if (i + 2 >= text.size()) throw std::range_error("文字コード変換：末尾のエスケープシーケンスが途切れています");
       twoByte = text[i + 1] == '$';
       i += 3;
     } else if (twoByte) {

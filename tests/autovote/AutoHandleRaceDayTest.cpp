@@ -33,6 +33,7 @@
 #include "frame/RightEdit.h"
 #include "frame/UnitGeneral.h"
 #include "platform/CommaText.h"
+#include "platform/Db.h"
 #include "platform/FileIpatLibrary.h"
 #include "platform/Mailer.h"
 #include "support/Click.h"
@@ -167,9 +168,21 @@ struct RaceDayFixture : ::testing::Test {
     ErrorLog = nullptr;
   }
 
+  // A race whose stored post time was made no time of day before the start (racecourse and race number; none
+  // when empty): the start passes it over.
+  std::string noTime;
+  bool passedOver(const jvgen::Race& r) const { return noTime == r.jo + twoDigits(r.raceNo); }
+  void storeNoTime(const jvgen::Race& r, const std::string& hasso) {
+    twrt::db::Query q(data.dm().conRace, "UPDATE レース詳細 SET 発走時刻 = ? WHERE 開催年月日 = ? AND 競馬場コード = ? "
+                                         "AND レース番号 = ?");
+    q.bind(1, hasso).bindDate(2, r.date).bind(3, r.jo).bind(4, int64_t{r.raceNo});
+    ASSERT_EQ(q.exec(), 1);
+    noTime = r.jo + twoDigits(r.raceNo);
+  }
+
   // Which conditions take a race, and which of them buy: a race moved to another track buys nothing.
-  bool linkedA(const jvgen::Race& r) const { return r.jo == firstJo; }
-  bool linkedB(const jvgen::Race& r) const { return r.raceNo >= 9; }
+  bool linkedA(const jvgen::Race& r) const { return r.jo == firstJo && !passedOver(r); }
+  bool linkedB(const jvgen::Race& r) const { return r.raceNo >= 9 && !passedOver(r); }
   static bool courseChanged(const jvgen::Race& r) { return r.cardTrack != 0; }
   bool buysA(const jvgen::Race& r) const { return linkedA(r) && !courseChanged(r); }
   bool buysB(const jvgen::Race& r) const {
@@ -302,8 +315,15 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     EXPECT_GE(clock.now(), last);
     EXPECT_LE(clock.now(), last.addSeconds(3 * 60 + 10));
     EXPECT_LT(ticks, 3600);
-    // Nothing failed on the way.
-    for (const std::string& l : log.lines()) EXPECT_EQ(l.find("エラー : "), std::string::npos) << l;
+    // Nothing failed on the way; a race passed over at the start has its one entry.
+    std::vector<std::string> errors;
+    for (const std::string& l : log.lines())
+      if (l.find("エラー : ") != std::string::npos) errors.push_back(l);
+    ASSERT_EQ(errors.size(), noTime.empty() ? 0u : 1u) << ::testing::PrintToString(errors);
+    if (!noTime.empty()) {
+      EXPECT_NE(errors[0].find("処理 : 自動運転 - 基本レース抽出"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("発走時刻が不正です"), std::string::npos) << errors[0];
+    }
 
     // Each race a condition takes is processed once, in the order of the post times as they are run; races due
     // together go in the order of the list (the card's post times, then racecourse code).
@@ -418,6 +438,19 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
   }
 };
 
+// A race of the first course whose stored post time is no time of day ("1575") is passed over at the start with
+// its screen-log line and one error entry; every other race is bought and checked and the run ends as usual.
+struct AutoHandleRaceDayWithoutAPostTime : AutoHandleRaceDay {
+  const jvgen::Race* without = nullptr;
+  void SetUp() override {
+    // A morning race of the first course that would buy.
+    for (const jvgen::Race& r : driver.day().races)
+      if (!without && r.jo == firstJo && r.raceNo >= 3 && r.raceNo < 9 && buysA(r) && !r.cancelled) without = &r;
+    ASSERT_NE(without, nullptr);
+    storeNoTime(*without, "1575");
+  }
+};
+
 struct AutoHandleVariedRaceDay : AutoHandleRaceDay {
   AutoHandleVariedRaceDay() : AutoHandleRaceDay(true) {}
 };
@@ -425,6 +458,15 @@ struct AutoHandleVariedRaceDay : AutoHandleRaceDay {
 }  // namespace
 
 TEST_F(AutoHandleRaceDay, WholeDayInSeconds) { playDay(); }
+
+TEST_F(AutoHandleRaceDayWithoutAPostTime, TheOtherRacesRunAndTheRunEnds) {
+  playDay();
+  const jvgen::Race& r = *without;
+  EXPECT_TRUE(screenHas("※ " + GetJomei(r.jo) + std::to_string(r.raceNo) + "Rの発走時刻が不正なため対象外としました（1575）"));
+  for (const _RaceKanriWork& e : run().RaceKanri) EXPECT_FALSE(e.JoCode == r.jo && e.RaceNo == r.raceNo);
+  EXPECT_FALSE(service.boughtLines().empty());
+  for (const std::string& line : service.boughtLines()) EXPECT_NE(line.substr(5, 4), r.jo + twoDigits(r.raceNo)) << line;
+}
 
 // Scratched horses and those whose jockey was changed are not bought, a race whose post time was put back is
 // processed once at its new time, a race moved to another track is left out with a notice, and a dead heat

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,8 +9,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -28,11 +32,14 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/RightEdit.h"
 #include "frame/UnitGeneral.h"
+#include "platform/CheckedInt.h"
+#include "platform/UserStore.h"
 #include "support/Click.h"
 #include "support/ErrorEntries.h"
 #include "support/FakeClock.h"
 #include "support/LinkFolderBuilder.h"
 #include "support/RaceRows.h"
+#include "support/RecordingPower.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
@@ -336,16 +343,123 @@ TEST_F(AutoHandleStartTest, MissingCardRowGivesTheInconsistencyError) {
   EXPECT_TRUE(idle());
 }
 
-TEST_F(AutoHandleStartTest, PostTimeThatIsNotFourDigitsStopsTheStart) {
-  race("05", 11, "154");
+// A stored post time that is no time of day leaves its race out with a screen-log line and an error entry
+// naming it; the other races of the day are kept.
+TEST_F(AutoHandleStartTest, RaceWhosePostTimeIsNoTimeOfDayIsPassedOver) {
+  const std::vector<std::string> bad = {"1575", "2400", "154", "15:4", ""};
+  for (std::size_t i = 0; i < bad.size(); ++i) race("05", static_cast<int>(i) + 1, bad[i]);
+  race("06", 11, "1600");
   Open();
   Add(J());
-  Click();
-  EXPECT_EQ(lastText(), Start::kKihonRaceException);
-  EXPECT_EQ(errorProcesses(log), (std::vector<std::string>{"自動運転 - 基本レース抽出"}));
-  EXPECT_FALSE(asked());
-  EXPECT_TRUE(win->isEnabled());
+  const std::size_t from = run().AutoLog.Lines().size();
+  Click(MsgResult::No);
+  EXPECT_TRUE(asked());
+  EXPECT_EQ(keys(run().RaceKanri), (Keys{{"06", 11}}));
+  EXPECT_EQ(errorProcesses(log), std::vector<std::string>(bad.size(), "自動運転 - 基本レース抽出"));
+  std::vector<std::string> screen(run().AutoLog.Lines().begin() + static_cast<long>(from), run().AutoLog.Lines().end());
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < bad.size(); ++i) {
+    const std::string no = std::to_string(i + 1);
+    expected.push_back("08:00:00 ※ 東京" + no + "Rの発走時刻が不正なため対象外としました（" + bad[i] + "）");
+    EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const std::string& l) {
+      return l.find("発走時刻が不正です : " + bad[i] + "\r\n") != std::string::npos &&
+             l.find("レース番号 = " + no) != std::string::npos;
+    })) << bad[i];
+  }
+  std::sort(screen.begin(), screen.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(screen, expected);
   EXPECT_TRUE(idle());
+}
+
+// ---------------------------------------------------------------------------------------------
+// End conditions
+
+// An end-condition input that is not whole yen of 0 or more refuses the start before anything is read: the
+// message names the input, the input has the focus, nothing runs and the computer is never switched off.
+TEST_F(AutoHandleStartTest, EndConditionThatIsNoWholeYenRefusesTheStart) {
+  race("05", 11, "1540");
+  Open();
+  Add(tokyo11());
+  run().AutoConfig.Shutdown = true;
+  QLineEdit* edits[] = {win->edtKonyuKingakuJogen, win->edtShushiPlus, win->edtShushiMinus};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (const char* text : {"-3000", "3,000", "1.5", "+100", "３０００", "10円", "-0"}) {
+      SCOPED_TRACE(std::to_string(i) + " " + text);
+      for (QLineEdit* e : edits) e->setText("");
+      edits[i]->setText(QString::fromUtf8(text));
+      win->btnStart->setFocus();
+      dialogs.prompts.clear();
+      Click();
+      ASSERT_EQ(texts(), std::vector<std::string>{Start::ShuryoJokenError(i)});
+      EXPECT_NE(lastText().find(Start::kShuryoJokenNames[i]), std::string::npos);
+      EXPECT_EQ(win->focusWidget(), edits[i]);
+      EXPECT_TRUE(run().RaceKanri.empty());
+      EXPECT_TRUE(idle());
+      EXPECT_EQ(edits[i]->text().toStdString(), text);  // kept for the user to mend
+    }
+  }
+  EXPECT_EQ(recordedPower().calls, 0);
+  EXPECT_EQ(Start::ShuryoJokenError(2), "終了条件の収支（マイナス）には0以上の金額を円単位の数字で入力してください");
+
+  // Whole yen, blanks around them and empty inputs start the run.
+  edits[0]->setText(" 12000 ");
+  edits[1]->setText("0");
+  edits[2]->setText("");
+  dialogs.prompts.clear();
+  Click();
+  EXPECT_EQ(win->RunState(), TAutoHandleState::Running);
+  EXPECT_EQ(run().KonyuKingakuJogen, 12000);
+  EXPECT_EQ(run().ShushiPlus, 0);
+  EXPECT_EQ(run().ShushiMinus, 0);
+}
+
+// A negative loss bound pasted into the input (the key filter lets only digits through when typed) is
+// refused at the start.
+TEST_F(AutoHandleStartTest, PastedNegativeLossBoundIsRefused) {
+  race("05", 11, "1540");
+  Open();
+  Add(tokyo11());
+  run().AutoConfig.Shutdown = true;
+  QLineEdit* minus = win->edtShushiMinus;
+  QTest::keyClicks(minus, "-3a0");
+  EXPECT_EQ(minus->text(), "30");
+  minus->clear();
+  QApplication::clipboard()->setText("-3000");
+  minus->setFocus();
+  QTest::keyClick(minus, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(minus->text(), "-3000");
+  Click();
+  EXPECT_EQ(lastText(), Start::ShuryoJokenError(2));
+  EXPECT_FALSE(asked());
+  EXPECT_TRUE(idle());
+  EXPECT_FALSE(win->timAuto->isActive());
+  QApplication::processEvents();
+  EXPECT_EQ(recordedPower().calls, 0);
+}
+
+// A negative bound read from twrtauto.ini is shown as it is stored and refused at the start; the file keeps it.
+TEST_F(AutoHandleStartTest, NegativeBoundOfTheSettingsFileIsRefusedAndKept) {
+  const std::string ini = home.appFile("twrtauto.ini");
+  writeFile(ini, "[Kihon]\r\nShushiPlus=-3000\r\nShushiMinus=-3000\r\n");
+  race("05", 11, "1540");
+  Open();
+  Add(tokyo11());
+  EXPECT_EQ(win->edtShushiPlus->text(), "-3000");
+  EXPECT_EQ(win->edtShushiMinus->text(), "-3000");
+  const std::string before = readFile(ini);
+  Click();
+  EXPECT_EQ(lastText(), Start::ShuryoJokenError(1));
+  EXPECT_EQ(win->focusWidget(), win->edtShushiPlus);
+  EXPECT_FALSE(asked());
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(readFile(ini), before);
+  EXPECT_EQ(recordedPower().calls, 0);
+  // Closing the window writes the settings back without mending the bounds behind the user's back.
+  CloseWindow();
+  const std::string after = readFile(ini);
+  EXPECT_NE(after.find("ShushiPlus=-3000\r\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("ShushiMinus=-3000\r\n"), std::string::npos) << after;
 }
 
 TEST_F(AutoHandleStartTest, MissingProbabilityFileIsListedOnce) {
@@ -447,7 +561,14 @@ TEST_F(AutoHandleStartTest, NoSelectedLocalAccountStopsWithoutAskingTheService) 
   Add(oi());
   Add(tokyo11());
   Click();
-  EXPECT_EQ(lastText(), Start::kRakutenLoginFailed);
+  // Not the login message: no login was tried. The refusal says where accounts are set up.
+  EXPECT_EQ(lastText(), Start::NoRakutenAccountText());
+  EXPECT_EQ(lastText().find("ログインできませんでした"), std::string::npos);
+  EXPECT_NE(lastText().find("地方競馬の投票口座（楽天競馬）が設定されていません"), std::string::npos);
+  EXPECT_NE(lastText().find(UserStore::defaultFile()), std::string::npos);
+  EXPECT_NE(lastText().find("RAKUTENCODE1"), std::string::npos);
+  EXPECT_FALSE(asked());
+  EXPECT_TRUE(idle());
   EXPECT_EQ(nv.journal(), "");
   // Without the local condition the JRA races alone may run.
   run().JokenList.SetChecked(run().Joken, 1, false);
@@ -503,6 +624,24 @@ TEST_F(AutoHandleStartTest, ConfirmationYesRuns) {
   EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& l) {
     return l.find("[自動運転] 「開始」ボタン") != std::string::npos;
   }));
+}
+
+// An overflow of the balance stops the tick; its entry in the event log is in Japanese and the run goes on.
+TEST_F(AutoHandleStartTest, AnOverflowOfTheBalanceReachesTheEventLogInJapanese) {
+  race("05", 11, "1540");
+  Open();
+  Add(tokyo11());
+  Click();
+  ASSERT_EQ(win->RunState(), TAutoHandleState::Running);
+  run().HaraimodoshiGokei = std::numeric_limits<int64_t>::min();
+  run().KonyuKingakuGokei = 1;
+  win->timAutoTimer();
+  EXPECT_EQ(errorProcesses(log), std::vector<std::string>{"自動運転 - timAutoTimer"});
+  EXPECT_NE(log.lines().back().find(std::string("内容 : ") + twrt::kOverflowText + "\r\n"), std::string::npos)
+      << log.lines().back();
+  EXPECT_EQ(std::string(twrt::kOverflowText), "計算結果が数値の範囲を超えました（オーバーフロー）");
+  EXPECT_EQ(win->RunState(), TAutoHandleState::Running);
+  EXPECT_TRUE(win->timAuto->isActive());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -634,8 +773,10 @@ TEST_F(AutoHandleStartClassTest, ResultsMailPendingWithBothMailOptions) {
 }
 
 TEST(AutoHandleStartValues, EndConditionInputs) {
-  const std::vector<std::pair<std::string, int64_t>> cases = {{"3000", 3000}, {"", 0}, {"abc", 0}, {"12x", 0},
-                                                               {" 500 ", 500}};
+  const std::vector<std::pair<std::string, std::optional<int64_t>>> cases = {
+      {"3000", 3000},       {"", 0},           {"abc", std::nullopt}, {"12x", std::nullopt}, {" 500 ", 500},
+      {"-3000", std::nullopt}, {"+1", std::nullopt}, {"1 000", std::nullopt}, {"0", 0},   {"007", 7},
+      {"999999999999999999", 999999999999999999}, {"9999999999999999999", std::nullopt}};
   for (const auto& [text, value] : cases)
     EXPECT_EQ(Start::ShuryoJokenValue(text), value) << text;
   EXPECT_EQ(Start::StartTimeOf(at(2024, 1, 6, 9, 5, 7)), 90507);

@@ -414,6 +414,27 @@ TEST_F(AutoTohyoRakutenTest, WithoutTheLocalWindowThePurchaseRaises) {
   EXPECT_EQ(link.journal(), "");
 }
 
+// A purchase that raises before its first call leaves an empty result list: its summary adds nothing of the
+// purchase before it.
+TEST_F(AutoTohyoRakutenTest, ARaiseBeforeTheFirstCallSumsNothingOfTheAccountBefore) {
+  int64_t bought = 0;
+  std::string mail;
+  buy(bucket(18), bought, mail);
+  ASSERT_EQ(bought, 1800);
+  ASSERT_EQ(run->TohyoRuikei, 1800);
+  tohyo.RakutenBetting = nullptr;
+  const std::size_t from = run->AutoLog.Lines().size();
+  EXPECT_THROW(tohyo.RakutenTohyo(race, 2, 7, bucket(3), 3), DataLinkUnavailable);
+  EXPECT_TRUE(run->TohyoKekka.empty());
+  tohyo.ShukeiTohyoKekka(bought, bucket(3), "44", mail);
+  EXPECT_EQ(bought, 1800);
+  EXPECT_EQ(run->TohyoRuikei, 1800);
+  const Lines after(run->AutoLog.Lines().begin() + static_cast<long>(from), run->AutoLog.Lines().end());
+  ASSERT_FALSE(after.empty());
+  for (const std::string& l : after) EXPECT_EQ(l.find("投票結果正常"), std::string::npos) << l;
+  EXPECT_NE(after.back().find("投票金額 = 0円"), std::string::npos) << after.back();
+}
+
 TEST_F(AutoTohyoRakutenTest, OnlyALiveRunWithTestModeOffBuys) {
   run->TestMode = true;
   tohyo.RakutenTohyo(race, 1, 7, bucket(10), 10);

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -307,6 +308,39 @@ TEST_F(AutoHandleWindowTest, EndConditionsAndSizeGoToTheSettings) {
   EXPECT_TRUE(get<QLineEdit>("edtShushiPlus")->text().isEmpty());
   EXPECT_EQ(get<QLineEdit>("edtShushiMinus")->text(), "3000");
   EXPECT_EQ(win->Run()->AutoConfig.ShushiMinus, 3000);
+}
+
+// At its default height the end-condition panel shows the digits of its edits whole and ten lines of the
+// screen log; a stored height is restored, but never below what the edits need.
+TEST_F(AutoHandleWindowTest, EndConditionPanelFitsItsEditsAndTenLogLines) {
+  const auto editsWhole = [this] {
+    for (const char* name : {"edtKonyuKingakuJogen", "edtShushiPlus", "edtShushiMinus"}) {
+      QLineEdit* e = get<QLineEdit>(name);
+      EXPECT_GE(e->height(), e->minimumSizeHint().height()) << name;
+      EXPECT_GE(e->contentsRect().height(), e->fontMetrics().height()) << name;
+    }
+  };
+  const auto logLines = [this] {
+    auto* memo = get<QPlainTextEdit>("memLog");
+    const int margin = static_cast<int>(memo->document()->documentMargin());
+    return (memo->viewport()->height() - 2 * margin) / memo->fontMetrics().lineSpacing();
+  };
+  Config->FormAutoHandlePnlShuryoJokenHeight = 0;  // none stored
+  Open();
+  editsWhole();
+  EXPECT_GE(logLines(), 10);
+  CloseWindow();
+
+  Config->FormAutoHandlePnlShuryoJokenHeight = 83;  // stored by an earlier layout
+  Open();
+  editsWhole();
+  EXPECT_GE(get<QWidget>("pnlShuryoJoken")->height(), get<QWidget>("grbShuryoJoken")->minimumSizeHint().height());
+  CloseWindow();
+
+  Config->FormAutoHandlePnlShuryoJokenHeight = 200;
+  Open();
+  EXPECT_EQ(get<QWidget>("pnlShuryoJoken")->height(), 200);
+  editsWhole();
 }
 
 // ---------------------------------------------------------------------------------------------

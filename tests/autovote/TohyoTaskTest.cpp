@@ -18,6 +18,7 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassRace.h"
 #include "frame/ClassConfig.h"
+#include "platform/DataLink.h"
 #include "platform/ResultCodes.h"
 #include "support/FakeWaiter.h"
 
@@ -139,6 +140,12 @@ struct TohyoTask : TablesJVFixture {
     return false;
   }
   int runners() const { return race.shusso(); }
+  // The race's amount, the run's running total and the end check's total are all `yen`.
+  void expectTotals(int64_t yen) const {
+    EXPECT_EQ(entry.RaceKingaku, yen);
+    EXPECT_EQ(run->TohyoRuikei, yen);
+    EXPECT_EQ(run->KonyuKingakuGokei, yen);
+  }
 };
 
 }  // namespace
@@ -424,12 +431,30 @@ TEST_F(TohyoTask, WhatWasBoughtBeforeAFailureCounts) {
   purchaseThrows = true;
   EXPECT_EQ(task.TohyoTask(entry), rc::Exception);
   ASSERT_EQ(purchases.size(), 1u);
-  const int64_t bought = static_cast<int64_t>(runners()) * 100;
-  EXPECT_EQ(entry.RaceKingaku, bought);
-  EXPECT_EQ(run->TohyoRuikei, bought);
-  EXPECT_EQ(run->KonyuKingakuGokei, bought);
+  expectTotals(static_cast<int64_t>(runners()) * 100);
   EXPECT_TRUE(entry.Done);
   EXPECT_FALSE(entry.TekichuDone);
+}
+
+// The second account's purchase fails before its first call: the first account's results are not summed again.
+TEST_F(TohyoTask, APurchaseFailingBeforeItsFirstCallAddsNothing) {
+  load();
+  link();
+  link([](TAutoHandleJoken& j) { j.PatNo = 2; });
+  const auto buys = task.IpatTohyo;
+  task.IpatTohyo = [&](_RaceTohyoWork& r, int account, int32_t sequence, const Lines& lines, int32_t count) {
+    if (account == 2) throw DataLinkUnavailable("UmaConnを利用できません");
+    buys(r, account, sequence, lines, count);
+  };
+  EXPECT_EQ(task.TohyoTask(entry), rc::Exception);
+  ASSERT_EQ(purchases.size(), 1u);
+  const int64_t bought = static_cast<int64_t>(runners()) * 100;
+  expectTotals(bought);
+  int normal = 0;
+  for (const std::string& l : run->AutoLog.Lines()) normal += l.find("投票結果 …… 投票結果正常") != std::string::npos;
+  EXPECT_EQ(normal, 1);
+  EXPECT_TRUE(logHas("投票金額 = " + std::to_string(bought) + "円"));
+  EXPECT_TRUE(logHas("投票金額 = 0円"));
 }
 
 TEST_F(TohyoTask, AFailedPurchaseLeavesNothingToCheck) {

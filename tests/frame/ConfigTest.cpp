@@ -52,7 +52,7 @@ const Row kRows[] = {
     {"CurrentInformation", "FormShushiKanriWidth", Int, "0"},
     {"CurrentInformation", "FormAutoHandleHeight", Int, "0"},
     {"CurrentInformation", "FormAutoHandleWidth", Int, "0"},
-    {"CurrentInformation", "FormAutoHandlePnlShuryoJokenHeight", Int, "83"},
+    {"CurrentInformation", "FormAutoHandlePnlShuryoJokenHeight", Int, "0"},
     {"System", "LogOutput", Bool, "1"},
     {"System", "AutoDelete", Bool, "1"},
     {"System", "LogHozonKikan", Int, "7"},

@@ -180,6 +180,30 @@ TEST_F(ShushiKanriWindow, DetailSearchByBetType) {
   EXPECT_EQ(dialogs.texts().back(), "条件に一致するレースがありません");
 }
 
+// Lines of the day that no kept race takes: the detail search ends without a message and lists nothing.
+TEST_F(ShushiKanriWindow, DetailSearchWithoutMatchingLinesEndsSilently) {
+  workedDay();
+  twrt::test::RaceRow r;
+  r.date = {2024, 1, 6};
+  r.jo = "06";
+  r.raceNo = 10;
+  twrt::test::insertRace(data.dm(), r);
+  QTest::mouseClick(win->findChild<QRadioButton*>("radKensakuHoho1"), Qt::LeftButton);
+  setDate("2024", "1", "");
+  search();
+  EXPECT_TRUE(dialogs.prompts.empty()) << (dialogs.prompts.empty() ? "" : dialogs.prompts[0].text);
+  EXPECT_EQ(win->grdRace->rowCount(), 0);
+  EXPECT_EQ(win->grdDetail->rowCount(), 0);
+  EXPECT_TRUE(win->btnKensaku->isEnabled());
+
+  // With the race of a line stored the same search lists it.
+  r.raceNo = 12;
+  twrt::test::insertRace(data.dm(), r);
+  search();
+  EXPECT_TRUE(dialogs.prompts.empty());
+  EXPECT_EQ(win->grdRace->rowCount(), 1);
+}
+
 TEST_F(ShushiKanriWindow, CloseStoresTheLayout) {
   win->grdDetail->setColumnWidth(5, 211);
   sub->close();

@@ -60,20 +60,28 @@ TEST(Power, ARefusalGivesTheExitCodeAndTheErrorOutput) {
   FakeSystemctl fake("echo 'Access denied' >&2\nexit 1");
   const PowerResult r = SystemPower(fake.program).powerOff();
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("exited with 1"), std::string::npos) << r.error;
-  EXPECT_NE(r.error.find("Access denied"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error, "電源を切る要求が受け付けられませんでした（" + fake.program + " poweroff の終了コード 1：Access denied）");
 }
 
 TEST(Power, AProgramThatCannotStartIsAFailure) {
   TempDir dir;
   const PowerResult r = SystemPower(dir.file("no-such-program")).powerOff();
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("could not be started"), std::string::npos) << r.error;
+  const std::string head = "電源を切るコマンド（" + dir.file("no-such-program") + " poweroff）を起動できません（";
+  EXPECT_EQ(r.error.rfind(head, 0), 0u) << r.error;
+  EXPECT_GT(r.error.size(), head.size() + std::string("）").size()) << r.error;  // the system's reason in brackets
 }
 
 TEST(Power, AProgramThatDoesNotEndInTimeIsStoppedAndAFailure) {
   FakeSystemctl fake("exec sleep 30");
   const PowerResult r = SystemPower(fake.program, 500).powerOff();
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find("did not end in time"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error, "電源を切るコマンド（" + fake.program + " poweroff）が時間内に終わりません");
+}
+
+TEST(Power, AProgramThatCrashesIsAFailure) {
+  FakeSystemctl fake("kill -9 $$");
+  const PowerResult r = SystemPower(fake.program).powerOff();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "電源を切るコマンド（" + fake.program + " poweroff）が異常終了しました");
 }
