@@ -154,7 +154,9 @@ TEST_F(RaceDaiyo, ExpandingAfterAShortClearLeavesNoStakeBehind) {
   race->ClearKaimeList(0);
   race->ExpandCoverTickets(Kakeshiki::Tansho, Kakeshiki::Umatan, 3, 0, 0);
   ASSERT_EQ(race->KaimeCount, 9);
-  for (int i = 0; i < 90; ++i) EXPECT_EQ(race->Kaime[i].Kingaku, twrt::Yen(0)) << i;
+  for (int i = 0; i < 90; ++i) {
+    EXPECT_EQ(race->Kaime[i].Kingaku, twrt::Yen(0)) << i;
+  }
 }
 
 TEST_F(RaceDaiyo, TheStakeDecidesWhichCoversFit) {
