@@ -146,7 +146,9 @@ TEST_F(RaceDaiyo, ExpandingAfterAShortClearLeavesNoStakeBehind) {
   field(10);
   for (int a = 1; a <= 10; ++a)
     for (int b = 1; b <= 10; ++b)
-      if (a != b) ASSERT_EQ(race->AddKaime(Kakeshiki::Umatan, a, b, 0), 1);
+      if (a != b) {
+        ASSERT_EQ(race->AddKaime(Kakeshiki::Umatan, a, b, 0), 1);
+      }
   int32_t count = 0;
   twrt::Yen total;
   race->KingakuHaibun(0, twrt::Yen(500), count, total);
