@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole suite under the offscreen platform.
 set -euo pipefail
 cd "$(dirname "$0")"
-./deps.sh
+# The windows' layout test measures texts in the CJK font the program runs with (as ./run.sh installs it).
+./deps.sh fonts-noto-cjk
 BUILD=${TWRT_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"

@@ -132,7 +132,8 @@ struct RaceDayRun {
                                  int32_t count) {
       run->InitTohyoKekka(54);
       _TohyoKekkaWork& answer = run->TohyoKekka.front();
-      answer = {0, int64_t{count} * 100, 0, 0, 0, std::u16string(static_cast<std::size_t>(count), u'0'), true};
+      const std::u16string marks(static_cast<std::size_t>(count), u'0');
+      answer = {0, twrt::kYen100 * count, 0, 0, twrt::Yen{}, marks, true};
       race.Ipat.at(static_cast<std::size_t>(account)).Kingaku += answer.Kingaku;
     };
   }
@@ -147,9 +148,9 @@ struct RaceDayRun {
   void reset(std::size_t i) {
     _RaceKanriWork& e = run->RaceKanri.at(i);
     e.Done = e.TekichuDone = e.RetryPending = false;
-    e.RaceKingaku = 0;
+    e.RaceKingaku = twrt::Yen{};
     e.NextTry = DateTime{};
-    for (std::size_t k = 0; k < e.LinkCount; ++k) e.Links[k].SeqNo = 0, e.Links[k].Kingaku = 0;
+    for (std::size_t k = 0; k < e.LinkCount; ++k) e.Links[k].SeqNo = 0, e.Links[k].Kingaku = twrt::Yen{};
     for (auto& slot : e.Ipat) slot = {};
   }
 };
@@ -182,7 +183,8 @@ void BM_AutoHandleTickProcessesARace(benchmark::State& state) {
     d.reset(i);
     state.ResumeTiming();
     d.run->AutoHandleTick();
-    if (!d.run->RaceKanri[i].Done || d.run->RaceKanri[i].RaceKingaku == 0) state.SkipWithError("race not bought");
+    if (!d.run->RaceKanri[i].Done || d.run->RaceKanri[i].RaceKingaku == twrt::Yen{})
+      state.SkipWithError("race not bought");
   }
   state.counters["runners"] = first->n();
 }

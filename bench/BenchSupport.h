@@ -79,13 +79,15 @@ class ScratchDir {
   std::string path_;
 };
 
-// Copies of the shipped database files in `folder`/db, connected through a data module of its own.
+// Copies of the shipped database files in `folder`/db (or, without `copyShipped`, the files already
+// there), connected through a data module of its own.
 class FreshDatabase {
  public:
-  explicit FreshDatabase(const std::string& folder) : db_(folder + "/db") {
+  explicit FreshDatabase(const std::string& folder, bool copyShipped = true) : db_(folder + "/db") {
     fs::create_directories(db_);
-    for (const char* name : {"race.db", "racese.db", "code.db"})
-      fs::copy_file(fs::path(TWRT_SHIPPED_DB_DIR) / name, fs::path(db_) / name, fs::copy_options::overwrite_existing);
+    if (copyShipped)
+      for (const char* name : {"race.db", "racese.db", "code.db"})
+        fs::copy_file(fs::path(TWRT_SHIPPED_DB_DIR) / name, fs::path(db_) / name, fs::copy_options::overwrite_existing);
     dm_ = std::make_unique<TdmdHL>();
     ConnectDatabases(*dm_, db_);
     if (!dm_->conRace.connected() || !dm_->conRacese.connected()) throw std::runtime_error("database not connected");
@@ -104,6 +106,7 @@ class FreshDatabase {
 struct TableRows {
   std::vector<std::string> columns;
   std::vector<std::vector<db::Value>> rows;
+  bool operator==(const TableRows&) const = default;
 };
 
 inline TableRows readRows(db::Connection& con, const std::string& table) {
@@ -142,6 +145,7 @@ struct RaceRows {
         hr(readRows(dm.conRace, tables::Haraimodoshi)),
         se(readRows(dm.conRacese, tables::UmagotoRace)) {}
   size_t count() const { return ra.rows.size() + hr.rows.size() + se.rows.size(); }
+  bool differsFrom(const RaceRows& o) const { return !(ra == o.ra && hr == o.hr && se == o.se); }
   void insertInto(TdmdHL& dm) const {
     dm.conRace.beginTrans();
     insertRows(dm.conRace, tables::RaceShosai, ra);

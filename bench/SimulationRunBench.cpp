@@ -1,10 +1,18 @@
 // A simulated year of generated JRA races (about 3,500 races of 8 to 18 runners with full odds and payouts)
 // through the run class, for four conditions: wall time, time per race (median, 95th percentile, maximum) and
-// the peak memory of the process, with the totals checked.
+// the peak memory of the process, with the totals checked. BM_SimulationWindowYear runs the year's 単勝 通常
+// through the simulation window offscreen, one grid row a race, with the same totals checked.
 //
 //   TWRT_BENCH_SIM_DAYS   length of the generated range in days (default 365)
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -26,6 +34,12 @@
 #include "datalink/UnitDataPath.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
+#include "frame/FormProgress.h"
+#include "platform/Dialogs.h"
+#include "platform/DateTime.h"
+#include "simulation/ClassSimulationRunnerImpl.h"
+#include "simulation/FormBakenSimulation.h"
 #include "simulation/ClassSimulationKensaku.h"
 #include "engine/ClassHaibun.h"
 #include "engine/ClassRace.h"
@@ -529,5 +543,82 @@ void BM_SimulationYearFloor(benchmark::State& state) {
   state.counters["payout"] = static_cast<double>(c.Payout.value);
 }
 BENCHMARK(BM_SimulationYearFloor)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Prompts of the window answered at once (none is expected; a prompt is a failed run).
+struct SilentDialogs : twrt::Dialogs {
+  int prompts = 0;
+  std::string last;
+  twrt::MsgResult message(twrt::MsgType, const std::string& text, twrt::MsgButtons, const std::string&) override {
+    ++prompts;
+    last = text;
+    return twrt::MsgResult::Ok;
+  }
+  std::optional<std::string> openFileName(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> saveFileName(const std::string&, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> folderName(const std::string&, const std::string&) override { return std::nullopt; }
+  void beep() override {}
+};
+
+QApplication& offscreenApplication() {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "twrt_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// The generated year's 単勝 通常 with ﾚｰｽ毎 through the window: the Simulate button to the totals.
+void BM_SimulationWindowYear(benchmark::State& state) {
+  Year& y = year();
+  offscreenApplication();
+  SilentDialogs dialogs;
+  twrt::setDialogs(&dialogs);
+  Config = y.config.get();
+  dmdHL = &y.db->dm();
+  auto progress = std::make_unique<TfrmProgress>();
+  frmProgress = progress.get();
+  auto win = std::make_unique<TfrmBakenSimulation>();
+  win->SetRunner(std::make_unique<TSimulationRunnerImpl>(y.db->dm(), *y.log, *y.config));
+  win->show();
+  QApplication::processEvents();
+  auto* grid = win->findChild<QTableView*>("grdSimulation");
+  win->cboKakeshiki->setCurrentIndex(0);  // 単勝
+  win->cboTanshoRitsuKeisan->setCurrentIndex(0);
+  win->edtHaibunKingaku->setText("100");
+  for (QCheckBox* going : win->chkBabaJotai) going->setChecked(true);
+  win->findChild<QRadioButton*>("rgrShukeiTanni1")->setChecked(true);  // ﾚｰｽ毎
+  for (auto _ : state) win->btnSimulateClick();
+  auto text = [&](const char* name) { return win->findChild<QLineEdit*>(name)->text().toStdString(); };
+  const int rows = grid->model()->rowCount();
+  const std::string races = text("txtRaceCount"), purchase = text("txtTotalKonyuKingaku"),
+                    payout = text("txtTotalHaraimodoshiKingaku");
+  win->SetRunner(nullptr);
+  win->close();
+  win.reset();
+  frmProgress = nullptr;
+  progress.reset();
+  twrt::setDialogs(nullptr);
+  Config = nullptr;
+  dmdHL = nullptr;
+  if (dialogs.prompts != 0) {
+    state.SkipWithError(("the run showed a message: " + dialogs.last).c_str());
+    return;
+  }
+  // The totals of the run class, and one row a race.
+  const int64_t n = static_cast<int64_t>(y.races.size());
+  if (races != std::to_string(n) || rows != n || purchase != twrt::fmt::thousands(100 * y.runners) ||
+      payout != twrt::fmt::thousands(y.tanshoPayout)) {
+    state.SkipWithError("the window's totals differ from the records");
+    return;
+  }
+  state.counters["races"] = static_cast<double>(n);
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_SimulationWindowYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

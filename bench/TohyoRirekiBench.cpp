@@ -1,9 +1,12 @@
 // Voting-history search over a generated year of JRA day files with their payout rows: the first read settles
-// every line and rewrites its day file, the second reads the settled lines as they stand.
+// every line and rewrites its day file, the second reads the settled lines as they stand; beside it the
+// floor that reads the same settled lines once and sums them.
 //
 //   TWRT_BENCH_LINES_PER_RACE   history lines of each race (default 29: about 100,000 lines in a year)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include "frame/ClassErrorLog.h"
 #include "history/ClassTohyoRireki.h"
 #include "platform/CommaText.h"
+#include "platform/TextLines.h"
 
 using namespace twrt;
 namespace fs = std::filesystem;
@@ -101,10 +105,11 @@ struct HistoryYear {
     fs::copy(pristine, tohyoLog, fs::copy_options::recursive);
   }
   // The search of the whole year: every month folder read.
-  std::size_t search(std::size_t* settledHits = nullptr) {
+  std::size_t search(std::size_t* settledHits = nullptr, std::vector<std::string>* collected = nullptr) {
     TTohyoRireki rireki(db.dm(), log, dir.path());
     rireki.ResetHaitoCache();
     for (int m = 1; m <= 12; ++m) rireki.LoadTsukiData(2023, m, TTohyoRireki::kJra, "20230101", "20231231");
+    if (collected) *collected = rireki.Lines;
     if (settledHits) {
       *settledHits = 0;
       for (const auto& l : rireki.Lines) {
@@ -150,5 +155,88 @@ void BM_TohyoRirekiSettledRead(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(read);
 }
 BENCHMARK(BM_TohyoRirekiSettledRead)->Unit(benchmark::kMillisecond);
+
+// Purchases (field 16) and payouts (field 19) of collected lines.
+struct Totals {
+  int64_t konyu = 0, haraimodoshi = 0;
+  std::size_t bytes = 0;
+  bool operator==(const Totals&) const = default;
+};
+
+int64_t fieldNumber(std::string_view v) {
+  int64_t n = 0;
+  std::from_chars(v.data(), v.data() + v.size(), n);
+  return n;
+}
+
+Totals totalsOf(const std::vector<std::string>& lines) {
+  Totals t;
+  for (const auto& l : lines) {
+    const auto f = commatext::split(l);
+    t.konyu += fieldNumber(f.at(TTohyoRireki::fKonyu));
+    t.haraimodoshi += fieldNumber(f.at(TTohyoRireki::fHaraimodoshi));
+    t.bytes += l.size();
+  }
+  return t;
+}
+
+// The floor of the settled read: the day files of the year listed and read once each, every line
+// passed on with its race key (fields 5, 6 and 7) in field 0, purchases and payouts summed on the way.
+Totals settledFloor(const std::string& app, std::vector<std::string>& out) {
+  Totals t;
+  out.clear();
+  std::string bytes;
+  for (int m = 1; m <= 12; ++m) {
+    char mm[3];
+    std::snprintf(mm, sizeof mm, "%02d", m);
+    const std::string folder = datapath::tohyoMonthFolder(app, "2023", mm);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind("skjra", 0) == 0) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      if (!readFileBytes(file, bytes)) throw std::runtime_error("cannot read " + file);
+      for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t end = bytes.find('\n', pos);
+        const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        if (end == std::string::npos) end = bytes.size();
+        if (end > pos && bytes[end - 1] == '\r') --end;
+        const std::string_view line(bytes.data() + pos, end - pos);
+        std::string_view f[TTohyoRireki::kFieldCount];
+        std::size_t n = 0, start = 0;
+        for (std::size_t c; n < TTohyoRireki::kFieldCount && (c = line.find(',', start)) != std::string_view::npos;
+             start = c + 1)
+          f[n++] = line.substr(start, c - start);
+        if (n < TTohyoRireki::kFieldCount) f[n++] = line.substr(start);
+        std::string key;
+        key.reserve(line.size() + 12);
+        key.append(f[TTohyoRireki::fKaisaiDate]).append(f[TTohyoRireki::fKeibajo]).append(f[TTohyoRireki::fRaceNo]);
+        key.append(line.substr(f[0].size()));
+        t.konyu += fieldNumber(f[TTohyoRireki::fKonyu]);
+        t.haraimodoshi += fieldNumber(f[TTohyoRireki::fHaraimodoshi]);
+        t.bytes += key.size();
+        out.push_back(std::move(key));
+        pos = next;
+      }
+    }
+  }
+  return t;
+}
+
+void BM_TohyoRirekiSettledReadFloor(benchmark::State& state) {
+  HistoryYear& y = year();
+  y.restore();
+  y.search();  // settles and rewrites once
+  std::vector<std::string> program, floor;
+  y.search(nullptr, &program);
+  const Totals want = totalsOf(program);
+  Totals got;
+  for (auto _ : state) got = settledFloor(y.dir.path(), floor);
+  if (floor != program) state.SkipWithError("the floor collected other lines");
+  if (!(got == want) || want.haraimodoshi == 0) state.SkipWithError("the floor summed other totals");
+  state.counters["lines"] = static_cast<double>(floor.size());
+  state.counters["payout_yen"] = static_cast<double>(got.haraimodoshi);
+}
+BENCHMARK(BM_TohyoRirekiSettledReadFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -191,9 +191,7 @@ void TfrmMain::ApplyMainLayout() {
 
 void TfrmMain::FormCreate() {
   setEnabled(false);
-  QFont f = font();
-  f.setPointSize(9);
-  setFont(f);
+  setFont(twrt::ProgramFont());
   SetJapaneseFormatSettings();
 
   Config = new TConfig();
@@ -325,7 +323,7 @@ void TfrmMain::FormClose() {
   delete frmNVLink;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { setFont(twrt::ProgramFont()); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -22,7 +22,6 @@
 namespace {
 
 using twrt::checkedAdd;
-using twrt::checkedMul;
 using twrt::cp932::Align;
 using twrt::cp932::fixedWidth;
 
@@ -39,10 +38,8 @@ std::string twoDigits(int n) {
   return b;
 }
 
-std::string yenText(int64_t yen) { return std::to_string(yen) + "円"; }
-
-std::string totalsLine(int32_t count, int64_t yen) {
-  return "合計件数：" + std::to_string(count) + "    購入金額：" + yenText(yen);
+std::string totalsLine(int32_t count, twrt::Yen yen) {
+  return "合計件数：" + std::to_string(count) + "    購入金額：" + twrt::YenText(yen);
 }
 
 int32_t addCount(int32_t a, int64_t b) {
@@ -184,22 +181,22 @@ void TAutoHandleRun::OutputKaimeList(std::string_view jo, int raceNo, int jokenR
   };
   std::vector<Row> rows;
   int32_t count = 0;
-  int64_t total = 0;
+  twrt::Yen total;
   for (int32_t i = 0; i < TohyoKaime.Count; ++i) {
     const _TohyoKaimeWork& t = TohyoKaime.Kaime.at(static_cast<std::size_t>(i));
     if (t.Kosu == 0) continue;
-    const int64_t yen = checkedMul(t.Kosu, 100);
+    const twrt::Yen yen = twrt::kYen100 * t.Kosu;
     const std::string text =
         fixedWidth(GetKakeshikiName(t.Kakeshiki), 6) + " " +
         fixedWidth(
             UmabanBitsToText(t.Kakeshiki, IpatUmabanBits(t.Uma1), IpatUmabanBits(t.Uma2), IpatUmabanBits(t.Uma3)), 8) +
-        "  " + fixedWidth(yenText(yen), 9, Align::Right);
+        "  " + fixedWidth(twrt::YenText(yen), 9, Align::Right);
     rows.push_back({text, t.Kakeshiki != kakeshiki});
     count = addCount(count, 1);
-    total = checkedAdd(total, yen);
+    total += yen;
   }
   const int32_t newCount = addCount(TestModeCount, count);
-  const int64_t newKingaku = checkedAdd(TestModeKingaku, total);
+  const twrt::Yen newKingaku = TestModeKingaku + total;
 
   std::vector<std::string> work{kListRule,
                                 heading,
@@ -226,7 +223,7 @@ void TAutoHandleRun::OutputKaimeList(std::string_view jo, int raceNo, int jokenR
 
   if (RunMode == AutoRunMode::Simulation) {
     logLine("投票結果 …… 正常", true);
-    logLine("投票金額 = " + yenText(total), true);
+    logLine("投票金額 = " + twrt::YenText(total), true);
   }
 }
 
@@ -245,10 +242,10 @@ void TAutoHandleRun::OutputTohyoList(std::string_view jo, int raceNo, int accoun
 
   // The account's lines first, so that a line that cannot be read changes nothing.
   std::vector<std::string> rows;
-  int64_t total = 0;
+  twrt::Yen total;
   for (const std::string& line : lines) {
-    const int64_t yen = checkedMul(lineKosu(line, layout), 100);
-    const std::string amountText = fixedWidth(yenText(yen) + " ", 9, Align::Right);
+    const twrt::Yen yen = twrt::kYen100 * lineKosu(line, layout);
+    const std::string amountText = fixedWidth(twrt::YenText(yen) + " ", 9, Align::Right);
     const int code = digitAt(line, layout.kakeshiki).value_or(0);
     std::string name, separator;
     Kakeshiki kakeshiki = static_cast<Kakeshiki>(code);
@@ -269,7 +266,7 @@ void TAutoHandleRun::OutputTohyoList(std::string_view jo, int raceNo, int accoun
     std::string row;
     if (code == 1 || code == 2) {
       row = " " + name + " " + fixedWidth(UmabanBitsToText(kakeshiki, leg1, leg2, leg3), 8) + "  " + amountText + " ";
-      total = checkedAdd(total, yen);
+      total += yen;
     } else {
       // A merged line: the partners collect in leg 3, except in a local two-horse line (leg 2).
       const std::string& partners = threeHorse || !nar ? leg3 : leg2;
@@ -277,7 +274,7 @@ void TAutoHandleRun::OutputTohyoList(std::string_view jo, int raceNo, int accoun
       if (threeHorse) tickets += FlagsToUmabanList(leg2) + separator;
       tickets += FlagsToUmabanList(partners);
       row = " " + name + "流し" + amountText + tickets + "  ";
-      total = checkedAdd(total, checkedMul(yen, CountUmabanFlags(partners)));
+      total += yen * CountUmabanFlags(partners);
     }
     rows.push_back(row);
   }
@@ -302,7 +299,7 @@ void TAutoHandleRun::OutputTohyoList(std::string_view jo, int raceNo, int accoun
   }
   if (RunMode == AutoRunMode::Simulation) {
     logLine("投票結果 …… 正常", true);
-    logLine("投票金額 = " + yenText(total), true);
+    logLine("投票金額 = " + twrt::YenText(total), true);
   }
 }
 
@@ -323,7 +320,7 @@ std::string kaimeListText(const TAutoHandleRun& run, const std::vector<std::stri
       if (line.empty() || line[0] != '0') break;
       const int kakeshiki = digitAt(line, layout.kakeshiki).value_or(0);
       const int hoshiki = digitAt(line, layout.hoshiki).value_or(99);
-      const int64_t amount = checkedMul(lineKosu(line, layout), 100);
+      const twrt::Yen amount = twrt::kYen100 * lineKosu(line, layout);
       const std::string mark = run.TohyoKekkaMark(i, kLinesPerCall);
       if (const std::optional<std::string> t = text(line, kakeshiki, hoshiki, amount)) out += *t + " " + mark + "\r\n";
     }
@@ -338,7 +335,7 @@ std::string kaimeListText(const TAutoHandleRun& run, const std::vector<std::stri
 std::string TAutoHandleRun::IpatKaimeListText(const std::vector<std::string>& lines) const {
   return kaimeListText(
       *this, lines, kIpatLine,
-      [this](const std::string& line, int code, int hoshiki, int64_t amount) -> std::optional<std::string> {
+      [this](const std::string& line, int code, int hoshiki, twrt::Yen amount) -> std::optional<std::string> {
         const auto k = static_cast<Kakeshiki>(code);
         if (hoshiki == 0) return GetKakeshikiNamePad(k) + IpatKaimeLine(line, k, amount);
         if (hoshiki == 3 || hoshiki == 6) return GetKakeshikiNamePad(k) + "流し" + IpatNagashiLine(line, k, amount);
@@ -349,7 +346,7 @@ std::string TAutoHandleRun::IpatKaimeListText(const std::vector<std::string>& li
 std::string TAutoHandleRun::RakutenKaimeListText(const std::vector<std::string>& lines) const {
   return kaimeListText(
       *this, lines, kRakutenLine,
-      [this](const std::string& line, int code, int hoshiki, int64_t amount) -> std::optional<std::string> {
+      [this](const std::string& line, int code, int hoshiki, twrt::Yen amount) -> std::optional<std::string> {
         const auto k = static_cast<NarKakeshiki>(code);
         if (hoshiki == 0) return GetNarKakeshikiNamePad(k) + RakutenKaimeLine(line, k, amount);
         if (hoshiki == 1 || hoshiki == 6)
@@ -365,18 +362,18 @@ std::string TAutoHandleRun::TohyoKekkaMark(std::size_t index, std::size_t perCal
   return pos < e.Kekka.size() && e.Kekka[pos] == u'0' ? "○" : "×";
 }
 
-std::string TAutoHandleRun::IpatKaimeLine(std::string_view line, Kakeshiki kakeshiki, int64_t amount) const {
+std::string TAutoHandleRun::IpatKaimeLine(std::string_view line, Kakeshiki kakeshiki, twrt::Yen amount) const {
   return KaimeLineText(kakeshiki, firstUmaban(lineLeg(line, kIpatLine, 0)), firstUmaban(lineLeg(line, kIpatLine, 1)),
                        firstUmaban(lineLeg(line, kIpatLine, 2)), amount);
 }
 
-std::string TAutoHandleRun::RakutenKaimeLine(std::string_view line, NarKakeshiki kakeshiki, int64_t amount) const {
+std::string TAutoHandleRun::RakutenKaimeLine(std::string_view line, NarKakeshiki kakeshiki, twrt::Yen amount) const {
   return KaimeLineText(kakeshiki, firstUmaban(lineLeg(line, kRakutenLine, 0)),
                        firstUmaban(lineLeg(line, kRakutenLine, 1)), firstUmaban(lineLeg(line, kRakutenLine, 2)),
                        amount);
 }
 
-std::string TAutoHandleRun::IpatNagashiLine(std::string_view line, Kakeshiki kakeshiki, int64_t amount) const {
+std::string TAutoHandleRun::IpatNagashiLine(std::string_view line, Kakeshiki kakeshiki, twrt::Yen amount) const {
   const bool threeHorse = legCount(kakeshiki) == 3;
   const int axis = firstUmaban(lineLeg(line, kIpatLine, 0));
   const int axis2 = threeHorse ? firstUmaban(lineLeg(line, kIpatLine, 1)) : 0;
@@ -384,7 +381,7 @@ std::string TAutoHandleRun::IpatNagashiLine(std::string_view line, Kakeshiki kak
                              amount);
 }
 
-std::string TAutoHandleRun::RakutenNagashiLine(std::string_view line, NarKakeshiki kakeshiki, int64_t amount) const {
+std::string TAutoHandleRun::RakutenNagashiLine(std::string_view line, NarKakeshiki kakeshiki, twrt::Yen amount) const {
   // Two-horse local lines collect their partners in leg 2, three-horse lines in leg 3.
   const bool threeHorse = legCount(kakeshiki) == 3;
   const int axis = firstUmaban(lineLeg(line, kRakutenLine, 0));
@@ -393,31 +390,32 @@ std::string TAutoHandleRun::RakutenNagashiLine(std::string_view line, NarKakeshi
   return RakutenNagashiLineText(twoDigits(axis), twoDigits(axis2), partners, kakeshiki, amount);
 }
 
-std::string TAutoHandleRun::amountPart(int64_t amount) const {
-  const std::string a = "(" + std::to_string(amount) + ")";
+std::string TAutoHandleRun::amountPart(twrt::Yen amount) const {
+  const std::string a = "(" + std::to_string(amount.value) + ")";
   return AutoConfig.MailKetaKubun == 0 ? a + "円" : a;
 }
 
-std::string TAutoHandleRun::KaimeLineText(std::string_view label, int64_t amount) const {
+std::string TAutoHandleRun::KaimeLineText(std::string_view label, twrt::Yen amount) const {
   return fixedWidth(label, 8) + " " + amountPart(amount);
 }
 
-std::string TAutoHandleRun::KaimeLineText(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t amount) const {
+std::string TAutoHandleRun::KaimeLineText(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen amount) const {
   return KumibanText(kakeshiki, h1, h2, h3) + " " + amountPart(amount);
 }
 
-std::string TAutoHandleRun::KaimeLineText(NarKakeshiki kakeshiki, int h1, int h2, int h3, int64_t amount) const {
+std::string TAutoHandleRun::KaimeLineText(NarKakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen amount) const {
   return KumibanText(kakeshiki, h1, h2, h3) + " " + amountPart(amount);
 }
 
 std::string TAutoHandleRun::IpatNagashiLineText(std::string_view axis, std::string_view axis2,
-                                                std::string_view partners, Kakeshiki kakeshiki, int64_t amount) const {
+                                                std::string_view partners, Kakeshiki kakeshiki,
+                                                twrt::Yen amount) const {
   return nagashi(legCount(kakeshiki), GetKaimeSeparator(kakeshiki), axis, axis2, partners) + " " + amountPart(amount);
 }
 
 std::string TAutoHandleRun::RakutenNagashiLineText(std::string_view axis, std::string_view axis2,
                                                    std::string_view partners, NarKakeshiki kakeshiki,
-                                                   int64_t amount) const {
+                                                   twrt::Yen amount) const {
   return nagashi(legCount(kakeshiki), GetNarKaimeSeparator(kakeshiki), axis, axis2, partners) + " " +
          amountPart(amount);
 }

@@ -23,6 +23,7 @@
 #include "frame/UnitGeneral.h"
 #include "history/UnitTohyoLine.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 class TRace;
 
@@ -36,10 +37,10 @@ enum class AutoRunMode : int {
 // Result of one purchase call (a batch of at most 50 vote lines).
 struct _TohyoKekkaWork {
   int32_t Code = 0;         // 0 no error, else the betting service's code
-  int64_t Kingaku = 0;      // yen bought by the call; 0 for a call that bought nothing or was not made
+  twrt::Yen Kingaku;        // bought by the call; 0 for a call that bought nothing or was not made
   int32_t KonyuKanoSu = 0;  // further tickets the account may buy, as the service reports it
   int32_t Yobi = 0;         // a fourth value the JRA library fills and nothing reads
-  int64_t Zandaka = 0;      // balance of the account after the call, yen
+  twrt::Yen Zandaka;        // balance of the account after the call
   std::u16string Kekka;     // one character per vote line of the call, in line order; u'0' = accepted
   bool Called = false;      // the call was made
 };
@@ -81,16 +82,16 @@ class TAutoHandleRun {
   uint16_t RaceCount = 0;  // races with at least one link
   uint16_t LinkCount = 0;  // links of all races
   uint16_t SeqNo = 0;      // conditions processed by the per-race task; 0 at the start
-  int64_t KonyuKingakuGokei = 0;  // bought total of the end check (yen)
-  int64_t HaraimodoshiGokei = 0;  // payout total: the hit check adds to it; only grows (yen)
-  // The end conditions as typed (yen; 0 = none): purchase cap, profit bound, loss bound. The run ends at a
+  twrt::Yen KonyuKingakuGokei;  // bought total of the end check
+  twrt::Yen HaraimodoshiGokei;  // payout total: the hit check adds to it; only grows
+  // The end conditions as typed (0 = none): purchase cap, profit bound, loss bound. The run ends at a
   // balance of -ShushiMinus or less.
-  int64_t KonyuKingakuJogen = 0;
-  int64_t ShushiPlus = 0;
-  int64_t ShushiMinus = 0;
+  twrt::Yen KonyuKingakuJogen;
+  twrt::Yen ShushiPlus;
+  twrt::Yen ShushiMinus;
   twrt::DateTime LastTekichuHantei{};  // the last hit-check pass; the start's time at the start
   bool StopFlag = false;               // the run has ended: the timer stays off
-  int64_t SimulationYoteiGokei = 0;    // planned total of the simulation (yen)
+  twrt::Yen SimulationYoteiGokei;      // planned total of the simulation
   // The start of a live run ("開始"), and the race list and links of the simulation.
   TAutoHandleStart Start{*this};
   // The simulation over a typed race day ("シミュレーション").
@@ -116,12 +117,12 @@ class TAutoHandleRun {
   // OutputTohyoList refills the list; the per-race task clears all three.
   std::vector<std::string> TestModeList;
   int32_t TestModeCount = 0;
-  int64_t TestModeKingaku = 0;
+  twrt::Yen TestModeKingaku;
 
   // Purchase results of the account being bought, entry i for call i.
   std::vector<_TohyoKekkaWork> TohyoKekka;
-  // Running bought total of the run (yen): the purchase summaries add to it; 0 at the start.
-  int64_t TohyoRuikei = 0;
+  // Running bought total of the run: the purchase summaries add to it; 0 at the start.
+  twrt::Yen TohyoRuikei;
 
   // The purchases, their summaries and the purchase mail.
   TAutoTohyo Tohyo;
@@ -178,22 +179,22 @@ class TAutoHandleRun {
   std::string TohyoKekkaMark(std::size_t index, std::size_t perCall) const;
 
   // A single ticket of a vote line and a merged line (axis, second axis, partners) as mail lines.
-  std::string IpatKaimeLine(std::string_view line, Kakeshiki kakeshiki, int64_t amount) const;
-  std::string IpatNagashiLine(std::string_view line, Kakeshiki kakeshiki, int64_t amount) const;
-  std::string RakutenKaimeLine(std::string_view line, NarKakeshiki kakeshiki, int64_t amount) const;
-  std::string RakutenNagashiLine(std::string_view line, NarKakeshiki kakeshiki, int64_t amount) const;
+  std::string IpatKaimeLine(std::string_view line, Kakeshiki kakeshiki, twrt::Yen amount) const;
+  std::string IpatNagashiLine(std::string_view line, Kakeshiki kakeshiki, twrt::Yen amount) const;
+  std::string RakutenKaimeLine(std::string_view line, NarKakeshiki kakeshiki, twrt::Yen amount) const;
+  std::string RakutenNagashiLine(std::string_view line, NarKakeshiki kakeshiki, twrt::Yen amount) const;
 
   // One mail line: a head, a blank and the amount as "(1200)円" ("(1200)" with MailKetaKubun 1). The head is
   // the label padded or cut to 8 bytes, or the ticket text (KumibanText).
-  std::string KaimeLineText(std::string_view label, int64_t amount) const;
-  std::string KaimeLineText(Kakeshiki kakeshiki, int h1, int h2, int h3, int64_t amount) const;
-  std::string KaimeLineText(NarKakeshiki kakeshiki, int h1, int h2, int h3, int64_t amount) const;
+  std::string KaimeLineText(std::string_view label, twrt::Yen amount) const;
+  std::string KaimeLineText(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen amount) const;
+  std::string KaimeLineText(NarKakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen amount) const;
   // A merged line: axis, the second axis of three-horse types and the partner list joined by the bet type's
   // separator, a blank and the amount.
   std::string IpatNagashiLineText(std::string_view axis, std::string_view axis2, std::string_view partners,
-                                  Kakeshiki kakeshiki, int64_t amount) const;
+                                  Kakeshiki kakeshiki, twrt::Yen amount) const;
   std::string RakutenNagashiLineText(std::string_view axis, std::string_view axis2, std::string_view partners,
-                                     NarKakeshiki kakeshiki, int64_t amount) const;
+                                     NarKakeshiki kakeshiki, twrt::Yen amount) const;
 
   // A ticket: horse numbers with two digits, frame numbers with one, joined by "-" or ">" ("03-11", "2>7");
   // empty for a bet type not listed.
@@ -224,7 +225,7 @@ class TAutoHandleRun {
                             int32_t sequence, bool longMarker);
 
  private:
-  std::string amountPart(int64_t amount) const;
+  std::string amountPart(twrt::Yen amount) const;
   void writeList(const std::string& path, const std::vector<std::string>& lines) const;
   void logLine(const std::string& text, bool timeStamp);
   void writeTohyoLog(bool nar, std::size_t call, int account, const std::vector<std::string>* bucketLines,

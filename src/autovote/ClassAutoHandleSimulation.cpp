@@ -112,7 +112,7 @@ void TAutoHandleSimulation::run() {
   // 10
   {
     twrt::BusyCursor busy;
-    r.SimulationYoteiGokei = 0;
+    r.SimulationYoteiGokei = twrt::Yen{};
     for (std::size_t i = 0; i < r.RaceKanri.size(); ++i) {
       pump();
       if (r.CancelRequest) {
@@ -128,7 +128,7 @@ void TAutoHandleSimulation::run() {
     }
   }
   // 11
-  r.AutoLog.WriteAutoLog("投票金額合計 = " + std::to_string(r.SimulationYoteiGokei) + "円", 0, true, false);
+  r.AutoLog.WriteAutoLog("投票金額合計 = " + twrt::YenText(r.SimulationYoteiGokei), 0, true, false);
   r.AutoLog.SaveAutoLog();
   // 12
   if (tekichu_ && !r.Tekichu.TekichuInfo.empty()) saveTekichu();

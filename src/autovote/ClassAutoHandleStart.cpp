@@ -75,7 +75,7 @@ const std::string TAutoHandleStart::kRakutenLoginFailed =
 void _RaceKanriWork::AddLink(int32_t row) {
   if (LinkCount >= kMaxLinks)
     throw std::out_of_range("1レースに合致する条件が" + std::to_string(kMaxLinks) + "件を超えました");
-  Links[LinkCount] = _RaceKanriLink{row, 0, 0};
+  Links[LinkCount] = _RaceKanriLink{row, 0, twrt::Yen{}};
   ++LinkCount;
 }
 
@@ -188,13 +188,13 @@ void TAutoHandleStart::beginRun() {
     run_.AutoLog.WriteAutoLog(" 自動運転開始", 0, true, false);
     run_.AutoLog.WriteAutoLog(kStars, 0, false, false);
     run_.AutoLog.SaveAutoLog();
-    run_.KonyuKingakuGokei = 0;
-    run_.HaraimodoshiGokei = 0;
-    run_.TohyoRuikei = 0;
+    run_.KonyuKingakuGokei = twrt::Yen{};
+    run_.HaraimodoshiGokei = twrt::Yen{};
+    run_.TohyoRuikei = twrt::Yen{};
     // 18: the bounds as checked (the end check compares the balance with the negated loss bound).
-    run_.KonyuKingakuJogen = shuryo_[0];
-    run_.ShushiPlus = shuryo_[1];
-    run_.ShushiMinus = shuryo_[2];
+    run_.KonyuKingakuJogen = twrt::Yen(shuryo_[0]);
+    run_.ShushiPlus = twrt::Yen(shuryo_[1]);
+    run_.ShushiMinus = twrt::Yen(shuryo_[2]);
     run_.LastTekichuHantei = twrt::now();
     View->SwitchTimer(true);
   } catch (const std::exception& e) {

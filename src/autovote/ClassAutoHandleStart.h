@@ -11,6 +11,7 @@
 #include "autovote/ClassAutoTohyo.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/Yen.h"
 
 class TAutoHandleRun;
 
@@ -18,7 +19,7 @@ class TAutoHandleRun;
 struct _RaceKanriLink {
   int32_t Row = 0;      // grid row of the condition; 0 = no link
   uint16_t SeqNo = 0;   // sequence number given by the per-race task; 0 = not yet processed
-  int64_t Kingaku = 0;  // yen the per-race task plans for the condition
+  twrt::Yen Kingaku;    // what the per-race task plans for the condition
 };
 
 // One race of the run day in the race list of the automatic mode. The purchase fields (the JRA and local slots
@@ -37,7 +38,7 @@ struct _RaceKanriWork : _RaceTohyoWork {
   // Jockey codes by horse number (index 1 to 18; 0 unused), filled only with KishuHenkoJogai on.
   std::array<int32_t, kMaxUmaban + 1> KishuCode{};
   bool Done = false;          // the per-race task has finished with the race
-  int64_t RaceKingaku = 0;    // yen bought for the race
+  twrt::Yen RaceKingaku;      // bought for the race
   bool TekichuDone = false;   // no further hit check is needed
   bool SeisekiMailPending = false;  // the results mail of the race is still to be sent
   uint16_t LinkCount = 0;

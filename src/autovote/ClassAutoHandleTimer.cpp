@@ -6,7 +6,6 @@
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/UnitAutoHandleJikoku.h"
 #include "frame/ClassErrorLog.h"
-#include "platform/CheckedInt.h"
 #include "platform/Clock.h"
 #include "platform/Power.h"
 #include "platform/ResultCodes.h"
@@ -109,7 +108,8 @@ void TAutoHandleTimer::checkRace(_RaceKanriWork& race) {
       race.SeisekiMailPending = work.SeisekiMailMachi;
     }
   } copyBack{race, work};
-  if (race.LinkCount > 0 && race.Done && race.RaceKingaku > 0 && !race.TekichuDone) run_.Tekichu.TekichuHantei(work);
+  if (race.LinkCount > 0 && race.Done && race.RaceKingaku > twrt::Yen{} && !race.TekichuDone)
+    run_.Tekichu.TekichuHantei(work);
   if (run_.AutoConfig.MailAllSeisekiInfo && work.SeisekiMailMachi) run_.Tekichu.SendSeisekiMail(work);
 }
 
@@ -123,10 +123,11 @@ int TAutoHandleTimer::RemainingRaces() const {
 }
 
 std::string TAutoHandleTimer::ShuryoRiyu() const {
-  const int64_t shushi = twrt::checkedSub(run_.HaraimodoshiGokei, run_.KonyuKingakuGokei);
-  if (run_.KonyuKingakuJogen != 0 && run_.KonyuKingakuGokei >= run_.KonyuKingakuJogen) return kJogen;
-  if (run_.ShushiPlus != 0 && shushi >= run_.ShushiPlus) return kPlus;
-  if (run_.ShushiMinus != 0 && shushi <= -run_.ShushiMinus) return kMinus;
+  const twrt::Yen none;
+  const twrt::Yen shushi = run_.HaraimodoshiGokei - run_.KonyuKingakuGokei;
+  if (run_.KonyuKingakuJogen != none && run_.KonyuKingakuGokei >= run_.KonyuKingakuJogen) return kJogen;
+  if (run_.ShushiPlus != none && shushi >= run_.ShushiPlus) return kPlus;
+  if (run_.ShushiMinus != none && shushi <= none - run_.ShushiMinus) return kMinus;
   if (RemainingRaces() == 0) return kKanryo;
   return {};
 }

@@ -112,13 +112,13 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
       return rc::NotFound;
     }
     // The total and the flag change together, so a failure before them never counts a race twice.
-    const int64_t ruikei = twrt::checkedAdd(run_.HaraimodoshiGokei, racePay.value);
+    const twrt::Yen ruikei = run_.HaraimodoshiGokei + racePay;
     const TAutoHandleConfig& c = run_.AutoConfig;
     std::string body;
     if (c.MailEnabled && c.MailTekichuHantei) {
       body = tekichuMailBody(race, haito, racePay, payTexts);
       log("本文構成（フッタ）");
-      body += kCrLf2 + run_.KaimeLineText("払戻計", racePay.value) + "\r\n" +
+      body += kCrLf2 + run_.KaimeLineText("払戻計", racePay) + "\r\n" +
               run_.KaimeLineText("投票累計", run_.TohyoRuikei) + "\r\n" + run_.KaimeLineText("払戻累計", ruikei);
     }
     run_.HaraimodoshiGokei = ruikei;
@@ -179,7 +179,7 @@ bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, THaito& haito, twrt:
           int a = h1, b = h2, c = h3;
           if (k == Kakeshiki::Wakuren || k == Kakeshiki::Umaren || k == Kakeshiki::Wide) SortUmaban2(a, b, a, b);
           if (k == Kakeshiki::Sanrenpuku) SortUmaban3(a, b, c, a, b, c);
-          TekichuLines.push_back(run_.KaimeLineText(k, a, b, c, won.value));
+          TekichuLines.push_back(run_.KaimeLineText(k, a, b, c, won));
         }
         racePay += won;
       } else {
@@ -191,8 +191,8 @@ bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, THaito& haito, twrt:
           const twrt::Yen pay = payOf(haito, k, h1, h2, h3);
           if (pay <= twrt::Yen{}) continue;
           const twrt::Yen won = pay * *kosu;
-          TekichuLines.push_back(run_.IpatNagashiLineText(std::to_string(h1), std::to_string(h2),
-                                                          FlagsToUmabanList(leg3), k, won.value));
+          TekichuLines.push_back(
+              run_.IpatNagashiLineText(std::to_string(h1), std::to_string(h2), FlagsToUmabanList(leg3), k, won));
           racePay += won;
         }
       }
@@ -384,8 +384,8 @@ void TAutoTekichu::OutputTekichuInfo(std::string_view keibajoCode, int raceBango
     }
   }
   Shukei& s = TekichuShukei[static_cast<std::size_t>(code)];
-  s.Konyu = twrt::checkedAdd(s.Konyu, twrt::checkedMul(int64_t{kaime.Count}, 100));
-  s.Haraimodoshi = twrt::checkedAdd(s.Haraimodoshi, pay.value);
+  s.Konyu += twrt::kYen100 * kaime.Count;
+  s.Haraimodoshi += pay;
   ++s.Races;
   if (pay <= twrt::Yen{}) return;
   ++s.TekichuRaces;
@@ -406,12 +406,13 @@ void TAutoTekichu::OutputTekichuShukei() {
   for (Kakeshiki k : kAllKakeshiki) {
     if (k == Kakeshiki::Wakuren) continue;
     const Shukei& s = TekichuShukei[static_cast<std::size_t>(CodeOf(k))];
-    const std::string konyu = twrt::fmt::thousands(s.Konyu), harai = twrt::fmt::thousands(s.Haraimodoshi);
+    const std::string konyu = twrt::fmt::thousands(s.Konyu.value), harai = twrt::fmt::thousands(s.Haraimodoshi.value);
     const std::string hitRate =
         decimal1(s.Races == 0 ? 0.0 : static_cast<double>(s.TekichuRaces) * 100 / static_cast<double>(s.Races), 4);
     const std::string returnRate =
-        s.Konyu == 0 ? decimal1(0, 5) + "％"
-                     : FormatRitsuHtml(static_cast<double>(s.Haraimodoshi) * 100 / static_cast<double>(s.Konyu));
+        s.Konyu == twrt::Yen{}
+            ? decimal1(0, 5) + "％"
+            : FormatRitsuHtml(static_cast<double>(s.Haraimodoshi.value) * 100 / static_cast<double>(s.Konyu.value));
     TekichuInfo.push_back(HtmlDiv("・" + GetKakeshikiName(k)));
     TekichuInfo.push_back(HtmlDiv("　購入金額計" + padTo(8, konyu.size()) + konyu + "円　" + "払戻金額計" +
                                   padTo(8, harai.size()) + harai + "円  "));

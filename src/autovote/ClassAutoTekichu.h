@@ -9,6 +9,7 @@
 #include "engine/ClassChushutsuJoken.h"
 #include "frame/UnitGeneral.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 class TAutoHandleRun;
 class THaito;
@@ -78,8 +79,8 @@ class TAutoTekichu {
 
   // Tallies of one bet type.
   struct Shukei {
-    int64_t Konyu = 0;       // yen
-    int64_t Haraimodoshi = 0;  // yen
+    twrt::Yen Konyu;
+    twrt::Yen Haraimodoshi;
     int64_t Races = 0;
     int64_t TekichuRaces = 0;
   };

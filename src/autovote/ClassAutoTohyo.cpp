@@ -18,7 +18,6 @@
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
-#include "platform/CheckedInt.h"
 #include "platform/Clock.h"
 #include "platform/DataLink.h"
 #include "platform/IpatLibrary.h"
@@ -145,19 +144,21 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // An entry of the result list that belongs to a call that was made.
-bool made(const _TohyoKekkaWork& e) { return e.Called || e.Code != 0 || e.Kingaku != 0 || !e.Kekka.empty(); }
+bool made(const _TohyoKekkaWork& e) { return e.Called || e.Code != 0 || e.Kingaku != twrt::Yen{} || !e.Kekka.empty(); }
 
 // The outputs of a call's entry set afresh, the call marked as made.
 void startCall(_TohyoKekkaWork& out) {
-  out.Kingaku = 0;
+  out.Kingaku = twrt::Yen{};
   out.KonyuKanoSu = 0;
   out.Yobi = 0;
-  out.Zandaka = 0;
+  out.Zandaka = twrt::Yen{};
   out.Kekka.clear();
   out.Called = true;
 }
 
-bool showsPurchase(const _TohyoKekkaWork& e) { return e.Kingaku >= 1 || e.Kekka.find(u'0') != std::u16string::npos; }
+bool bought(const _TohyoKekkaWork& e) { return e.Kingaku > twrt::Yen{}; }
+
+bool showsPurchase(const _TohyoKekkaWork& e) { return bought(e) || e.Kekka.find(u'0') != std::u16string::npos; }
 
 void pumpMessages() { QCoreApplication::processEvents(); }
 
@@ -238,7 +239,7 @@ void TAutoTohyo::IpatTohyo(_RaceTohyoWork& race, int account, int32_t sequence, 
   _TohyoKozaWork& koza = race.Ipat.at(static_cast<std::size_t>(account));
   log("使用投票口座 = " + slot.Name + "  買い目の数 = " + std::to_string(count));
 
-  int64_t accountSum = 0;
+  twrt::Yen accountSum;
   buyBatches(kIpatCalls, account, sequence, lines, OnWriteIpatTohyoLog,
              [&](const std::string& batch, _TohyoKekkaWork& e, const std::function<void()>& writeLog) {
                cfg.ApplyIpatCode(account);
@@ -268,11 +269,11 @@ void TAutoTohyo::buyBatches(std::size_t calls, int account, int32_t sequence, co
   }
 }
 
-TAutoTohyo::Next TAutoTohyo::afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, int64_t& accountSum,
-                                          bool stopCode, const char* screenText, const char* process,
-                                          const std::function<void()>& writeLog) {
-  if (e.Kingaku >= 1) {
-    accountSum = twrt::checkedAdd(accountSum, e.Kingaku);
+TAutoTohyo::Next TAutoTohyo::afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, twrt::Yen& accountSum,
+                                         bool stopCode, const char* screenText, const char* process,
+                                         const std::function<void()>& writeLog) {
+  if (bought(e)) {
+    accountSum += e.Kingaku;
     koza.Kingaku = accountSum;
     koza.Zandaka = e.Zandaka;
     koza.KonyuKanoSu = e.KonyuKanoSu;
@@ -298,10 +299,10 @@ int32_t TAutoTohyo::ExecIpatBet(const std::string& inetId, const std::string& ka
   twrt::IpatBetAnswer answer;
   const int32_t code =
       twrt::ipatLibrary().bet(twrt::IpatCodes{inetId, kanyushaNo, anshoNo, parsNo}, lines, flag, answer);
-  out.Kingaku = answer.amount;
+  out.Kingaku = twrt::Yen(answer.amount);
   out.KonyuKanoSu = answer.purchasable;
   out.Yobi = answer.fourth;
-  out.Zandaka = answer.balance;
+  out.Zandaka = twrt::Yen(answer.balance);
   out.Kekka.assign(answer.marks.begin(), answer.marks.end());
   pumpMessages();
   if (code != 0 && ErrorLog) ErrorLog->AddLog("IPAT投票エラー エラーコード=" + std::to_string(code));
@@ -335,7 +336,7 @@ void TAutoTohyo::RakutenTohyo(_RaceTohyoWork& race, int account, int32_t sequenc
   const auto codesChanged = [&] { return inUse ? cfg.IsRakutenCodeChanged(slot) : cfg.RakutenLoggedIn == 1; };
   TRakutenBetting& betting = rakuten();
 
-  int64_t accountSum = 0;
+  twrt::Yen accountSum;
   buyBatches(kRakutenCalls, account, sequence, lines, OnWriteRakutenTohyoLog,
              [&](const std::string& batch, _TohyoKekkaWork& e, const std::function<void()>& writeLog) {
                if (codesChanged()) {
@@ -371,9 +372,9 @@ int32_t TAutoTohyo::execRakutenBet(TRakutenBetting& betting, const std::string& 
   int32_t amount = 0, purchasable = 0, balance = 0;
   std::string kekka;
   const int32_t code = betting.RakutenBet(code3, lines, amount, purchasable, balance, kekka);
-  out.Kingaku = amount;
+  out.Kingaku = twrt::Yen(amount);
   out.KonyuKanoSu = purchasable;
-  out.Zandaka = balance;
+  out.Zandaka = twrt::Yen(balance);
   out.Kekka.assign(kekka.begin(), kekka.end());
   return code;
 }
@@ -392,30 +393,30 @@ std::string TAutoTohyo::RakutenErrorText(int32_t code) {
 // ---------------------------------------------------------------------------------------------
 // Summary and result text
 
-void TAutoTohyo::ShukeiTohyoKekka(int64_t& raceBought, const std::vector<std::string>& lines, std::string_view jo,
+void TAutoTohyo::ShukeiTohyoKekka(twrt::Yen& raceBought, const std::vector<std::string>& lines, std::string_view jo,
                                   std::string& mailText) {
   // Every call that bought counts, also after one that failed; the purchase was normal only when every
   // call made answered 0 and bought.
   int32_t lastCode = 0;
-  int64_t accountSum = 0;
+  twrt::Yen accountSum;
   bool normal = true;
   for (const _TohyoKekkaWork& e : run_.TohyoKekka) {
     if (!made(e)) continue;
     if (e.Code != 0) lastCode = e.Code;
-    if (e.Code != 0 || e.Kingaku <= 0) normal = false;
-    if (e.Kingaku <= 0) continue;
-    raceBought = twrt::checkedAdd(raceBought, e.Kingaku);
-    run_.TohyoRuikei = twrt::checkedAdd(run_.TohyoRuikei, e.Kingaku);
-    accountSum = twrt::checkedAdd(accountSum, e.Kingaku);
+    if (e.Code != 0 || !bought(e)) normal = false;
+    if (!bought(e)) continue;
+    raceBought += e.Kingaku;
+    run_.TohyoRuikei += e.Kingaku;
+    accountSum += e.Kingaku;
   }
-  if (accountSum <= 0) normal = false;
+  if (accountSum <= twrt::Yen{}) normal = false;
   const std::string resultText =
       LogTohyoKekka(normal ? std::nullopt : std::optional<int32_t>(lastCode), accountSum, jo, raceBought);
   if (run_.AutoConfig.MailEnabled) AddTohyoMailText(raceBought, lines, jo, mailText, resultText);
 }
 
-std::string TAutoTohyo::LogTohyoKekka(std::optional<int32_t> errorCode, int64_t accountSum, std::string_view jo,
-                                      int64_t raceBought) {
+std::string TAutoTohyo::LogTohyoKekka(std::optional<int32_t> errorCode, twrt::Yen accountSum, std::string_view jo,
+                                      twrt::Yen raceBought) {
   std::string text = "投票結果正常";
   if (errorCode) {
     const int32_t code = *errorCode;
@@ -426,24 +427,29 @@ std::string TAutoTohyo::LogTohyoKekka(std::optional<int32_t> errorCode, int64_t 
       caption = twrt::ipatLibrary().errorCaption(code);
     else
       caption = RakutenErrorText(code);
-    text = std::string(raceBought > 0 ? "一部投票エラー（コード=" : "投票エラー（コード=") + std::to_string(code) +
-           "）" + "\r\n" + caption;
+    text = std::string(raceBought > twrt::Yen{} ? "一部投票エラー（コード=" : "投票エラー（コード=") +
+           std::to_string(code) + "）" + "\r\n" + caption;
   }
   log("投票結果 …… " + text);
-  log("投票金額 = " + std::to_string(accountSum) + "円");
+  log("投票金額 = " + twrt::YenText(accountSum));
   return text;
 }
 
-void TAutoTohyo::AddTohyoMailText(int64_t raceBought, const std::vector<std::string>& lines, std::string_view jo,
+void TAutoTohyo::AddTohyoMailText(twrt::Yen raceBought, const std::vector<std::string>& lines, std::string_view jo,
                                   std::string& mailText, const std::string& resultText) {
-  std::string listPart;
+  // Each part begins a line: a part that does not end its line gets the line end before the next one.
+  std::string part = resultText;
   if (run_.AutoConfig.MailNaiyoKubun == 0)
-    listPart = "\r\n" + (isJra(jo) ? run_.IpatKaimeListText(lines) : run_.RakutenKaimeListText(lines));
-  const std::string daiyoPart = DaiyoPairsText ? DaiyoPairsText() : std::string();
-  const std::string totalPart = raceBought > 0 ? run_.KaimeLineText("投票計", raceBought) : std::string();
+    part += "\r\n" + (isJra(jo) ? run_.IpatKaimeListText(lines) : run_.RakutenKaimeListText(lines));
+  const auto addPart = [&part](const std::string& text) {
+    if (text.empty()) return;
+    if (!part.ends_with("\r\n")) part += "\r\n";
+    part += text;
+  };
+  addPart(DaiyoPairsText ? DaiyoPairsText() : std::string());
+  if (raceBought > twrt::Yen{}) addPart(run_.KaimeLineText("投票計", raceBought));
   const twrt::DateTime t = twrt::now();
-  mailText += "\r\n(" + twoDigits(t.hour) + ":" + twoDigits(t.minute) + ")" + "\r\n" + resultText + listPart +
-              daiyoPart + totalPart + "\r\n";
+  mailText += "\r\n(" + twoDigits(t.hour) + ":" + twoDigits(t.minute) + ")" + "\r\n" + part + "\r\n";
 }
 
 std::string TAutoTohyo::ZandakaText(const _RaceTohyoWork& race, std::string_view jo) const {
@@ -451,7 +457,7 @@ std::string TAutoTohyo::ZandakaText(const _RaceTohyoWork& race, std::string_view
   const bool jra = isJra(jo);
   for (std::size_t n = 1; n <= 5; ++n) {
     const _TohyoKozaWork& koza = jra ? race.Ipat[n] : race.Rakuten[n];
-    if (koza.Kingaku <= 0) continue;
+    if (koza.Kingaku <= twrt::Yen{}) continue;
     if (jra) {
       text += "\r\n投票口座 " + config().IpatCode[n - 1].Name + "\r\n";
     } else {
@@ -470,7 +476,7 @@ void TAutoTohyo::SendTohyoMail(const _RaceTohyoWork& race, int raceNo, std::stri
   try {
     log("メール本文設定");
     run_.AutoLog.SaveAutoLog();
-    const std::string footer = run_.TohyoRuikei > 0
+    const std::string footer = run_.TohyoRuikei > twrt::Yen{}
                                    ? "\r\n" + run_.KaimeLineText("投票累計", run_.TohyoRuikei) + ZandakaText(race, jo)
                                    : std::string();
     const std::string subject = GetJomei(jo) + twoDigits(raceNo) + "R";

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Yen.h"
+
 class TAutoHandleRun;
 class TRakutenBetting;
 struct _TohyoKekkaWork;
@@ -16,8 +18,8 @@ struct _TohyoKekkaWork;
 // What one betting account bought in one race: the amount (sum of its calls that bought) and the balance and
 // purchasable count of its last call that bought.
 struct _TohyoKozaWork {
-  int64_t Kingaku = 0;
-  int64_t Zandaka = 0;
+  twrt::Yen Kingaku;
+  twrt::Yen Zandaka;
   int32_t KonyuKanoSu = 0;
 };
 
@@ -105,13 +107,16 @@ class TAutoTohyo {
 
   // The summary of the result list: every call that bought adds its amount to `raceBought` and to the run's
   // running total; the result text goes to the screen log and, with mails on, the account's part to `mailText`.
-  void ShukeiTohyoKekka(int64_t& raceBought, const std::vector<std::string>& lines, std::string_view jo,
+  void ShukeiTohyoKekka(twrt::Yen& raceBought, const std::vector<std::string>& lines, std::string_view jo,
                         std::string& mailText);
   // The result text: "投票結果正常" when `errorCode` is empty, else the error form with the code and its caption
   // ("一部" when the race has bought something). Writes the two screen-log lines.
-  std::string LogTohyoKekka(std::optional<int32_t> errorCode, int64_t accountSum, std::string_view jo,
-                            int64_t raceBought);
-  void AddTohyoMailText(int64_t raceBought, const std::vector<std::string>& lines, std::string_view jo,
+  std::string LogTohyoKekka(std::optional<int32_t> errorCode, twrt::Yen accountSum, std::string_view jo,
+                            twrt::Yen raceBought);
+  // The account's part of the race's purchase mail: the time "(hh:nn)" after an empty line, then the result
+  // text, the ticket list (MailNaiyoKubun 0 "詳細"), the substitute lines and the "投票計" line of the race's
+  // amount when it is above 0, each part beginning a line; the part ends in CR LF.
+  void AddTohyoMailText(twrt::Yen raceBought, const std::vector<std::string>& lines, std::string_view jo,
                         std::string& mailText, const std::string& resultText);
   // The account lines of the purchase mail: each slot of the race's service that bought, with its balance and
   // purchasable count.
@@ -145,7 +150,7 @@ class TAutoTohyo {
   // What follows the answer of one attempt: a purchase goes to the account's total and slot (the batch
   // ends); a failure is logged and then ends the account's purchase (a stop code; lines shown bought are
   // logged first), ends the batch (lines shown bought) or waits for the next attempt.
-  Next afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, int64_t& accountSum, bool stopCode,
+  Next afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, twrt::Yen& accountSum, bool stopCode,
                    const char* screenText, const char* process, const std::function<void()>& writeLog);
 
   void log(const std::string& text);

@@ -14,7 +14,6 @@
 #include "frame/DataModuleHL.h"
 #include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
-#include "platform/CheckedInt.h"
 #include "platform/Clock.h"
 #include "platform/ResultCodes.h"
 
@@ -241,7 +240,7 @@ int TAutoTohyoTask::TohyoTask(_RaceKanriWork& race) {
   bool postTimeChanged = false;
   result_ = rc::Ok;
   purchaseReached_ = false;
-  bought_ = 0;
+  bought_ = twrt::Yen{};
   mailText_.clear();
   jo_ = race.JoCode;
   raceNo_ = race.RaceNo;
@@ -249,7 +248,7 @@ int TAutoTohyoTask::TohyoTask(_RaceKanriWork& race) {
     // 1-3
     run_.TestModeList.clear();
     run_.TestModeCount = 0;
-    run_.TestModeKingaku = 0;
+    run_.TestModeKingaku = twrt::Yen{};
     jra_ = StrToIntDef(jo_, 0) <= 10;
     const std::string jomei = GetJomei(jo_);
     if (ShowStatus) ShowStatus(jomei + std::to_string(raceNo_) + "Rの投票処理実行中");
@@ -269,7 +268,7 @@ int TAutoTohyoTask::TohyoTask(_RaceKanriWork& race) {
       Next next = Next::Go;
       for (std::size_t i = 0; i < race.LinkCount && next == Next::Go; ++i) {
         _RaceKanriLink& link = race.Links.at(i);
-        if (link.SeqNo != 0 || link.Kingaku > 0) continue;
+        if (link.SeqNo != 0 || link.Kingaku > twrt::Yen{}) continue;
         if (link.Row == 0) break;
         next = joken(race, link);
       }
@@ -528,7 +527,7 @@ TAutoTohyoTask::Next TAutoTohyoTask::joken(_RaceKanriWork& race, _RaceKanriLink&
   }
   // 29
   _TohyoMatomeWork& bucket = Matome.at(j.PatNo);
-  int64_t amount = 0;
+  twrt::Yen amount;
   for (int i = 0; i < tohyo.Count; ++i) {
     const _TohyoKaimeWork& t = tohyo.Kaime.at(static_cast<std::size_t>(i));
     if (t.Kosu == 0) continue;
@@ -539,7 +538,7 @@ TAutoTohyoTask::Next TAutoTohyoTask::joken(_RaceKanriWork& race, _RaceKanriLink&
     if (bucket.Add(line) != rc::Ok)
       throw std::length_error("投票データが多すぎます（口座" + std::to_string(j.PatNo) + "：" +
                               std::to_string(bucket.Lines.size()) + "件まで）");
-    amount = twrt::checkedAdd(amount, twrt::checkedMul(t.Kosu, 100));
+    amount += twrt::kYen100 * t.Kosu;
   }
   // 30
   if (run_.SeqNo == UINT16_MAX) throw std::overflow_error("処理番号が上限を超えました");
@@ -552,11 +551,11 @@ TAutoTohyoTask::Next TAutoTohyoTask::joken(_RaceKanriWork& race, _RaceKanriLink&
     return Next::Stop;
   }
   // 32
-  if (amount != 0) {
+  if (amount != twrt::Yen{}) {
     link.Kingaku = amount;
-    race.RaceKingaku = twrt::checkedAdd(race.RaceKingaku, amount);
+    race.RaceKingaku += amount;
   }
-  run_.SimulationYoteiGokei = twrt::checkedAdd(run_.SimulationYoteiGokei, amount);
+  run_.SimulationYoteiGokei += amount;
   // 33
   if (!run_.AutoConfig.NagashiMatome) {
     run_.OutputKaimeList(jo_, raceNo_, link.Row, j.KakeshikiCode);
@@ -597,7 +596,7 @@ void TAutoTohyoTask::testModeMail() {
   }
   list.push_back("");
   list.push_back("合計件数：" + std::to_string(run_.TestModeCount) + "    購入金額：" +
-                 std::to_string(run_.TestModeKingaku) + "円");
+                 twrt::YenText(run_.TestModeKingaku));
   std::string body;
   for (const std::string& line : list) body += line + "\r\n";
   if (run_.OnSendMail) run_.OnSendMail(2, GetJomei(jo_) + twoDigits(raceNo_) + "R", body);
@@ -607,7 +606,7 @@ void TAutoTohyoTask::purchase(_RaceKanriWork& race) {
   // The one guard of the purchase: a live run with test mode off.
   if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;
   purchaseReached_ = true;
-  bought_ = 0;
+  bought_ = twrt::Yen{};
   save();
   for (int account = 1; account <= 5; ++account) {
     _TohyoMatomeWork& bucket = Matome.at(static_cast<std::size_t>(account));
@@ -641,13 +640,13 @@ void TAutoTohyoTask::endStep(_RaceKanriWork& race, bool postTimeChanged) {
       log("", false);
       save();
       race.Done = true;
-      if (race.RaceKingaku == 0) race.TekichuDone = true;
+      if (race.RaceKingaku == twrt::Yen{}) race.TekichuDone = true;
     }
   } catch (const std::exception& e) {
     // A post time that cannot be a time: the race is finished.
     if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票タスク", e.what(), "");
     race.Done = true;
-    if (race.RaceKingaku == 0) race.TekichuDone = true;
+    if (race.RaceKingaku == twrt::Yen{}) race.TekichuDone = true;
     result_ = rc::Exception;
   }
   // 38

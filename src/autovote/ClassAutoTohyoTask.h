@@ -12,6 +12,7 @@
 #include "frame/UnitGeneral.h"
 #include "history/UnitTohyoLine.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
 
 class TAutoHandleJoken;
 class TAutoHandleRun;
@@ -137,7 +138,7 @@ class TAutoTohyoTask {
   bool jra_ = true;
   int result_ = 0;
   bool purchaseReached_ = false;
-  int64_t bought_ = 0;
+  twrt::Yen bought_;
   std::string mailText_;
 
   TAutoHandleRun& run_;

@@ -44,6 +44,7 @@
 #include "forms/FormBakenSimulationSetting.h"
 #include "forms/FrameChushutsuJoken.h"
 #include "forms/UnitJokenControls.h"
+#include "frame/UnitGridWidth.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
@@ -291,8 +292,6 @@ void TfrmAutoHandle::BuildControls() {
   connect(chkTestMode, &QCheckBox::toggled, this, [this](bool on) {
     if (run_) run_->TestMode = on;
   });
-  on(chkKyoriRange, &QCheckBox::clicked, &TfrmAutoHandle::chkKyoriRangeClick);
-  on(chkTosuRange, &QCheckBox::clicked, &TfrmAutoHandle::chkTosuRangeClick);
   for (QRadioButton* r : {radHaibunKinto, radHaibunTekichuRitsu, radHaibunHaraimodoshi})
     on(r, &QRadioButton::clicked, &TfrmAutoHandle::KingakuRadioSelect);
   for (QRadioButton* r : {radTanshoRitsuKeisan, radTanshoRitsuKeisanFernlock, radTanshoRitsuKeisanTandemixAB})
@@ -334,54 +333,22 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
   auto* top = new QHBoxLayout(parent);
   top->setContentsMargins(0, 0, 0, 0);
 
-  // Race filters
-  auto* race = new QGroupBox(qstr("レース抽出条件"), parent);
-  race->setObjectName("grpRaceChushutsuJoken");
-  auto* k = new QGridLayout(race);
-  TJokenLines lines(race, k);
-  {
+  // Race filters: the area (one or several racecourses), then the shared filters.
+  QGroupBox* race = BuildRaceGroup(parent, "grpRaceChushutsuJoken", "レース抽出条件", [this](TJokenLines& lines, QWidget* g) {
     QHBoxLayout* h = lines.Line("投票場所：");
-    cboTohyoArea = NewList(race, "cboTohyoArea", 140);
-    btnFukusuJoSentaku = NewButton(race, "btnFukusuJoSentaku", "複数選択");
-    cboJomei = NewList(race, "cboJomei", 100);
+    cboTohyoArea = NewList(g, "cboTohyoArea", 140);
+    btnFukusuJoSentaku = NewButton(g, "btnFukusuJoSentaku", "複数選択");
+    cboJomei = NewList(g, "cboJomei", 100);
     cboJomei->hide();
     h->addWidget(cboTohyoArea);
     h->addWidget(btnFukusuJoSentaku);
     h->addWidget(cboJomei);
     h->addStretch();
-  }
-  lines.List("トラック：", cboTrack, "cboTrack", 80);
-  lines.Range("距離：", "Kyori", 4, "ｍ", edtKyori1, lblKyori1, edtKyori2, lblKyori2, chkKyoriRange);
-  lines.BabaJotai(chkBabaJotai);
-  lines.List("競走種別：", cboShubetsu, "cboShubetsu", 140);
-  lines.List("競走条件：", cboJoken, "cboJoken", 120);
-  lines.List("重量種別：", cboJuryo, "cboJuryo", 100);
-  lines.Range("頭数：", "Tosu", 2, "頭", edtTosu1, lblTosu1, edtTosu2, lblTosu2, chkTosuRange);
-  lines.RaceNo(edtRaceNo1, edtRaceNo2);
-  lines.Finish();
+  });
   top->addWidget(race);
 
   // Tickets
-  auto* kaime = new QGroupBox(qstr("買い目抽出条件"), parent);
-  kaime->setObjectName("grpKaimeChushutsuJoken");
-  auto* t = new QVBoxLayout(kaime);
-  {
-    auto* h = new QHBoxLayout;
-    h->addWidget(NewLabel(kaime, "馬券種類："));
-    cboKakeshiki = NewList(kaime, "cboKakeshiki", 90);
-    h->addWidget(cboKakeshiki);
-    h->addStretch();
-    t->addLayout(h);
-  }
-  fraAutoJoken = new TfraChushutsuJoken(kaime);
-  fraAutoJoken->setObjectName("fraAutoJoken");
-  t->addWidget(fraAutoJoken);
-  rgrHoshiki = NewRadioGroup(kaime, "rgrHoshiki", "馬券構成区分", {"通常", "流し", "BOX", "ﾌｫｰﾒｰｼｮﾝ"}, grpHoshiki_, false);
-  t->addWidget(rgrHoshiki);
-  btnSetting = NewButton(kaime, "btnSetting", "流し・BOX・ﾌｫｰﾒｰｼｮﾝ　対象馬の設定");
-  t->addWidget(btnSetting);
-  t->addStretch();
-  top->addWidget(kaime);
+  top->addWidget(BuildKaimeGroup(parent, "fraAutoJoken", fraAutoJoken, "馬券構成区分"));
 
   // Stakes, upper amount, account, adjustment and source
   auto* right = new QVBoxLayout;
@@ -390,22 +357,7 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
   haibun->setObjectName("grpKingakuHaibun");
   {
     auto* v = new QVBoxLayout(haibun);
-    auto* h = new QHBoxLayout;
-    grpHaibun_ = new QButtonGroup(haibun);
-    radHaibunKinto = NewRadio(haibun, "radHaibunKinto", "均等買い", grpHaibun_, 0);
-    radHaibunTekichuRitsu = NewRadio(haibun, "radHaibunTekichuRitsu", "的中率買い", grpHaibun_, 1);
-    radHaibunHaraimodoshi = NewRadio(haibun, "radHaibunHaraimodoshi", "均等払い戻し", grpHaibun_, 2);
-    for (QRadioButton* r : {radHaibunKinto, radHaibunTekichuRitsu, radHaibunHaraimodoshi}) h->addWidget(r);
-    h->addStretch();
-    v->addLayout(h);
-    auto* m = new QHBoxLayout;
-    lblHaibunKingaku = NewLabel(haibun, "単価：", "lblHaibunKingaku");
-    edtHaibunKingaku = NewEdit(haibun, "edtHaibunKingaku", 7, K::Digits, 70);
-    m->addWidget(lblHaibunKingaku);
-    m->addWidget(edtHaibunKingaku);
-    m->addWidget(NewLabel(haibun, "円"));
-    m->addStretch();
-    v->addLayout(m);
+    BuildHaibunInputs(haibun, *v, 7, 70);
   }
   right->addWidget(haibun);
   auto* jogen = new QGroupBox(qstr("金額条件"), parent);
@@ -438,35 +390,8 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
     h->addStretch();
   }
   right->addWidget(pat);
-  rgrTekichuRitsuChoseiOption = NewRadioGroup(
-      parent, "rgrTekichuRitsuChoseiOption", "的中率調整オプション",
-      {"使用しない", "平均的中率×　　　　を誤差として的中率から減算", "的中率×　　　　を誤差補正した的中率として扱う"},
-      grpChoseiOption_, true);
-  edtTekichuRitsuGensanKeisu =
-      NewEdit(grpChoseiOption_->button(1), "edtTekichuRitsuGensanKeisu", 4, K::SignedDecimal, 40);
-  edtTekichuRitsuChoseiKeisu =
-      NewEdit(grpChoseiOption_->button(2), "edtTekichuRitsuChoseiKeisu", 4, K::SignedDecimal, 40);
-  for (int i : {1, 2}) grpChoseiOption_->button(i)->setMinimumHeight(edtTekichuRitsuGensanKeisu->sizeHint().height() + 2);
-  right->addWidget(rgrTekichuRitsuChoseiOption);
-  auto* source = new QGroupBox(parent);
-  source->setObjectName("grpTanshoRitsuKeisan");
-  {
-    auto* s = new QGridLayout(source);
-    grpSource_ = new QButtonGroup(source);
-    radTanshoRitsuKeisan = NewRadio(source, "radTanshoRitsuKeisan", "単勝率計算式", grpSource_, 0);
-    radTanshoRitsuKeisanFernlock = NewRadio(source, "radTanshoRitsuKeisanFernlock", "フェルンロック", grpSource_, 1);
-    radTanshoRitsuKeisanTandemixAB =
-        NewRadio(source, "radTanshoRitsuKeisanTandemixAB", "タンデミックス AB値", grpSource_, 2);
-    radTanshoRitsuKeisanTandemixAB->hide();
-    cboTanshoRitsuKeisan = NewList(source, "cboTanshoRitsuKeisan", 140);
-    cboTanshoRitsuKeisanFernlock = NewList(source, "cboTanshoRitsuKeisanFernlock", 140);
-    s->addWidget(radTanshoRitsuKeisan, 0, 0);
-    s->addWidget(cboTanshoRitsuKeisan, 0, 1);
-    s->addWidget(radTanshoRitsuKeisanFernlock, 1, 0);
-    s->addWidget(cboTanshoRitsuKeisanFernlock, 1, 1);
-    s->addWidget(radTanshoRitsuKeisanTandemixAB, 2, 0);
-  }
-  right->addWidget(source);
+  right->addWidget(BuildChoseiOptionGroup(parent, TNumKeys::SignedDecimal, 40));
+  right->addWidget(BuildSourceGroup(parent));
   pnlEdit = new QWidget(parent);
   pnlEdit->setObjectName("pnlEdit");
   {
@@ -582,6 +507,7 @@ void TfrmAutoHandle::FormCreate() {
 
   // 7
   for (int c = 0; c < List::kColumnCount; ++c) grdList->setColumnWidth(c, List::kColumnWidths[c]);
+  twrt::WidenColumnsToTitles(*grdList);
   grdList->setColumnHidden(List::kTextColumn, true);
   grdList->setRowCount(0);
 
@@ -647,12 +573,12 @@ void TfrmAutoHandle::showEvent(QShowEvent* e) {
     ApplyStoredSize();
   }
   PlaceIndicators();
-  PlaceCoefficientEdits(grpChoseiOption_, edtTekichuRitsuGensanKeisu, edtTekichuRitsuChoseiKeisu);
+  PlaceCoefficientEdits();
 }
 
 void TfrmAutoHandle::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  PlaceCoefficientEdits(grpChoseiOption_, edtTekichuRitsuGensanKeisu, edtTekichuRitsuChoseiKeisu);
+  PlaceCoefficientEdits();
 }
 
 bool TfrmAutoHandle::eventFilter(QObject* watched, QEvent* event) {
@@ -981,7 +907,7 @@ void TfrmAutoHandle::HideEmptyColumns() {
   CheckEmptyColumns();
   for (int c : List::kOptionalColumns) {
     const int w = run_->JokenList.ColumnWidth(c);
-    if (w != 0) grdList->setColumnWidth(c, w);
+    if (w != 0) grdList->setColumnWidth(c, std::max(w, twrt::ColumnTitleWidth(*grdList, c)));
     grdList->setColumnHidden(c, w == 0);
   }
 }
@@ -1189,13 +1115,7 @@ void TfrmAutoHandle::FillJokenCombos() {
   try {
     FillTohyoAreaBox(*cboTohyoArea);
     FillJomeiList();
-    FillTrackBox(*cboTrack);
-    FillShubetsuBox(*cboShubetsu, shubetsuCodes_);
-    FillJokenBox(*cboJoken, jokenCodes_);
-    FillJuryoBox(*cboJuryo, juryoCodes_);
-    FillKakeshikiBox(*cboKakeshiki);
-    FillShareRitsuBox(*cboTanshoRitsuKeisan);
-    FillKakuritsuBox(*cboTanshoRitsuKeisanFernlock);
+    FillJokenLists();
   } catch (const std::exception& e) {
     ErrorEntry("条件リスト構成", e.what());
   }
@@ -1224,9 +1144,6 @@ void TfrmAutoHandle::cboTohyoAreaChange() {
   }
 }
 
-void TfrmAutoHandle::SetKyoriRange(bool on) { ShowRange(lblKyori1, edtKyori2, lblKyori2, "ｍ", on); }
-void TfrmAutoHandle::SetTosuRange(bool on) { ShowRange(lblTosu1, edtTosu2, lblTosu2, "頭", on); }
-
 void TfrmAutoHandle::chkKyoriRangeClick() { SetKyoriRange(chkKyoriRange->isChecked()); }
 void TfrmAutoHandle::chkTosuRangeClick() { SetTosuRange(chkTosuRange->isChecked()); }
 
@@ -1236,14 +1153,7 @@ void TfrmAutoHandle::KingakuRadioSelect() {
 
 void TfrmAutoHandle::TanshoRitsuKeisanRadioSelect() {
   Log("単勝率計算区分切替");
-  cboTanshoRitsuKeisan->setEnabled(radTanshoRitsuKeisan->isChecked());
-  cboTanshoRitsuKeisanFernlock->setEnabled(radTanshoRitsuKeisanFernlock->isChecked());
-  EnableTanshoRitsuKeisan();
-}
-
-void TfrmAutoHandle::EnableTanshoRitsuKeisan() {
-  radTanshoRitsuKeisanFernlock->setEnabled(true);
-  radTanshoRitsuKeisanTandemixAB->setEnabled(true);
+  SelectTanshoRitsuSource();
 }
 
 void TfrmAutoHandle::rgrHoshikiClick() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/UnitJokenInputs.h"
 #include "autovote/ClassAutoHandleKaisaibi.h"
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/FormIpatNinshoCode.h"
@@ -46,7 +47,8 @@ class TfrmAutoHandle : public QWidget,
                        public TConfigChangeAware,
                        public TAutoHandleAccountView,
                        public TAutoHandleStartView,
-                       public TAutoHandleSimulationView {
+                       public TAutoHandleSimulationView,
+                       public TJokenInputs {
   Q_OBJECT
  public:
   explicit TfrmAutoHandle(QWidget* parent = nullptr);
@@ -96,12 +98,9 @@ class TfrmAutoHandle : public QWidget,
   int ShubetsuIndex(int code) const;
   int JokenIndex(int code) const;
   int JuryoIndex(int code) const;
-  void SetKyoriRange(bool on);
-  void SetTosuRange(bool on);
   int CheckKakeshikiHoshiki(bool fromSettingButton);
   int CheckTaishoUmaInput();
   bool CheckABJo();
-  void EnableTanshoRitsuKeisan();
   int GetSelectedPatIndex() const;
   // The editor's values that the purchase-condition block of the hit information shows.
   TKonyuJokenInput KonyuJokenInput() const override;
@@ -136,26 +135,14 @@ class TfrmAutoHandle : public QWidget,
   QPushButton* btnHideJokenArea;
   // Condition inputs
   QWidget* pnlJoken;
-  QComboBox *cboTohyoArea, *cboJomei, *cboTrack, *cboShubetsu, *cboJoken, *cboJuryo, *cboKakeshiki;
+  // (the shared race, ticket, stake, adjustment and source inputs come with TJokenInputs)
+  QComboBox *cboTohyoArea, *cboJomei;
   QPushButton* btnFukusuJoSentaku;
-  TRightEdit *edtKyori1, *edtKyori2, *edtTosu1, *edtTosu2, *edtRaceNo1, *edtRaceNo2;
-  QLabel *lblKyori1, *lblKyori2, *lblTosu1, *lblTosu2;
-  QCheckBox *chkKyoriRange, *chkTosuRange;
-  std::array<QCheckBox*, 4> chkBabaJotai{};
   TfraChushutsuJoken* fraAutoJoken;
-  QGroupBox* rgrHoshiki;
-  QPushButton* btnSetting;
-  QRadioButton *radHaibunKinto, *radHaibunTekichuRitsu, *radHaibunHaraimodoshi;
-  QLabel* lblHaibunKingaku;
-  TRightEdit* edtHaibunKingaku;
   TRightEdit* edtJogenKingaku;
   QRadioButton *radJogenKingakuKubun0, *radJogenKingakuKubun1;
   QComboBox* cboPatNo;
   QLabel* lblBankAccount;
-  QGroupBox* rgrTekichuRitsuChoseiOption;
-  TRightEdit *edtTekichuRitsuGensanKeisu, *edtTekichuRitsuChoseiKeisu;
-  QRadioButton *radTanshoRitsuKeisan, *radTanshoRitsuKeisanFernlock, *radTanshoRitsuKeisanTandemixAB;
-  QComboBox *cboTanshoRitsuKeisan, *cboTanshoRitsuKeisanFernlock;
   QWidget* pnlEdit;
   QPushButton *btnClear, *btnNew, *btnUpdate;
   // Condition list
@@ -245,11 +232,8 @@ class TfrmAutoHandle : public QWidget,
   TAutoHandleKaisaibi kaisaibi_;
   TfrmBakenSimulationSetting* setting_ = nullptr;
   TfrmFukusuJoSentaku* fukusuJo_ = nullptr;
-  QButtonGroup *grpHoshiki_, *grpHaibun_, *grpChoseiOption_, *grpSource_, *grpJogen_;
+  QButtonGroup* grpJogen_;
   std::array<std::string, 100> jomeiCodes_;
-  std::array<uint8_t, 12> shubetsuCodes_{};
-  std::array<int32_t, 31> jokenCodes_{};
-  std::array<uint8_t, 5> juryoCodes_{};
   std::vector<TPatChoice> patChoices_;
   std::string jokenFile_;
   int selectedRow_ = 1;

@@ -274,6 +274,10 @@ int TJVImport::ImportJVData(const std::string& spec, const std::string& fromTime
       return rc::Invalid;
     }
     Log("全件DBに反映されました");
+    // The stored time moves on only once the rows are on the disk, so that whatever a power cut took
+    // is read again by the next import.
+    for (twrt::db::Connection* con : {&dm_.conRace, &dm_.conRacese})
+      if (con->connected()) con->syncCommits();
     const std::string& stamp =
         LastFileTimestamp.empty() && policy_.emptyTimestampKeepsFromTime ? fromTime : LastFileTimestamp;
     if (policy_.local)
@@ -422,7 +426,7 @@ int TJVImport::ExecJVReadChikuseki() {
       ++TotalRecords;
       TotalBytes += static_cast<int64_t>(record.size());
       view_.SetReadingCount(std::to_string(fileRecords));
-      const int rr = batch.Reflect(record);
+      const int rr = batch.ReflectTaking(record);
       if (rr == rc::Older || rr == rc::Ok) continue;
       if (rr == rc::Skip) {
         skipFile(type);

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
+#include "platform/TextLines.h"
 
 using namespace twrt;
 using twrt::db::Value;
@@ -439,8 +440,17 @@ void TJVTables::RequireOpen(Kind kind, const char* type) const {
 }
 
 int TJVTables::ReflectRecord(std::string_view line) {
+  Line.assign(line.data(), line.size());
+  return ReflectLine();
+}
+
+int TJVTables::TakeRecord(std::string& line) {
+  Line.swap(line);
+  return ReflectLine();
+}
+
+int TJVTables::ReflectLine() {
   try {
-    Line.assign(line.data(), line.size());
     RecordType.assign(jv::field(Line, 1, 2));
     DataKubun.assign(jv::field(Line, 3, 1));
     MakeDate = jv::date(jv::field(Line, 4, 8)).value_or(kNoMakeDate);
@@ -594,10 +604,8 @@ bool sameRace(std::string_view a, std::string_view b) {
 Date creationDate(std::string_view eight) { return jv::date(eight).value_or(kNoMakeDate); }
 
 std::vector<std::string> readLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("オッズファイルを読み込めません : " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("オッズファイルを読み込めません : " + path);
+  std::string bytes;
+  if (!readFileBytes(path, bytes)) throw std::runtime_error("オッズファイルを読み込めません : " + path);
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -613,15 +621,7 @@ std::vector<std::string> readLines(const std::string& path) {
 
 // The lines, each with CR LF, as the whole of the file (written aside and renamed over it).
 void writeLines(const std::string& path, const std::vector<std::string>& lines) {
-  size_t size = 0;
-  for (const auto& l : lines) size += l.size() + 2;
-  std::string bytes;
-  bytes.reserve(size);
-  for (const auto& l : lines) {
-    bytes += l;
-    bytes += "\r\n";
-  }
-  writeFileAtomically(path, bytes, 0644);
+  writeLinesAtomically(path, lines, 0644);
 }
 
 }  // namespace
@@ -665,23 +665,30 @@ int TJVTables::ReflectOddsText(const char* operation, const char* kind, std::siz
     OddsFilePath =
         datapath::oddsFile(dbPath_, policy_.sokuho.org, kind, jv::field(line, 12, 4), jv::field(line, 16, 4));
     SwitchOddsFile(OddsFilePath);
+    // The line is moved out of Line, not copied (odds lines are long); Line is left empty.
+    auto taken = [&, length = line.size()] {
+      std::string out = std::move(Line);
+      Line.clear();
+      out.resize(length);
+      return out;
+    };
     // In arrival order only the line of the same racecourse and race counts; the others are passed over.
     const bool arrival = policy_.arrivalOrder(kind);
     for (size_t i = 0; i < OddsLines.size(); ++i) {
       const int c = arrival ? (sameRace(OddsLines[i], line) ? 0 : -1) : oddsKey(OddsLines[i]).compare(key);
       if (c < 0) continue;
       if (c > 0) {
-        OddsLines.emplace(OddsLines.begin() + static_cast<long>(i), line);
+        OddsLines.emplace(OddsLines.begin() + static_cast<long>(i), taken());
         return rc::Ok;
       }
       // The same race: a later creation date replaces the line, the same date only a later announcement.
       const std::string_view stored = OddsLines[i];
       const Date storedDate = creationDate(jv::field(stored, 4, 8));
       if (MakeDate > storedDate || (MakeDate == storedDate && announced > jv::field(stored, 28, 8)))
-        OddsLines[i].assign(line);
+        OddsLines[i] = taken();
       return rc::Ok;
     }
-    OddsLines.emplace_back(line);
+    OddsLines.emplace_back(taken());
     return rc::Ok;
   } catch (const std::exception& e) {
     return FailedOn(operation, e);
@@ -792,8 +799,11 @@ int TJVBatch::BeginFile(std::string_view recordType) {
   return r;
 }
 
-int TJVBatch::Reflect(std::string_view record) {
-  const int r = tables_.ReflectRecord(record);
+int TJVBatch::Reflect(std::string_view record) { return Stored(tables_.ReflectRecord(record)); }
+
+int TJVBatch::ReflectTaking(std::string& record) { return Stored(tables_.TakeRecord(record)); }
+
+int TJVBatch::Stored(int r) {
   if (r == rc::Older) return r;
   if (r == rc::Skip) {
     // The rest of the file is skipped: what it stored so far is committed now, so the next file

@@ -111,6 +111,9 @@ class TJVTables {
 
   // Stores one record of the stored-data import.
   int ReflectRecord(std::string_view line);
+  // The same, taking the record's bytes instead of copying them: `line` is left with the bytes of the
+  // record before (its buffer reused by the next read).
+  int TakeRecord(std::string& line);
 
   // The writers of the current line (called by ReflectRecord).
   int ReflectRA();
@@ -173,7 +176,7 @@ class TJVTables {
   TSokuhoDay& SokuhoDay() { return *sokuhoDay_; }
 
   // The current record.
-  std::string Line;        // as delivered, CR LF included
+  std::string Line;        // as delivered, CR LF included (an odds record's line moves on into OddsLines)
   std::string RecordType;  // characters 1-2
   std::string DataKubun;   // character 3
   twrt::Date MakeDate;     // characters 4-11; 1980-01-01 when they are no valid date
@@ -204,6 +207,8 @@ class TJVTables {
 
  private:
   enum class Kind { RA, SE, HR };
+  // ReflectRecord once Line holds the record.
+  int ReflectLine();
   int Failed(const char* operation, const std::string& message, const std::string& detail);
   int Failed(const char* operation, const std::string& message, const std::string& detail, std::string_view record);
   int FailedOn(const char* operation, const std::exception& e);
@@ -279,6 +284,8 @@ class TJVBatch {
   // rc::Skip a kind without a writer: the batch is committed first, the caller skips the rest of the
   // file; any other result: the batch is rolled back and the caller stops.
   int Reflect(std::string_view record);
+  // The same, taking the record's bytes (see TJVTables::TakeRecord).
+  int ReflectTaking(std::string& record);
   // End of the file: commits the batch. rc::Ok or rc::Invalid.
   int EndFile();
   // Rolls back a batch still open (a stopped read); nothing to do without one.
@@ -295,4 +302,6 @@ class TJVBatch {
   std::string type_;
   bool open_ = false;
   int batch_ = 0;
+  // The batch's part once the writer answered `r`.
+  int Stored(int r);
 };

@@ -23,8 +23,7 @@ double EditValue(const QLineEdit* e, double def) { return twrt::parse::decimal(e
 TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength) {
   auto* e = new TRightEdit(TNumKeys::Decimal, parent);
   e->setObjectName(name);
-  e->setMaxLength(maxLength);
-  e->setFixedWidth(56);
+  e->SetLength(maxLength);
   return e;
 }
 
@@ -45,9 +44,9 @@ QCheckBox* NewBox(QWidget* parent, const char* name, const char* text) {
 TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
   setObjectName("fraChushutsuJoken");
   auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setContentsMargins(2, 2, 2, 2);
   grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(4);
+  grid->setVerticalSpacing(1);
 
   int row = 0;
   // One line of the frame: mode box, caption, lower edit and label, upper edit and label, range box.

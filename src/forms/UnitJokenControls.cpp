@@ -32,8 +32,8 @@ void FillBox(QComboBox& box, Fill&& fill) {
 TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength, TNumKeys keys, int width) {
   auto* e = new TRightEdit(keys, parent);
   e->setObjectName(name);
-  e->setMaxLength(maxLength);
-  e->setFixedWidth(width);
+  e->SetLength(maxLength);
+  e->SetLeastWidth(width);
   return e;
 }
 
@@ -61,6 +61,7 @@ QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* title, s
   auto* box = new QGroupBox(qstr(title), parent);
   box->setObjectName(name);
   QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(box)) : new QHBoxLayout(box);
+  Compact(layout);
   group = new QButtonGroup(box);
   int i = 0;
   for (const char* item : items) {
@@ -70,6 +71,12 @@ QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* title, s
     layout->addWidget(r);
   }
   return box;
+}
+
+void Compact(QLayout* layout) {
+  layout->setContentsMargins(6, 2, 6, 4);
+  layout->setSpacing(2);
+  if (auto* grid = qobject_cast<QGridLayout*>(layout)) grid->setHorizontalSpacing(4);
 }
 
 void SetChecked(QButtonGroup* group, int id) {
@@ -100,6 +107,43 @@ void PlaceCoefficientEdits(QButtonGroup* group, TRightEdit* first, TRightEdit* s
     edit->move(x, (r->height() - edit->height()) / 2);
   }
 }
+
+void FillTohyoAreaBox(QComboBox& box) {
+  FillBox(box, [](TComboList& t) { TRaceCombo::FillTohyoAreaCombo(t); });
+}
+void FillJomeiBox(const QComboBox& area, QComboBox& box, std::span<std::string> codes) {
+  const std::string areaText = area.currentText().toStdString();
+  FillBox(box, [&](TComboList& t) { TRaceCombo::FillJomeiCombo(areaText, t, codes); });
+}
+void FillTrackBox(QComboBox& box) {
+  FillBox(box, [](TComboList& t) { TRaceCombo::FillTrackCombo(t); });
+}
+void FillShubetsuBox(QComboBox& box, std::span<uint8_t> codes) {
+  FillBox(box, [&](TComboList& t) { TRaceCombo::FillShubetsuCombo(t, codes); });
+}
+void FillJokenBox(QComboBox& box, std::span<int32_t> codes) {
+  FillBox(box, [&](TComboList& t) { TRaceCombo::FillJokenCombo(t, codes); });
+}
+void FillJuryoBox(QComboBox& box, std::span<uint8_t> codes) {
+  FillBox(box, [&](TComboList& t) { TRaceCombo::FillJuryoCombo(t, codes); });
+}
+void FillKakeshikiBox(QComboBox& box) {
+  FillBox(box, [](TComboList& t) { TRaceCombo::FillKakeshikiCombo(t); });
+}
+void FillShareRitsuBox(QComboBox& box) {
+  FillBox(box, [](TComboList& t) { TRaceCombo::FillShareRitsuCombo(t); });
+}
+void FillKakuritsuBox(QComboBox& box) {
+  FillBox(box, [](TComboList& t) { TRaceCombo::FillKakuritsuCombo(t); });
+}
+
+}  // namespace twrt::joken
+
+// ---------------------------------------------------------------------------------------------
+// Lines of a race-filter group
+
+using namespace twrt::joken;
+using twrt::qstr;
 
 QHBoxLayout* TJokenLines::Line(const char* caption) {
   grid_->addWidget(NewLabel(parent_, caption), row_, 0);
@@ -155,33 +199,3 @@ void TJokenLines::RaceNo(TRightEdit*& from, TRightEdit*& to) {
 
 void TJokenLines::Finish() { grid_->setRowStretch(row_, 1); }
 
-void FillTohyoAreaBox(QComboBox& box) {
-  FillBox(box, [](TComboList& t) { TRaceCombo::FillTohyoAreaCombo(t); });
-}
-void FillJomeiBox(const QComboBox& area, QComboBox& box, std::span<std::string> codes) {
-  const std::string areaText = area.currentText().toStdString();
-  FillBox(box, [&](TComboList& t) { TRaceCombo::FillJomeiCombo(areaText, t, codes); });
-}
-void FillTrackBox(QComboBox& box) {
-  FillBox(box, [](TComboList& t) { TRaceCombo::FillTrackCombo(t); });
-}
-void FillShubetsuBox(QComboBox& box, std::span<uint8_t> codes) {
-  FillBox(box, [&](TComboList& t) { TRaceCombo::FillShubetsuCombo(t, codes); });
-}
-void FillJokenBox(QComboBox& box, std::span<int32_t> codes) {
-  FillBox(box, [&](TComboList& t) { TRaceCombo::FillJokenCombo(t, codes); });
-}
-void FillJuryoBox(QComboBox& box, std::span<uint8_t> codes) {
-  FillBox(box, [&](TComboList& t) { TRaceCombo::FillJuryoCombo(t, codes); });
-}
-void FillKakeshikiBox(QComboBox& box) {
-  FillBox(box, [](TComboList& t) { TRaceCombo::FillKakeshikiCombo(t); });
-}
-void FillShareRitsuBox(QComboBox& box) {
-  FillBox(box, [](TComboList& t) { TRaceCombo::FillShareRitsuCombo(t); });
-}
-void FillKakuritsuBox(QComboBox& box) {
-  FillBox(box, [](TComboList& t) { TRaceCombo::FillKakuritsuCombo(t); });
-}
-
-}  // namespace twrt::joken

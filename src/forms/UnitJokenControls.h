@@ -16,29 +16,10 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
-
-// Controls of the condition inputs that the simulation and automatic-mode windows share.
-namespace twrt::joken {
-
-TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength, TNumKeys keys, int width = 44);
-QLabel* NewLabel(QWidget* parent, const char* text, const char* name = nullptr);
-QComboBox* NewList(QWidget* parent, const char* name, int width);
-QPushButton* NewButton(QWidget* parent, const char* name, const char* text);
-// A titled box of radio buttons named <name>0, <name>1, …, exclusive through `group`.
-QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* title, std::initializer_list<const char*> items,
-                         QButtonGroup*& group, bool vertical);
-// Ticks button `id` of the group; an id it lacks leaves every button unticked.
-void SetChecked(QButtonGroup* group, int id);
-
-// A range line switched: the upper edit and its unit shown only with the range on, the lower unit reading
-// "<unit> ～" with it and "<unit>" without.
-void ShowRange(QLabel* loLabel, QWidget* hi, QLabel* hiLabel, const char* unit, bool on);
-// Each coefficient edit (children of buttons 1 and 2 of the adjustment group) covers the blanks of its button's
-// caption.
-void PlaceCoefficientEdits(QButtonGroup* group, TRightEdit* first, TRightEdit* second);
 
 // The lines of a race-filter group: a caption in the first column, the inputs in a row beside it.
 class TJokenLines {
@@ -63,6 +44,29 @@ class TJokenLines {
   QGridLayout* grid_;
   int row_ = 0;
 };
+
+// Controls of the condition inputs that the simulation and automatic-mode windows share.
+namespace twrt::joken {
+
+// A numeric edit as wide as its widest value in its font, and at least `width`.
+TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength, TNumKeys keys, int width = 0);
+QLabel* NewLabel(QWidget* parent, const char* text, const char* name = nullptr);
+QComboBox* NewList(QWidget* parent, const char* name, int width);
+QPushButton* NewButton(QWidget* parent, const char* name, const char* text);
+// A titled box of radio buttons named <name>0, <name>1, …, exclusive through `group`.
+QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* title, std::initializer_list<const char*> items,
+                         QButtonGroup*& group, bool vertical);
+// Narrow margins and spacing for the layout of a condition group, so the conditions leave room to the results.
+void Compact(QLayout* layout);
+// Ticks button `id` of the group; an id it lacks leaves every button unticked.
+void SetChecked(QButtonGroup* group, int id);
+
+// A range line switched: the upper edit and its unit shown only with the range on, the lower unit reading
+// "<unit> ～" with it and "<unit>" without.
+void ShowRange(QLabel* loLabel, QWidget* hi, QLabel* hiLabel, const char* unit, bool on);
+// Each coefficient edit (children of buttons 1 and 2 of the adjustment group) covers the blanks of its button's
+// caption.
+void PlaceCoefficientEdits(QButtonGroup* group, TRightEdit* first, TRightEdit* second);
 
 // The drop-down lists of the conditions from the race class's lists (the box's signals blocked).
 void FillTohyoAreaBox(QComboBox& box);

@@ -1,6 +1,7 @@
 #include "frame/UnitFormUtility.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -74,6 +75,12 @@ QPixmap productPicture(QSize size) {
 }
 
 QString qstr(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QFont ProgramFont() {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  f.setPointSize(9);
+  return f;
+}
 
 void LogUncaughtException(const std::string& message) noexcept {
   try {

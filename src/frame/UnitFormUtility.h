@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -33,6 +34,9 @@ void makeRedBold(QLabel* label);
 QPixmap productPicture(QSize size);
 
 QString qstr(const std::string& utf8);
+
+// The program's font: the platform's user-interface font at 9 points, for every window and dialog.
+QFont ProgramFont();
 
 // What becomes of an exception that no operation caught: a beep and its message as a plain log line.
 void LogUncaughtException(const std::string& message) noexcept;

@@ -1,10 +1,12 @@
 #include "history/ClassTohyoRireki.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "datalink/UnitDataPath.h"
@@ -16,6 +18,7 @@
 #include "platform/Db.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
+#include "platform/TextLines.h"
 #include "platform/Yen.h"
 
 namespace db = twrt::db;
@@ -28,6 +31,8 @@ constexpr const char* kProcKaime = "投票履歴 - 買い目展開";
 constexpr const char* kProcLoad = "投票履歴 - 投票履歴データ読込";
 constexpr const char* kProcTsuki = "投票履歴 - 月データ読込";
 constexpr int kLegFlags = 18;
+// Beside a day file: its torn last rows, as they were read.
+constexpr const char* kDamagedSuffix = ".damaged";
 
 const char* dayFileKind(int kind) {
   switch (kind) {
@@ -76,24 +81,96 @@ bool isFlagLegs(std::string_view legs) {
   return legs.size() == 3 * kLegFlags && std::all_of(legs.begin(), legs.end(), [](char c) { return c == '0' || c == '1'; });
 }
 
-// The lines of a text file without their line ends; std::runtime_error when it cannot be read.
-std::vector<std::string> readLines(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("ファイルを読み込めません : " + path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("ファイルを読み込めません : " + path);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("ファイルを読み込めません : " + path);
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
+// A line whose comma text needs no quotes (no blank, control character or double quote): its items are
+// exactly the pieces between its commas, and joining them again gives the same bytes.
+bool plainLine(std::string_view line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '"') return false;
+  return true;
+}
+
+// The items of a plain line as views into it: the first `kMax` kept in `items`, all of them counted.
+struct PlainItems {
+  static constexpr std::size_t kMax = TTohyoRireki::kFieldCount + 1;
+  std::array<std::string_view, kMax> items;
+  std::size_t count = 0;
+  explicit PlainItems(std::string_view line) {
+    if (line.empty()) return;  // an empty text has no items
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = line.find(',', start);
+      const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+      if (count < kMax) items[count] = line.substr(start, end - start);
+      ++count;
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+  }
+};
+
+// A settled line as the settlement keeps it: plain, exactly the full field count, legs given, field 17 "1".
+bool settledAsItStands(const PlainItems& p) {
+  return p.count == TTohyoRireki::kFieldCount && !p.items[TTohyoRireki::fKaime].empty() &&
+         p.items[TTohyoRireki::fSettled] == "1";
+}
+
+// Adds a line to the collected list with the race key (fields 5 + 6 + 7) in field 0; a line without a race
+// key adds nothing.
+void collect(std::vector<std::string>& lines, std::string_view line, const PlainItems& items) {
+  if (items.count > TTohyoRireki::fRaceNo) {
+    // A plain line: the race key replaces the first item, the rest stays byte for byte.
+    std::string out;
+    out.reserve(line.size() + 12);
+    out.append(items.items[TTohyoRireki::fKaisaiDate]).append(items.items[TTohyoRireki::fKeibajo]).append(items.items[TTohyoRireki::fRaceNo]);
+    out.append(line.substr(items.items[0].size()));
+    lines.push_back(std::move(out));
+    return;
+  }
+  std::vector<std::string> f = twrt::commatext::split(line);
+  if (f.size() <= TTohyoRireki::fRaceNo) return;  // no race key
+  f[0] = f[TTohyoRireki::fKaisaiDate] + f[TTohyoRireki::fKeibajo] + f[TTohyoRireki::fRaceNo];
+  lines.push_back(twrt::commatext::join(f));
+}
+
+// Appends a line with CR LF to the file that keeps the torn rows of `dayFile`; std::runtime_error when it
+// cannot be written whole.
+void keepAside(const std::string& dayFile, std::string_view line) {
+  const std::string path = dayFile + kDamagedSuffix;
+  std::string bytes(line);
+  bytes += "\r\n";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) throw std::runtime_error("ファイルに書き込めません : " + path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok) throw std::runtime_error("ファイルに書き込めません : " + path);
+}
+
+// The file's bytes; std::runtime_error when it cannot be read.
+std::string readDayFile(const std::string& path) {
+  std::string bytes;
+  if (!twrt::readFileBytes(path, bytes)) throw std::runtime_error("ファイルを読み込めません : " + path);
+  return bytes;
+}
+
+// Calls `each`(line, line number from 1, whether it is the last) for the lines of `bytes` (LF or CR LF;
+// a final line end adds no empty line).
+template <class F>
+void forEachLine(std::string_view bytes, F&& each) {
+  std::size_t pos = 0, number = 0;
   while (pos < bytes.size()) {
     const std::size_t nl = bytes.find('\n', pos);
-    std::size_t end = nl == std::string::npos ? bytes.size() : nl;
+    std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
+    const std::size_t next = nl == std::string_view::npos ? bytes.size() : nl + 1;
     if (end > pos && bytes[end - 1] == '\r') --end;
-    lines.emplace_back(bytes, pos, end - pos);
-    pos = nl == std::string::npos ? bytes.size() : nl + 1;
+    each(bytes.substr(pos, end - pos), ++number, next >= bytes.size());
+    pos = next;
   }
-  return lines;
 }
 
 }  // namespace
@@ -115,33 +192,67 @@ void TTohyoRireki::ResetHaitoCache() {
 int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
   const char* prefix = dayFileKind(kind);
   if (!prefix) return rc::Ok;
+  const std::size_t collected = Lines.size();
   try {
     const std::string path = twrt::datapath::tohyoDayFile(appPath_, prefix, yyyymmdd);
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return rc::Ok;
-    std::vector<std::string> lines = readLines(path);
-    if (lines.empty()) return rc::Ok;
+    const std::string bytes = readDayFile(path);
+    // The file as it is written again, once a line changed: every line with CR LF.
+    std::string text;
     bool changed = false;
-    for (std::string& line : lines) {
-      std::string settled = TekichuHantei(line);
-      if (settled != line) {
-        line = std::move(settled);
-        changed = true;
+    std::string damaged;  // a torn last row, kept aside
+    std::size_t damagedAt = 0, damagedFields = 0;
+    forEachLine(bytes, [&](std::string_view line, std::size_t number, bool last) {
+      std::string settled;
+      std::string_view now = line;
+      bool runTogether = false;
+      const bool plain = plainLine(line);
+      const PlainItems items(plain ? line : std::string_view());
+      const std::size_t count = plain ? items.count : twrt::commatext::split(line).size();
+      if (last && count > 0 && count < kRowFields) {
+        damaged = line;
+        damagedAt = number;
+        damagedFields = count;
+        now = {};
+      } else if (count > kFieldCount) {
+        // Rows run together: settling would overwrite the second row's fields. The line stays as it is.
+        log_.AddErrorLog(rc::Exception, kProcHantei, "項目数が多すぎます (" + std::to_string(count) + ")",
+                         path + " " + std::to_string(number) + "行目");
+        runTogether = true;
+      } else if (!(plain && settledAsItStands(items))) {
+        settled = TekichuHantei(std::string(line));
+        if (settled != line) now = settled;
       }
-    }
-    if (changed) {
-      std::string bytes;
-      for (const std::string& line : lines) bytes += line + "\r\n";
-      twrt::writeFileAtomically(path, bytes, 0644);
-    }
-    for (const std::string& line : lines) {
-      std::vector<std::string> f = twrt::commatext::split(line);
-      if (f.size() <= fRaceNo) continue;  // no race key
-      f[0] = f[fKaisaiDate] + f[fKeibajo] + f[fRaceNo];
-      Lines.push_back(twrt::commatext::join(f));
-    }
+      if (now.data() != line.data() && !changed) {
+        changed = true;
+        text.reserve(bytes.size() + bytes.size() / 4);
+        forEachLine(std::string_view(bytes).substr(0, static_cast<std::size_t>(line.data() - bytes.data())),
+                    [&](std::string_view before, std::size_t, bool) {
+                      text += before;
+                      text += "\r\n";
+                    });
+      }
+      if (now.data() == nullptr) return;
+      if (changed) {
+        text += now;
+        text += "\r\n";
+      }
+      if (runTogether) return;
+      if (now.data() == line.data())
+        collect(Lines, now, items);
+      else
+        collect(Lines, now, PlainItems(plainLine(now) ? now : std::string_view()));
+    });
+    if (!damaged.empty()) keepAside(path, damaged);
+    if (changed) twrt::writeFileAtomically(path, text, 0644);
+    if (!damaged.empty())
+      log_.AddErrorLog(rc::Exception, kProcLoad,
+                       "壊れた最終行を退避しました (" + std::to_string(damagedFields) + "項目)",
+                       path + " " + std::to_string(damagedAt) + "行目 → " + path + kDamagedSuffix);
     return rc::Ok;
   } catch (const std::exception& e) {
+    Lines.resize(collected);
     log_.AddErrorLog(rc::Exception, kProcLoad, e.what(), "");
     return rc::Exception;
   }
@@ -184,7 +295,8 @@ std::string TTohyoRireki::TekichuHantei(const std::string& line) {
   try {
     std::vector<std::string> f = twrt::commatext::split(line);
     if (f.empty()) return line;
-    if (f.size() < 15) throw std::invalid_argument("項目数が不足しています (" + std::to_string(f.size()) + ")");
+    if (f.size() < kRowFields) throw std::invalid_argument("項目数が不足しています (" + std::to_string(f.size()) + ")");
+    if (f.size() > kFieldCount) throw std::invalid_argument("項目数が多すぎます (" + std::to_string(f.size()) + ")");
     if (f[fKaime].empty()) return line;
     if (f.size() < kFieldCount) f.resize(kFieldCount, "0");
     if (f[fSettled] == "1") return twrt::commatext::join(f);

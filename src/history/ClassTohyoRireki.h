@@ -42,6 +42,7 @@ class TTohyoRireki {
     fHaraimodoshi = 19,
     fHenkanSu = 20,
     fHenkan = 21,
+    kRowFields = 15,  // fields of a line as the vote logs write it
     kFieldCount = 24,
   };
   // Day-file kinds of LoadTohyoRireki and LoadTsukiData.
@@ -61,13 +62,16 @@ class TTohyoRireki {
   // rewrites the file when a line changed (through a temporary file and a rename) and appends the lines to
   // Lines with field 0 replaced by the 12-character race key (fields 5 + 6 + 7). A missing or empty file adds
   // nothing. A file that cannot be read or written is an error entry, stays as it was and adds nothing.
+  // A last line of fewer than 15 fields (a row torn by a failed write) is moved to the file's ".damaged"
+  // companion with one error entry; a line of more than 24 fields (rows run together) stays in the file
+  // as it is, unsettled and not collected, with one error entry naming the file and line.
   // rc::Ok, or rc::Exception after an error entry.
   int LoadTohyoRireki(const std::string& yyyymmdd, int kind);
   // Every day file of the month folder of that kind whose name is the prefix, a valid date from..to (text
   // comparison, both included) and ".txt", in name order. A missing month folder reads nothing.
   int LoadTsukiData(int year, int month, int kind, const std::string& from, const std::string& to);
 
-  // The settled line, or the line as it was when it cannot be settled (too few fields, a leg that is not 18
+  // The settled line, or the line as it was when it cannot be settled (too few or too many fields, a leg that is not 18
   // flags "0"/"1", a bet type outside 1-8, a bad date, units or race number that are no number: an error
   // entry) or has no legs. Fields 15 and 16 are filled when the race has no payout row yet.
   std::string TekichuHantei(const std::string& line);

@@ -174,6 +174,9 @@ void Connection::open(const std::string& path) {
   sqlite([&] {
     std::string mode = lower(db->execAndGet("PRAGMA journal_mode=WAL").getString());
     if (mode != "wal") throw DbError("WAL モードにできません : " + path);
+    // In WAL mode a commit then waits for no sync: a crash keeps the file consistent, and a power
+    // cut can lose only the last commits (synced at each checkpoint).
+    db->exec("PRAGMA synchronous=NORMAL");
     // Reads the schema, so that a damaged file fails here rather than at its first use.
     db->execAndGet("SELECT count(*) FROM sqlite_master");
     return 0;
@@ -231,6 +234,12 @@ void Connection::commitTrans() {
   ensureOpen();
   if (!inTransaction()) throw DbError("トランザクションが開始されていません : " + name_);
   sqlite([&] { return db_->exec("COMMIT"); });
+}
+
+void Connection::syncCommits() {
+  ensureOpen();
+  const std::string wal = path_ + "-wal";
+  if (isRegularFile(wal)) syncPath(wal, false);
 }
 
 void Connection::rollbackTrans() {

@@ -112,6 +112,9 @@ class Connection {
   // Rolls back the open transaction; nothing to do without one.
   void rollbackTrans();
   bool inTransaction() const;
+  // Makes the commits so far durable (a commit in WAL mode waits for no sync): syncs the
+  // write-ahead log. DbError when closed or when the sync fails.
+  void syncCommits();
 
   // Runs one statement with its parameters bound in order; returns the number of rows changed.
   int64_t execute(const std::string& sql, const std::vector<Value>& params = {});

@@ -1,10 +1,13 @@
 #include "platform/Dialogs.h"
 
+#include "platform/FileDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace twrt {
@@ -113,18 +116,36 @@ MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons b
   }
 }
 
-std::optional<std::string> QtDialogs::openFileName(const std::string& title, const std::string& folder,
-                                                   const std::string& filter) {
-  QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), q(title), q(folder), q(filter));
+std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const std::string& title, const std::string& folder,
+                                           const std::string& filter, bool save) {
+  auto d = std::make_unique<QFileDialog>(parent, q(title), q(folder), q(filter));
+  d->setOption(QFileDialog::HideNameFilterDetails);
+  d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  return d;
+}
+
+namespace {
+
+std::optional<std::string> RunFileDialog(const std::string& title, const std::string& folder,
+                                         const std::string& filter, bool save) {
+  const std::unique_ptr<QFileDialog> d = NewFileDialog(QApplication::activeWindow(), title, folder, filter, save);
+  if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
+  const QString f = d->selectedFiles().first();
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
 }
 
+}  // namespace
+
+std::optional<std::string> QtDialogs::openFileName(const std::string& title, const std::string& folder,
+                                                   const std::string& filter) {
+  return RunFileDialog(title, folder, filter, false);
+}
+
 std::optional<std::string> QtDialogs::saveFileName(const std::string& title, const std::string& folder,
                                                    const std::string& filter) {
-  QString f = QFileDialog::getSaveFileName(QApplication::activeWindow(), q(title), q(folder), q(filter));
-  if (f.isEmpty()) return std::nullopt;
-  return f.toStdString();
+  return RunFileDialog(title, folder, filter, true);
 }
 
 std::optional<std::string> QtDialogs::folderName(const std::string& title, const std::string& folder) {

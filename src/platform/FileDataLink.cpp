@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/ServiceScript.h"
+#include "platform/TextLines.h"
 
 namespace twrt {
 namespace fs = std::filesystem;
@@ -256,11 +256,7 @@ int FileDataLink::status() {
 int FileDataLink::loadCurrent() {
   if (loaded_) return linkrc::Ok;
   File& f = files_[fileIndex_];
-  std::ifstream in(f.path, std::ios::binary);
-  if (!in) return linkrc::FileMissing;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  content_ = ss.str();
+  if (!readFileBytes(f.path, content_)) return linkrc::FileMissing;
   f.size = static_cast<int64_t>(content_.size());
   pos_ = 0;
   loaded_ = true;
@@ -303,8 +299,13 @@ int FileDataLink::read(std::string& record, int& size, std::string& fileName) {
     pos_ = nl == std::string::npos ? content_.size() : nl + 1;
     if (end > start && content_[end - 1] == '\r') --end;
     if (end == start) continue;  // an empty line is no record
-    record.assign(content_, start, end - start);
-    record += "\r\n";
+    if (nl != std::string::npos && nl == end + 1) {
+      record.assign(content_, start, end - start + 2);  // one copy, CR LF included
+    } else {
+      record.reserve(end - start + 2);
+      record.assign(content_, start, end - start);
+      record += "\r\n";
+    }
     size = static_cast<int>(record.size());
     return size;
   }

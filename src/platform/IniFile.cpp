@@ -1,8 +1,12 @@
 #include "platform/IniFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -217,7 +221,10 @@ void IniFile::flush() {
   dirty_ = false;
 }
 
-void writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, bool keepMode) {
+namespace {
+
+// Writes the pieces, in order, as the whole of `path` through a temporary file and a rename.
+void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode_t mode, bool keepMode) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw IniError(path + " に書き込めません（フォルダです）");
@@ -229,9 +236,14 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, mode
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) throw IniError(path + " に書き込めません（" + std::strerror(errno) + "）");
   ::fchmod(fd, mode);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  std::size_t next = 0;  // first piece not written whole
+  while (next < iov.size()) {
+    if (iov[next].iov_len == 0) {
+      ++next;
+      continue;
+    }
+    const int count = static_cast<int>(std::min<std::size_t>(iov.size() - next, IOV_MAX));
+    ssize_t n = ::writev(fd, iov.data() + next, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -239,7 +251,13 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, mode
       ::unlink(tmp.c_str());
       throw IniError(path + " に書き込めません（" + std::strerror(e) + "）");
     }
-    done += static_cast<size_t>(n);
+    for (auto done = static_cast<std::size_t>(n); done > 0;) {
+      const std::size_t take = std::min(done, iov[next].iov_len);
+      iov[next].iov_base = static_cast<char*>(iov[next].iov_base) + take;
+      iov[next].iov_len -= take;
+      done -= take;
+      if (iov[next].iov_len == 0) ++next;
+    }
   }
   const bool synced = ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
@@ -252,6 +270,23 @@ void writeFileAtomically(const std::string& path, const std::string& bytes, mode
     ::unlink(tmp.c_str());
     throw IniError(path + " に書き込めません（" + std::strerror(e) + "）");
   }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, bool keepMode) {
+  writePiecesAtomically(path, {iovec{const_cast<char*>(bytes.data()), bytes.size()}}, mode, keepMode);
+}
+
+void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines, mode_t mode) {
+  static const char kCrLf[] = "\r\n";
+  std::vector<iovec> iov;
+  iov.reserve(lines.size() * 2);
+  for (const std::string& l : lines) {
+    iov.push_back({const_cast<char*>(l.data()), l.size()});
+    iov.push_back({const_cast<char*>(kCrLf), 2});
+  }
+  writePiecesAtomically(path, std::move(iov), mode, true);
 }
 
 }  // namespace twrt

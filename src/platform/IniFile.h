@@ -77,5 +77,7 @@ class IniFile {
 // Writes `bytes` to `path` through a temporary file in the same folder and a rename.
 // The file gets `mode` (or the existing file's mode when `keepMode` and it exists). Throws IniError on failure.
 void writeFileAtomically(const std::string& path, const std::string& bytes, mode_t mode, bool keepMode = true);
+// The same for lines, each written with CR LF, without joining them first (the file keeps its mode).
+void writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines, mode_t mode);
 
 }  // namespace twrt

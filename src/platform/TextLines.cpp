@@ -1,7 +1,10 @@
 #include "platform/TextLines.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 namespace twrt {
@@ -20,11 +23,35 @@ std::vector<std::string> splitFileLines(std::string_view bytes) {
   return lines;
 }
 
+bool readFileBytes(const std::string& path, std::string& out) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    // The size is a hint: a file that grows or shrinks meanwhile is read to its end all the same.
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+      if (done == out.size()) out.resize(out.size() * 2);
+      const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    out.resize(ok ? done : 0);
+  }
+  ::close(fd);
+  return ok;
+}
+
 std::vector<std::string> readFileLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": ファイルを読み込めません");
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error(path + ": ファイルを読み込めません");
+  std::string bytes;
+  if (!readFileBytes(path, bytes)) throw std::runtime_error(path + ": ファイルを読み込めません");
   return splitFileLines(bytes);
 }
 

@@ -5,6 +5,9 @@
 
 namespace twrt {
 
+// The whole of a regular file into `out`, read with read(2) into a buffer of the file's size; false (with
+// `out` empty) when it cannot be opened, is no regular file or a read fails.
+bool readFileBytes(const std::string& path, std::string& out);
 // The lines of a file's bytes without their line ends (LF or CR LF); a final line end adds no empty line.
 std::vector<std::string> splitFileLines(std::string_view bytes);
 // The lines of a file as above. A file that cannot be opened or read throws std::runtime_error

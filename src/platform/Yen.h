@@ -41,4 +41,7 @@ inline constexpr Yen kYen100{100};
 // The currency format of the program: "\1,234", "\-1,234".
 inline std::string FormatCurrency(Yen y) { return fmt::currency(y.value); }
 
+// The plain amount and "円", as the screen log, the ticket lists and the mails write it: "1500円", "-200円".
+inline std::string YenText(Yen y) { return std::to_string(y.value) + "円"; }
+
 }  // namespace twrt

@@ -19,7 +19,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <exception>
 #include <filesystem>
@@ -30,15 +30,18 @@
 #include "engine/ClassSimulationJoken.h"
 #include "forms/FrameChushutsuJoken.h"
 #include "forms/UnitJokenControls.h"
+#include "frame/UnitGridWidth.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/FormProgress.h"
 #include "frame/RightEdit.h"
 #include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
 #include "forms/FormBakenSimulationSetting.h"
+#include "simulation/ClassSimulationGrid.h"
 
 using twrt::qstr;
 using namespace twrt::joken;
@@ -48,22 +51,26 @@ namespace {
 constexpr const char* kKensakuProcess = "馬券購入シミュレーション - 検索条件チェック";
 constexpr const char* kKikanProcess = "馬券購入シミュレーション - 日付条件チェック";
 constexpr const char* kJokenFilter = "条件ファイル（*.sim） (*.sim)";
+// The columns' least widths; a column is wider when its title or its widest value needs it.
 constexpr int kColumnWidths[11] = {70, 40, 40, 136, 32, 80, 72, 58, 80, 72, 78};
-constexpr const char* kColumns[11] = {"日付",   "場名",     "レース",       "買い目", "的中", "購入金額",
-                                      "配当金", "点的中率", "レース的中率", "収支",   "累計"};
+// The widest value of each column but 買い目 (empty: the title is the widest): a date, a racecourse, a race
+// number, a hit mark, amounts of nine digits and rates.
+constexpr const char* kAmount = "-999,999,999";
+constexpr const char* kWidestValues[11] = {"2026/12/31 (土)", "", "12", "", "的中", kAmount, kAmount,
+                                           "100.0%", "100.0%", kAmount, kAmount};
+// Window messages are processed at most this often while a run goes on.
+constexpr int kPumpMsecs = 50;
 constexpr int kDefaultHeight = 680;
 constexpr int kDefaultWidth = 1000;
 constexpr int kIndicatorWidth = 176;
-// Grid width taken by every column but 買い目.
-constexpr int kKaimeColumnSlack = 640;
 
-QLineEdit* NewText(QWidget* parent, const char* name, int width) {
-  auto* t = new QLineEdit(parent);
+// A read-only total box as wide as the widest value it shows.
+QLineEdit* NewText(QWidget* parent, const char* name, const char* widest) {
+  auto* t = new TRightEdit(parent);
   t->setObjectName(name);
   t->setReadOnly(true);
-  t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  t->setFixedWidth(width);
   t->setFocusPolicy(Qt::NoFocus);
+  SetWidestValue(*t, qstr(widest));
   return t;
 }
 
@@ -75,6 +82,20 @@ std::vector<std::string> Items(const QComboBox& c) {
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 
+// The width of the longest racecourse name of every area.
+int WidestJomei(const QFontMetrics& fm) {
+  TComboList areas;
+  TRaceCombo::FillTohyoAreaCombo(areas);
+  std::array<std::string, 100> codes;
+  int widest = 0;
+  for (const std::string& area : areas.Items) {
+    TComboList courses;
+    TRaceCombo::FillJomeiCombo(area, courses, codes);
+    for (const std::string& name : courses.Items) widest = std::max(widest, fm.horizontalAdvance(qstr(name)));
+  }
+  return widest;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -83,21 +104,38 @@ std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 class TfrmBakenSimulation::RunProgress : public TSimulationGridProgress {
  public:
   explicit RunProgress(TfrmBakenSimulation& w) : w_(w) {}
+  ~RunProgress() override { w_.FlushResultRows(); }
   void SetMaxCount(int races) override {
     if (frmProgress) frmProgress->SetMaxCount(races);
   }
+  // The bar, the grid and the window's messages catch up every few tens of milliseconds, and at once on the
+  // first race, so Cancel answers without a pause per race.
   void Step() override {
-    if (frmProgress) frmProgress->StepBy(1);
-    QApplication::processEvents();
+    ++steps_;
+    if (pumped_ && twrt::now().toMsecs() - last_ < kPumpMsecs) return;
+    Pump();
   }
   bool IsCancelled() const override { return frmProgress && frmProgress->IsCancelled(); }
   void AddRow(const TSimulationGridRow& row) override { w_.AddResultRow(row); }
   void CloseProgress() override {
+    Pump();
     if (frmProgress) frmProgress->close();
   }
 
  private:
+  void Pump() {
+    if (frmProgress && steps_ > 0) frmProgress->StepBy(steps_);
+    steps_ = 0;
+    w_.FlushResultRows();
+    QApplication::processEvents();
+    pumped_ = true;
+    last_ = twrt::now().toMsecs();
+  }
+
   TfrmBakenSimulation& w_;
+  int64_t last_ = 0;
+  int steps_ = 0;
+  bool pumped_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -117,73 +155,48 @@ TfrmBakenSimulation::~TfrmBakenSimulation() {
 
 void TfrmBakenSimulation::BuildControls() {
   auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(6, 6, 6, 0);
+  root->setContentsMargins(6, 4, 6, 0);
+  root->setSpacing(4);
   auto* top = new QHBoxLayout;
   root->addLayout(top);
 
-  // Race search
-  grpKensakuJoken = new QGroupBox(qstr("レース検索条件"), this);
-  grpKensakuJoken->setObjectName("grpKensakuJoken");
-  auto* k = new QGridLayout(grpKensakuJoken);
-  TJokenLines lines(grpKensakuJoken, k);
-  using K = TNumKeys;
-  QWidget* g = grpKensakuJoken;
-  {
+  // Race search: the period and the racecourse, then the shared filters.
+  grpKensakuJoken = BuildRaceGroup(this, "grpKensakuJoken", "レース検索条件", [this](TJokenLines& lines, QWidget* g) {
     QHBoxLayout* h = lines.Line("日付：");
+    h->setSpacing(2);
+    using K = TNumKeys;
     edtYY1 = NewEdit(g, "edtYY1", 4, K::Digits);
-    edtMM1 = NewEdit(g, "edtMM1", 2, K::Digits, 28);
-    edtDD1 = NewEdit(g, "edtDD1", 2, K::Digits, 28);
+    edtMM1 = NewEdit(g, "edtMM1", 2, K::Digits);
+    edtDD1 = NewEdit(g, "edtDD1", 2, K::Digits);
     edtYY2 = NewEdit(g, "edtYY2", 4, K::Digits);
-    edtMM2 = NewEdit(g, "edtMM2", 2, K::Digits, 28);
-    edtDD2 = NewEdit(g, "edtDD2", 2, K::Digits, 28);
+    edtMM2 = NewEdit(g, "edtMM2", 2, K::Digits);
+    edtDD2 = NewEdit(g, "edtDD2", 2, K::Digits);
+    // The first day and "～" on the line of the caption, the last day below it.
     for (auto [e, unit] : {std::pair{edtYY1, "年"}, {edtMM1, "月"}, {edtDD1, "日"}}) {
       h->addWidget(e);
       h->addWidget(NewLabel(g, unit));
     }
     h->addWidget(NewLabel(g, "～"));
-    for (auto [e, unit] : {std::pair{edtYY2, "年"}, {edtMM2, "月"}, {edtDD2, "日"}}) {
-      h->addWidget(e);
-      h->addWidget(NewLabel(g, unit));
-    }
     h->addStretch();
-  }
-  lines.List("投票場所：", cboTohyoArea, "cboTohyoArea", 140);
-  lines.List("競馬場：", cboJomei, "cboJomei", 100);
-  lines.List("トラック：", cboTrack, "cboTrack", 80);
-  lines.Range("距離：", "Kyori", 4, "ｍ", edtKyori1, lblKyori1, edtKyori2, lblKyori2, chkKyoriRange);
-  lines.BabaJotai(chkBabaJotai);
-  lines.List("競走種別：", cboShubetsu, "cboShubetsu", 140);
-  lines.List("競走条件：", cboJoken, "cboJoken", 120);
-  lines.List("重量種別：", cboJuryo, "cboJuryo", 100);
-  lines.Range("頭数：", "Tosu", 2, "頭", edtTosu1, lblTosu1, edtTosu2, lblTosu2, chkTosuRange);
-  lines.RaceNo(edtRaceNo1, edtRaceNo2);
-  lines.Finish();
+    QHBoxLayout* h2 = lines.Line("");
+    h2->setSpacing(2);
+    for (auto [e, unit] : {std::pair{edtYY2, "年"}, {edtMM2, "月"}, {edtDD2, "日"}}) {
+      h2->addWidget(e);
+      h2->addWidget(NewLabel(g, unit));
+    }
+    h2->addStretch();
+    lines.List("投票場所：", cboTohyoArea, "cboTohyoArea", 140);
+    lines.List("競馬場：", cboJomei, "cboJomei", 100);
+  });
   top->addWidget(grpKensakuJoken);
 
   // Tickets
-  grpKaimeChushutsuJoken = new QGroupBox(qstr("買い目抽出条件"), this);
-  grpKaimeChushutsuJoken->setObjectName("grpKaimeChushutsuJoken");
-  auto* t = new QVBoxLayout(grpKaimeChushutsuJoken);
-  {
-    auto* h = new QHBoxLayout;
-    h->addWidget(NewLabel(grpKaimeChushutsuJoken, "馬券種類："));
-    cboKakeshiki = NewList(grpKaimeChushutsuJoken, "cboKakeshiki", 90);
-    h->addWidget(cboKakeshiki);
-    chkDaiyoEnabled = new QCheckBox(qstr("代用馬券を適用する"), grpKaimeChushutsuJoken);
-    chkDaiyoEnabled->setObjectName("chkDaiyoEnabled");
-    h->addWidget(chkDaiyoEnabled);
-    h->addStretch();
-    t->addLayout(h);
-  }
-  fraChushutsuJoken1 = new TfraChushutsuJoken(grpKaimeChushutsuJoken);
-  fraChushutsuJoken1->setObjectName("fraChushutsuJoken1");
-  t->addWidget(fraChushutsuJoken1);
-  rgrHoshiki = NewRadioGroup(grpKaimeChushutsuJoken, "rgrHoshiki", "シミュレーション馬券構成区分",
-                             {"通常", "流し", "BOX", "ﾌｫｰﾒｰｼｮﾝ"}, grpHoshiki_, false);
-  t->addWidget(rgrHoshiki);
-  btnSetting = NewButton(grpKaimeChushutsuJoken, "btnSetting", "流し・BOX・ﾌｫｰﾒｰｼｮﾝ　対象馬の設定");
-  t->addWidget(btnSetting);
-  t->addStretch();
+  BuildKaimeGroup(this, "fraChushutsuJoken1", fraChushutsuJoken1, "シミュレーション馬券構成区分",
+                  [this](QHBoxLayout& h, QWidget* g) {
+                    chkDaiyoEnabled = new QCheckBox(qstr("代用馬券を適用する"), g);
+                    chkDaiyoEnabled->setObjectName("chkDaiyoEnabled");
+                    h.addWidget(chkDaiyoEnabled);
+                  });
   top->addWidget(grpKaimeChushutsuJoken);
 
   // Allocation, tally and adjustment
@@ -192,73 +205,22 @@ void TfrmBakenSimulation::BuildControls() {
   grpKingakuHaibun = new QGroupBox(qstr("金額配分"), this);
   grpKingakuHaibun->setObjectName("grpKingakuHaibun");
   auto* a = new QVBoxLayout(grpKingakuHaibun);
-  {
-    auto* h = new QHBoxLayout;
-    grpHaibun_ = new QButtonGroup(grpKingakuHaibun);
-    int id = 0;
-    for (auto [r, name, text] : {std::tuple{&radHaibunKinto, "radHaibunKinto", "均等買い"},
-                                 std::tuple{&radHaibunTekichuRitsu, "radHaibunTekichuRitsu", "的中率買い"},
-                                 std::tuple{&radHaibunHaraimodoshi, "radHaibunHaraimodoshi", "均等払い戻し"}}) {
-      *r = new QRadioButton(qstr(text), grpKingakuHaibun);
-      (*r)->setObjectName(name);
-      grpHaibun_->addButton(*r, id++);
-      h->addWidget(*r);
-    }
-    h->addStretch();
-    a->addLayout(h);
-    auto* m = new QHBoxLayout;
-    lblHaibunKingaku = NewLabel(grpKingakuHaibun, "単価：", "lblHaibunKingaku");
-    edtHaibunKingaku = NewEdit(grpKingakuHaibun, "edtHaibunKingaku", 6, K::Digits, 60);
-    m->addWidget(lblHaibunKingaku);
-    m->addWidget(edtHaibunKingaku);
-    m->addWidget(NewLabel(grpKingakuHaibun, "円"));
-    m->addStretch();
-    a->addLayout(m);
-  }
+  Compact(a);
+  BuildHaibunInputs(grpKingakuHaibun, *a, 6, 60);
   rgrShukeiTanni = NewRadioGroup(grpKingakuHaibun, "rgrShukeiTanni", "集計単位", {"計のみ", "ﾚｰｽ毎", "日毎", "月毎"},
                                  grpShukeiTanni_, false);
   a->addWidget(rgrShukeiTanni);
-  rgrTekichuRitsuChoseiOption = NewRadioGroup(
-      grpKingakuHaibun, "rgrTekichuRitsuChoseiOption", "的中率調整オプション",
-      {"使用しない", "平均的中率×　　　　を誤差として的中率から減算", "的中率×　　　　を誤差補正した的中率として扱う"},
-      grpChoseiOption_, true);
-  edtTekichuRitsuGensanKeisu = NewEdit(grpChoseiOption_->button(1), "edtTekichuRitsuGensanKeisu", 4, K::SignedDecimal);
-  edtTekichuRitsuChoseiKeisu = NewEdit(grpChoseiOption_->button(2), "edtTekichuRitsuChoseiKeisu", 4, K::Any);
-  for (int i : {1, 2})
-    grpChoseiOption_->button(i)->setMinimumHeight(edtTekichuRitsuGensanKeisu->sizeHint().height() + 2);
-  a->addWidget(rgrTekichuRitsuChoseiOption);
+  a->addWidget(BuildChoseiOptionGroup(grpKingakuHaibun, TNumKeys::Any, 44));
   right->addWidget(grpKingakuHaibun);
-
-  grpTanshoRitsuKeisan = new QGroupBox(this);
-  grpTanshoRitsuKeisan->setObjectName("grpTanshoRitsuKeisan");
-  auto* s = new QGridLayout(grpTanshoRitsuKeisan);
-  grpSource_ = new QButtonGroup(grpTanshoRitsuKeisan);
-  radTanshoRitsuKeisan = new QRadioButton(qstr("単勝率計算式"), grpTanshoRitsuKeisan);
-  radTanshoRitsuKeisan->setObjectName("radTanshoRitsuKeisan");
-  radTanshoRitsuKeisanFernlock = new QRadioButton(qstr("フェルンロック"), grpTanshoRitsuKeisan);
-  radTanshoRitsuKeisanFernlock->setObjectName("radTanshoRitsuKeisanFernlock");
-  radTanshoRitsuKeisanTandemixAB = new QRadioButton(qstr("タンデミックス AB値"), grpTanshoRitsuKeisan);
-  radTanshoRitsuKeisanTandemixAB->setObjectName("radTanshoRitsuKeisanTandemixAB");
-  radTanshoRitsuKeisanTandemixAB->hide();
-  grpSource_->addButton(radTanshoRitsuKeisan, 0);
-  grpSource_->addButton(radTanshoRitsuKeisanFernlock, 1);
-  grpSource_->addButton(radTanshoRitsuKeisanTandemixAB, 2);
-  cboTanshoRitsuKeisan = NewList(grpTanshoRitsuKeisan, "cboTanshoRitsuKeisan", 140);
-  cboTanshoRitsuKeisanFernlock = NewList(grpTanshoRitsuKeisan, "cboTanshoRitsuKeisanFernlock", 140);
-  s->addWidget(radTanshoRitsuKeisan, 0, 0);
-  s->addWidget(cboTanshoRitsuKeisan, 0, 1);
-  s->addWidget(radTanshoRitsuKeisanFernlock, 1, 0);
-  s->addWidget(cboTanshoRitsuKeisanFernlock, 1, 1);
-  s->addWidget(radTanshoRitsuKeisanTandemixAB, 2, 0);
-  right->addWidget(grpTanshoRitsuKeisan);
+  right->addWidget(BuildSourceGroup(this));
   right->addStretch();
 
   // Results: counts above, the grid, the totals under their columns, the extremes.
   {
     auto* h = new QHBoxLayout;
-    txtTotalKaishuRitsu = NewText(this, "txtTotalKaishuRitsu", 80);
-    txtRaceCount = NewText(this, "txtRaceCount", 70);
-    txtTekichuCount = NewText(this, "txtTekichuCount", 70);
+    txtTotalKaishuRitsu = NewText(this, "txtTotalKaishuRitsu", "99,999.9%");
+    txtRaceCount = NewText(this, "txtRaceCount", "999,999");
+    txtTekichuCount = NewText(this, "txtTekichuCount", "999,999");
     for (auto [caption, text] : {std::pair{"回収率：", txtTotalKaishuRitsu},
                                  {"対象レース数：", txtRaceCount},
                                  {"的中レース数：", txtTekichuCount}}) {
@@ -268,35 +230,47 @@ void TfrmBakenSimulation::BuildControls() {
     h->addStretch();
     root->addLayout(h);
   }
-  grdSimulation = new QTableWidget(0, 11, this);
+  grdSimulation = new QTableView(this);
   grdSimulation->setObjectName("grdSimulation");
-  QStringList headers;
-  for (const char* c : kColumns) headers << qstr(c);
-  grdSimulation->setHorizontalHeaderLabels(headers);
+  grdSimulationRows = new TSimulationGridModel(grdSimulation);
+  grdSimulation->setModel(grdSimulationRows);
   grdSimulation->horizontalHeader()->setDefaultAlignment(grdSimulationGetAlignment(-1, 0));
   grdSimulation->verticalHeader()->hide();
+  // Rows as high as the font needs, all alike, so a long result lays out at once.
+  grdSimulation->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grdSimulation->verticalHeader()->setDefaultSectionSize(grdSimulation->fontMetrics().height() + 3);
   grdSimulation->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdSimulation->setSelectionBehavior(QAbstractItemView::SelectRows);
-  for (int c = 0; c < 11; ++c) grdSimulation->setColumnWidth(c, kColumnWidths[c]);
+  grdSimulation->setWordWrap(false);
+  {
+    const QFontMetrics cells = grdSimulation->fontMetrics();
+    const int cellMargin = 2 * (grdSimulation->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
+    for (int c = 0; c < 11; ++c) {
+      int width = std::max(kColumnWidths[c], twrt::ColumnTitleWidth(*grdSimulation, c));
+      if (c == 1) width = std::max(width, WidestJomei(cells) + cellMargin);
+      width = std::max(width, cells.horizontalAdvance(qstr(kWidestValues[c])) + cellMargin);
+      grdSimulation->setColumnWidth(c, width);
+    }
+  }
   grdSimulation->installEventFilter(this);
   connect(grdSimulation->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { grdSimulationResize(); });
   root->addWidget(grdSimulation, 1);
 
   pnlTotal = new QWidget(this);
   pnlTotal->setObjectName("pnlTotal");
-  txtTotalKonyuKingaku = NewText(pnlTotal, "txtTotalKonyuKingaku", kColumnWidths[5]);
-  txtTotalHaraimodoshiKingaku = NewText(pnlTotal, "txtTotalHaraimodoshiKingaku", kColumnWidths[6]);
-  txtTotalTenTekichuRitsu = NewText(pnlTotal, "txtTotalTenTekichuRitsu", kColumnWidths[7]);
-  txtTotalRaceTekichuRitsu = NewText(pnlTotal, "txtTotalRaceTekichuRitsu", kColumnWidths[8]);
-  txtTotalShushi = NewText(pnlTotal, "txtTotalShushi", kColumnWidths[9]);
+  txtTotalKonyuKingaku = NewText(pnlTotal, "txtTotalKonyuKingaku", kWidestValues[5]);
+  txtTotalHaraimodoshiKingaku = NewText(pnlTotal, "txtTotalHaraimodoshiKingaku", kWidestValues[6]);
+  txtTotalTenTekichuRitsu = NewText(pnlTotal, "txtTotalTenTekichuRitsu", kWidestValues[7]);
+  txtTotalRaceTekichuRitsu = NewText(pnlTotal, "txtTotalRaceTekichuRitsu", kWidestValues[8]);
+  txtTotalShushi = NewText(pnlTotal, "txtTotalShushi", kWidestValues[9]);
   pnlTotal->setFixedHeight(txtTotalShushi->sizeHint().height() + 2);
   root->addWidget(pnlTotal);
   {
     auto* h = new QHBoxLayout;
-    txtMaxShushi = NewText(this, "txtMaxShushi", 100);
-    txtMinShushi = NewText(this, "txtMinShushi", 100);
-    txtMaxRuikei = NewText(this, "txtMaxRuikei", 100);
-    txtMinRuikei = NewText(this, "txtMinRuikei", 100);
+    txtMaxShushi = NewText(this, "txtMaxShushi", kAmount);
+    txtMinShushi = NewText(this, "txtMinShushi", kAmount);
+    txtMaxRuikei = NewText(this, "txtMaxRuikei", kAmount);
+    txtMinRuikei = NewText(this, "txtMinRuikei", kAmount);
     for (auto [caption, text] : {std::pair{"最大収支：", txtMaxShushi},
                                  {"最小収支：", txtMinShushi},
                                  {"最大累計：", txtMaxRuikei},
@@ -342,8 +316,6 @@ void TfrmBakenSimulation::BuildControls() {
     connect(r, &QRadioButton::clicked, this, &TfrmBakenSimulation::KingakuRadioSelect);
   for (QRadioButton* r : {radTanshoRitsuKeisan, radTanshoRitsuKeisanFernlock, radTanshoRitsuKeisanTandemixAB})
     connect(r, &QRadioButton::clicked, this, &TfrmBakenSimulation::TanshoRitsuKeisanRadioSelect);
-  connect(chkKyoriRange, &QCheckBox::clicked, this, &TfrmBakenSimulation::chkKyoriRangeClick);
-  connect(chkTosuRange, &QCheckBox::clicked, this, &TfrmBakenSimulation::chkTosuRangeClick);
   connect(cboTohyoArea, &QComboBox::currentIndexChanged, this, &TfrmBakenSimulation::cboTohyoAreaChange);
   for (QWidget* e : std::initializer_list<QWidget*>{edtKyori1, edtKyori2, edtTosu1, edtTosu2, edtRaceNo1, edtRaceNo2,
                                                     edtHaibunKingaku})
@@ -424,13 +396,7 @@ void TfrmBakenSimulation::FillJokenCombos() {
   try {
     FillTohyoAreaBox(*cboTohyoArea);
     FillJomeiList();
-    FillTrackBox(*cboTrack);
-    FillShubetsuBox(*cboShubetsu, shubetsuCodes_);
-    FillJokenBox(*cboJoken, jokenCodes_);
-    FillJuryoBox(*cboJuryo, juryoCodes_);
-    FillKakeshikiBox(*cboKakeshiki);
-    FillShareRitsuBox(*cboTanshoRitsuKeisan);
-    FillKakuritsuBox(*cboTanshoRitsuKeisanFernlock);
+    FillJokenLists();
   } catch (const std::exception& e) {
     if (ErrorLog) ErrorLog->AddErrorLog(rc::Exception, "馬券購入シミュレーション - 条件リスト構成", e.what(), "");
   }
@@ -752,21 +718,12 @@ void TfrmBakenSimulation::KingakuRadioSelect() {
 
 void TfrmBakenSimulation::TanshoRitsuKeisanRadioSelect() {
   Log("単勝率計算区分切替");
-  cboTanshoRitsuKeisan->setEnabled(radTanshoRitsuKeisan->isChecked());
-  cboTanshoRitsuKeisanFernlock->setEnabled(radTanshoRitsuKeisanFernlock->isChecked());
-  EnableTanshoRitsuKeisan();
-}
-
-void TfrmBakenSimulation::EnableTanshoRitsuKeisan() {
-  radTanshoRitsuKeisanFernlock->setEnabled(true);
-  radTanshoRitsuKeisanTandemixAB->setEnabled(true);
+  SelectTanshoRitsuSource();
 }
 
 void TfrmBakenSimulation::chkKyoriRangeClick() { SetKyoriRange(chkKyoriRange->isChecked()); }
 void TfrmBakenSimulation::chkTosuRangeClick() { SetTosuRange(chkTosuRange->isChecked()); }
 
-void TfrmBakenSimulation::SetKyoriRange(bool on) { ShowRange(lblKyori1, edtKyori2, lblKyori2, "ｍ", on); }
-void TfrmBakenSimulation::SetTosuRange(bool on) { ShowRange(lblTosu1, edtTosu2, lblTosu2, "頭", on); }
 
 void TfrmBakenSimulation::cboTohyoAreaChange() { FillJomeiList(); }
 
@@ -788,25 +745,12 @@ void TfrmBakenSimulation::SetFormEnabled(bool enabled) {
 // Results
 
 Qt::Alignment TfrmBakenSimulation::grdSimulationGetAlignment(int row, int col) {
-  if (row < 0) return Qt::AlignCenter;
-  switch (col) {
-    case 0:
-    case 3: return Qt::AlignLeft | Qt::AlignVCenter;
-    case 1:
-    case 4: return Qt::AlignCenter;
-    default: return Qt::AlignRight | Qt::AlignVCenter;
-  }
+  return TSimulationGridModel::Alignment(row, col);
 }
 
-void TfrmBakenSimulation::AddResultRow(const TSimulationGridRow& row) {
-  const int r = grdSimulation->rowCount();
-  grdSimulation->insertRow(r);
-  for (int c = 0; c < 11; ++c) {
-    auto* item = new QTableWidgetItem(qstr(row.Cells[c]));
-    item->setTextAlignment(grdSimulationGetAlignment(r, c));
-    grdSimulation->setItem(r, c, item);
-  }
-}
+void TfrmBakenSimulation::AddResultRow(const TSimulationGridRow& row) { grdSimulationRows->Append(row); }
+
+void TfrmBakenSimulation::FlushResultRows() { grdSimulationRows->Flush(); }
 
 void TfrmBakenSimulation::ShowTotals(const TSimulationGridTotals& t) {
   auto set = [](QLineEdit* e, const std::string& s) { e->setText(qstr(s)); };
@@ -825,7 +769,7 @@ void TfrmBakenSimulation::ShowTotals(const TSimulationGridTotals& t) {
 }
 
 void TfrmBakenSimulation::ClearSimulationResult() {
-  grdSimulation->setRowCount(0);
+  grdSimulationRows->Clear();
   for (QLineEdit* t : {txtTotalKonyuKingaku, txtTotalHaraimodoshiKingaku, txtTotalTenTekichuRitsu,
                        txtTotalRaceTekichuRitsu, txtTotalShushi, txtTotalKaishuRitsu, txtMaxShushi, txtMinShushi,
                        txtMaxRuikei, txtMinRuikei, txtRaceCount, txtTekichuCount})
@@ -835,7 +779,11 @@ void TfrmBakenSimulation::ClearSimulationResult() {
 
 void TfrmBakenSimulation::grdSimulationResize() {
   QHeaderView* header = grdSimulation->horizontalHeader();
-  const int kaime = std::max(kColumnWidths[3], grdSimulation->width() - kKaimeColumnSlack);
+  // 買い目 takes the width the other columns, the frame and the scroll bar leave.
+  int others = 2 * grdSimulation->frameWidth() + grdSimulation->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int c = 0; c < 11; ++c)
+    if (c != 3) others += header->sectionSize(c);
+  const int kaime = std::max(kColumnWidths[3], grdSimulation->width() - others);
   if (grdSimulation->columnWidth(3) != kaime) {
     const QSignalBlocker quiet(header);
     grdSimulation->setColumnWidth(3, kaime);
@@ -853,10 +801,6 @@ void TfrmBakenSimulation::grdSimulationResize() {
 
 void TfrmBakenSimulation::PlaceIndicator() {
   lblIndicatorOptionValue1->setGeometry(2, 2, kIndicatorWidth, std::max(1, stbStatusBar->height() - 3));
-}
-
-void TfrmBakenSimulation::PlaceCoefficientEdits() {
-  twrt::joken::PlaceCoefficientEdits(grpChoseiOption_, edtTekichuRitsuGensanKeisu, edtTekichuRitsuChoseiKeisu);
 }
 
 void TfrmBakenSimulation::ShowChoseiIndicator() {

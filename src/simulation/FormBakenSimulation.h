@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/UnitJokenInputs.h"
 #include "frame/UnitChildWindow.h"
 #include "simulation/ClassSimulationInput.h"
 #include "simulation/ClassSimulationRunner.h"
@@ -18,7 +19,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
-class QTableWidget;
+class QTableView;
+class TSimulationGridModel;
 class TRightEdit;
 class TfraChushutsuJoken;
 class TfrmBakenSimulationSetting;
@@ -32,7 +34,7 @@ class TSimulationJoken;
 // ClassSimulationInput turn it into the TSimulationInput the run reads, and the window shows what they
 // answer. While it lives it owns the shared condition record SimulationJoken and the target-horse dialog
 // frmBakenSimulationSetting.
-class TfrmBakenSimulation : public QWidget, public TConfigChangeAware {
+class TfrmBakenSimulation : public QWidget, public TConfigChangeAware, public TJokenInputs {
   Q_OBJECT
  public:
   explicit TfrmBakenSimulation(QWidget* parent = nullptr);
@@ -55,58 +57,36 @@ class TfrmBakenSimulation : public QWidget, public TConfigChangeAware {
   // The condition checks with their warnings; true and the checked value when every check passes.
   bool CheckKensakuJoken(TSimulationInput& input);
   bool CheckKikan(TSimulationInput& input);
-  void SetKyoriRange(bool on);
-  void SetTosuRange(bool on);
   void ClearSimulationResult();
   void LoadJokenFromConfig();
   void SaveJokenToConfig();
   void ClearJokenInput();
   void ShowChoseiIndicator();
   void ApplyConfigChange();
-  void EnableTanshoRitsuKeisan();
   void ConfigChanged() override { ApplyConfigChange(); }
 
-  // A row appended to the result grid; the totals of a finished run.
+  // A row appended to the result grid (shown with the next FlushResultRows); the totals of a finished run.
   void AddResultRow(const TSimulationGridRow& row);
+  void FlushResultRows();
   void ShowTotals(const TSimulationGridTotals& totals);
   // Alignment of a cell of the result grid (row -1 is the header).
   static Qt::Alignment grdSimulationGetAlignment(int row, int col);
 
   static constexpr const char* kCaption = "馬券シミュレーション";
 
-  // Race search
+  // Race search (the shared inputs come with TJokenInputs)
   QGroupBox* grpKensakuJoken;
   TRightEdit *edtYY1, *edtMM1, *edtDD1, *edtYY2, *edtMM2, *edtDD2;
-  QComboBox *cboTohyoArea, *cboJomei, *cboTrack, *cboShubetsu, *cboJoken, *cboJuryo;
-  TRightEdit *edtKyori1, *edtKyori2;
-  QLabel *lblKyori1, *lblKyori2;
-  QCheckBox* chkKyoriRange;
-  std::array<QCheckBox*, 4> chkBabaJotai{};
-  TRightEdit *edtTosu1, *edtTosu2;
-  QLabel *lblTosu1, *lblTosu2;
-  QCheckBox* chkTosuRange;
-  TRightEdit *edtRaceNo1, *edtRaceNo2;
+  QComboBox *cboTohyoArea, *cboJomei;
   // Tickets
-  QGroupBox* grpKaimeChushutsuJoken;
-  QComboBox* cboKakeshiki;
   QCheckBox* chkDaiyoEnabled;
   TfraChushutsuJoken* fraChushutsuJoken1;
-  QGroupBox* rgrHoshiki;
-  QPushButton* btnSetting;
-  // Allocation, tally, adjustment
+  // Allocation, tally
   QGroupBox* grpKingakuHaibun;
-  QRadioButton *radHaibunKinto, *radHaibunTekichuRitsu, *radHaibunHaraimodoshi;
-  QLabel* lblHaibunKingaku;
-  TRightEdit* edtHaibunKingaku;
   QGroupBox* rgrShukeiTanni;
-  QGroupBox* rgrTekichuRitsuChoseiOption;
-  TRightEdit *edtTekichuRitsuGensanKeisu, *edtTekichuRitsuChoseiKeisu;
-  // Win-rate source
-  QGroupBox* grpTanshoRitsuKeisan;
-  QRadioButton *radTanshoRitsuKeisan, *radTanshoRitsuKeisanFernlock, *radTanshoRitsuKeisanTandemixAB;
-  QComboBox *cboTanshoRitsuKeisan, *cboTanshoRitsuKeisanFernlock;
   // Results
-  QTableWidget* grdSimulation;
+  QTableView* grdSimulation;
+  TSimulationGridModel* grdSimulationRows;
   QWidget* pnlTotal;
   QLineEdit *txtTotalKonyuKingaku, *txtTotalHaraimodoshiKingaku, *txtTotalTenTekichuRitsu, *txtTotalRaceTekichuRitsu,
       *txtTotalShushi;
@@ -152,17 +132,13 @@ class TfrmBakenSimulation : public QWidget, public TConfigChangeAware {
   void EditExit(QObject* edit);
   void FillJomeiList();
   void PlaceIndicator();
-  void PlaceCoefficientEdits();
   void Log(const std::string& text) const;
 
   std::unique_ptr<TSimulationJoken> joken_;
   TfrmBakenSimulationSetting* setting_ = nullptr;
   std::unique_ptr<TSimulationRunner> runner_;
-  QButtonGroup *grpHoshiki_, *grpShukeiTanni_, *grpChoseiOption_, *grpHaibun_, *grpSource_;
+  QButtonGroup* grpShukeiTanni_;
   std::array<std::string, 100> jomeiCodes_;
-  std::array<uint8_t, 12> shubetsuCodes_{};
-  std::array<int32_t, 31> jokenCodes_{};
-  std::array<uint8_t, 5> juryoCodes_{};
   bool running_ = false;
   bool closed_ = false;
   bool warning_ = false;

@@ -41,8 +41,8 @@ struct AutoHandleShutdownTest : MainWithLinks {
     run.AutoConfig.MailEnabled = false;
     run.RunMode = AutoRunMode::Live;
     run.StopFlag = false;
-    run.KonyuKingakuJogen = 1000;
-    run.KonyuKingakuGokei = 1000;
+    run.KonyuKingakuJogen = twrt::Yen{1000};
+    run.KonyuKingakuGokei = twrt::Yen{1000};
     run.LastTekichuHantei = clock.now();
     w->SetRunState(TAutoHandleState::Running);
     w->timAuto->start();
@@ -93,7 +93,7 @@ TEST_F(AutoHandleShutdownTest, NoPowerOffWithTheOptionOffOrAfterACancel) {
 TEST_F(AutoHandleShutdownTest, ATickThatThrowsIsLoggedAndTheTimerGoesOn) {
   TfrmAutoHandle* w = endingRun(false);
   ASSERT_NE(w, nullptr);
-  w->Run()->KonyuKingakuJogen = 0;
+  w->Run()->KonyuKingakuJogen = twrt::Yen{0};
   w->OnTimer = [] { throw std::runtime_error("tick broke"); };
   w->timAutoTimer();
   EXPECT_TRUE(w->timAuto->isActive());

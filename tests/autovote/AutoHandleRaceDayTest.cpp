@@ -367,9 +367,9 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     std::sort(checked.begin(), checked.end());
     std::sort(expectedChecked.begin(), expectedChecked.end());
     EXPECT_EQ(checked, expectedChecked);
-    int64_t payouts = 0;
-    for (const std::string& line : expected) payouts += driver.Payout(line);
-    EXPECT_GT(payouts, 0);
+    twrt::Yen payouts;
+    for (const std::string& line : expected) payouts += twrt::Yen{driver.Payout(line)};
+    EXPECT_GT(payouts, twrt::Yen{0});
     EXPECT_EQ(r.HaraimodoshiGokei, payouts);
     for (const _RaceKanriWork& e : r.RaceKanri) {
       if (e.LinkCount == 0) continue;
@@ -501,8 +501,8 @@ TEST_F(AutoHandleRaceDay, TestModeRehearsesTheDayWithoutBuying) {
   EXPECT_TRUE(service.journalLines("bet").empty());
   EXPECT_FALSE(fs::exists(home.appFile("TohyoLog/" + std::to_string(day.year))));
   EXPECT_TRUE(screenEndingWith("R 的中判定完了").empty());
-  EXPECT_EQ(r.HaraimodoshiGokei, 0);
-  EXPECT_EQ(r.KonyuKingakuGokei, 0);
+  EXPECT_EQ(r.HaraimodoshiGokei, twrt::Yen{0});
+  EXPECT_EQ(r.KonyuKingakuGokei, twrt::Yen{0});
 
   // Each race is marked checked once its hit-check time has come; the run ends at the pass after the last.
   const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
@@ -568,11 +568,11 @@ TEST_F(AutoHandleRaceDay, LossBoundEndsTheRunAndSwitchesOff) {
   startDay(false, "3000");
   if (HasFatalFailure()) return;
   TAutoHandleRun& r = run();
-  EXPECT_EQ(r.ShushiMinus, 3000);
+  EXPECT_EQ(r.ShushiMinus, twrt::Yen{3000});
   runDay();
   ASSERT_TRUE(r.StopFlag);
   EXPECT_FALSE(screenEndingWith("の投票処理").empty());
-  EXPECT_GE(r.KonyuKingakuGokei - r.HaraimodoshiGokei, 3000);
+  EXPECT_GE(r.KonyuKingakuGokei - r.HaraimodoshiGokei, twrt::Yen{3000});
   EXPECT_EQ(screenEndingWith("収支（マイナス）が設定額に達しました").size(), 1u);
   EXPECT_FALSE(screenHas("全レースの処理を完了"));
   // The day was not over.

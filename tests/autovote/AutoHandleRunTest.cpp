@@ -105,7 +105,7 @@ TEST_F(AutoHandleRunTest, KaimeListOfOneRaceAndCondition) {
                        "合計件数：2    購入金額：300円"}));
   EXPECT_EQ(run->TestModeList, (Lines{kEq32, "中山11Rの買い目", kEq32, "", umaren, wide + "[*]"}));
   EXPECT_EQ(run->TestModeCount, 2);
-  EXPECT_EQ(run->TestModeKingaku, 300);
+  EXPECT_EQ(run->TestModeKingaku, twrt::Yen{300});
   EXPECT_EQ(logLines(),
             (Lines{kStamp + kEq40, kStamp + "中山11Rの買い目", kStamp + kEq40, kStamp + " 賭式   買い目         金額",
                    kStamp + std::string(28, '-'), kIndent + " " + umaren + " ", kIndent + " " + wide + " [代]"}));
@@ -120,7 +120,7 @@ TEST_F(AutoHandleRunTest, KaimeListOfOneRaceAndCondition) {
   const std::string sanrentan = "３連単 1>2>3        1000円";
   EXPECT_EQ(run->TestModeList, (Lines{kEq32, "中山11Rの買い目", kEq32, "", umaren, wide + "[*]", sanrentan}));
   EXPECT_EQ(run->TestModeCount, 3);
-  EXPECT_EQ(run->TestModeKingaku, 1300);
+  EXPECT_EQ(run->TestModeKingaku, twrt::Yen{1300});
   EXPECT_EQ(logFrom(before + 5),
             (Lines{kIndent + " " + sanrentan + " ", kStamp + "投票結果 …… 正常", kStamp + "投票金額 = 1000円"}));
   EXPECT_EQ(dayFile("Auto240107_中山11R_4.txt"),
@@ -321,13 +321,13 @@ TEST_F(AutoHandleRunTest, RakutenKaimeListText) {
 
 TEST_F(AutoHandleRunTest, LabelledLines) {
   run->AutoConfig.MailKetaKubun = 0;
-  EXPECT_EQ(run->KaimeLineText("投票計", 1200), "投票計   (1200)円");
-  EXPECT_EQ(run->KaimeLineText("投票累計", 5000), "投票累計 (5000)円");
-  EXPECT_EQ(run->KaimeLineText("残高", 0), "残高     (0)円");
-  EXPECT_EQ(run->KaimeLineText("投票累計額", 1), "投票累計 (1)円");
+  EXPECT_EQ(run->KaimeLineText("投票計", twrt::Yen{1200}), "投票計   (1200)円");
+  EXPECT_EQ(run->KaimeLineText("投票累計", twrt::Yen{5000}), "投票累計 (5000)円");
+  EXPECT_EQ(run->KaimeLineText("残高", twrt::Yen{0}), "残高     (0)円");
+  EXPECT_EQ(run->KaimeLineText("投票累計額", twrt::Yen{1}), "投票累計 (1)円");
   run->AutoConfig.MailKetaKubun = 1;
-  EXPECT_EQ(run->KaimeLineText("払戻計", 12345678901), "払戻計   (12345678901)");
-  EXPECT_EQ(run->KaimeLineText(Kakeshiki::Umaren, 3, 11, 0, 200), "03-11 (200)");
+  EXPECT_EQ(run->KaimeLineText("払戻計", twrt::Yen{12345678901}), "払戻計   (12345678901)");
+  EXPECT_EQ(run->KaimeLineText(Kakeshiki::Umaren, 3, 11, 0, twrt::Yen{200}), "03-11 (200)");
 }
 
 TEST_F(AutoHandleRunTest, KumibanText) {
@@ -355,15 +355,15 @@ TEST_F(AutoHandleRunTest, KumibanText) {
 
 TEST_F(AutoHandleRunTest, NagashiLineTexts) {
   run->AutoConfig.MailKetaKubun = 0;
-  EXPECT_EQ(run->IpatNagashiLineText("03", "00", "01,05", Kakeshiki::Umaren, 100), "03-01,05 (100)円");
-  EXPECT_EQ(run->IpatNagashiLineText("03", "00", "01,05", Kakeshiki::Umatan, 100), "03>01,05 (100)円");
-  EXPECT_EQ(run->IpatNagashiLineText("01", "02", "03", Kakeshiki::Sanrenpuku, 100), "01-02-03 (100)円");
-  EXPECT_EQ(run->IpatNagashiLineText("06", "", "", Kakeshiki::Fukusho, 100), "06 (100)円");
-  EXPECT_EQ(run->RakutenNagashiLineText("2", "", "3,4", NarKakeshiki::Wakutan, 100), "2>3,4 (100)円");
-  EXPECT_EQ(run->RakutenNagashiLineText("01", "", "02", NarKakeshiki::Wide, 100), "01-02 (100)円");
-  EXPECT_EQ(run->RakutenNagashiLineText("01", "02", "03", NarKakeshiki::Sanrentan, 100), "01>02>03 (100)円");
+  EXPECT_EQ(run->IpatNagashiLineText("03", "00", "01,05", Kakeshiki::Umaren, twrt::Yen{100}), "03-01,05 (100)円");
+  EXPECT_EQ(run->IpatNagashiLineText("03", "00", "01,05", Kakeshiki::Umatan, twrt::Yen{100}), "03>01,05 (100)円");
+  EXPECT_EQ(run->IpatNagashiLineText("01", "02", "03", Kakeshiki::Sanrenpuku, twrt::Yen{100}), "01-02-03 (100)円");
+  EXPECT_EQ(run->IpatNagashiLineText("06", "", "", Kakeshiki::Fukusho, twrt::Yen{100}), "06 (100)円");
+  EXPECT_EQ(run->RakutenNagashiLineText("2", "", "3,4", NarKakeshiki::Wakutan, twrt::Yen{100}), "2>3,4 (100)円");
+  EXPECT_EQ(run->RakutenNagashiLineText("01", "", "02", NarKakeshiki::Wide, twrt::Yen{100}), "01-02 (100)円");
+  EXPECT_EQ(run->RakutenNagashiLineText("01", "02", "03", NarKakeshiki::Sanrentan, twrt::Yen{100}), "01>02>03 (100)円");
   // The hit check passes decimal numbers and the partner list as they are.
-  EXPECT_EQ(run->IpatNagashiLineText("1", "2", "3,7,9", Kakeshiki::Sanrentan, 12340), "1>2>3,7,9 (12340)円");
+  EXPECT_EQ(run->IpatNagashiLineText("1", "2", "3,7,9", Kakeshiki::Sanrentan, twrt::Yen{12340}), "1>2>3,7,9 (12340)円");
 }
 
 TEST_F(AutoHandleRunTest, RaceHeaderText) {

@@ -291,8 +291,8 @@ struct ImportedDay : SimulationTest {
     std::snprintf(b, sizeof b, "%.2d", no);
     return GetJomei(jo) + b + "Rの投票処理";
   }
-  int64_t plannedSum() {
-    int64_t sum = 0;
+  twrt::Yen plannedSum() {
+    twrt::Yen sum;
     for (const _RaceKanriWork& r : run().RaceKanri)
       for (std::size_t i = 0; i < r.LinkCount; ++i) sum += r.Links[i].Kingaku;
     return sum;
@@ -352,25 +352,25 @@ TEST_P(ImportedDayModes, EveryLinkedRaceIsRehearsedAndNothingIsBoughtOrMailed) {
   EXPECT_GT(fetches, 0);
 
   // The screen log in the date's day folder under start time 0, ending with the planned total.
-  const int64_t sum = plannedSum();
-  EXPECT_GT(sum, 0);
+  const twrt::Yen sum = plannedSum();
+  EXPECT_GT(sum, twrt::Yen{0});
   EXPECT_EQ(run().SimulationYoteiGokei, sum);
   const std::string dayFolder = home.appFile("Auto/2024/01/06");
   EXPECT_EQ(run().DayFolder, dayFolder);
   const Lines file = splitLines(readCp932(dayFolder + "/AutoLog240106_0.log"));
   ASSERT_FALSE(file.empty());
-  EXPECT_EQ(file.back().substr(9), "投票金額合計 = " + std::to_string(sum) + "円");
+  EXPECT_EQ(file.back().substr(9), "投票金額合計 = " + std::to_string(sum.value) + "円");
   EXPECT_NE(std::find(file.begin(), file.end(), std::string(32, '*')), file.end());
   // The vote lines are merged (the settings' default): a list of the account for every race that planned an
   // amount, with that amount.
   ASSERT_TRUE(run().AutoConfig.NagashiMatome);
   int lists = 0;
   for (const _RaceKanriWork& r : run().RaceKanri) {
-    if (r.RaceKingaku == 0) continue;
+    if (r.RaceKingaku == twrt::Yen{0}) continue;
     const std::string list = datapath::autoNagashiListFile(dayFolder, kDay, r.JoCode, r.RaceNo, 1);
     const Lines lines = splitLines(readCp932(list));
     ASSERT_FALSE(lines.empty()) << list;
-    EXPECT_NE(lines.back().find("購入金額：" + std::to_string(r.RaceKingaku) + "円"), std::string::npos);
+    EXPECT_NE(lines.back().find("購入金額：" + std::to_string(r.RaceKingaku.value) + "円"), std::string::npos);
     ++lists;
   }
   EXPECT_GT(lists, 1);
@@ -432,13 +432,13 @@ TEST_F(ImportedDay, HitInformationGoesToANewDataFolder) {
   // 単勝 on every horse hits every race it bought: one heading per race with tickets.
   int bought = 0;
   for (const _RaceKanriWork& r : run().RaceKanri) {
-    if (r.RaceKingaku == 0) continue;
+    if (r.RaceKingaku == twrt::Yen{0}) continue;
     ++bought;
     char no[8];
     std::snprintf(no, sizeof no, "%.2d", int{r.RaceNo});
     EXPECT_NE(std::find(lines.begin(), lines.end(), GetJomei(r.JoCode) + no + "R"), lines.end());
     for (std::size_t i = 0; i < r.LinkCount; ++i) {
-      if (r.Links[i].Kingaku == 0) continue;
+      if (r.Links[i].Kingaku == twrt::Yen{0}) continue;
       EXPECT_TRUE(fs::exists(datapath::autoKaimeListFile(run().DayFolder, kDay, r.JoCode, r.RaceNo, r.Links[i].Row)));
     }
   }

@@ -409,9 +409,9 @@ TEST_F(AutoHandleStartTest, EndConditionThatIsNoWholeYenRefusesTheStart) {
   dialogs.prompts.clear();
   Click();
   EXPECT_EQ(win->RunState(), TAutoHandleState::Running);
-  EXPECT_EQ(run().KonyuKingakuJogen, 12000);
-  EXPECT_EQ(run().ShushiPlus, 0);
-  EXPECT_EQ(run().ShushiMinus, 0);
+  EXPECT_EQ(run().KonyuKingakuJogen, twrt::Yen{12000});
+  EXPECT_EQ(run().ShushiPlus, twrt::Yen{0});
+  EXPECT_EQ(run().ShushiMinus, twrt::Yen{0});
 }
 
 // A negative loss bound pasted into the input (the key filter lets only digits through when typed) is
@@ -597,7 +597,7 @@ TEST_F(AutoHandleStartTest, ConfirmationYesRuns) {
   win->edtKonyuKingakuJogen->setText("");
   win->edtShushiPlus->setText("5000");
   win->edtShushiMinus->setText("3000");
-  run().KonyuKingakuGokei = run().HaraimodoshiGokei = run().TohyoRuikei = 700;
+  run().KonyuKingakuGokei = run().HaraimodoshiGokei = run().TohyoRuikei = twrt::Yen{700};
   run().CancelRequest = run().StopFlag = true;
   Click();
   EXPECT_EQ(win->RunState(), TAutoHandleState::Running);
@@ -609,10 +609,10 @@ TEST_F(AutoHandleStartTest, ConfirmationYesRuns) {
   EXPECT_EQ(run().StartTime, 90507);
   EXPECT_EQ(run().RunMode, AutoRunMode::Live);
   EXPECT_EQ(run().LastTekichuHantei, clock.now());
-  EXPECT_EQ(run().KonyuKingakuJogen, 0);
-  EXPECT_EQ(run().ShushiPlus, 5000);
-  EXPECT_EQ(run().ShushiMinus, 3000);
-  EXPECT_EQ(run().KonyuKingakuGokei + run().HaraimodoshiGokei + run().TohyoRuikei, 0);
+  EXPECT_EQ(run().KonyuKingakuJogen, twrt::Yen{0});
+  EXPECT_EQ(run().ShushiPlus, twrt::Yen{5000});
+  EXPECT_EQ(run().ShushiMinus, twrt::Yen{3000});
+  EXPECT_EQ(run().KonyuKingakuGokei + run().HaraimodoshiGokei + run().TohyoRuikei, twrt::Yen{0});
   EXPECT_FALSE(run().CancelRequest);
   EXPECT_FALSE(run().StopFlag);
   const auto& lines = run().AutoLog.Lines();
@@ -633,8 +633,8 @@ TEST_F(AutoHandleStartTest, AnOverflowOfTheBalanceReachesTheEventLogInJapanese) 
   Add(tokyo11());
   Click();
   ASSERT_EQ(win->RunState(), TAutoHandleState::Running);
-  run().HaraimodoshiGokei = std::numeric_limits<int64_t>::min();
-  run().KonyuKingakuGokei = 1;
+  run().HaraimodoshiGokei = twrt::Yen{std::numeric_limits<int64_t>::min()};
+  run().KonyuKingakuGokei = twrt::Yen{1};
   win->timAutoTimer();
   EXPECT_EQ(errorProcesses(log), std::vector<std::string>{"自動運転 - timAutoTimer"});
   EXPECT_NE(log.lines().back().find(std::string("内容 : ") + twrt::kOverflowText + "\r\n"), std::string::npos)

@@ -127,7 +127,7 @@ struct AutoHandleTimerTest : ::testing::Test {
   _RaceKanriWork& bought(const std::string& jo, int no, int hh, int mm, int64_t yen = 1000) {
     _RaceKanriWork& r = race(jo, no, hh, mm);
     r.Done = true;
-    r.RaceKingaku = yen;
+    r.RaceKingaku = twrt::Yen{yen};
     return r;
   }
   void tickAt(int hh, int mm, int ss) {
@@ -329,11 +329,11 @@ TEST_F(AutoHandleTimerTest, EndConditions) {
     view.running = view.timer = true;
     _RaceKanriWork& r = bought("05", 11, 15, 40);
     r.TekichuDone = c.allDone;
-    run.KonyuKingakuJogen = c.cap;
-    run.ShushiPlus = c.plus;
-    run.ShushiMinus = c.minus;
-    run.KonyuKingakuGokei = c.bought;
-    run.HaraimodoshiGokei = c.paid;
+    run.KonyuKingakuJogen = twrt::Yen{c.cap};
+    run.ShushiPlus = twrt::Yen{c.plus};
+    run.ShushiMinus = twrt::Yen{c.minus};
+    run.KonyuKingakuGokei = twrt::Yen{c.bought};
+    run.HaraimodoshiGokei = twrt::Yen{c.paid};
     run.LastTekichuHantei = at(2024, 1, 6, 14, 0, 0);
     const std::size_t before = screen().size();
     tickAt(14, 1, 0);
@@ -396,8 +396,8 @@ TEST_F(AutoHandleTimerTest, ShutdownFollowsTheEndOnlyWhenSet) {
     run.StopFlag = false;
     recordedPower().reset();
     run.AutoConfig.Shutdown = shutdown;
-    run.KonyuKingakuJogen = 100;
-    run.KonyuKingakuGokei = 100;
+    run.KonyuKingakuJogen = twrt::Yen{100};
+    run.KonyuKingakuGokei = twrt::Yen{100};
     tickAt(15, 0, 0);
     EXPECT_TRUE(run.StopFlag);
     EXPECT_EQ(recordedPower().calls, shutdown ? 1 : 0);

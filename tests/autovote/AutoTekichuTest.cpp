@@ -107,7 +107,7 @@ TEST_F(AutoTekichuTest, LinesOfAnotherRunAreNotMatched) {
   }
   EXPECT_TRUE(logged("投票ログに一致するレコードが見つからないため、このレースをスキップ"));
   EXPECT_FALSE(race.TekichuHanteiZumi);
-  EXPECT_EQ(run->HaraimodoshiGokei, 0);
+  EXPECT_EQ(run->HaraimodoshiGokei, twrt::Yen{0});
   EXPECT_TRUE(processes().empty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(AutoTekichuTest, MergedLinesGiveALinePerPayingPartner) {
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
   // 馬連 8 with 7 is looked up as 7-8; ワイド 3 pays with 1 and with 9, not 5 (5-9 is another pair).
   EXPECT_EQ(tekichu.TekichuLines, (Lines{"8-5,7,9 (3690)", "3-1,5,9 (600)", "3-1,5,9 (900)"}));
-  EXPECT_EQ(run->HaraimodoshiGokei, 3690 + 600 + 900);
+  EXPECT_EQ(run->HaraimodoshiGokei, twrt::Yen{3690 + 600 + 900});
   EXPECT_TRUE(race.TekichuHanteiZumi);
   EXPECT_TRUE(logged("中山11R 的中判定完了"));
 }
@@ -128,7 +128,7 @@ TEST_F(AutoTekichuTest, SingleLinesPayOrCountAsMatched) {
        HistoryLine{.kakeshiki = 4, .leg1 = {1}, .leg2 = {2}, .units = 5}});  // 馬連 1-2 did not pay
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
   EXPECT_EQ(tekichu.TekichuLines, (Lines{"03-09 (450)"}));
-  EXPECT_EQ(run->HaraimodoshiGokei, 450);
+  EXPECT_EQ(run->HaraimodoshiGokei, twrt::Yen{450});
 
   // A day whose one line did not pay is still checked.
   _RaceTekichuWork other = race;
@@ -137,22 +137,22 @@ TEST_F(AutoTekichuTest, SingleLinesPayOrCountAsMatched) {
   ASSERT_EQ(tekichu.TekichuHantei(other), rc::Ok);
   EXPECT_TRUE(tekichu.TekichuLines.empty());
   EXPECT_TRUE(other.TekichuHanteiZumi);
-  EXPECT_EQ(run->HaraimodoshiGokei, 450);
+  EXPECT_EQ(run->HaraimodoshiGokei, twrt::Yen{450});
 }
 
 TEST_F(AutoTekichuTest, BigWinIsSummedIn64Bits) {
   payouts11();
   day({HistoryLine{.kakeshiki = 1, .leg1 = {7}, .units = 1000}});
-  run->HaraimodoshiGokei = 1000;
+  run->HaraimodoshiGokei = twrt::Yen{1000};
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
-  EXPECT_EQ(run->HaraimodoshiGokei, int64_t{2'500'000'000} + 1000);
+  EXPECT_EQ(run->HaraimodoshiGokei, twrt::Yen{2'500'000'000 + 1000});
   EXPECT_TRUE(race.TekichuHanteiZumi);
 }
 
 TEST_F(AutoTekichuTest, FailureInsideTheCheckCountsNothing) {
   payouts11();
   day({HistoryLine{.kakeshiki = 1, .leg1 = {7}, .units = 1000}});
-  const int64_t nearTop = std::numeric_limits<int64_t>::max() - 1000;
+  const twrt::Yen nearTop{std::numeric_limits<int64_t>::max() - 1000};
   run->HaraimodoshiGokei = nearTop;
   EXPECT_EQ(tekichu.TekichuHantei(race), rc::Exception);
   EXPECT_TRUE(logged("的中判定処理中にエラー発生"));
@@ -219,7 +219,7 @@ TEST_F(AutoTekichuTest, FailuresLeaveTheRaceUnchecked) {
 TEST_F(AutoTekichuTest, HitCheckMailBodies) {
   TAutoHandleConfig& c = hitCheckMails();
   c.MailNaiyoKubun = 0;
-  run->TohyoRuikei = 5000;
+  run->TohyoRuikei = twrt::Yen{5000};
   day({kUmarenNagashi});
   ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
 
@@ -314,8 +314,8 @@ TEST_F(AutoTekichuTest, HitInformation) {
   EXPECT_EQ(tekichu.TekichuInfo[3].rfind("馬連", 0), 0u);
   EXPECT_NE(tekichu.TekichuInfo[3].find("1,230円"), std::string::npos);
   const auto& s = tekichu.TekichuShukei[4];
-  EXPECT_EQ(s.Konyu, 400);
-  EXPECT_EQ(s.Haraimodoshi, 2460);
+  EXPECT_EQ(s.Konyu, twrt::Yen{400});
+  EXPECT_EQ(s.Haraimodoshi, twrt::Yen{2460});
   EXPECT_EQ(s.Races, 2);
   EXPECT_EQ(s.TekichuRaces, 2);
 

@@ -107,7 +107,7 @@ struct AutoTohyoRakutenTest : ::testing::Test {
     config.SelRakutenPassword = c.Password;
     config.SelRakutenCode3 = c.Code3;
   }
-  void buy(const Lines& lines, int64_t& raceBought, std::string& mailText) {
+  void buy(const Lines& lines, twrt::Yen& raceBought, std::string& mailText) {
     const auto count =
         static_cast<int32_t>(std::count_if(lines.begin(), lines.end(), [](auto& l) { return !l.empty(); }));
     tohyo.RakutenTohyo(race, 1, 7, lines, count);
@@ -206,7 +206,7 @@ TEST(RakutenErrorText, StopCodesByTheThirdDigit) {
 }
 
 TEST_F(AutoTohyoRakutenTest, ThreeThousandLinesMakeSixtyCalls) {
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(bucket(3000), bought, mail);
   EXPECT_EQ(calls("vote(").size(), 60u);
@@ -214,10 +214,10 @@ TEST_F(AutoTohyoRakutenTest, ThreeThousandLinesMakeSixtyCalls) {
   EXPECT_EQ(run->TohyoKekka.size(), 60u);
   EXPECT_EQ(logs.size(), 60u);
   EXPECT_EQ(link.balance("acct1"), 1000000 - 300000);
-  EXPECT_EQ(bought, 300000);
-  EXPECT_EQ(run->TohyoRuikei, 300000);
-  EXPECT_EQ(race.Rakuten[1].Kingaku, 300000);
-  EXPECT_EQ(race.Rakuten[1].Zandaka, 700000);
+  EXPECT_EQ(bought, twrt::Yen{300000});
+  EXPECT_EQ(run->TohyoRuikei, twrt::Yen{300000});
+  EXPECT_EQ(race.Rakuten[1].Kingaku, twrt::Yen{300000});
+  EXPECT_EQ(race.Rakuten[1].Zandaka, twrt::Yen{700000});
   EXPECT_EQ(race.Rakuten[1].KonyuKanoSu, 7000);
   EXPECT_EQ(voteLogRows().size(), 3000u);
   EXPECT_EQ(screen("使用投票口座 = "), Lines{"使用投票口座 = 楽天銀行  買い目の数 = 3000"});
@@ -231,7 +231,7 @@ TEST_F(AutoTohyoRakutenTest, ThreeThousandLinesMakeSixtyCalls) {
 }
 
 TEST_F(AutoTohyoRakutenTest, FiftyOneLinesGoInCallsOf50And1) {
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(bucket(51, 2), bought, mail);
   EXPECT_EQ(calls("vote("), (Lines{kVote50 + " = 0 amount=10000", "vote(lines=1,mode=1) = 0 amount=200"}));
@@ -241,13 +241,13 @@ TEST_F(AutoTohyoRakutenTest, FiftyOneLinesGoInCallsOf50And1) {
   EXPECT_EQ(logs[1].kekka, u"0");
   EXPECT_EQ(run->TohyoKekka[1].Kekka, u"0");
   EXPECT_EQ(voteLogRows().size(), 51u);
-  EXPECT_EQ(race.Rakuten[1].Kingaku, 10200);
-  EXPECT_EQ(bought, 10200);
+  EXPECT_EQ(race.Rakuten[1].Kingaku, twrt::Yen{10200});
+  EXPECT_EQ(bought, twrt::Yen{10200});
 }
 
 TEST_F(AutoTohyoRakutenTest, AReasonOfThe800sEndsThePurchaseWithTheLoginKeptOpen) {
   answerEvery("vote", "-15805");
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(bucket(120), bought, mail);
   EXPECT_EQ(calls(), (Lines{"login() = 0", kVote50 + " = -15805"}));
@@ -261,7 +261,7 @@ TEST_F(AutoTohyoRakutenTest, AReasonOfThe800sEndsThePurchaseWithTheLoginKeptOpen
             errors.lines().end());
   EXPECT_EQ(screen("投票結果 "), Lines{"投票結果 …… 投票エラー（コード=-15805）"});
   EXPECT_NE(mail.find("投票エラー（コード=-15805）\r\n" + TAutoTohyo::RakutenErrorText(-15805)), std::string::npos);
-  EXPECT_EQ(bought, 0);
+  EXPECT_EQ(bought, twrt::Yen{0});
   EXPECT_EQ(link.balance("acct1"), 1000000);
 }
 
@@ -280,7 +280,7 @@ TEST_F(AutoTohyoRakutenTest, NoResponseIsRetriedDespiteItsReason) {
 
 TEST_F(AutoTohyoRakutenTest, OtherVoteFailuresAreRetriedAndCloseTheLogin) {
   answerEvery("vote", "-12003");
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(bucket(60), bought, mail);
   // Two batches, each tried twice, each failure logging out.
@@ -322,15 +322,15 @@ TEST_F(AutoTohyoRakutenTest, AFailedLoginIsRetriedWithoutTouchingTheBookkeeping)
 
 TEST_F(AutoTohyoRakutenTest, ALoginFailingOnEveryAttemptSkipsOnlyItsBatch) {
   link.script("login", "Result", "-12005").script("login", "Times", "2");
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(bucket(60), bought, mail);
   EXPECT_EQ(calls("vote("), Lines{"vote(lines=10,mode=1) = 0 amount=1000"});
   EXPECT_EQ(calls("login("), (Lines{"login() = -12005", "login() = -12005", "login() = 0"}));
   EXPECT_FALSE(run->TohyoKekka[0].Called);
   EXPECT_EQ(run->TohyoKekka[0].Code, -12005);
-  EXPECT_EQ(bought, 1000);
-  EXPECT_EQ(race.Rakuten[1].Kingaku, 1000);
+  EXPECT_EQ(bought, twrt::Yen{1000});
+  EXPECT_EQ(race.Rakuten[1].Kingaku, twrt::Yen{1000});
   EXPECT_EQ(screen("投票結果 "), Lines{"投票結果 …… 一部投票エラー（コード=-12005）"});
   EXPECT_NE(mail.find("一部投票エラー（コード=-12005）\r\n処理：ログイン\r\n理由：ログインまたはログアウトに失敗"),
             std::string::npos);
@@ -341,12 +341,12 @@ TEST_F(AutoTohyoRakutenTest, NoAccountInUseBuysNothing) {
   tohyo.RakutenTohyo(race, 1, 7, bucket(60), 60);
   EXPECT_EQ(calls(), Lines(4, "login() = -12005"));
   EXPECT_EQ(link.balance("acct1"), 1000000);
-  EXPECT_EQ(race.Rakuten[1].Kingaku, 0);
+  EXPECT_EQ(race.Rakuten[1].Kingaku, twrt::Yen{0});
   EXPECT_EQ(config.RakutenLoggedIn, 0);
 }
 
 TEST_F(AutoTohyoRakutenTest, ChangedCodesLogOutBeforeTheLogin) {
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(bucket(1), bought, mail);
   expectLoggedIn(1);
@@ -362,7 +362,7 @@ TEST_F(AutoTohyoRakutenTest, ChangedCodesLogOutBeforeTheLogin) {
   expectLoggedIn(2);
   EXPECT_EQ(link.balance("acct1"), 1000000 - 200);
   EXPECT_EQ(link.balance("acct2"), 1000000 - 100);
-  EXPECT_EQ(bought, 300);
+  EXPECT_EQ(bought, twrt::Yen{300});
 }
 
 TEST_F(AutoTohyoRakutenTest, TheAccountInUseBuysUnderAccountNumberOne) {
@@ -380,12 +380,12 @@ TEST_F(AutoTohyoRakutenTest, TheAccountInUseBuysUnderAccountNumberOne) {
     EXPECT_EQ(row[14], "1");
     EXPECT_EQ(row[0], "XRAKULOG001_150000_007");
   }
-  EXPECT_EQ(race.Rakuten[1].Kingaku, 500);
+  EXPECT_EQ(race.Rakuten[1].Kingaku, twrt::Yen{500});
 }
 
 TEST_F(AutoTohyoRakutenTest, APartialPurchaseIsNotRetried) {
   link.script("vote", "Marks", "010");
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(bucket(3), bought, mail);
   EXPECT_EQ(calls("vote("), Lines{"vote(lines=3,mode=1) = -15804 amount=200"});
@@ -394,7 +394,7 @@ TEST_F(AutoTohyoRakutenTest, APartialPurchaseIsNotRetried) {
   EXPECT_EQ(logs[0].kekka, u"010");
   EXPECT_EQ(voteLogRows().size(), 2u);
   expectLoggedIn(1);
-  EXPECT_EQ(bought, 200);
+  EXPECT_EQ(bought, twrt::Yen{200});
   EXPECT_NE(mail.find("一部投票エラー（コード=-15804）\r\n処理：投票\r\n理由：一部投票申込が受け付けられませんでした"),
             std::string::npos);
 }
@@ -402,7 +402,7 @@ TEST_F(AutoTohyoRakutenTest, APartialPurchaseIsNotRetried) {
 TEST_F(AutoTohyoRakutenTest, ALinkFaultKeepsWhatEarlierCallsBought) {
   link.script("vote", "Fault", "automation error").script("vote", "After", "1");
   EXPECT_THROW(tohyo.RakutenTohyo(race, 1, 7, bucket(60), 60), DataLinkFault);
-  EXPECT_EQ(race.Rakuten[1].Kingaku, 5000);
+  EXPECT_EQ(race.Rakuten[1].Kingaku, twrt::Yen{5000});
   EXPECT_EQ(logs.size(), 1u);
   EXPECT_EQ(voteLogRows().size(), 50u);
   EXPECT_THROW(tohyo.RakutenTohyo(race, 6, 7, bucket(1), 1), std::out_of_range);
@@ -417,18 +417,18 @@ TEST_F(AutoTohyoRakutenTest, WithoutTheLocalWindowThePurchaseRaises) {
 // A purchase that raises before its first call leaves an empty result list: its summary adds nothing of the
 // purchase before it.
 TEST_F(AutoTohyoRakutenTest, ARaiseBeforeTheFirstCallSumsNothingOfTheAccountBefore) {
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(bucket(18), bought, mail);
-  ASSERT_EQ(bought, 1800);
-  ASSERT_EQ(run->TohyoRuikei, 1800);
+  ASSERT_EQ(bought, twrt::Yen{1800});
+  ASSERT_EQ(run->TohyoRuikei, twrt::Yen{1800});
   tohyo.RakutenBetting = nullptr;
   const std::size_t from = run->AutoLog.Lines().size();
   EXPECT_THROW(tohyo.RakutenTohyo(race, 2, 7, bucket(3), 3), DataLinkUnavailable);
   EXPECT_TRUE(run->TohyoKekka.empty());
   tohyo.ShukeiTohyoKekka(bought, bucket(3), "44", mail);
-  EXPECT_EQ(bought, 1800);
-  EXPECT_EQ(run->TohyoRuikei, 1800);
+  EXPECT_EQ(bought, twrt::Yen{1800});
+  EXPECT_EQ(run->TohyoRuikei, twrt::Yen{1800});
   const Lines after(run->AutoLog.Lines().begin() + static_cast<long>(from), run->AutoLog.Lines().end());
   ASSERT_FALSE(after.empty());
   for (const std::string& l : after) EXPECT_EQ(l.find("投票結果正常"), std::string::npos) << l;

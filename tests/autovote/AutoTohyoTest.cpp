@@ -13,6 +13,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
 #include "platform/FileIpatLibrary.h"
+#include "platform/TextLines.h"
 #include "support/FakeClock.h"
 #include "support/FakeWaiter.h"
 #include "support/IpatFolderBuilder.h"
@@ -95,7 +96,7 @@ struct AutoTohyoTest : ::testing::Test {
   }
 
   // The per-race task's steps for one account: purchase, then summary.
-  void buy(int account, const Lines& lines, int64_t& raceBought, std::string& mailText) {
+  void buy(int account, const Lines& lines, twrt::Yen& raceBought, std::string& mailText) {
     const auto count =
         static_cast<int32_t>(std::count_if(lines.begin(), lines.end(), [](auto& l) { return !l.empty(); }));
     tohyo.IpatTohyo(race, account, 7, lines, count);
@@ -132,7 +133,7 @@ TEST_F(AutoTohyoTest, BucketSizes) {
 }
 
 TEST_F(AutoTohyoTest, OneHundredTwentyLinesGoInCallsOf50_50And20) {
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(1, bucket(120), bought, mail);
   const Lines calls = betCalls();
@@ -149,11 +150,11 @@ TEST_F(AutoTohyoTest, OneHundredTwentyLinesGoInCallsOf50_50And20) {
   EXPECT_EQ(logs[2].call, 2u);
   EXPECT_EQ(logs[2].account, 1);
   EXPECT_EQ(logs[2].sequence, 7);
-  EXPECT_EQ(race.Ipat[1].Kingaku, 12000);
-  EXPECT_EQ(race.Ipat[1].Zandaka, 1000000 - 12000);
+  EXPECT_EQ(race.Ipat[1].Kingaku, twrt::Yen{12000});
+  EXPECT_EQ(race.Ipat[1].Zandaka, twrt::Yen{1000000 - 12000});
   EXPECT_EQ(race.Ipat[1].KonyuKanoSu, (1000000 - 12000) / 100);
-  EXPECT_EQ(bought, 12000);
-  EXPECT_EQ(run->TohyoRuikei, 12000);
+  EXPECT_EQ(bought, twrt::Yen{12000});
+  EXPECT_EQ(run->TohyoRuikei, twrt::Yen{12000});
   EXPECT_EQ(screen("使用投票口座 = "), Lines{"使用投票口座 = メイン  買い目の数 = 120"});
   EXPECT_EQ(screen("投票結果 "), Lines{"投票結果 …… 投票結果正常"});
   EXPECT_EQ(screen("投票金額 = "), Lines{"投票金額 = 12000円"});
@@ -161,14 +162,14 @@ TEST_F(AutoTohyoTest, OneHundredTwentyLinesGoInCallsOf50_50And20) {
 }
 
 TEST_F(AutoTohyoTest, TwoThousandSevenHundredLinesMake54Calls) {
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(1, bucket(2700), bought, mail);
   EXPECT_EQ(betCalls().size(), 54u);
   EXPECT_EQ(usedEntries(), 54u);
   EXPECT_EQ(logs.size(), 54u);
-  EXPECT_EQ(bought, 270000);
-  EXPECT_EQ(race.Ipat[1].Kingaku, 270000);
+  EXPECT_EQ(bought, twrt::Yen{270000});
+  EXPECT_EQ(race.Ipat[1].Kingaku, twrt::Yen{270000});
 }
 
 TEST_F(AutoTohyoTest, StopCodesEndTheAccountsPurchaseAfterOneAttempt) {
@@ -180,7 +181,7 @@ TEST_F(AutoTohyoTest, StopCodesEndTheAccountsPurchaseAfterOneAttempt) {
     EXPECT_TRUE(logs.empty());
     EXPECT_TRUE(waiter.waits.empty());
     EXPECT_EQ(errorEntries(std::stoi(code)), 1u);
-    EXPECT_EQ(race.Ipat[1].Kingaku, 0);
+    EXPECT_EQ(race.Ipat[1].Kingaku, twrt::Yen{0});
   }
   EXPECT_EQ(screen("IPAT投票時エラー").size(), 2u);
 }
@@ -207,7 +208,7 @@ TEST_F(AutoTohyoTest, OtherCodesAreRetriedWithAWaitAfterEachFailure) {
 TEST_F(AutoTohyoTest, CodeZeroWithoutAPurchaseIsAFailure) {
   run->AutoConfig.TohyoRetryCount = 2;
   service.script("bet", "Result", "0");
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(1, bucket(10), bought, mail);
   EXPECT_EQ(betCalls().size(), 3u);
@@ -217,12 +218,12 @@ TEST_F(AutoTohyoTest, CodeZeroWithoutAPurchaseIsAFailure) {
   EXPECT_TRUE(screen("投票結果 …… 投票結果正常").empty());
   EXPECT_EQ(screen("投票結果 "), Lines{"投票結果 …… 投票エラー（コード=0）"});
   EXPECT_NE(mail.find("投票エラー（コード=0）\r\n購入された買い目がありません"), std::string::npos);
-  EXPECT_EQ(bought, 0);
+  EXPECT_EQ(bought, twrt::Yen{0});
 }
 
 TEST_F(AutoTohyoTest, AGhostPurchaseIsRetriedAndTheSummaryCountsWhatWasReported) {
   service.script("bet", "Ghost", "900").script("bet", "Times", "1");
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(1, bucket(5), bought, mail);
   // The service bought at the first attempt but answered a failure; the retry bought the lines again.
@@ -230,22 +231,22 @@ TEST_F(AutoTohyoTest, AGhostPurchaseIsRetriedAndTheSummaryCountsWhatWasReported)
   EXPECT_EQ(service.boughtLines().size(), 10u);
   EXPECT_EQ(service.balance("one"), 1000000 - 1000);
   EXPECT_EQ(waiter.waits, std::vector<int>{3000});
-  EXPECT_EQ(bought, 500);
-  EXPECT_EQ(race.Ipat[1].Kingaku, 500);
+  EXPECT_EQ(bought, twrt::Yen{500});
+  EXPECT_EQ(race.Ipat[1].Kingaku, twrt::Yen{500});
   EXPECT_EQ(screen("投票結果 "), Lines{"投票結果 …… 投票結果正常"});
 }
 
 TEST_F(AutoTohyoTest, APartialPurchaseIsNotRetried) {
   Lines lines = bucket(3);
   lines[1] = tansho(1, 0);  // no unit: the service refuses this line alone
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(1, lines, bought, mail);
   EXPECT_EQ(betCalls().size(), 1u);
   EXPECT_TRUE(waiter.waits.empty());
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0].kekka, u"010");
-  EXPECT_EQ(bought, 200);
+  EXPECT_EQ(bought, twrt::Yen{200});
   const std::string text = "一部投票エラー（コード=809）\r\n" + ipatErrorCaption(ipatrc::Partial);
   EXPECT_EQ(screen("投票結果 "), Lines{"投票結果 …… 一部投票エラー（コード=809）"});
   EXPECT_NE(mail.find(text), std::string::npos);
@@ -253,7 +254,7 @@ TEST_F(AutoTohyoTest, APartialPurchaseIsNotRetried) {
 
 TEST_F(AutoTohyoTest, AnAnswerThatShowsBoughtLinesIsNotRetried) {
   service.script("bet", "Amount", "0").script("bet", "Result", "900");
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(1, bucket(2), bought, mail);
   EXPECT_EQ(betCalls().size(), 1u);
@@ -264,29 +265,29 @@ TEST_F(AutoTohyoTest, AnAnswerThatShowsBoughtLinesIsNotRetried) {
 
 TEST_F(AutoTohyoTest, EveryTotalCountsABatchThatBuysAfterOneThatFailed) {
   service.script("bet", "Result", "900").script("bet", "Times", "2");
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(1, bucket(70), bought, mail);
   EXPECT_EQ(betCalls().size(), 3u);
-  EXPECT_EQ(race.Ipat[1].Kingaku, 2000);
-  EXPECT_EQ(bought, 2000);
-  EXPECT_EQ(run->TohyoRuikei, 2000);
+  EXPECT_EQ(race.Ipat[1].Kingaku, twrt::Yen{2000});
+  EXPECT_EQ(bought, twrt::Yen{2000});
+  EXPECT_EQ(run->TohyoRuikei, twrt::Yen{2000});
   EXPECT_EQ(screen("投票金額 = "), Lines{"投票金額 = 2000円"});
   EXPECT_NE(mail.find("一部投票エラー（コード=900）"), std::string::npos);
-  EXPECT_NE(mail.find(run->KaimeLineText("投票計", 2000)), std::string::npos);
+  EXPECT_NE(mail.find(run->KaimeLineText("投票計", twrt::Yen{2000})), std::string::npos);
 }
 
 TEST_F(AutoTohyoTest, TwoAccountsTheSecondBuyingNothing) {
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   buy(1, bucket(30), bought, mail);
   buy(2, bucket(5), bought, mail);
-  EXPECT_EQ(bought, 3000);
-  EXPECT_EQ(run->TohyoRuikei, 3000);
+  EXPECT_EQ(bought, twrt::Yen{3000});
+  EXPECT_EQ(run->TohyoRuikei, twrt::Yen{3000});
   const Lines results = screen("投票結果 ");
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1], "投票結果 …… 一部投票エラー（コード=802）");
-  const std::string total = run->KaimeLineText("投票計", 3000);
+  const std::string total = run->KaimeLineText("投票計", twrt::Yen{3000});
   // Both accounts' parts show the race's amount so far.
   EXPECT_NE(mail.find(total), std::string::npos);
   EXPECT_NE(mail.find(total), mail.rfind(total));
@@ -299,8 +300,8 @@ TEST_F(AutoTohyoTest, TwoAccountsTheSecondBuyingNothing) {
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].kind, 2);
   EXPECT_EQ(mails[0].subject, "東京11R");
-  const std::string footer = "\r\n" + run->KaimeLineText("投票累計", 3000) + "\r\n\r\n投票口座 メイン\r\n" +
-                             run->KaimeLineText("残高", 997000) + "\r\n購入可能件数9970\r\n";
+  const std::string footer = "\r\n" + run->KaimeLineText("投票累計", twrt::Yen{3000}) + "\r\n\r\n投票口座 メイン\r\n" +
+                             run->KaimeLineText("残高", twrt::Yen{997000}) + "\r\n購入可能件数9970\r\n";
   EXPECT_EQ(mails[0].body, "東京11R" + GetTrackShortName(10) + "1600m" + mail + footer);
   EXPECT_EQ(mails[0].body.find("サブ"), std::string::npos);
 }
@@ -308,18 +309,70 @@ TEST_F(AutoTohyoTest, TwoAccountsTheSecondBuyingNothing) {
 TEST_F(AutoTohyoTest, TheMailPartOfAnAccount) {
   run->AutoConfig.MailNaiyoKubun = 0;
   tohyo.DaiyoPairsText = [] { return std::string("代用\r\n"); };
-  int64_t bought = 0;
+  twrt::Yen bought;
   std::string mail;
   const Lines lines = bucket(2, 3);
   buy(1, lines, bought, mail);
   EXPECT_EQ(mail, "\r\n(15:30)\r\n投票結果正常\r\n" + run->IpatKaimeListText(lines) + "代用\r\n" +
-                      run->KaimeLineText("投票計", 600) + "\r\n");
+                      run->KaimeLineText("投票計", twrt::Yen{600}) + "\r\n");
   EXPECT_NE(mail.find("○"), std::string::npos);
   // Mails off: the summary adds nothing.
   run->AutoConfig.MailEnabled = false;
   std::string none;
   buy(1, lines, bought, none);
   EXPECT_EQ(none, "");
+}
+
+// Mail content 簡易 (the default): no ticket list, each part of an account's text on a line of its own.
+TEST_F(AutoTohyoTest, TheShortMailPartOfAnAccountLineByLine) {
+  ASSERT_EQ(run->AutoConfig.MailNaiyoKubun, 1);
+  struct Case {
+    int account;        // account 2 has no money: it buys nothing
+    std::size_t n;      // lines of the bucket, one unit each
+    std::string daiyo;  // the substitute lines of the race
+    Lines part;
+  };
+  const std::vector<Case> cases = {
+      {1, 15, "", {"", "(15:30)", "投票結果正常", "投票計   (1500)"}},
+      {1,
+       2,
+       "代用 馬連→馬単\r\n代用 ワイド→馬連\r\n",
+       {"", "(15:30)", "投票結果正常", "代用 馬連→馬単", "代用 ワイド→馬連", "投票計   (200)"}},
+      {2, 5, "", {"", "(15:30)", "投票エラー（コード=802）", ipatErrorCaption(802)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    tohyo.DaiyoPairsText = [&c] { return c.daiyo; };
+    twrt::Yen bought;
+    std::string mail;
+    buy(c.account, bucket(c.n), bought, mail);
+    EXPECT_EQ(splitFileLines(mail), c.part);
+    EXPECT_TRUE(mail.ends_with("\r\n"));
+  }
+}
+
+// The purchase mail of a race as it is sent in the short form.
+TEST_F(AutoTohyoTest, TheShortPurchaseMailLineByLine) {
+  tohyo.DaiyoPairsText = [] { return std::string("代用 馬連→馬単\r\n"); };
+  twrt::Yen bought;
+  std::string mail;
+  buy(1, bucket(15), bought, mail);
+  tohyo.SendTohyoMail(race, 11, "05", mail, 10);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(splitFileLines(mails[0].body),
+            (Lines{"東京11R" + GetTrackShortName(10) + "1600m", "(15:30)", "投票結果正常", "代用 馬連→馬単",
+                   "投票計   (1500)", "", "投票累計 (1500)", "", "投票口座 メイン", "残高     (998500)",
+                   "購入可能件数9985"}));
+}
+
+// A ticket list that cannot be made still ends its line in the detailed form.
+TEST_F(AutoTohyoTest, TheDetailedMailPartAfterAListThatCannotBeMade) {
+  run->AutoConfig.MailNaiyoKubun = 0;
+  tohyo.DaiyoPairsText = [] { return std::string("代用 馬連→馬単\r\n"); };
+  std::string mail;
+  tohyo.AddTohyoMailText(twrt::Yen{600}, Lines{"0短い"}, "05", mail, "投票結果正常");
+  EXPECT_EQ(splitFileLines(mail), (Lines{"", "(15:30)", "投票結果正常", "（買い目リストを作成できない）",
+                                         "代用 馬連→馬単", "投票計   (600)"}));
 }
 
 TEST_F(AutoTohyoTest, NoMailWithoutAText) {
@@ -361,19 +414,20 @@ TEST_F(AutoTohyoTest, AFailingMailSenderBecomesAnErrorEntry) {
 }
 
 TEST_F(AutoTohyoTest, AccountLinesOfALocalRace) {
-  race.Rakuten[2] = {1200, 5000, 50};
-  race.Ipat[1] = {100, 1, 1};
+  race.Rakuten[2] = {twrt::Yen{1200}, twrt::Yen{5000}, 50};
+  race.Ipat[1] = {twrt::Yen{100}, twrt::Yen{1}, 1};
   EXPECT_EQ(tohyo.ZandakaText(race, "44"),
-            "\r\n投票口座 楽天銀行\r\n" + run->KaimeLineText("残高", 5000) + "\r\n購入可能件数50\r\n");
+            "\r\n投票口座 楽天銀行\r\n" + run->KaimeLineText("残高", twrt::Yen{5000}) + "\r\n購入可能件数50\r\n");
   EXPECT_EQ(tohyo.ZandakaText(race, "05"),
-            "\r\n\r\n投票口座 メイン\r\n" + run->KaimeLineText("残高", 1) + "\r\n購入可能件数1\r\n");
+            "\r\n\r\n投票口座 メイン\r\n" + run->KaimeLineText("残高", twrt::Yen{1}) + "\r\n購入可能件数1\r\n");
 }
 
 TEST_F(AutoTohyoTest, LocalCaptionsComeFromTheLocalService) {
-  EXPECT_EQ(tohyo.LogTohyoKekka(-15803, 0, "44", 0),
+  EXPECT_EQ(tohyo.LogTohyoKekka(-15803, twrt::Yen{0}, "44", twrt::Yen{0}),
             "投票エラー（コード=-15803）\r\n" + TAutoTohyo::RakutenErrorText(-15803));
-  EXPECT_EQ(tohyo.LogTohyoKekka(802, 0, "05", 100), "一部投票エラー（コード=802）\r\n" + ipatErrorCaption(802));
-  EXPECT_EQ(tohyo.LogTohyoKekka(std::nullopt, 100, "05", 100), "投票結果正常");
+  EXPECT_EQ(tohyo.LogTohyoKekka(802, twrt::Yen{0}, "05", twrt::Yen{100}),
+            "一部投票エラー（コード=802）\r\n" + ipatErrorCaption(802));
+  EXPECT_EQ(tohyo.LogTohyoKekka(std::nullopt, twrt::Yen{100}, "05", twrt::Yen{100}), "投票結果正常");
 }
 
 TEST_F(AutoTohyoTest, StopCodesByTheirFifthDigit) {

@@ -75,8 +75,9 @@ struct TohyoTask : TablesJVFixture {
     task.IpatTohyo = [this](_RaceTohyoWork& r, int account, int32_t sequence, const Lines& lines, int32_t count) {
       purchases.push_back({account, sequence, Lines(lines.begin(), lines.begin() + count)});
       run->InitTohyoKekka(54);
-      int64_t yen = 0;
-      for (int i = 0; i < count; ++i) yen += std::stoll(lines[static_cast<std::size_t>(i)].substr(65, 5)) * 100;
+      twrt::Yen yen;
+      for (int i = 0; i < count; ++i)
+        yen += twrt::kYen100 * std::stoll(lines[static_cast<std::size_t>(i)].substr(65, 5));
       _TohyoKekkaWork& k = run->TohyoKekka[0];
       k.Called = true;
       k.Kingaku = yen;
@@ -142,9 +143,9 @@ struct TohyoTask : TablesJVFixture {
   int runners() const { return race.shusso(); }
   // The race's amount, the run's running total and the end check's total are all `yen`.
   void expectTotals(int64_t yen) const {
-    EXPECT_EQ(entry.RaceKingaku, yen);
-    EXPECT_EQ(run->TohyoRuikei, yen);
-    EXPECT_EQ(run->KonyuKingakuGokei, yen);
+    EXPECT_EQ(entry.RaceKingaku, twrt::Yen{yen});
+    EXPECT_EQ(run->TohyoRuikei, twrt::Yen{yen});
+    EXPECT_EQ(run->KonyuKingakuGokei, twrt::Yen{yen});
   }
 };
 
@@ -204,7 +205,7 @@ TEST_P(TohyoTaskExit, EndsTheRaceWithoutBuying) {
   EXPECT_TRUE(purchases.empty());
   EXPECT_TRUE(entry.Done);
   EXPECT_TRUE(entry.TekichuDone);
-  EXPECT_EQ(entry.RaceKingaku, 0);
+  EXPECT_EQ(entry.RaceKingaku, twrt::Yen{0});
   EXPECT_TRUE(logHas("終了"));
 }
 
@@ -262,7 +263,7 @@ TEST_F(TohyoTask, SimulationOfAStoredDayFetchesOnlyTheOdds) {
   EXPECT_EQ(oddsFetches, 1);
   EXPECT_TRUE(purchases.empty());
   EXPECT_TRUE(entry.Done);
-  EXPECT_GT(entry.RaceKingaku, 0);  // planned
+  EXPECT_GT(entry.RaceKingaku, twrt::Yen{0});  // planned
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,7 +302,7 @@ TEST_F(ZeroShares, WaitsAMinuteAtATimeUntilThreeMinutesBeforePost) {
   EXPECT_FALSE(entry.RetryPending);
   EXPECT_TRUE(entry.Done);
   EXPECT_TRUE(entry.TekichuDone);
-  EXPECT_EQ(entry.RaceKingaku, 0);
+  EXPECT_EQ(entry.RaceKingaku, twrt::Yen{0});
   EXPECT_TRUE(purchases.empty());
 }
 
@@ -351,7 +352,7 @@ TEST_F(TohyoTask, ConditionsOfOneAccountAreBoughtTogetherInAccountOrder) {
   EXPECT_EQ(entry.Links[0].SeqNo, 1);
   EXPECT_EQ(entry.Links[2].SeqNo, 3);
   EXPECT_EQ(purchases[0].sequence, 3);
-  const int64_t bought = static_cast<int64_t>(n) * (100 + 100 + 200);
+  const twrt::Yen bought{static_cast<int64_t>(n) * (100 + 100 + 200)};
   EXPECT_EQ(entry.RaceKingaku, bought);
   EXPECT_EQ(run->TohyoRuikei, bought);
   EXPECT_EQ(run->KonyuKingakuGokei, bought);
@@ -399,7 +400,7 @@ TEST_F(TohyoTask, TestModeBuysNothingAndMailsTheList) {
   EXPECT_NE(mails[0].find("合計件数：" + std::to_string(n) + "    購入金額：" + std::to_string(n * 100) + "円"),
             std::string::npos);
   EXPECT_EQ(mails[0].rfind(GetJomei(race.jo), 0), 0u);
-  EXPECT_EQ(entry.RaceKingaku, n * 100);  // planned
+  EXPECT_EQ(entry.RaceKingaku, twrt::kYen100 * n);  // planned
   EXPECT_TRUE(entry.Done);
 }
 
@@ -417,7 +418,7 @@ TEST_F(TohyoTask, TooManyLinesForOneAccountStopTheTask) {
   EXPECT_TRUE(purchases.empty());
   EXPECT_TRUE(logHas("投票タスク内で例外エラーが発生（"));
   EXPECT_TRUE(entry.Done);
-  EXPECT_EQ(entry.RaceKingaku, 0);
+  EXPECT_EQ(entry.RaceKingaku, twrt::Yen{0});
   EXPECT_TRUE(entry.TekichuDone);
   bool entryFound = false;
   for (const std::string& l : log.lines()) entryFound = entryFound || l.find("自動運転 - 投票タスク") != std::string::npos;
@@ -468,9 +469,9 @@ TEST_F(TohyoTask, AFailedPurchaseLeavesNothingToCheck) {
   };
   EXPECT_EQ(task.TohyoTask(entry), rc::Ok);
   EXPECT_EQ(purchases.size(), 1u);
-  EXPECT_EQ(entry.RaceKingaku, 0);
+  EXPECT_EQ(entry.RaceKingaku, twrt::Yen{0});
   EXPECT_TRUE(entry.TekichuDone);
-  EXPECT_EQ(run->KonyuKingakuGokei, 0);
+  EXPECT_EQ(run->KonyuKingakuGokei, twrt::Yen{0});
 }
 
 TEST_F(TohyoTask, TheRunHandsTheRaceOfItsListToTheTask) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "history/ClassTohyoRireki.h"
 #include "platform/CommaText.h"
 #include "platform/ResultCodes.h"
+#include "platform/TextLines.h"
 #include "support/TohyoRirekiFixture.h"
 
 using twrt::Date;
@@ -223,6 +225,45 @@ TEST_F(TohyoRireki, CollectsLinesWithTheRaceKeyInFieldZero) {
   EXPECT_TRUE(processes().empty());
 }
 
+TEST_F(TohyoRireki, SettledLinesArePassedOnAsTheyStandAndRewrittenOnlyWithAChange) {
+  tj::HR r = payoutRecord(kDay, "06", 11);
+  r.pay(tj::HRBet::Tansho, 1, {3}, 410, 1);
+  storePayouts({r});
+  const std::string settled = rireki.TekichuHantei(HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text());
+  auto withAccount = [](const std::string& line, const std::string& account) {
+    auto f = ct::split(line);
+    f[13] = account;
+    return ct::join(f);
+  };
+  const std::string quoted = withAccount(settled, "ab c\"d");  // written in quotes
+  ASSERT_NE(quoted.find('"'), std::string::npos);
+  const std::string fresh = HistoryLine{.kakeshiki = 1, .leg1 = {3}, .units = 3}.text();
+  // The key of a collected line as the comma text gives it.
+  auto keyed = [](const std::string& line) {
+    auto f = ct::split(line);
+    f[0] = f[5] + f[6] + f[7];
+    return ct::join(f);
+  };
+  const std::string path = dayFile("skjra", "20240106");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  // LF line ends and no final one: a file of settled lines is left alone.
+  twrt::test::writeFile(path, settled + "\n" + quoted);
+  const ino_t before = inode(path);
+  rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra);
+  EXPECT_EQ(rireki.Lines, (std::vector<std::string>{keyed(settled), keyed(quoted)}));
+  EXPECT_EQ(twrt::test::readFile(path), settled + "\n" + quoted);
+  EXPECT_EQ(inode(path), before);
+  // One fresh line: the whole file is written again with CR LF.
+  rireki.Lines.clear();
+  twrt::test::writeFile(path, settled + "\n" + quoted + "\n" + fresh);
+  rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra);
+  const std::string now = rireki.TekichuHantei(fresh);
+  EXPECT_EQ(twrt::test::readFile(path), settled + "\r\n" + quoted + "\r\n" + now + "\r\n");
+  EXPECT_EQ(rireki.Lines, (std::vector<std::string>{keyed(settled), keyed(quoted), keyed(now)}));
+  EXPECT_EQ(settlement(now), (std::vector<std::string>{"1", "300", "1", "1", "1230", "0", "0"}));
+  EXPECT_TRUE(processes().empty());
+}
+
 TEST_F(TohyoRireki, BadLinesStayAsTheyAreAndTheOthersAreSettled) {
   tj::HR r = payoutRecord(kDay, "06", 11);
   r.pay(tj::HRBet::Tansho, 1, {3}, 410, 1);
@@ -262,6 +303,91 @@ TEST_F(TohyoRireki, BadLinesStayAsTheyAreAndTheOthersAreSettled) {
     }
   EXPECT_EQ(settlement(got[3]), (std::vector<std::string>{"1", "100", "1", "1", "410", "0", "0"}));
   EXPECT_EQ(processes(), std::vector<std::string>(bad.size(), "投票履歴 - 的中判定"));
+}
+
+// The error entries whose text holds `part`.
+std::size_t entriesWith(const TErrorLog& log, const std::string& part) {
+  std::size_t n = 0;
+  for (const auto& l : log.lines())
+    if (l.find(part) != std::string::npos) ++n;
+  return n;
+}
+
+TEST_F(TohyoRireki, TornLastRowIsKeptAsideOnceAndTheRestIsRead) {
+  tj::HR r = payoutRecord(kDay, "06", 11);
+  r.pay(tj::HRBet::Tansho, 1, {3}, 410, 1);
+  storePayouts({r});
+  const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
+  const auto f = ct::split(HistoryLine{.kakeshiki = 2, .leg1 = {4}}.text());
+  const std::string torn = ct::join({f.begin(), f.begin() + 11});  // a write cut short in field 11
+  const std::string path = dayFile("skjra", "20240106");
+  for (const bool lineEnd : {false, true}) {
+    SCOPED_TRACE(lineEnd);
+    writeDayFile("skjra", "20240106", {good});
+    twrt::test::writeFile(path, twrt::test::readFile(path) + torn + (lineEnd ? "\r\n" : ""));
+    std::filesystem::remove(path + ".damaged");
+    const std::size_t before = log.lines().size();
+    rireki.Lines.clear();
+
+    EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+    ASSERT_EQ(rireki.Lines.size(), 1u);
+    EXPECT_EQ(settlement(rireki.Lines[0]), (std::vector<std::string>{"1", "100", "1", "1", "410", "0", "0"}));
+    const auto lines = twrt::splitFileLines(twrt::test::readFile(path));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(settlement(lines[0]), settlement(rireki.Lines[0]));
+    EXPECT_EQ(twrt::test::readFile(path + ".damaged"), torn + "\r\n");
+    ASSERT_EQ(log.lines().size(), before + 1);
+    EXPECT_NE(log.lines().back().find(path + " 2行目"), std::string::npos) << log.lines().back();
+
+    // A later read finds nothing wrong.
+    rireki.Lines.clear();
+    rireki.ResetHaitoCache();
+    EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+    EXPECT_EQ(rireki.Lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), before + 1);
+  }
+  EXPECT_EQ(processes(), std::vector<std::string>(2, "投票履歴 - 投票履歴データ読込"));
+  EXPECT_EQ(dialogs.prompts.size(), 2u);
+}
+
+TEST_F(TohyoRireki, TornLastRowStaysWhenItCannotBeKeptAside) {
+  const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
+  const std::string torn = "KPBETLOG001_101500_001,20240106,0000";
+  writeDayFile("skjra", "20240106", {good, torn});
+  const std::string path = dayFile("skjra", "20240106");
+  const std::string old = twrt::test::readFile(path);
+  std::filesystem::create_directories(path + ".damaged");  // a folder where the companion belongs
+  EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Exception);
+  EXPECT_EQ(twrt::test::readFile(path), old);
+  EXPECT_TRUE(rireki.Lines.empty());
+  EXPECT_EQ(processes(), std::vector<std::string>{"投票履歴 - 投票履歴データ読込"});
+}
+
+TEST_F(TohyoRireki, RowsRunTogetherStayAsTheyAreWithOneEntryNamingTheLine) {
+  tj::HR r = payoutRecord(kDay, "06", 11);
+  r.pay(tj::HRBet::Tansho, 1, {3}, 410, 1);
+  storePayouts({r});
+  const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
+  const std::string fresh = HistoryLine{.kakeshiki = 1, .leg1 = {3}, .units = 2}.text();
+  const std::string settled = rireki.TekichuHantei(good);
+  ASSERT_EQ(ct::split(settled).size(), 24u);
+  // A fresh row glued to the next (29 fields) and a settled one glued to a fresh one (38 fields).
+  const std::vector<std::string> glued = {fresh + good, settled + "," + fresh};
+  writeDayFile("skjra", "20240106", {good, glued[0], glued[1]});
+  const std::string path = dayFile("skjra", "20240106");
+
+  EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+  const auto lines = twrt::splitFileLines(twrt::test::readFile(path));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], settled);
+  EXPECT_EQ(lines[1], glued[0]);
+  EXPECT_EQ(lines[2], glued[1]);
+  ASSERT_EQ(rireki.Lines.size(), 1u);  // only the line that reads as one row is collected
+  EXPECT_EQ(processes(), std::vector<std::string>(2, "投票履歴 - 的中判定"));
+  EXPECT_EQ(entriesWith(log, path + " 2行目"), 1u);
+  EXPECT_EQ(entriesWith(log, path + " 3行目"), 1u);
+  // Asked directly, the settlement leaves such a line alone too.
+  EXPECT_EQ(rireki.TekichuHantei(glued[0]), glued[0]);
 }
 
 TEST_F(TohyoRireki, FailedRewriteLeavesTheOldFileWhole) {

@@ -356,6 +356,22 @@ TEST_F(DbTest, SecondWriterWaitsForTheBusyTimeout) {
   EXPECT_EQ(q.integer("距離"), 2000);
 }
 
+TEST_F(DbTest, SyncCommitsNeedsAnOpenConnectionAndKeepsTheRows) {
+  Connection con("conRacese");
+  EXPECT_THROW(con.syncCommits(), DbError);
+  con.open(racese);
+  con.beginTrans();
+  con.execute("INSERT INTO 馬毎レース情報 (開催年月日, 競馬場コード, レース番号, 馬番) VALUES ('2024-01-06', '06', 1, 3)");
+  con.commitTrans();
+  EXPECT_TRUE(std::filesystem::exists(racese + "-wal"));
+  con.syncCommits();
+  con.close();
+  con.open(racese);
+  Query q(con, "SELECT count(*) AS n FROM 馬毎レース情報");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.integer("n"), 1);
+}
+
 TEST_F(DbTest, OpenRefusesMissingAndDamagedFiles) {
   Connection con("conCode");
   EXPECT_THROW(con.open(), DbError);  // no file given
@@ -373,6 +389,10 @@ TEST_F(DbTest, OpenRefusesMissingAndDamagedFiles) {
   Query mode(con, "PRAGMA journal_mode");
   ASSERT_TRUE(mode.next());
   EXPECT_EQ(mode.text("journal_mode"), "wal");
+  // A commit does not wait for a sync in WAL mode: 1 is NORMAL (the default, 2, is FULL).
+  Query sync(con, "PRAGMA synchronous");
+  ASSERT_TRUE(sync.next());
+  EXPECT_EQ(sync.integer("synchronous"), 1);
 }
 
 TEST_F(DbTest, QueryBindsValuesNeverSqlText) {

@@ -93,6 +93,24 @@ TEST_F(FileDataLinkTest, AfterAndTimesPickTheCallsAScriptApplies) {
   EXPECT_EQ(got, want);  // a scripted failure loses no record
 }
 
+TEST_F(FileDataLinkTest, EveryRecordEndsInOneCrLf) {
+  // A record keeps its bytes, a stray CR inside included; only the line end is made CR LF.
+  test::writeFile(jv.file("stored/RACE/20240301000000-ENDS.txt"), "cr\r\r\nlf\n\nlast-cr\r");
+  test::writeFile(jv.file("stored/RACE/20240302000000-BIG.txt"), std::string(70000, 'x') + "\r\n");
+  FileDataLink link(LinkKind::JVLink, jv.folder());
+  link.init(linkInitText(LinkKind::JVLink));
+  ASSERT_EQ(openLink(link, "RACE", "20240101000000").rc, 0);
+  std::vector<std::string> got;
+  for (int i = 0; i < 8; ++i) {
+    auto r = readLink(link);
+    if (r.rc == 0) break;
+    got.push_back(std::to_string(r.rc) + ":" + r.record.substr(0, 8));
+  }
+  const std::vector<std::string> want = {"5:cr\r\r\n", "4:lf\r\n", "9:last-cr\r", "-1:", "70002:xxxxxxxx", "-1:"};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(link.totalReadSize(), 17 + 70002);
+}
+
 TEST_F(FileDataLinkTest, ScriptedVoteMarksAndResult) {
   nv.account("A1", "user1", "pw", "c3", 10000);
   FileDataLink link(LinkKind::NVLink, nv.folder());

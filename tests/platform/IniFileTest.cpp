@@ -117,3 +117,26 @@ TEST(IniFile, FailedFsyncClosesTheFileAndKeepsTheOld) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator{}),
             1);  // no temporary left
 }
+
+TEST(WriteLinesAtomically, WritesEveryLineWithCrLfAndKeepsTheMode) {
+  twrt::test::TempHome home;
+  const std::string path = home.appFile("lines.dat");
+  // More lines than one vectored write takes.
+  std::vector<std::string> lines;
+  std::string want;
+  for (int i = 0; i < 1500; ++i) {
+    lines.push_back(i % 7 == 0 ? std::string() : std::string(static_cast<std::size_t>(i % 50), 'a' + i % 26));
+    want += lines.back() + "\r\n";
+  }
+  twrt::writeLinesAtomically(path, lines, 0640);
+  EXPECT_EQ(twrt::test::readFile(path), want);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  twrt::writeLinesAtomically(path, {}, 0644);
+  EXPECT_EQ(twrt::test::readFile(path), "");
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_THROW(twrt::writeLinesAtomically(home.app(), lines, 0644), twrt::IniError);
+}

@@ -44,3 +44,9 @@ TEST(Yen, CurrencyFormat) {
   EXPECT_EQ(twrt::FormatCurrency(Yen(-1234567)), "\\-1,234,567");
   EXPECT_EQ(twrt::FormatCurrency(Yen(0)), "\\0");
 }
+
+TEST(Yen, PlainTextWithTheYenSign) {
+  EXPECT_EQ(twrt::YenText(Yen(1500)), "1500円");
+  EXPECT_EQ(twrt::YenText(Yen(-200)), "-200円");
+  EXPECT_EQ(twrt::YenText(Yen(12345678901)), "12345678901円");
+}

@@ -9,9 +9,11 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QStyle>
+#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "forms/FormBakenSimulationSetting.h"
 #include "support/Click.h"
 #include "support/FakeClock.h"
+#include "support/LayoutCheck.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
@@ -206,13 +209,17 @@ TEST_F(SimulationWindowTest, OpensWithItsControls) {
   EXPECT_TRUE(get<QCheckBox>("chkHeikinTekichuRitsuRange")->isVisible());
   EXPECT_EQ(get<QLabel>("lblHeikinTekichuRitsu")->text(), "平均的中率×");
 
-  auto* grid = get<QTableWidget>("grdSimulation");
-  EXPECT_EQ(grid->rowCount(), 0);
-  ASSERT_EQ(grid->columnCount(), 11);
-  EXPECT_EQ(grid->horizontalHeaderItem(10)->text(), "累計");
-  EXPECT_EQ(grid->columnWidth(0), 70);
-  EXPECT_EQ(grid->columnWidth(10), 78);
-  EXPECT_EQ(grid->columnWidth(3), grid->width() - 640);
+  auto* grid = get<QTableView>("grdSimulation");
+  EXPECT_EQ(grid->model()->rowCount(), 0);
+  ASSERT_EQ(grid->model()->columnCount(), 11);
+  EXPECT_EQ(grid->model()->headerData(10, Qt::Horizontal).toString(), "累計");
+  // The widths are the least ones; 買い目 takes what the others, the frame and the scroll bar leave.
+  EXPECT_GE(grid->columnWidth(0), 70);
+  EXPECT_GE(grid->columnWidth(10), 78);
+  EXPECT_GE(grid->columnWidth(3), 136);
+  int total = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int c = 0; c < 11; ++c) total += grid->columnWidth(c);
+  EXPECT_EQ(total, grid->width());
   EXPECT_EQ(get<QPushButton>("btnClearJoken")->text(), "条件全クリア");
   EXPECT_EQ(sub->size(), QSize(1000, 680));
   EXPECT_EQ(sub->pos(), QPoint(0, 0));
@@ -399,12 +406,13 @@ TEST_F(SimulationWindowTest, RunGetsTheCheckedConditionsAndShowsItsResults) {
     return l.find("[馬券シミュレーション] 「シミュレーション」ボタン") != std::string::npos;
   }));
 
-  auto* grid = get<QTableWidget>("grdSimulation");
-  ASSERT_EQ(grid->rowCount(), 1);
-  EXPECT_EQ(grid->item(0, 6)->text(), "1,530");
-  EXPECT_EQ(grid->item(0, 3)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
-  EXPECT_EQ(grid->item(0, 4)->textAlignment(), int(Qt::AlignCenter));
-  EXPECT_EQ(grid->item(0, 9)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+  auto* grid = get<QTableView>("grdSimulation");
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  auto cell = [&](int c, int role = Qt::DisplayRole) { return grid->model()->index(0, c).data(role); };
+  EXPECT_EQ(cell(6).toString(), "1,530");
+  EXPECT_EQ(cell(3, Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+  EXPECT_EQ(cell(4, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+  EXPECT_EQ(cell(9, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
   EXPECT_EQ(get<QLineEdit>("txtTotalShushi")->text(), "1,330");
   EXPECT_EQ(get<QLineEdit>("txtTotalKaishuRitsu")->text(), "765.0%");
   EXPECT_EQ(get<QLineEdit>("txtMinRuikei")->text(), "");
@@ -424,8 +432,69 @@ TEST_F(SimulationWindowTest, RunGetsTheCheckedConditionsAndShowsItsResults) {
   // The next run starts from an empty grid.
   runner->body = nullptr;
   click("btnSimulate");
-  EXPECT_EQ(grid->rowCount(), 0);
+  EXPECT_EQ(grid->model()->rowCount(), 0);
   EXPECT_EQ(get<QLineEdit>("txtTotalShushi")->text(), "");
+}
+
+// At the default size a row of the widest values (a date with its weekday, the longest racecourse name,
+// nine-digit amounts) fits its columns, and the totals fit their boxes.
+TEST_F(SimulationWindowTest, WidestValuesFitTheirColumnsAndBoxes) {
+  Passing();
+  QString jomei;
+  auto* area = get<QComboBox>("cboTohyoArea");
+  auto* courses = get<QComboBox>("cboJomei");
+  for (int a = 0; a < area->count(); ++a) {
+    area->setCurrentIndex(a);
+    for (int i = 0; i < courses->count(); ++i)
+      if (courses->fontMetrics().horizontalAdvance(courses->itemText(i)) > courses->fontMetrics().horizontalAdvance(jomei))
+        jomei = courses->itemText(i);
+  }
+  area->setCurrentIndex(0);
+  ASSERT_FALSE(jomei.isEmpty());
+  const std::string money = "-999,999,999";
+  runner->body = [&](const TSimulationInput&, TSimulationGridProgress& p) {
+    p.AddRow({{"2026/12/31 (土)", jomei.toStdString(), "12", "1 2 3", "的中", money, money, "100.0%", "100.0%", money,
+               money}});
+    TSimulationGridTotals t;
+    t.KonyuKingaku = t.HaraimodoshiKingaku = t.Shushi = t.MaxShushi = t.MinShushi = t.MaxRuikei = t.MinRuikei = money;
+    t.TenTekichuRitsu = t.RaceTekichuRitsu = "100.0%";
+    return TSimulationOutcome{0, t};
+  };
+  click("btnSimulate");
+  ASSERT_EQ(get<QTableView>("grdSimulation")->model()->rowCount(), 1);
+  EXPECT_EQ(get<QLineEdit>("txtMinRuikei")->text().toStdString(), money);
+  const std::vector<std::string> faults = LayoutFaults(*win);
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+}
+
+// Rows reach the grid and the bar moves at the first race and then once the window's messages are due
+// again (every 50 ms), not at every race; what is left shows when the run ends.
+TEST_F(SimulationWindowTest, GridAndBarCatchUpInBatches) {
+  Passing();
+  auto* grid = get<QTableView>("grdSimulation");
+  auto* bar = frmProgress->findChild<QProgressBar*>("prbProgressBar");
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::pair<int, int>> seen;  // rows shown and bar position after each race
+  runner->body = [&](const TSimulationInput&, TSimulationGridProgress& p) {
+    p.SetMaxCount(30);
+    for (int race = 1; race <= 30; ++race) {
+      p.Step();
+      seen.emplace_back(grid->model()->rowCount(), bar->value());
+      EXPECT_FALSE(p.IsCancelled());
+      p.AddRow({{"2012/01/" + std::to_string(race)}});
+      clock.advanceMsecs(race == 20 ? 50 : 2);
+    }
+    p.CloseProgress();
+    return TSimulationOutcome{};
+  };
+  click("btnSimulate");
+  ASSERT_EQ(seen.size(), 30u);
+  EXPECT_EQ(seen[0], std::make_pair(0, 1));    // the first race at once
+  EXPECT_EQ(seen[19], std::make_pair(0, 1));   // 38 ms later nothing yet
+  EXPECT_EQ(seen[20], std::make_pair(20, 21));  // due: twenty rows at once and the bar at race 21
+  EXPECT_EQ(seen[29], std::make_pair(20, 21));
+  EXPECT_EQ(grid->model()->rowCount(), 30);
+  EXPECT_EQ(grid->model()->index(29, 0).data().toString(), "2012/01/30");
 }
 
 TEST_F(SimulationWindowTest, OnlyCancelIsReachableAndClosingIsRefusedWhileRunning) {
@@ -454,7 +523,7 @@ TEST_F(SimulationWindowTest, OnlyCancelIsReachableAndClosingIsRefusedWhileRunnin
   EXPECT_FALSE(win->Running());
   EXPECT_TRUE(host.isEnabled());
   EXPECT_TRUE(get<QPushButton>("btnClose")->isEnabled());
-  EXPECT_EQ(get<QTableWidget>("grdSimulation")->rowCount(), 1);  // rows stay, no totals
+  EXPECT_EQ(get<QTableView>("grdSimulation")->model()->rowCount(), 1);  // rows stay, no totals
   EXPECT_EQ(get<QLineEdit>("txtTotalShushi")->text(), "");
   EXPECT_TRUE(CloseWindow());
   EXPECT_EQ(SimulationJoken, nullptr);

@@ -8,7 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,11 +161,12 @@ TEST_F(SimulationEndToEnd, WindowShowsTheRunsOwnTotals) {
   EXPECT_EQ(got, want);
   EXPECT_FALSE(want.KonyuKingaku.empty());
   EXPECT_FALSE(want.MaxRuikei.empty());
-  auto* grid = win->findChild<QTableWidget*>("grdSimulation");
-  ASSERT_EQ(grid->rowCount(), static_cast<int>(direct.Rows.size()));
-  for (int r = 0; r < grid->rowCount(); ++r)
+  auto* grid = win->findChild<QTableView*>("grdSimulation");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->model()->rowCount(), static_cast<int>(direct.Rows.size()));
+  for (int r = 0; r < grid->model()->rowCount(); ++r)
     for (int c = 0; c < 11; ++c)
-      EXPECT_EQ(grid->item(r, c)->text().toStdString(),
+      EXPECT_EQ(grid->model()->index(r, c).data().toString().toStdString(),
                 direct.Rows[static_cast<std::size_t>(r)].Cells[static_cast<std::size_t>(c)])
           << r << "/" << c;
   EXPECT_FALSE(frmProgress->isVisible());

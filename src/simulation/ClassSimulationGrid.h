@@ -1,0 +1,40 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QString>
+#include <array>
+#include <vector>
+
+#include "simulation/ClassSimulationRunner.h"
+
+// The rows of the simulation window's result grid. Rows are appended to a batch first and reach the view
+// together when the batch is flushed, so a long run does not lay the grid out once per row.
+class TSimulationGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int kColumns = 11;
+  static constexpr const char* kTitles[kColumns] = {"日付",     "場名",         "レース", "買い目", "的中", "購入金額",
+                                                    "配当金",   "点的中率",     "レース的中率", "収支", "累計"};
+
+  explicit TSimulationGridModel(QObject* parent = nullptr);
+
+  // A row after the last one; the view sees it with the next Flush.
+  void Append(const TSimulationGridRow& row);
+  // The appended rows reach the view in one insertion.
+  void Flush();
+  // Every row gone, also those not yet flushed.
+  void Clear();
+  int Pending() const { return static_cast<int>(pending_.size()); }
+
+  // Alignment of a cell (row -1 is the header).
+  static Qt::Alignment Alignment(int row, int col);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  using Row = std::array<QString, kColumns>;
+  std::vector<Row> rows_;
+  std::vector<Row> pending_;
+};
