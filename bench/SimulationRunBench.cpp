@@ -330,9 +330,9 @@ struct Paid {
   int uma[3];
   int64_t yen;
 };
-std::vector<Paid> paidSlots(const Stmt& q, int firstColumn, int slots, int legs, std::size_t width) {
+std::vector<Paid> paidSlots(const Stmt& q, int firstColumn, int slotCount, int legs, std::size_t width) {
   std::vector<Paid> paid;
-  for (int s = 0; s < slots; ++s) {
+  for (int s = 0; s < slotCount; ++s) {
     const int64_t yen = q.integer(firstColumn + 2 * s);
     if (yen == 0) break;
     const std::string_view combo = q.text(firstColumn + 2 * s + 1);
