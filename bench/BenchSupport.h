@@ -1,13 +1,18 @@
 #pragma once
-// Helpers shared by the benchmarks that write the race database.
+// Helpers shared by the benchmarks: scratch folders, fresh databases, whole files and digit fields.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/DataModuleHL.h"
@@ -22,6 +27,36 @@ inline int envCount(const char* name, int fallback) {
   const char* v = std::getenv(name);
   const int n = v ? std::atoi(v) : 0;
   return n > 0 ? n : fallback;
+}
+
+// A whole file read with read(2); empty when it cannot be opened.
+inline std::string readWhole(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  ::close(fd);
+  return bytes;
+}
+
+// Bytes pos..pos+len-1 (0-based) as a number; -1 when they run past the text or hold a non-digit.
+inline int64_t digitsAt(std::string_view s, std::size_t pos, std::size_t len) {
+  if (pos + len > s.size()) return -1;
+  int64_t v = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    const unsigned d = static_cast<unsigned char>(s[pos + i]) - static_cast<unsigned>('0');
+    if (d > 9) return -1;
+    v = v * 10 + d;
+  }
+  return v;
 }
 
 // A fresh folder under the system's temporary folder, removed at the end of the scope.

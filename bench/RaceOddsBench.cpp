@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include <fstream>
 #include <sstream>
 
 #include "BenchRace.h"
+#include "BenchSupport.h"
 #include "datalink/UnitDataPath.h"
 
 namespace {
@@ -114,6 +117,128 @@ void BM_ReadDayFilesOnce(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * d.bytes);
 }
 BENCHMARK(BM_ReadDayFilesOnce)->Unit(benchmark::kMillisecond);
+
+// Where the entries of one bet type lie in its line (1-based positions, as the record layout gives them).
+struct FloorLayout {
+  int file;  // 0 for O1 .. 5 for O6
+  std::size_t first, count, width, oddsPos, oddsLen;
+  int legs;
+  std::size_t legWidth;
+};
+constexpr FloorLayout kFloorLayouts[] = {
+    {0, 44, 28, 8, 3, 4, 1, 2},    {0, 268, 28, 12, 3, 4, 1, 2},  {0, 604, 36, 9, 3, 5, 2, 1},
+    {1, 41, 153, 13, 5, 6, 2, 2},  {2, 41, 153, 17, 5, 5, 2, 2},  {3, 41, 306, 13, 5, 6, 2, 2},
+    {4, 41, 816, 15, 7, 6, 3, 2},  {5, 41, 4896, 17, 7, 7, 3, 2},
+};
+
+// Sum and count of the odds that were read; a race key per line from characters 20-21 and 26-27.
+struct OddsSum {
+  int64_t sum = 0, entries = 0;
+  bool operator==(const OddsSum&) const = default;
+};
+int raceKeyOf(std::string_view line) {
+  return static_cast<int>(twrt::bench::digitsAt(line, 19, 2) * 100 + twrt::bench::digitsAt(line, 25, 2));
+}
+
+// The floor's work on one file: every entry of every line parsed, summed by race.
+void parseFloorFile(int file, const std::string& bytes, std::map<int, OddsSum>& byRace) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::size_t len = end - at;
+    if (len > 0 && bytes[at + len - 1] == '\r') --len;
+    const std::string_view line(bytes.data() + at, len);
+    if (len >= 27) {
+      // O1 carries three bet types, each only while it is on sale (characters 40-42 are 7).
+      OddsSum& sum = byRace[raceKeyOf(line)];
+      for (std::size_t k = 0; k < std::size(kFloorLayouts); ++k) {
+        const FloorLayout& l = kFloorLayouts[k];
+        if (l.file != file || (file == 0 && (len < 43 || line[39 + k] != '7'))) continue;
+        for (std::size_t i = 0; i < l.count; ++i) {
+          const std::size_t from = l.first - 1 + i * l.width;
+          if (from + l.width > len) break;
+          const std::string_view e = line.substr(from, l.width);
+          if (e[0] < '0' || e[0] > '9') continue;
+          const int64_t odds = twrt::bench::digitsAt(e, l.oddsPos - 1, l.oddsLen);
+          if (odds < 0) continue;
+          bool legs = true;
+          int h[3] = {0, 0, 0};
+          for (int g = 0; g < l.legs; ++g) {
+            const int64_t v = twrt::bench::digitsAt(e, static_cast<std::size_t>(g) * l.legWidth, l.legWidth);
+            legs = legs && v >= 0;
+            h[g] = static_cast<int>(v);
+          }
+          if (!legs || (l.legs == 3 && (h[0] == 0 || h[1] == 0 || h[2] == 0))) continue;
+          sum.sum += odds;
+          ++sum.entries;
+        }
+      }
+    }
+    at = end + 1;
+  }
+}
+
+std::map<int, OddsSum> floorRead(const OddsDay& d) {
+  std::map<int, OddsSum> byRace;
+  for (int k = 0; k < 6; ++k)
+    parseFloorFile(k, twrt::bench::readWhole(twrt::datapath::oddsFile(d.dbPath, Org::JRA, kKinds[k], d.day.date)), byRace);
+  return byRace;
+}
+
+// What the program read, race by race: the odds of every cell summed.
+std::map<int, OddsSum> programRead(const OddsDay& d) {
+  auto b = raceOn(d);
+  TRace& race = *b->race;
+  std::map<int, OddsSum> byRace;
+  for (const auto& r : d.day.races) {
+    d.load(race, r);
+    if (race.ReadOddsJRA() != 0) return {};
+    OddsSum& s = byRace[std::stoi(r.jo) * 100 + r.raceNo];
+    auto add = [&s](const RaceKumibanWork& c) {
+      if (c.Odds.value <= 0) return;
+      s.sum += c.Odds.value;
+      ++s.entries;
+    };
+    for (const auto& c : race.Tansho) add(c);
+    for (const auto& c : race.Fukusho) add(c);
+    for (const auto& row : race.Wakuren)
+      for (const auto& c : row) add(c);
+    for (const auto* pool : {&race.Umaren, &race.Wide})
+      for (const auto& row : *pool)
+        for (const auto& c : row) add(c);
+    for (const auto& row : race.Umatan)
+      for (const auto& c : row) add(c);
+    for (const auto& p : race.Sanrenpuku)
+      for (const auto& row : p)
+        for (const auto& c : row) add(c);
+    for (const auto& p : race.Sanrentan)
+      for (const auto& row : p)
+        for (const auto& c : row) add(c);
+  }
+  return byRace;
+}
+
+// The floor of a day's odds: the six day files read once each with read(2) and every entry parsed, with the
+// same odds, race by race, as the program reads.
+void BM_ReadOddsDayFloor(benchmark::State& state) {
+  const OddsDay& d = oddsDay();
+  const auto want = programRead(d);
+  std::map<int, OddsSum> got;
+  for (auto _ : state) {
+    got = floorRead(d);
+    benchmark::DoNotOptimize(got);
+  }
+  if (want.empty() || got != want) {
+    state.SkipWithError("the floor's odds differ from the program's");
+    return;
+  }
+  int64_t entries = 0;
+  for (const auto& [key, s] : got) entries += s.entries;
+  state.counters["entries"] = static_cast<double>(entries);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * d.bytes);
+}
+BENCHMARK(BM_ReadOddsDayFloor)->Unit(benchmark::kMillisecond);
 
 // One race of 18 runners from its odds to every expected value: the work of one race and condition.
 void BM_LoadAndEvaluateARace(benchmark::State& state) {

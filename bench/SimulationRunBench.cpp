@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
-
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,9 @@
 #include "simulation/ClassSimulationRunnerImpl.h"
 #include "simulation/FormBakenSimulation.h"
 #include "simulation/ClassSimulationKensaku.h"
+#include "engine/ClassHaibun.h"
+#include "engine/ClassRace.h"
+#include "frame/Schema.h"
 #include "simulation/ClassSimulationRun.h"
 
 using namespace twrt;
@@ -177,6 +181,12 @@ TSimulationRunJoken condition(int which) {
 
 // Arg: 0 単勝 通常, 1 馬連 通常 with substitutes, 2 ３連単 流し マルチ of the favourite, 3 ３連単 BOX of all horses
 // (the last two with the equal payout), 4 馬連 通常 without substitutes.
+// The totals of each condition as the program gave them, for the floors to compare with.
+std::map<int, TSimulationCounts>& programTotals() {
+  static std::map<int, TSimulationCounts> totals;
+  return totals;
+}
+
 void BM_SimulationYear(benchmark::State& state) {
   Year& y = year();
   const int which = static_cast<int>(state.range(0));
@@ -193,6 +203,7 @@ void BM_SimulationYear(benchmark::State& state) {
     return;
   }
   const TSimulationCounts& c = result.Totals.Counts;
+  programTotals()[which] = c;
   // Every race is tallied for these conditions; 単勝 of every runner is fully known from the records.
   if (which == 0 &&
       (c.Races != static_cast<int64_t>(y.races.size()) || c.Tickets != y.runners ||
@@ -232,6 +243,306 @@ void BM_SimulationYear(benchmark::State& state) {
   state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_SimulationYear)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------------------------
+// The floor: the same tickets, stakes and payouts straight from the race rows and the odds lines each
+// condition needs, in plain code over SQLite prepared statements and day files read whole.
+
+// A prepared statement of the floor.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("floor statement: ") + sqlite3_errmsg(db));
+  }
+  ~Stmt() { sqlite3_finalize(st_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  // Binds the race key (date text, course code, race number) and resets.
+  void race(const std::string& date, const std::string& jo, int raceNo) {
+    sqlite3_reset(st_);
+    sqlite3_bind_text(st_, 1, date.c_str(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st_, 2, jo.c_str(), static_cast<int>(jo.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(st_, 3, raceNo);
+  }
+  bool step() { return sqlite3_step(st_) == SQLITE_ROW; }
+  int64_t integer(int i) const { return sqlite3_column_int64(st_, i); }
+  std::string_view text(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, i))) : std::string_view();
+  }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+};
+
+struct Sqlite {
+  sqlite3* db = nullptr;
+  explicit Sqlite(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+      throw std::runtime_error("floor database not opened");
+  }
+  ~Sqlite() { sqlite3_close(db); }
+};
+
+// The lines of one day file by race (course * 100 + race number), the file read whole with read(2).
+struct DayFile {
+  std::string bytes;
+  std::map<int, std::string_view> lines;
+  void read(const std::string& path) {
+    bytes = bench::readWhole(path);
+    lines.clear();
+    for (std::size_t at = 0; at < bytes.size();) {
+      std::size_t end = bytes.find('\n', at);
+      if (end == std::string::npos) end = bytes.size();
+      std::string_view line(bytes.data() + at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      const int64_t jo = bench::digitsAt(line, 19, 2), no = bench::digitsAt(line, 25, 2);
+      if (jo >= 0 && no >= 0) lines.emplace(static_cast<int>(jo * 100 + no), line);
+      at = end + 1;
+    }
+  }
+  std::string_view line(int key) const {
+    const auto it = lines.find(key);
+    return it == lines.end() ? std::string_view() : it->second;
+  }
+};
+
+// Odds in tenths of the entries of one bet type: `first`, `width`, the odds field, the legs (1-based positions).
+template <class Put>
+void entries(std::string_view line, std::size_t first, int count, std::size_t width, std::size_t oddsPos,
+             std::size_t oddsLen, int legs, std::size_t legWidth, Put&& put) {
+  for (int i = 0; i < count; ++i) {
+    const std::size_t at = first - 1 + static_cast<std::size_t>(i) * width;
+    if (at + width > line.size()) return;
+    const std::string_view e = line.substr(at, width);
+    if (e[0] < '0' || e[0] > '9') continue;
+    const int64_t odds = bench::digitsAt(e, oddsPos - 1, oddsLen);
+    if (odds < 0) continue;
+    int h[3] = {0, 0, 0};
+    for (int g = 0; g < legs; ++g) h[g] = static_cast<int>(bench::digitsAt(e, static_cast<std::size_t>(g) * legWidth, legWidth));
+    put(h[0], h[1], h[2], static_cast<int32_t>(odds));
+  }
+}
+
+// The paid slots of one bet type from the payout row: legs and yen per 100-yen ticket.
+struct Paid {
+  int uma[3];
+  int64_t yen;
+};
+std::vector<Paid> paidSlots(const Stmt& q, int firstColumn, int slotCount, int legs, std::size_t width) {
+  std::vector<Paid> paid;
+  for (int s = 0; s < slotCount; ++s) {
+    const int64_t yen = q.integer(firstColumn + 2 * s);
+    if (yen == 0) break;
+    const std::string_view combo = q.text(firstColumn + 2 * s + 1);
+    Paid p{{0, 0, 0}, yen};
+    for (int g = 0; g < legs; ++g) p.uma[g] = static_cast<int>(width == 0 ? bench::digitsAt(combo, 0, combo.size())
+                                                                           : bench::digitsAt(combo, g * width, width));
+    paid.push_back(p);
+  }
+  return paid;
+}
+int64_t payoutOf(const std::vector<Paid>& paid, int a, int b, int c) {
+  for (const Paid& p : paid)
+    if (p.uma[0] == a && p.uma[1] == b && p.uma[2] == c) return p.yen;
+  return 0;
+}
+
+// Columns of the paid slots of a bet type, pairs of amount and combination.
+std::string payoutColumns(int kind) {
+  const auto& names = cols::kPayouts[static_cast<std::size_t>(kind - 1)];
+  std::string s;
+  for (int k = 1; k <= names.Slots; ++k)
+    s += ", \"" + cols::PayoutAmount(names, k) + "\", \"" + cols::PayoutCombo(names, k) + "\"";
+  return s;
+}
+
+TSimulationCounts floorRun(Year& y, int which) {
+  const bool wakuren = which == 1, sanrentan = which == 2 || which == 3;
+  const int kind = which == 0 ? 1 : sanrentan ? 8 : 4;
+  Sqlite race(y.db->file("race.db")), racese(y.db->file("racese.db"));
+  const std::string key = std::string(" FROM \"") + tables::Haraimodoshi + "\" WHERE \"" + cols::KaisaiNengappi +
+                          "\" = ?1 AND \"" + cols::KeibajoCode + "\" = ?2 AND \"" + cols::RaceBango + "\" = ?3";
+  Stmt hr(race.db, "SELECT 0" + payoutColumns(kind) + (wakuren ? payoutColumns(3) : std::string()) + key);
+  Stmt se(racese.db, std::string("SELECT \"") + cols::Umaban + "\", \"" + cols::IjoKubunCode + "\", \"" +
+                         cols::Wakuban + "\" FROM \"" + tables::UmagotoRace + "\" WHERE \"" + cols::KaisaiNengappi +
+                         "\" = ?1 AND \"" + cols::KeibajoCode + "\" = ?2 AND \"" + cols::RaceBango + "\" = ?3 ORDER BY \"" +
+                         cols::Umaban + "\"");
+  const TSimulationRunJoken joken = condition(which);
+  const int64_t amount = joken.Kaime.HaibunKingaku.value;
+  DayFile o1, pool;
+  Date day{};
+  TRace rates(0, y.db->dm(), *y.log, TRaceSettings{});  // the payout rates of a course and date
+  TSimulationCounts total;
+  constexpr int kMax = TRace::kMaxUma;
+  for (const TSimulationRace& r : y.races) {
+    if (r.KaisaiDate != day) {
+      day = r.KaisaiDate;
+      o1.read(datapath::oddsFile(y.db->dbPath(), datapath::Org::JRA, "O1", day));
+      if (which != 0) pool.read(datapath::oddsFile(y.db->dbPath(), datapath::Org::JRA, sanrentan ? "O6" : "O2", day));
+    }
+    const std::string date = db::asText(db::dateValue(r.KaisaiDate));
+    hr.race(date, r.JoCode, r.RaceNo);
+    if (!hr.step()) continue;
+    // The card: running horses and frames.
+    std::array<bool, kMax + 1> runs{};
+    std::array<int, kMax + 1> waku{};
+    se.race(date, r.JoCode, r.RaceNo);
+    int n = 0;
+    while (se.step()) {
+      const int h = static_cast<int>(se.integer(0));
+      if (h < 1 || h > kMax) continue;
+      const int64_t ijo = se.integer(1);
+      runs[static_cast<std::size_t>(h)] = !(ijo >= 1 && ijo <= 3);
+      waku[static_cast<std::size_t>(h)] = static_cast<int>(se.integer(2));
+      n = std::max(n, h);
+    }
+    const int raceKey = std::stoi(r.JoCode) * 100 + r.RaceNo;
+    const std::string_view l1 = o1.line(raceKey);
+    if (l1.size() < 43 || l1[39] != '7') continue;  // 単勝 not sold: no odds
+    std::array<int32_t, kMax + 1> tansho{};
+    entries(l1, 44, 28, 8, 3, 4, 1, 2, [&](int h, int, int, int32_t o) {
+      if (h >= 1 && h <= kMax) tansho[static_cast<std::size_t>(h)] = o;
+    });
+    TSimulationCounts c;
+    auto ticket = [&](int64_t stake, int64_t pay) {
+      ++c.Tickets;
+      c.Purchase += Yen(stake);
+      if (pay > 0) {
+        c.Payout += Yen(pay * (stake / 100));
+        ++c.Hits;
+      }
+    };
+    if (which == 0) {
+      const auto paid = paidSlots(hr, 1, 3, 1, 0);
+      for (int h = 1; h <= n; ++h)
+        if (runs[static_cast<std::size_t>(h)]) ticket(100, payoutOf(paid, h, 0, 0));
+    } else if (!sanrentan) {
+      const std::string_view l2 = pool.line(raceKey);
+      if (l2.empty()) continue;  // 馬連 not sold
+      std::array<std::array<int32_t, kMax + 1>, kMax + 1> umaren{};
+      entries(l2, 41, 153, 13, 5, 6, 2, 2, [&](int a, int b, int, int32_t o) {
+        if (a >= 1 && b <= kMax && a < b) umaren[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = o;
+      });
+      std::array<std::array<int32_t, 9>, 9> wk{};
+      const bool wakurenSold = wakuren && l1[41] == '7';
+      if (wakurenSold)
+        entries(l1, 604, 36, 9, 3, 5, 2, 1, [&](int f1, int f2, int, int32_t o) {
+          if (f1 >= 1 && f2 <= 8 && f1 <= f2) wk[static_cast<std::size_t>(f1)][static_cast<std::size_t>(f2)] = o;
+        });
+      const auto paid = paidSlots(hr, 1, 3, 2, 2);
+      const auto paidWakuren = wakuren ? paidSlots(hr, 7, 3, 2, 1) : std::vector<Paid>{};
+      for (int a = 1; a < n; ++a)
+        for (int b = a + 1; b <= n; ++b) {
+          if (!runs[static_cast<std::size_t>(a)] || !runs[static_cast<std::size_t>(b)]) continue;
+          // The 枠連 of the two frames replaces the pair when its odds are higher.
+          const int f1 = std::min(waku[static_cast<std::size_t>(a)], waku[static_cast<std::size_t>(b)]);
+          const int f2 = std::max(waku[static_cast<std::size_t>(a)], waku[static_cast<std::size_t>(b)]);
+          if (wakurenSold && f1 >= 1 && f2 <= 8 &&
+              wk[static_cast<std::size_t>(f1)][static_cast<std::size_t>(f2)] >
+                  umaren[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)])
+            ticket(100, payoutOf(paidWakuren, f1, f2, 0));
+          else
+            ticket(100, payoutOf(paid, a, b, 0));
+        }
+    } else {
+      const std::string_view l6 = pool.line(raceKey);
+      if (l6.empty()) continue;  // ３連単 not sold
+      std::vector<int32_t> odds(static_cast<std::size_t>((kMax + 1) * (kMax + 1) * (kMax + 1)));
+      auto at = [](int a, int b, int c) { return static_cast<std::size_t>((a * (kMax + 1) + b) * (kMax + 1) + c); };
+      entries(l6, 41, 4896, 17, 7, 7, 3, 2, [&](int a, int b, int c, int32_t o) {
+        if (a >= 1 && b >= 1 && c >= 1 && a <= kMax && b <= kMax && c <= kMax) odds[at(a, b, c)] = o;
+      });
+      // The tickets in the program's order: ascending triples in the six orders for BOX; every order of
+      // the favourite's triples, by horse numbers, for the 流し.
+      std::vector<std::array<int, 3>> list;
+      auto running = [&](int h) { return runs[static_cast<std::size_t>(h)]; };
+      if (which == 3) {
+        for (int i = 1; i <= n - 2; ++i)
+          for (int j = i + 1; j <= n - 1; ++j)
+            for (int k = j + 1; k <= n; ++k)
+              if (running(i) && running(j) && running(k))
+                for (const auto& o : {std::array<int, 3>{i, j, k}, {i, k, j}, {j, i, k}, {j, k, i}, {k, i, j}, {k, j, i}})
+                  list.push_back(o);
+      } else {
+        // The favourite: the highest 単勝 win rate (its share, one decimal), the lower number on a tie.
+        rates.JoCode = r.JoCode;
+        rates.KaisaiDate = r.KaisaiDate;
+        rates.RaceNo = static_cast<uint8_t>(r.RaceNo);
+        rates.SetHaraimodoshiRitsu();
+        const double rate = rates.HaraimodoshiRitsu[HaraiKakeshiki::Tansho];
+        int fav = 0;
+        double best = -1;
+        for (int h = 1; h <= n; ++h) {
+          const int32_t o = tansho[static_cast<std::size_t>(h)];
+          if (!running(h)) continue;
+          const double share = o > 0 ? RoundTo(rate / (static_cast<double>(o) / 10), 1) : 0;
+          if (share > best) {
+            best = share;
+            fav = h;
+          }
+        }
+        for (int a = 1; a <= n; ++a)
+          for (int b = 1; b <= n; ++b)
+            for (int c3 = 1; c3 <= n; ++c3)
+              if (a != b && a != c3 && b != c3 && (a == fav || b == fav || c3 == fav) && running(a) && running(b) &&
+                  running(c3))
+                list.push_back({a, b, c3});
+      }
+      if (list.empty() || amount / 100 < static_cast<int64_t>(list.size())) continue;
+      THaibun split;
+      split.SetCount(static_cast<int>(list.size()));
+      for (std::size_t i = 0; i < list.size(); ++i)
+        split.SetItem(static_cast<int>(i), true, static_cast<double>(odds[at(list[i][0], list[i][1], list[i][2])]));
+      const bool exact = amount == 100 * static_cast<int64_t>(list.size());
+      if (!exact && split.HaibunHaraimodoshi(Yen(amount)) != 0) continue;
+      const auto paid = paidSlots(hr, 1, 6, 3, 2);
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const int64_t stake = exact ? 100 : split.GetKingaku(static_cast<int>(i)).value;
+        if (stake > 0) ticket(stake, payoutOf(paid, list[i][0], list[i][1], list[i][2]));
+      }
+    }
+    if (c.Tickets == 0) continue;
+    c.Races = 1;
+    c.RaceHits = c.Hits > 0 ? 1 : 0;
+    total.Add(c);
+  }
+  return total;
+}
+
+void BM_SimulationYearFloor(benchmark::State& state) {
+  Year& y = year();
+  const int which = static_cast<int>(state.range(0));
+  if (!programTotals().count(which)) {
+    // The program's totals of the same year and condition, when its benchmark has not run before.
+    TSimulationRun run(y.db->dm(), *y.log, *y.config, condition(which));
+    TimingProgress progress;
+    const TSimulationResult& result = run.Run(y.races, progress);
+    if (result.Code == 0 && result.HasTotals) programTotals()[which] = result.Totals.Counts;
+  }
+  TSimulationCounts c;
+  for (auto _ : state) {
+    c = floorRun(y, which);
+    benchmark::DoNotOptimize(c);
+  }
+  const auto it = programTotals().find(which);
+  if (it == programTotals().end()) {
+    state.SkipWithError("the program's run did not complete");
+    return;
+  }
+  const TSimulationCounts& want = it->second;
+  if (c.Races != want.Races || c.Tickets != want.Tickets || c.Purchase != want.Purchase || c.Payout != want.Payout ||
+      c.Hits != want.Hits) {
+    state.SkipWithError("the floor's totals differ from the program's");
+    return;
+  }
+  state.counters["tallied"] = static_cast<double>(c.Races);
+  state.counters["tickets"] = static_cast<double>(c.Tickets);
+  state.counters["purchase"] = static_cast<double>(c.Purchase.value);
+  state.counters["payout"] = static_cast<double>(c.Payout.value);
+}
+BENCHMARK(BM_SimulationYearFloor)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Prompts of the window answered at once (none is expected; a prompt is a failed run).
 struct SilentDialogs : twrt::Dialogs {

@@ -3,12 +3,14 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 
 #include "frame/AutoLogSink.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/Schema.h"
 #include "platform/Cp932.h"
+#include "platform/ErrorText.h"
 #include "platform/ResultCodes.h"
 
 namespace db = twrt::db;
@@ -37,8 +39,21 @@ const KindColumns* columnsOf(Kakeshiki kakeshiki) {
   return code >= 1 && code <= 8 ? &kColumns[code - 1] : nullptr;
 }
 
-std::string payColumn(const KindColumns& c, int slot) { return twrt::cols::PayoutAmount(c.names, slot + 1); }
-std::string kumiColumn(const KindColumns& c, int slot) { return twrt::cols::PayoutCombo(c.names, slot + 1); }
+// The two column names of every slot, made once.
+struct SlotNames {
+  std::string pay, kumi;
+};
+const std::vector<SlotNames>& slotNames(int kind) {
+  static const auto names = [] {
+    std::array<std::vector<SlotNames>, 8> n;
+    for (int k = 0; k < 8; ++k)
+      for (int s = 0; s < kColumns[k].names.Slots; ++s)
+        n[static_cast<std::size_t>(k)].push_back(
+            {twrt::cols::PayoutAmount(kColumns[k].names, s + 1), twrt::cols::PayoutCombo(kColumns[k].names, s + 1)});
+    return n;
+  }();
+  return names[static_cast<std::size_t>(kind)];
+}
 
 }  // namespace
 
@@ -63,89 +78,107 @@ bool THaito::openTable() {
   return true;
 }
 
+void THaito::prepare() {
+  // The table as opened lists the columns there are; a slot column it lacks fails that slot alone.
+  const db::Table& t = dm_->tblRefHaraimodoshi;
+  std::string sql = std::string("SELECT \"") + twrt::cols::ShussoTosu + "\"";
+  int next = 1;
+  for (int k = 0; k < 8; ++k) {
+    places_[static_cast<std::size_t>(k)].clear();
+    for (const SlotNames& names : slotNames(k)) {
+      std::array<int, 2> at{-1, -1};
+      const std::string* column[2] = {&names.pay, &names.kumi};
+      for (int c = 0; c < 2; ++c) {
+        if (!t.hasField(*column[c])) continue;
+        sql += ", \"" + *column[c] + "\"";
+        at[static_cast<std::size_t>(c)] = next++;
+      }
+      places_[static_cast<std::size_t>(k)].push_back(at);
+    }
+  }
+  sql += std::string(" FROM \"") + twrt::tables::Haraimodoshi + "\" WHERE \"" + twrt::cols::KaisaiNengappi +
+         "\" = ?1 AND \"" + twrt::cols::KeibajoCode + "\" = ?2 AND \"" + twrt::cols::RaceBango + "\" = ?3";
+  row_ = std::make_unique<db::Query>(dm_->conRace, sql);
+}
+
 int THaito::FindRace(const std::string& keibajoCode, uint8_t raceBango, const twrt::Date& kaisaiDate) {
   keibajoCode_ = keibajoCode;
   raceBango_ = raceBango;
   kaisaiDate_ = kaisaiDate;
   found_ = 0;
-  for (auto& s : slots_) s.clear();
+  for (auto& d : decoded_) d = Decoded{};
   try {
     openTable();
-    db::Table& t = dm_->tblRefHaraimodoshi;
-    if (!t.seek({db::dateValue(kaisaiDate), keibajoCode, int64_t{raceBango}}, db::SeekOption::FirstEq))
-      return rc::NotFound;
-    const int64_t starters = t.integer(twrt::cols::ShussoTosu);
-    readRow();
+    if (!row_) prepare();
+    db::Query& q = *row_;
+    q.reset();
+    q.bind(1, db::dateValue(kaisaiDate)).bind(2, keibajoCode).bind(3, int64_t{raceBango});
+    struct Done {
+      db::Query& q;
+      ~Done() { q.reset(); }
+    } done{q};
+    if (!q.next()) return rc::NotFound;
+    const int64_t starters = db::asInteger(q.value(0));
+    for (int k = 0; k < 8; ++k) decode(k);
     shussoTosu_ = starters >= 0 && starters <= 255 ? static_cast<uint8_t>(starters) : 0;
     found_ = 1;
     return rc::Ok;
   } catch (const std::exception& e) {
-    for (auto& s : slots_) s.clear();
+    for (auto& d : decoded_) d = Decoded{};
     logOnce(findLogged_, kProcessFind, twrt::errorText(e), raceDetail());
     return rc::Exception;
   }
 }
 
-void THaito::readRow() {
-  const db::Table& t = dm_->tblRefHaraimodoshi;
-  for (int k = 0; k < 8; ++k) {
-    const KindColumns& c = kColumns[k];
-    slots_[k].assign(static_cast<std::size_t>(c.names.Slots), Slot{});
-    for (int s = 0; s < c.names.Slots; ++s) {
-      Slot& slot = slots_[k][s];
-      try {
-        slot.haraimodoshi = t.value(payColumn(c, s));
-      } catch (const std::exception& e) {
-        slot.payError = twrt::errorText(e);
+void THaito::decode(int kind) {
+  const db::Query& q = *row_;
+  const KindColumns& c = kColumns[kind];
+  Decoded& d = decoded_[static_cast<std::size_t>(kind)];
+  const auto& names = slotNames(kind);
+  auto value = [&](int place, const std::string& column) {
+    if (place < 0) throw db::DbError("項目がありません : " + std::string(twrt::tables::Haraimodoshi) + "." + column);
+    return q.value(place);
+  };
+  for (std::size_t s = 0; s < names.size(); ++s) {
+    const std::array<int, 2>& at = places_[static_cast<std::size_t>(kind)][s];
+    d.column = names[s].pay;
+    try {
+      Paid paid;
+      const db::Value pay = value(at[0], names[s].pay);
+      paid.haraimodoshi = twrt::Yen(db::asInteger(pay));
+      if (paid.haraimodoshi == twrt::Yen{}) break;
+      if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + db::asText(pay));
+      d.column = names[s].kumi;
+      const std::string text = db::asText(value(at[1], names[s].kumi));
+      for (int leg = 0; leg < c.legs; ++leg) {
+        const std::size_t from = c.width * static_cast<std::size_t>(leg);
+        const std::string_view all(text);
+        const std::string_view part = c.legs == 1 ? all : from < all.size() ? all.substr(from, c.width) : std::string_view();
+        const auto n = ToInt32(part);
+        if (!n) throw std::runtime_error("組番を読めません : " + text);
+        paid.uma[leg] = *n;
       }
-      try {
-        slot.kumiban = t.value(kumiColumn(c, s));
-      } catch (const std::exception& e) {
-        slot.kumiError = twrt::errorText(e);
-      }
+      d.paid.push_back(paid);
+    } catch (const std::exception& e) {
+      d.error = twrt::errorText(e);
+      return;
     }
   }
-}
-
-bool THaito::readSlot(Kakeshiki kakeshiki, int slot, Paid& paid, std::string& column) const {
-  const KindColumns& c = *columnsOf(kakeshiki);
-  const Slot& s = slots_.at(static_cast<std::size_t>(CodeOf(kakeshiki) - 1)).at(static_cast<std::size_t>(slot));
-  column = payColumn(c, slot);
-  if (!s.payError.empty()) throw std::runtime_error(s.payError);
-  paid.haraimodoshi = twrt::Yen(db::asInteger(s.haraimodoshi));
-  if (paid.haraimodoshi == twrt::Yen{}) return false;
-  if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + db::asText(s.haraimodoshi));
-  column = kumiColumn(c, slot);
-  if (!s.kumiError.empty()) throw std::runtime_error(s.kumiError);
-  const std::string text = db::asText(s.kumiban);
-  for (int leg = 0; leg < c.legs; ++leg) {
-    const std::size_t from = c.width * static_cast<std::size_t>(leg);
-    const std::string part = c.legs == 1 ? text : from < text.size() ? text.substr(from, c.width) : std::string();
-    const auto n = ToInt32(part);
-    if (!n) throw std::runtime_error("組番を読めません : " + text);
-    paid.uma[leg] = *n;
-  }
-  return true;
+  d.column.clear();
 }
 
 twrt::Yen THaito::GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3) {
   const KindColumns* c = columnsOf(kakeshiki);
   if (!c || !found_) return twrt::Yen{};
   const int ticket[3] = {uma1, uma2, uma3};
-  std::string column;
-  try {
-    for (int s = 0; s < c->names.Slots; ++s) {
-      Paid paid;
-      if (!readSlot(kakeshiki, s, paid, column)) return twrt::Yen{};
-      bool same = true;
-      for (int leg = 0; leg < c->legs; ++leg) same = same && paid.uma[leg] == ticket[leg];
-      if (same) return paid.haraimodoshi;
-    }
-    return twrt::Yen{};
-  } catch (const std::exception& e) {
-    logOnce(readLogged_, kProcessRead, twrt::errorText(e), raceDetail() + "\r\n列 = " + column);
-    return twrt::Yen{};
+  const Decoded& d = decoded_[static_cast<std::size_t>(CodeOf(kakeshiki) - 1)];
+  for (const Paid& paid : d.paid) {
+    bool same = true;
+    for (int leg = 0; leg < c->legs; ++leg) same = same && paid.uma[leg] == ticket[leg];
+    if (same) return paid.haraimodoshi;
   }
+  if (!d.error.empty()) logOnce(readLogged_, kProcessRead, d.error, raceDetail() + "\r\n列 = " + d.column);
+  return twrt::Yen{};
 }
 
 void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out) {
@@ -158,15 +191,15 @@ void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out)
         const std::string name = GetKakeshikiName(k);
         const std::string blanks(twrt::cp932::width(name), ' ');
         const std::string separator = GetKaimeSeparator(k);
-        std::string column;
-        for (int s = 0; s < columnsOf(k)->names.Slots; ++s) {
-          Paid paid;
-          if (!readSlot(k, s, paid, column)) break;
+        const Decoded& d = decoded_[static_cast<std::size_t>(CodeOf(k) - 1)];
+        for (std::size_t s = 0; s < d.paid.size(); ++s) {
+          const Paid& paid = d.paid[s];
           std::string kumiban = std::to_string(paid.uma[0]);
           for (int leg = 1; leg < columnsOf(k)->legs; ++leg) kumiban += separator + std::to_string(paid.uma[leg]);
           text += "\r\n" + (s == 0 ? name : blanks) + " " + kumiban + " " +
                   twrt::fmt::thousands(paid.haraimodoshi.value) + "円";
         }
+        if (!d.error.empty()) throw std::runtime_error(d.error);
       }
     }
   } catch (const std::exception& e) {

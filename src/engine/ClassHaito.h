@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 class TdmdHL;
 
-// What the tickets of one race paid: the race's row of the payout table 払戻, reached through the data
+// What the tickets of one race paid: the race's row of the payout table 払戻 on the connection of the data
 // module's table tblRefHaraimodoshi. FindRace reads the paid slots of the row into the object, so later
 // look-ups do not depend on where the shared table stands.
 class THaito {
@@ -44,24 +45,21 @@ class THaito {
   const twrt::Date& kaisaiDate() const { return kaisaiDate_; }
 
  private:
-  // One slot of a bet type as read from the row: the two columns, or why a column could not be read.
-  struct Slot {
-    twrt::db::Value haraimodoshi;
-    twrt::db::Value kumiban;
-    std::string payError;   // why the payout column could not be read, empty when it was
-    std::string kumiError;  // the same for the combination column
-  };
-  // A paid slot: its legs and payout.
+  // The paid slots of one bet type, decoded from the row once: the slots in order up to the first unpaid
+  // one, and why the decoding stopped there when a column could not be read.
   struct Paid {
     int uma[3] = {0, 0, 0};
     twrt::Yen haraimodoshi;
   };
+  struct Decoded {
+    std::vector<Paid> paid;
+    std::string error;   // empty when the slots ended on an unpaid one (or the last)
+    std::string column;  // the column the error is about
+  };
 
   bool openTable();
-  void readRow();
-  // Slot `slot` (0-based) of bet type 1-8: false when its payout is 0 (the paid slots have ended). Throws
-  // when a column cannot be read, `column` naming it.
-  bool readSlot(Kakeshiki kakeshiki, int slot, Paid& paid, std::string& column) const;
+  void prepare();
+  void decode(int kind);
   std::string raceDetail() const;
   void logOnce(bool& logged, const std::string& process, const std::string& content, const std::string& detail);
 
@@ -71,7 +69,11 @@ class THaito {
   twrt::Date kaisaiDate_;
   uint8_t shussoTosu_ = 0;
   uint8_t found_ = 0;
-  std::array<std::vector<Slot>, 8> slots_;
+  std::array<Decoded, 8> decoded_;
+  // The race's starters and payout columns by one prepared statement; each slot column's place in its
+  // result (-1 for a column the table lacks).
+  std::unique_ptr<twrt::db::Query> row_;
+  std::array<std::vector<std::array<int, 2>>, 8> places_;
   bool findLogged_ = false;
   bool readLogged_ = false;
 };

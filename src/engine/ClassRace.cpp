@@ -8,6 +8,7 @@
 
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
+#include "platform/Db.h"
 
 TRaceSettings TRaceSettings::FromConfig(const TConfig& c) {
   TRaceSettings s;

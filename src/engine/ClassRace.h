@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ class TConfig;
 class TErrorLog;
 class TdmdHL;
 struct EntryLayout;
+namespace twrt::db {
+class Query;
+}
 
 // The keys of twrt.ini that the race object reads, taken once from the configuration.
 struct TRaceSettings {
@@ -391,8 +395,15 @@ class TRace : public TRaceCombo {
   void fillKaime(RaceKaimeWork& k, Kakeshiki kakeshiki, int a, int b, int c, const RaceKumibanWork& cell);
   template <class Add>
   void forEachHorseTicket(Kakeshiki kakeshiki, int h, bool first, bool second, bool third, Add&& add);
-  // CalcUmabetsuGoseiOdds with the horse first, leaving the ticket list as it is.
-  double horseGoseiOdds(Kakeshiki kakeshiki, int h, bool first);
+  // The combined odds of each horse's tickets of one bet type (the horse first for 馬単 and ３連単).
+  struct HorseGoseiSum {
+    int count = 0;
+    double single = 0, sum = 0;
+    double value() const { return count == 0 ? 0 : count == 1 ? single : sum != 0 ? 1 / sum : 0; }
+  };
+  using HorseGoseiOdds = std::array<HorseGoseiSum, kMaxUma + 1>;
+  // CalcUmabetsuGoseiOdds with the horse first for every horse at once, leaving the ticket list as it is.
+  void horseGoseiOdds(Kakeshiki kakeshiki, HorseGoseiOdds& sums);
   void logKaimeError(const std::string& process, const std::exception& e, Kakeshiki kakeshiki, int h1, int h2,
                      int h3) const;
   // True while the real-time day files may still correct the race.
@@ -410,6 +421,10 @@ class TRace : public TRaceCombo {
   std::string line_;                     // the race's line of the file being read
   std::array<OddsSource, 6> oddsFiles_;  // O1 to O6
   OddsSource yoso_;                      // probability files
+  std::unique_ptr<twrt::db::Query> card_;  // the card rows of one race, prepared once
+  // Entries of the ticket list from this index on hold no stake or ticket of their own (never
+  // filled since they were last cleared), so clearing them again changes nothing that is read.
+  int kaimeUsed_ = 0;
 };
 
 // The going text of a ban'ei race from its moisture in tenths: "5.0", one full-width space for 0.

@@ -15,14 +15,17 @@ using twrt::db::Table;
 using twrt::db::Value;
 
 // A stored number that must fit the field it goes into.
-template <class T>
-T fieldAs(const Table& t, const std::string& field, int64_t lo, int64_t hi) {
+template <class T, class Row>
+T fieldAs(const Row& t, const std::string& field, int64_t lo, int64_t hi) {
   const int64_t v = t.integer(field);
   if (v < lo || v > hi)
     throw std::range_error(field + " が範囲外です（" + std::to_string(v) + "、" + std::to_string(lo) + "～" + std::to_string(hi) + "）");
   return static_cast<T>(v);
 }
-uint8_t byteField(const Table& t, const std::string& field) { return fieldAs<uint8_t>(t, field, 0, 255); }
+template <class Row>
+uint8_t byteField(const Row& t, const std::string& field) {
+  return fieldAs<uint8_t>(t, field, 0, 255);
+}
 
 // "$" + the two going characters of a ban'ei race read as a hexadecimal number; 0 when unreadable.
 int banneiMoisture10(const std::string& turf, const std::string& dirt) {
@@ -110,28 +113,32 @@ int TRace::ReadShutsubahyoSim() { return readCard(true); }
 
 int TRace::readCard(bool sim) {
   static const std::string kProcess = "RaceClass - 出馬表情報読込";
+  namespace c = twrt::cols;
   int count = 0;
   try {
-    Table& t = sim ? dm_.tblRefDenmaSim : dm_.tblRefDenma;
-    if (!t.active()) t.open();
-    const Value date = twrt::db::dateValue(KaisaiDate);
-    auto ofThisRace = [&] {
-      return t.date(twrt::cols::KaisaiNengappi) == twrt::db::toDate(date) &&
-             t.text(twrt::cols::KeibajoCode) == JoCode && t.integer(twrt::cols::RaceBango) == RaceNo;
-    };
-    // The seek may land on a later race's first row: this race then has no card either.
-    if (!t.seek({date, Value(JoCode), Value(int64_t{RaceNo}), Value(int64_t{0})}, twrt::db::SeekOption::After) ||
-        !ofThisRace())
-      return rc::NotFound;
-    while (!t.eof() && ofThisRace()) {
-      RaceUmaWork& u = Uma[fieldAs<int>(t, twrt::cols::Umaban, 1, kMaxUma)];
-      const int64_t ijo = t.integer(twrt::cols::IjoKubunCode);
+    // The rows of the race after horse number 0, in key order, by one prepared statement.
+    if (!card_)
+      card_ = std::make_unique<twrt::db::Query>(
+          dm_.conRacese, std::string("SELECT \"") + c::Umaban + "\", \"" + c::IjoKubunCode + "\", \"" + c::Wakuban +
+                             "\", \"" + c::KishuCode + "\" FROM \"" + twrt::tables::UmagotoRace + "\" WHERE \"" +
+                             c::KaisaiNengappi + "\" = ?1 AND \"" + c::KeibajoCode + "\" = ?2 AND \"" + c::RaceBango +
+                             "\" = ?3 AND \"" + c::Umaban + "\" > 0 ORDER BY \"" + c::Umaban + "\"");
+    twrt::db::Query& q = *card_;
+    q.reset();
+    q.bind(1, twrt::db::dateValue(KaisaiDate)).bind(2, Value(JoCode)).bind(3, Value(int64_t{RaceNo}));
+    struct Done {
+      twrt::db::Query& q;
+      ~Done() { q.reset(); }
+    } done{q};
+    if (!q.next()) return rc::NotFound;
+    do {
+      RaceUmaWork& u = Uma[fieldAs<int>(q, c::Umaban, 1, kMaxUma)];
+      const int64_t ijo = q.integer(c::IjoKubunCode);
       if (ijo >= 1 && ijo <= 3) u.Status = static_cast<uint8_t>(ijo);
-      u.Wakuban = byteField(t, twrt::cols::Wakuban);
-      if (!sim) u.KishuCode = fieldAs<int32_t>(t, twrt::cols::KishuCode, INT32_MIN, INT32_MAX);
+      u.Wakuban = byteField(q, c::Wakuban);
+      if (!sim) u.KishuCode = fieldAs<int32_t>(q, c::KishuCode, INT32_MIN, INT32_MAX);
       if (++count == TorokuTosu) break;
-      t.next();
-    }
+    } while (q.next());
     CountStarters();
   } catch (const std::exception& e) {
     logRaceError(rc::Exception, kProcess, twrt::errorText(e));

@@ -28,7 +28,10 @@ std::string legsText(int h1, int h2, int h3) {
 
 void TRace::ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, int h1, int h2, int h3) {
   // Every entry the set can reach, and every entry in use before, starts empty: no stake is left over.
-  ClearKaimeList(std::min(kKaimeLast, std::max(KaimeCount, kMaxCoverTickets)));
+  // Entries past the list that were not filled since they were last cleared are empty already.
+  const int reach = std::min(kKaimeLast, std::max(KaimeCount, kMaxCoverTickets));
+  const int last = std::min(reach, std::max(KaimeCount, kaimeUsed_) - 1);
+  ClearKaimeList(last);
   try {
     switch (kakeshiki) {
       case kTansho: ExpandCoverTansho(coverKakeshiki, h1); break;
@@ -41,7 +44,7 @@ void TRace::ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, in
       default: break;  // ３連単 has no cover
     }
   } catch (const std::exception& e) {
-    ClearKaimeList(std::min(kKaimeLast, std::max(KaimeCount, kMaxCoverTickets)));  // never half a set
+    ClearKaimeList(std::min(reach, std::max(KaimeCount, kaimeUsed_) - 1));  // never half a set
     logRaceError(rc::Exception, "RaceClass - 代用馬券展開", twrt::errorText(e),
                  "賭式 = " + GetKakeshikiName(kakeshiki) + "\r\n代用賭式 = " + GetKakeshikiName(coverKakeshiki) +
                      "\r\n目 = " + legsText(h1, h2, h3));

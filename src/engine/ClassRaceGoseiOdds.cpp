@@ -78,20 +78,80 @@ int TRace::CalcUmabetsuGoseiOdds(Kakeshiki t, int h, bool first, bool second, bo
   return rc::Ok;
 }
 
-double TRace::horseGoseiOdds(Kakeshiki t, int h, bool first) {
-  // The same tickets and the same sum as CalcUmabetsuGoseiOdds with CalcKaimeGokei, without the list.
-  const bool onSale = IsBetTypeOnSale(t);
-  int count = 0;
-  double single = 0, s = 0;
-  forEachHorseTicket(t, h, first, false, false, [&](int a, int b, int c) {
-    const int32_t odds = Cell(t, a, b, c).Odds.value;
-    if (odds <= 0 || !onSale || !IsValidTicket(t, a, b, c)) return;
-    if (++count == 1) single = static_cast<double>(odds) / 10;
-    s += 10.0 / odds;
-  });
-  if (count == 0) return 0;
-  if (count == 1) return single;
-  return s != 0 ? 1 / s : 0;
+void TRace::horseGoseiOdds(Kakeshiki t, HorseGoseiOdds& sums) {
+  // The same tickets and, horse by horse, the same sum in the same order as CalcUmabetsuGoseiOdds with
+  // the horse first and CalcKaimeGokei: the cells are walked once in ascending order, and each
+  // ticket counts for the horses the per-horse walk would find it under.
+  for (auto& h : sums) h = HorseGoseiSum{};
+  if (!IsBetTypeOnSale(t)) return;
+  const int n = checkedTosu();
+  auto runs = [this](int h) { return Uma.unchecked(h).Status == 0; };
+  auto add = [&sums](int h, int32_t odds) {
+    HorseGoseiSum& s = sums[static_cast<std::size_t>(h)];
+    if (++s.count == 1) s.single = static_cast<double>(odds) / 10;
+    s.sum += 10.0 / odds;
+  };
+  switch (t) {
+    case Kakeshiki::Tansho:
+    case Kakeshiki::Fukusho:
+      for (int h = 1; h <= n; ++h) {
+        const int32_t odds = Cell(t, h, 0, 0).Odds.value;
+        if (odds > 0 && runs(h)) add(h, odds);
+      }
+      break;
+    case Kakeshiki::Umaren:
+    case Kakeshiki::Wide:
+      for (int a = 1; a < n; ++a) {
+        if (!runs(a)) continue;
+        const auto& row = t == Kakeshiki::Umaren ? Umaren[a] : Wide[a];
+        for (int b = a + 1; b <= n; ++b) {
+          const int32_t odds = row[b].Odds.value;
+          if (odds <= 0 || !runs(b)) continue;
+          add(a, odds);
+          add(b, odds);
+        }
+      }
+      break;
+    case Kakeshiki::Umatan:
+      for (int a = 1; a <= n; ++a) {
+        if (!runs(a)) continue;
+        for (int b = 1; b <= n; ++b) {
+          const int32_t odds = Umatan[a][b].Odds.value;
+          if (b != a && odds > 0 && runs(b)) add(a, odds);
+        }
+      }
+      break;
+    case Kakeshiki::Sanrenpuku:
+      for (int a = 1; a <= n - 2; ++a) {
+        if (!runs(a)) continue;
+        for (int b = a + 1; b <= n - 1; ++b) {
+          if (!runs(b)) continue;
+          const auto& row = Sanrenpuku[a][b];
+          for (int c = b + 1; c <= n; ++c) {
+            const int32_t odds = row[c].Odds.value;
+            if (odds <= 0 || !runs(c)) continue;
+            add(a, odds);
+            add(b, odds);
+            add(c, odds);
+          }
+        }
+      }
+      break;
+    case Kakeshiki::Sanrentan:
+      for (int a = 1; a <= n; ++a) {
+        if (!runs(a)) continue;
+        for (int b = 1; b <= n; ++b) {
+          if (b == a || !runs(b)) continue;
+          const auto& row = Sanrentan[a][b];
+          for (int c = 1; c <= n; ++c) {
+            const int32_t odds = row[c].Odds.value;
+            if (c != a && c != b && odds > 0 && runs(c)) add(a, odds);
+          }
+        }
+      }
+      break;
+    default: break;
+  }
 }
 
 double TRace::CalcYosoGoseiOdds(int h) {

@@ -1,4 +1,5 @@
 // The race's working ticket list: tickets with the odds and hit rates of their cells, and totals.
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <stdexcept>
@@ -30,6 +31,8 @@ void TRace::ClearKaimeList(int n) {
     Kaime[i] = RaceKaimeWork{};
     Kaime[i].Sentaku = 1;
   }
+  kaimeUsed_ = std::max(kaimeUsed_, KaimeCount);
+  if (n + 1 >= kaimeUsed_) kaimeUsed_ = 0;
   KaimeCount = 0;
   KaimeGoseiOdds = 0;
   KaimeTekichuRitsu = 0;
@@ -48,6 +51,7 @@ void TRace::fillKaime(RaceKaimeWork& k, Kakeshiki t, int a, int b, int c, const 
   k.Uma3 = static_cast<uint8_t>(c);
   k.Odds = cell.Odds;
   k.TekichuRitsu = cell.TekichuRitsu.Percent();
+  if (KaimeCount >= kaimeUsed_) kaimeUsed_ = KaimeCount + 1;  // k is entry KaimeCount
   ++KaimeCount;
 }
 

@@ -64,9 +64,10 @@ const EntryLayout& layoutOf(Kakeshiki t) {
 }
 
 // Bytes pos..pos+len-1 (1-based) of a line padded to its record length.
-std::string_view cut(std::string_view s, std::size_t pos, std::size_t len) {
+inline std::string_view cut(std::string_view s, std::size_t pos, std::size_t len) {
   if (pos == 0 || pos - 1 >= s.size()) return {};
-  return s.substr(pos - 1, len);
+  const std::size_t n = s.size() - (pos - 1);
+  return std::string_view(s.data() + pos - 1, len < n ? len : n);
 }
 
 // A field of digits as a number; -1 when it holds anything else.
@@ -149,8 +150,14 @@ void TRace::setOddsEntry(const EntryLayout& l, std::string_view entry) {
     YosoTansho[h[0]].Odds = value;
     return;
   }
-  if (t == K::Sanrenpuku && (h[0] == 0 || h[1] == 0 || h[2] == 0)) return;
-  Cell(t, h[0], h[1], h[2]).Odds = value;
+  switch (t) {
+    case K::Sanrentan: Sanrentan[h[0]][h[1]][h[2]].Odds = value; break;
+    case K::Sanrenpuku:
+      if (h[0] == 0 || h[1] == 0 || h[2] == 0) return;
+      Sanrenpuku[h[0]][h[1]][h[2]].Odds = value;
+      break;
+    default: Cell(t, h[0], h[1], h[2]).Odds = value; break;
+  }
 }
 
 // Every entry of the type from the line; a failed entry is logged and the type taken off sale. With

@@ -33,12 +33,14 @@ void TRace::CalcUmabetsuKitaichi() {
       {K::Sanrenpuku, GoseiKey::Sanrenpuku, ShareKey::Sanrenpuku, 3},
       {K::Sanrentan, GoseiKey::Sanrentan, ShareKey::Sanrentan, 1},
   };
-  for (int h = 1; h <= TorokuTosu; ++h) {
-    RaceUmaWork& u = Uma[h];
-    if (u.Status != 0) continue;
-    for (const Pool& p : kPools) {
-      if (Hatsubai[p.kakeshiki] != 1) continue;
-      const double c = horseGoseiOdds(p.kakeshiki, h, true);
+  HorseGoseiOdds sums;
+  for (const Pool& p : kPools) {
+    if (Hatsubai[p.kakeshiki] != 1) continue;
+    horseGoseiOdds(p.kakeshiki, sums);
+    for (int h = 1; h <= TorokuTosu; ++h) {
+      RaceUmaWork& u = Uma[h];
+      if (u.Status != 0) continue;
+      const double c = sums[static_cast<std::size_t>(h)].value();
       u.GoseiOdds[p.goseiKey] = c;
       if (p.shareKey != 0 && c > 0) {
         double share = HaraimodoshiRitsu[ToHaraiKakeshiki(p.kakeshiki)] / c;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -118,7 +117,14 @@ void TTempKaime::SortByUmaban() {
   for (int i = 0; i < Count; ++i) {
     const _TempKaimeWork& e = Kaime[i];
     keyed[i].index = i;
-    std::snprintf(keyed[i].key.data(), keyed[i].key.size(), "%.2d%.2d%.2d", e.Uma1, e.Uma2, e.Uma3);
+    // Each leg in at least two digits, as "%.2d" writes it.
+    char* p = keyed[i].key.data();
+    for (const uint8_t v : {e.Uma1, e.Uma2, e.Uma3}) {
+      if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+      *p++ = static_cast<char>('0' + v / 10 % 10);
+      *p++ = static_cast<char>('0' + v % 10);
+    }
+    *p = '\0';
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     return std::string_view(a.key.data()) < std::string_view(b.key.data());

@@ -389,6 +389,7 @@ Table::~Table() = default;
 void Table::setIndexName(std::string name) {
   if (!name.empty() && name != kPrimaryKey) throw DbError("インデックスがありません : " + name);
   index_ = std::move(name);
+  seekStatements_.clear();
 }
 
 void Table::setFields(std::vector<std::string> names) { declared_ = std::move(names); }
@@ -442,6 +443,7 @@ void Table::open() {
 
 void Table::close() {
   statements_.clear();
+  seekStatements_.clear();
   state_ = TableState::Inactive;
   rowid_.reset();
   row_.clear();
@@ -477,16 +479,18 @@ bool Table::reachable(const std::string& field) const {
   return declared_.empty() || std::find(declared_.begin(), declared_.end(), field) != declared_.end();
 }
 
+SQLite::Statement& Table::reused(SQLite::Statement& st) {
+  st.tryReset();  // a statement whose last step failed still reports that failure here
+  sqlite([&] {
+    st.clearBindings();
+    return 0;
+  });
+  return st;
+}
+
 SQLite::Statement& Table::statement(const std::string& sql) {
   auto it = statements_.find(sql);
-  if (it != statements_.end()) {
-    it->second->tryReset();  // a statement whose last step failed still reports that failure here
-    sqlite([&] {
-      it->second->clearBindings();
-      return 0;
-    });
-    return *it->second;
-  }
+  if (it != statements_.end()) return reused(*it->second);
   auto& db = connection().database();
   auto st = sqlite([&] { return std::make_unique<SQLite::Statement>(db, sql); });
   return *statements_.emplace(sql, std::move(st)).first->second;
@@ -521,7 +525,10 @@ bool Table::fetch(SQLite::Statement& st) {
 }
 
 bool Table::fetchWith(const std::string& sql, const std::vector<Value>& params) {
-  auto& st = statement(sql);
+  return fetchWith(statement(sql), params);
+}
+
+bool Table::fetchWith(SQLite::Statement& st, const std::vector<Value>& params) {
   sqlite([&] {
     for (size_t i = 0; i < params.size(); ++i) bindValue(st, static_cast<int>(i + 1), params[i]);
     return 0;
@@ -587,33 +594,42 @@ bool Table::seek(const std::vector<Value>& key, SeekOption option) {
   requireBrowse();
   requireIndex();
   if (key.empty() || key.size() > keyColumns_.size()) throw DbError("キーの項目数が違います : " + table_);
-  std::string lhs, rhs, where;
-  for (size_t i = 0; i < key.size(); ++i) {
-    const std::string col = ident(columns_[keyColumns_[i]]);
-    lhs += (i ? ", " : "") + col;
-    rhs += i ? ", ?" : "?";
-    where += (i ? " AND " : "") + col + " = ?";
+  // The statement of each option and key length is made once while the table is open.
+  const std::size_t slot = static_cast<std::size_t>(option) * keyColumns_.size() + key.size() - 1;
+  constexpr std::size_t kOptions = static_cast<std::size_t>(SeekOption::Before) + 1;
+  if (seekStatements_.size() <= slot) seekStatements_.resize(kOptions * keyColumns_.size());
+  if (SQLite::Statement* st = seekStatements_[slot]) return fetchWith(reused(*st), key);
+  {
+    std::string lhs, rhs, where;
+    for (size_t i = 0; i < key.size(); ++i) {
+      const std::string col = ident(columns_[keyColumns_[i]]);
+      lhs += (i ? ", " : "") + col;
+      rhs += i ? ", ?" : "?";
+      where += (i ? " AND " : "") + col + " = ?";
+    }
+    std::string cond;
+    bool desc = false;
+    switch (option) {
+      case SeekOption::FirstEq: cond = where; break;
+      case SeekOption::LastEq:
+        cond = where;
+        desc = true;
+        break;
+      case SeekOption::AfterEq: cond = "(" + lhs + ") >= (" + rhs + ")"; break;
+      case SeekOption::After: cond = "(" + lhs + ") > (" + rhs + ")"; break;
+      case SeekOption::BeforeEq:
+        cond = "(" + lhs + ") <= (" + rhs + ")";
+        desc = true;
+        break;
+      case SeekOption::Before:
+        cond = "(" + lhs + ") < (" + rhs + ")";
+        desc = true;
+        break;
+    }
+    SQLite::Statement& st = statement(selectList() + " WHERE " + cond + orderBy(desc) + " LIMIT 1");
+    seekStatements_[slot] = &st;
+    return fetchWith(st, key);
   }
-  std::string cond;
-  bool desc = false;
-  switch (option) {
-    case SeekOption::FirstEq: cond = where; break;
-    case SeekOption::LastEq:
-      cond = where;
-      desc = true;
-      break;
-    case SeekOption::AfterEq: cond = "(" + lhs + ") >= (" + rhs + ")"; break;
-    case SeekOption::After: cond = "(" + lhs + ") > (" + rhs + ")"; break;
-    case SeekOption::BeforeEq:
-      cond = "(" + lhs + ") <= (" + rhs + ")";
-      desc = true;
-      break;
-    case SeekOption::Before:
-      cond = "(" + lhs + ") < (" + rhs + ")";
-      desc = true;
-      break;
-  }
-  return fetchWith(selectList() + " WHERE " + cond + orderBy(desc) + " LIMIT 1", key);
 }
 
 std::vector<std::string> Table::fieldNames() const {

@@ -267,8 +267,10 @@ class Table : public Attached {
   int columnIndex(const std::string& field) const;  // table column, -1 when none
   bool reachable(const std::string& field) const;
   SQLite::Statement& statement(const std::string& sql);
+  SQLite::Statement& reused(SQLite::Statement& st);
   bool fetch(SQLite::Statement& st);
   bool fetchWith(const std::string& sql, const std::vector<Value>& params);
+  bool fetchWith(SQLite::Statement& st, const std::vector<Value>& params);
   bool loadRowid(int64_t rowid);
   const std::string& selectList() const;
   std::string orderBy(bool desc) const;
@@ -290,6 +292,7 @@ class Table : public Attached {
   std::vector<Value> buffer_;
   std::vector<bool> dirty_;
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+  std::vector<SQLite::Statement*> seekStatements_;  // of statements_, by seek option and key length
 };
 
 // Compacts one database file: VACUUM INTO a new file next to it ("<path>N", the first N from 0 whose

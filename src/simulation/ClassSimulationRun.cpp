@@ -229,23 +229,22 @@ void TSimulationRun::skip(TSimulationSkip why) {
 int TSimulationRun::readOdds(bool jra, TanshoRitsuKeisan source) {
   const K k = joken_.Kaime.Kakeshiki;
   TRace& race = *race_;
-  if (joken_.Kaime.Hoshiki != TKaimeHoshiki::TsuJo) {
-    const int r = jra ? race.ReadOddsJRA() : race.ReadOddsNAR();
-    // Without 単勝 odds the race was not sold.
-    if (r == rc::NotFound) return rc::NotFound;
-    if (r != rc::Ok) return rc::Invalid;
-  } else {
-    std::vector<K> kinds = joken_.DaiyoEnabled ? DaiyoOddsKakeshiki(k) : std::vector<K>{k};
-    if (!IsProbabilitySource(source)) {
-      const K share = ShareRateKakeshiki(source);
-      if (share != K::None && std::find(kinds.begin(), kinds.end(), share) == kinds.end()) kinds.push_back(share);
-    }
-    std::sort(kinds.begin(), kinds.end());
-    for (K kind : kinds) {
-      const int r = jra ? race.ReadOddsKakeshikiJRA(kind) : race.ReadOddsKakeshikiNAR(kind);
-      if (r != rc::Ok) return rc::Invalid;
-    }
+  auto read = [&](K kind) { return jra ? race.ReadOddsKakeshikiJRA(kind) : race.ReadOddsKakeshikiNAR(kind); };
+  // The bet types the tickets, their substitutes and the win-rate source use.
+  std::vector<K> kinds = joken_.DaiyoEnabled ? DaiyoOddsKakeshiki(k) : std::vector<K>{k};
+  if (!IsProbabilitySource(source)) {
+    const K share = ShareRateKakeshiki(source);
+    if (share != K::None && std::find(kinds.begin(), kinds.end(), share) == kinds.end()) kinds.push_back(share);
   }
+  std::sort(kinds.begin(), kinds.end());
+  if (joken_.Kaime.Hoshiki != TKaimeHoshiki::TsuJo) {
+    // The target horses are chosen on the 単勝 odds, and without them the race was not sold.
+    if (read(K::Tansho) != rc::Ok) return rc::Invalid;
+    if (race.Hatsubai[K::Tansho] == 0) return rc::NotFound;
+    kinds.erase(std::remove(kinds.begin(), kinds.end(), K::Tansho), kinds.end());
+  }
+  for (K kind : kinds)
+    if (read(kind) != rc::Ok) return rc::Invalid;
   if (IsProbabilitySource(source)) {
     const std::string folder = GetTanshoRitsuKeisanFolder(source);
     const int r = jra ? race.ReadYosoOddsJRA(folder) : race.ReadYosoOddsNAR(folder);

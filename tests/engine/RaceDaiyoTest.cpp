@@ -141,6 +141,26 @@ TEST_F(RaceDaiyo, ExpandingLeavesNoStakeBehind) {
   }
 }
 
+// Entries filled before a short clear of the list still lose their stakes when a set is expanded.
+TEST_F(RaceDaiyo, ExpandingAfterAShortClearLeavesNoStakeBehind) {
+  field(10);
+  for (int a = 1; a <= 10; ++a)
+    for (int b = 1; b <= 10; ++b)
+      if (a != b) {
+        ASSERT_EQ(race->AddKaime(Kakeshiki::Umatan, a, b, 0), 1);
+      }
+  int32_t count = 0;
+  twrt::Yen total;
+  race->KingakuHaibun(0, twrt::Yen(500), count, total);
+  ASSERT_EQ(count, 90);
+  race->ClearKaimeList(0);
+  race->ExpandCoverTickets(Kakeshiki::Tansho, Kakeshiki::Umatan, 3, 0, 0);
+  ASSERT_EQ(race->KaimeCount, 9);
+  for (int i = 0; i < 90; ++i) {
+    EXPECT_EQ(race->Kaime[i].Kingaku, twrt::Yen(0)) << i;
+  }
+}
+
 TEST_F(RaceDaiyo, TheStakeDecidesWhichCoversFit) {
   tanshoOnThree();
   struct Case {

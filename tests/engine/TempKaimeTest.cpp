@@ -182,6 +182,19 @@ TEST(TempKaime, ChoiceCountsSubstitutes) {
   EXPECT_EQ(t->SentakuDaiyoCount, 0);
 }
 
+// A leg above 99 takes three digits in the text, so it sorts by its text and not by its value.
+TEST(TempKaime, SortByUmabanWritesThreeDigitsAboveNinetyNine) {
+  auto t = listOf({{0, Kakeshiki::Sanrentan, 99, 1, 2, 1, 50, 100},
+                   {0, Kakeshiki::Sanrentan, 100, 1, 2, 2, 50, 100},
+                   {0, Kakeshiki::Sanrentan, 5, 200, 7, 3, 50, 100},
+                   {0, Kakeshiki::Sanrentan, 5, 20, 8, 4, 50, 100}});
+  t->SortByUmaban();
+  std::vector<double> rates;
+  for (int i = 0; i < t->Count; ++i) rates.push_back(t->Kaime[i].TekichuRitsu);
+  // "0520007" < "052008" < "1000102" < "990102"
+  EXPECT_EQ(rates, (std::vector<double>{3, 4, 2, 1}));
+}
+
 TEST(TempKaime, SortByUmabanUsesTheTwoDigitText) {
   auto t = listOf({{0, Kakeshiki::Umatan, 3, 1, 0, 1, 50, 100},
                    {0, Kakeshiki::Umatan, 1, 10, 0, 2, 50, 100},

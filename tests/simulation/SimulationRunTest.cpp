@@ -366,3 +366,29 @@ TEST_F(SimulationRun, AFailedOddsReadEndsTheRunWithoutAMessageOfItsOwn) {
   EXPECT_EQ(texts[0].rfind("エラー : -999\r\n処理 : RaceClass - 単複枠オッズ読込", 0), 0u) << texts[0];
   EXPECT_TRUE(shell.sounds.empty());
 }
+
+namespace {
+
+// A style other than 通常 reads the odds of the bet types it uses: a ワイド file that cannot be read does not
+// stop a ３連単 BOX run, which tallies what it tallies with the file intact.
+TEST_F(SimulationRun, BoxRunReadsOnlyTheOddsItUses) {
+  load(day);
+  TSimulationRunJoken j = joken();
+  j.Kaime.Kakeshiki = K::Sanrentan;
+  j.Kaime.Hoshiki = TKaimeHoshiki::Box;
+  const TSimulationResult intact = simulate(j);
+  ASSERT_EQ(intact.Code, 0);
+  ASSERT_GT(intact.Totals.Counts.Races, 0);
+  const std::string wide = datapath::oddsFile(config.DBPath, datapath::Org::JRA, "O3", day.date);
+  ASSERT_TRUE(std::filesystem::remove(wide));
+  ASSERT_TRUE(std::filesystem::create_directory(wide));
+  const TSimulationResult& r = simulate(j);
+  ASSERT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Totals.Counts.Races, intact.Totals.Counts.Races);
+  EXPECT_EQ(r.Totals.Counts.Tickets, intact.Totals.Counts.Tickets);
+  EXPECT_EQ(r.Totals.Counts.Purchase, intact.Totals.Counts.Purchase);
+  EXPECT_EQ(r.Totals.Counts.Payout, intact.Totals.Counts.Payout);
+  EXPECT_TRUE(dialogs.texts().empty());
+}
+
+}  // namespace
