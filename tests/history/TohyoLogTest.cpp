@@ -290,7 +290,7 @@ struct FuriwakeFaultTest : FuriwakeTest {
 TEST_F(FuriwakeFaultTest, AKillBeforeAnyWriteLeavesWhatTheNextTimeCompletes) {
   int writes = 0;
   const auto clean = reference(writes);
-  ASSERT_EQ(writes, 5);  // 03/02 and 02/28; the rows set aside and 03/02; the local day file
+  ASSERT_EQ(writes, 6);  // 03/02 and 02/28; the set-aside's record, the rows set aside and 03/02; the local day file
   for (int killAt = 1; killAt <= writes; ++killAt) {
     fixture();
     const pid_t child = ::fork();
