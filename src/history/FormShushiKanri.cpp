@@ -291,6 +291,10 @@ void TfrmShushiKanri::BuildControls() {
   ConnectHandler(chkTosuRange, &QCheckBox::toggled, this, &TfrmShushiKanri::chkTosuRangeClick);
   connect(grdRace, &QTableWidget::cellClicked, this,
           [this](int r, int c) { twrt::RunHandler([&] { grdRaceClickCell(r, c); }); });
+  // Moving to another race with the keys shows its lines as a click does.
+  connect(grdRace, &QTableWidget::currentCellChanged, this, [this](int r, int c, int previous, int) {
+    if (r != previous) twrt::RunHandler([&] { grdRaceClickCell(r, c); });
+  });
   connect(grdDetail->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int c) { twrt::RunHandler([&] { grdDetailClickSort(c); }); });
 }
@@ -487,7 +491,8 @@ void TfrmShushiKanri::ShowShukei() {
   if (!kanri_.RaceInfos.empty()) {
     const _RaceBetInfo& first = kanri_.RaceInfos.front();
     ShowMeisai(first.KaisaiDate, first.JoCode, first.RaceNo);
-    grdRace->selectRow(0);
+    // The first race is the current row, where the keys start from.
+    grdRace->setCurrentCell(0, 0);
   }
   setRow(*grdGokei, 0, kanri_.TotalsTexts(), grdGokeiGetAlignment);
 }
