@@ -24,6 +24,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/RightEdit.h"
+#include "frame/UnitChildWindow.h"
 #include "frame/Schema.h"
 #include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
@@ -324,24 +325,11 @@ void TfrmShushiKanri::FormCreate() {
   Distribute();
 }
 
-QWidget* TfrmShushiKanri::Frame() const {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-  return const_cast<TfrmShushiKanri*>(this);
-}
+QWidget* TfrmShushiKanri::Frame() const { return twrt::ChildOuter(const_cast<TfrmShushiKanri*>(this)); }
 
 void TfrmShushiKanri::ApplyStoredSize() {
-  QWidget* f = Frame();
-  int h = kDefaultHeight, w = kDefaultWidth;
-  if (Config) {
-    if (Config->FormShushiKanriHeight != 0) h = Config->FormShushiKanriHeight;
-    if (Config->FormShushiKanriWidth != 0) w = Config->FormShushiKanriWidth;
-  }
-  if (f != this) f->move(0, 0);
-  if (Config && Config->ChildFormMaximize) {
-    if (f != this) f->showMaximized();
-    return;
-  }
-  f->resize(w, h);
+  const QSize stored = Config ? QSize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight) : QSize();
+  twrt::PlaceChild(*this, stored, {kDefaultWidth, kDefaultHeight}, Config && Config->ChildFormMaximize);
 }
 
 void TfrmShushiKanri::showEvent(QShowEvent* e) {
@@ -361,12 +349,7 @@ void TfrmShushiKanri::FormClose() {
   closed_ = true;
   rireki_.ResetHaitoCache();
   if (Config) {
-    QWidget* f = Frame();
-    if (!f->isMaximized() && !f->isMinimized()) {
-      Config->FormShushiKanriHeight = f->height();
-      Config->FormShushiKanriWidth = f->width();
-    }
-    Config->ChildFormMaximize = f->isMaximized();
+    Config->ChildFormMaximize = twrt::StoreChildSize(*this, Config->FormShushiKanriHeight, Config->FormShushiKanriWidth);
     for (int c = 2; c <= 12; ++c)
       if (uint16_t* w = DetailWidth(c))
         *w = static_cast<uint16_t>(std::clamp(grdDetail->columnWidth(c), 0, 65535));

@@ -353,24 +353,11 @@ void TfrmBakenSimulation::SetRunner(std::unique_ptr<TSimulationRunner> runner) {
   btnSimulate->setEnabled(runner_ != nullptr && !running_);
 }
 
-QWidget* TfrmBakenSimulation::Frame() const {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-  return const_cast<TfrmBakenSimulation*>(this);
-}
+QWidget* TfrmBakenSimulation::Frame() const { return twrt::ChildOuter(const_cast<TfrmBakenSimulation*>(this)); }
 
 void TfrmBakenSimulation::ApplyStoredSize() {
-  QWidget* f = Frame();
-  int h = kDefaultHeight, w = kDefaultWidth;
-  if (Config) {
-    if (Config->FormBakenSimulationHeight != 0) h = Config->FormBakenSimulationHeight;
-    if (Config->FormBakenSimulationWidth != 0) w = Config->FormBakenSimulationWidth;
-  }
-  if (f != this) f->move(0, 0);
-  if (Config && Config->ChildFormMaximize) {
-    if (f != this) f->showMaximized();
-    return;
-  }
-  f->resize(w, h);
+  const QSize stored = Config ? QSize(Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight) : QSize();
+  twrt::PlaceChild(*this, stored, {kDefaultWidth, kDefaultHeight}, Config && Config->ChildFormMaximize);
 }
 
 void TfrmBakenSimulation::showEvent(QShowEvent* e) {
@@ -732,7 +719,7 @@ void TfrmBakenSimulation::SetFormEnabled(bool enabled) {
   if (main != this && main != Frame()) main->setEnabled(enabled);
   for (QPushButton* b : {btnSaveJoken, btnLoadJoken, btnClearJoken, btnClose}) b->setEnabled(enabled);
   btnSimulate->setEnabled(enabled && runner_ != nullptr);
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+  if (QMdiSubWindow* sub = twrt::ChildFrame(this)) {
     if (QMenu* menu = sub->systemMenu())
       for (QAction* a : menu->actions())
         if (a->shortcut() == QKeySequence(QKeySequence::Close)) a->setEnabled(enabled);
@@ -835,12 +822,8 @@ void TfrmBakenSimulation::FormClose() {
   closed_ = true;
   Log("終了");
   if (Config) {
-    QWidget* f = Frame();
-    if (!f->isMaximized() && !f->isMinimized()) {
-      Config->FormBakenSimulationHeight = f->height();
-      Config->FormBakenSimulationWidth = f->width();
-    }
-    Config->ChildFormMaximize = f->isMaximized();
+    Config->ChildFormMaximize =
+        twrt::StoreChildSize(*this, Config->FormBakenSimulationHeight, Config->FormBakenSimulationWidth);
     SaveJokenToConfig();
     Config->SaveToFile();
   }
