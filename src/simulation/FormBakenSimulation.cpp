@@ -156,14 +156,14 @@ TfrmBakenSimulation::~TfrmBakenSimulation() {
 void TfrmBakenSimulation::BuildControls() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(6, 4, 6, 0);
-  root->setSpacing(4);
+  root->setSpacing(2);
   auto* top = new QHBoxLayout;
   root->addLayout(top);
 
   // Race search: the period and the racecourse, then the shared filters.
   grpKensakuJoken = BuildRaceGroup(this, "grpKensakuJoken", "レース検索条件", [this](TJokenLines& lines, QWidget* g) {
     QHBoxLayout* h = lines.Line("日付：");
-    h->setSpacing(2);
+    h->setSpacing(0);
     using K = TNumKeys;
     edtYY1 = NewEdit(g, "edtYY1", 4, K::Digits);
     edtMM1 = NewEdit(g, "edtMM1", 2, K::Digits);
@@ -171,20 +171,17 @@ void TfrmBakenSimulation::BuildControls() {
     edtYY2 = NewEdit(g, "edtYY2", 4, K::Digits);
     edtMM2 = NewEdit(g, "edtMM2", 2, K::Digits);
     edtDD2 = NewEdit(g, "edtDD2", 2, K::Digits);
-    // The first day and "～" on the line of the caption, the last day below it.
+    // The first day, "～" and the last day on one line, which leaves the grid its rows.
     for (auto [e, unit] : {std::pair{edtYY1, "年"}, {edtMM1, "月"}, {edtDD1, "日"}}) {
       h->addWidget(e);
       h->addWidget(NewLabel(g, unit));
     }
     h->addWidget(NewLabel(g, "～"));
-    h->addStretch();
-    QHBoxLayout* h2 = lines.Line("");
-    h2->setSpacing(2);
     for (auto [e, unit] : {std::pair{edtYY2, "年"}, {edtMM2, "月"}, {edtDD2, "日"}}) {
-      h2->addWidget(e);
-      h2->addWidget(NewLabel(g, unit));
+      h->addWidget(e);
+      h->addWidget(NewLabel(g, unit));
     }
-    h2->addStretch();
+    h->addStretch();
     lines.List("投票場所：", cboTohyoArea, "cboTohyoArea", 140);
     lines.List("競馬場：", cboJomei, "cboJomei", 100);
   });
