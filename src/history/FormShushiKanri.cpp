@@ -24,6 +24,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/RightEdit.h"
+#include "frame/UnitChildWindow.h"
 #include "frame/Schema.h"
 #include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
@@ -298,6 +299,10 @@ void TfrmShushiKanri::BuildControls() {
   ConnectHandler(chkTosuRange, &QCheckBox::toggled, this, &TfrmShushiKanri::chkTosuRangeClick);
   connect(grdRace, &QTableWidget::cellClicked, this,
           [this](int r, int c) { twrt::RunHandler([&] { grdRaceClickCell(r, c); }); });
+  // Moving to another race with the keys shows its lines as a click does.
+  connect(grdRace, &QTableWidget::currentCellChanged, this, [this](int r, int c, int previous, int) {
+    if (r != previous) twrt::RunHandler([&] { grdRaceClickCell(r, c); });
+  });
   connect(grdDetail->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int c) { twrt::RunHandler([&] { grdDetailClickSort(c); }); });
 }
@@ -327,24 +332,11 @@ void TfrmShushiKanri::FormCreate() {
   Distribute();
 }
 
-QWidget* TfrmShushiKanri::Frame() const {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-  return const_cast<TfrmShushiKanri*>(this);
-}
+QWidget* TfrmShushiKanri::Frame() const { return twrt::ChildOuter(const_cast<TfrmShushiKanri*>(this)); }
 
 void TfrmShushiKanri::ApplyStoredSize() {
-  QWidget* f = Frame();
-  int h = kDefaultHeight, w = kDefaultWidth;
-  if (Config) {
-    if (Config->FormShushiKanriHeight != 0) h = Config->FormShushiKanriHeight;
-    if (Config->FormShushiKanriWidth != 0) w = Config->FormShushiKanriWidth;
-  }
-  if (f != this) f->move(0, 0);
-  if (Config && Config->ChildFormMaximize) {
-    if (f != this) f->showMaximized();
-    return;
-  }
-  f->resize(w, h);
+  const QSize stored = Config ? QSize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight) : QSize();
+  twrt::PlaceChild(*this, stored, {kDefaultWidth, kDefaultHeight}, Config && Config->ChildFormMaximize);
 }
 
 void TfrmShushiKanri::showEvent(QShowEvent* e) {
@@ -364,12 +356,7 @@ void TfrmShushiKanri::FormClose() {
   closed_ = true;
   rireki_.ResetHaitoCache();
   if (Config) {
-    QWidget* f = Frame();
-    if (!f->isMaximized() && !f->isMinimized()) {
-      Config->FormShushiKanriHeight = f->height();
-      Config->FormShushiKanriWidth = f->width();
-    }
-    Config->ChildFormMaximize = f->isMaximized();
+    Config->ChildFormMaximize = twrt::StoreChildSize(*this, Config->FormShushiKanriHeight, Config->FormShushiKanriWidth);
     for (int c = 2; c <= 12; ++c)
       if (uint16_t* w = DetailWidth(c))
         *w = static_cast<uint16_t>(std::clamp(grdDetail->columnWidth(c), 0, 65535));
@@ -494,7 +481,8 @@ void TfrmShushiKanri::ShowShukei() {
   if (!kanri_.RaceInfos.empty()) {
     const _RaceBetInfo& first = kanri_.RaceInfos.front();
     ShowMeisai(first.KaisaiDate, first.JoCode, first.RaceNo);
-    grdRace->selectRow(0);
+    // The first race is the current row, where the keys start from.
+    grdRace->setCurrentCell(0, 0);
   }
   setRow(*grdGokei, 0, kanri_.TotalsTexts(), grdGokeiGetAlignment);
 }

@@ -158,6 +158,34 @@ TEST_F(ShushiKanriWindow, DateSearchShowsRacesLinesAndTotals) {
   EXPECT_TRUE(win->btnKensaku->isEnabled());
 }
 
+// Moving the current race row with the keys shows that race's lines in 詳細, as a click does.
+TEST_F(ShushiKanriWindow, ArrowKeysOnTheRaceGridShowTheRaceLines) {
+  workedDay();
+  setDate("2024", "1", "6");
+  search();
+  ASSERT_EQ(win->grdRace->rowCount(), 2);
+  win->grdRace->setFocus();
+  struct Step {
+    Qt::Key key;
+    int row;
+    std::vector<std::string> kaime;
+  };
+  const Step steps[] = {{Qt::Key_Down, 1, {"単勝  7"}},
+                        {Qt::Key_Down, 1, {"単勝  7"}},
+                        {Qt::Key_Up, 0, {"単勝  5", "馬連 流し 5-1,9"}},
+                        {Qt::Key_PageDown, 1, {"単勝  7"}}};
+  for (const Step& s : steps) {
+    QTest::keyClick(win->grdRace, s.key);
+    EXPECT_EQ(win->grdRace->currentRow(), s.row);
+    std::vector<std::string> kaime;
+    for (int r = 0; r < win->grdDetail->rowCount(); ++r) {
+      kaime.push_back(win->grdDetail->item(r, 5)->text().toStdString());
+      EXPECT_EQ(win->grdDetail->item(r, 4)->text(), win->grdRace->item(s.row, 3)->text()) << r;
+    }
+    EXPECT_EQ(kaime, s.kaime) << "row " << s.row;
+  }
+}
+
 TEST_F(ShushiKanriWindow, BadDatesWarnAndSearchNothing) {
   workedDay();
   setDate("", "1", "");
