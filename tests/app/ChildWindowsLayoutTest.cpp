@@ -139,6 +139,15 @@ std::vector<Case> Cases() {
          ClickButton(w, "btnHideJokenArea");
        }},
       {"AutoHandleRunning", "mnuAutoHandle", "frmAutoHandle", kRunLocked},
+      {"AutoHandleAdjustingRunning", "mnuAutoHandle", "frmAutoHandle", [](QWidget& w) {
+         // The adjustment indicator beside the run's indicator in the status bar.
+         Config->TanshoRitsuChoseiOption = 1;
+         Config->TanshoRitsuGensanKeisu = 5000;
+         auto* a = qobject_cast<TfrmAutoHandle*>(&w);
+         ASSERT_NE(a, nullptr);
+         a->ShowChoseiIndicator();
+         kRunLocked(w);
+       }},
       {"AutoHandleSimulating", "mnuAutoHandle", "frmAutoHandle", kSimulationLocked},
       {"ShushiKanri", "mnuShushiKanri", "frmShushiKanri", kAsOpened},
       {"ShushiKanriRange", "mnuShushiKanri", "frmShushiKanri", kRanges},
