@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -24,6 +25,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -74,6 +76,7 @@ constexpr int kIndicatorWidth = 176;
 constexpr int kMinShuryoJokenHeight = 83;
 constexpr int kShuryoJokenLogLines = 10;  // screen-log lines the panel shows at its default height
 constexpr int kMaxShuryoJokenHeight = 360;
+constexpr int kShownJokenRows = 4;  // conditions the list shows at least when the window opens
 constexpr int kLastCentredColumn = 24;  // columns 1 to 24 are centred
 
 QRadioButton* NewRadio(QWidget* parent, const char* name, const char* text, QButtonGroup* group, int id) {
@@ -152,14 +155,18 @@ void TfrmAutoHandle::BuildControls() {
   }
   root->addWidget(pnlDate);
 
-  pnlJoken = new QWidget(this);
-  pnlJoken->setObjectName("pnlJoken");
-  BuildJokenInputs(pnlJoken);
-  root->addWidget(pnlJoken);
-
-  // The condition list above the splitter, the end conditions and the screen log below it.
+  // One splitter holds the condition inputs (in a scroll area, as they need more room than a small screen
+  // gives), the condition list, and the end conditions with the screen log.
   splitter = new QSplitter(Qt::Vertical, this);
   splitter->setObjectName("splitter");
+  scrJoken = new QScrollArea(splitter);
+  scrJoken->setObjectName("scrJoken");
+  scrJoken->setFrameShape(QFrame::NoFrame);
+  scrJoken->setWidgetResizable(true);
+  pnlJoken = new QWidget;
+  pnlJoken->setObjectName("pnlJoken");
+  BuildJokenInputs(pnlJoken);
+  scrJoken->setWidget(pnlJoken);
   pnlMain = new QWidget(splitter);
   pnlMain->setObjectName("pnlMain");
   {
@@ -225,11 +232,13 @@ void TfrmAutoHandle::BuildControls() {
     memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     h->addWidget(memLog, 1);
   }
+  splitter->addWidget(scrJoken);
   splitter->addWidget(pnlMain);
   splitter->addWidget(pnlShuryoJoken);
   splitter->setChildrenCollapsible(false);
-  splitter->setStretchFactor(0, 1);
-  splitter->setStretchFactor(1, 0);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setStretchFactor(2, 0);
   root->addWidget(splitter, 1);
 
   pnlButtom = new QWidget(this);
@@ -543,14 +552,54 @@ void TfrmAutoHandle::ApplyStoredSize() {
   // Without a stored size the window comes back from the maximised state at the size its layout asks.
   twrt::PlaceChild(*this, {Config->FormAutoHandleWidth, Config->FormAutoHandleHeight}, sizeHint(),
                    Config->ChildFormMaximize || Config->FormAutoHandleHeight == 0);
-  // The splitter is divided at the final size. A stored height (0: none) is kept, but never below what the
-  // end-condition edits need.
+  // The splitter is divided at the final size.
   if (f->layout()) f->layout()->activate();
   layout()->activate();
+  DivideSplitter();
+}
+
+int TfrmAutoHandle::ListPaneHeight() const {
+  const int grid = grdList->horizontalHeader()->sizeHint().height() +
+                   kShownJokenRows * grdList->verticalHeader()->defaultSectionSize() + 2 * grdList->frameWidth() +
+                   grdList->horizontalScrollBar()->sizeHint().height();
+  return pnlMain->minimumSizeHint().height() - grdList->minimumSizeHint().height() + grid;
+}
+
+int TfrmAutoHandle::InputsPaneHeight() const {
+  const QSize need = pnlJoken->sizeHint();
+  return need.height() +
+         (need.width() > scrJoken->viewport()->width() ? scrJoken->horizontalScrollBar()->sizeHint().height() : 0);
+}
+
+void TfrmAutoHandle::DivideSplitter() {
+  // A stored end-condition height (0: none) is kept, but never below what its edits need; the default one
+  // gives way to the inputs and the list when the window is small.
+  const int total = splitter->height() - 2 * splitter->handleWidth();
+  const int list = ListPaneHeight(), inputs = InputsPaneHeight();
+  const int least = pnlShuryoJoken->minimumSizeHint().height();
   const int stored = Config->FormAutoHandlePnlShuryoJokenHeight;
-  const int h = std::max(stored != 0 ? stored : ShuryoJokenDefaultHeight(), pnlShuryoJoken->minimumSizeHint().height());
-  const int total = splitter->height();
-  splitter->setSizes({std::max(1, total - h), h});
+  const int end = std::max(least, stored != 0 ? stored : std::min(ShuryoJokenDefaultHeight(), total - list - inputs));
+  const int joken = std::clamp(total - end - list, scrJoken->minimumSizeHint().height(), inputs);
+  splitter->setSizes({joken, std::max(1, total - end - joken), end});
+  BalanceSplitter();
+}
+
+void TfrmAutoHandle::BalanceSplitter() {
+  // The inputs take no more than they need, and give way until the list shows four conditions.
+  QList<int> sizes = splitter->sizes();
+  if (sizes.size() != 3 || !scrJoken->isVisibleTo(this)) return;
+  const QList<int> was = sizes;
+  const int inputs = InputsPaneHeight();
+  if (sizes[0] > inputs) {
+    sizes[1] += sizes[0] - inputs;
+    sizes[0] = inputs;
+  }
+  const int give = std::min(ListPaneHeight() - sizes[1], sizes[0] - scrJoken->minimumSizeHint().height());
+  if (give > 0) {
+    sizes[0] -= give;
+    sizes[1] += give;
+  }
+  if (sizes != was) splitter->setSizes(sizes);
 }
 
 int TfrmAutoHandle::ShuryoJokenDefaultHeight() const {
@@ -574,6 +623,8 @@ void TfrmAutoHandle::showEvent(QShowEvent* e) {
 
 void TfrmAutoHandle::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  // The splitter shares out the new height after this event.
+  if (sized_) QTimer::singleShot(0, this, [this] { BalanceSplitter(); });
   PlaceCoefficientEdits();
 }
 
@@ -785,6 +836,11 @@ void TfrmAutoHandle::SetupIndicator() {
 }
 
 void TfrmAutoHandle::PlaceIndicators() {
+  // The bar is high enough for the bold indicators that stand on it, three pixels lower than the bar.
+  lblIndicator->ensurePolished();
+  const int text = lblIndicator->fontMetrics().size(0, lblIndicator->text()).height();
+  for (QLabel* p : stbPanels)
+    if (p->minimumHeight() < text) p->setMinimumHeight(text);
   const int h = std::max(1, stbStatusBar->height() - 3);
   lblIndicator->setGeometry(kPanelWidths[0] + 2, 2, kPanelWidths[1] - 2, h);
   lblIndicatorOptionValue1->setGeometry(2, 2, kIndicatorWidth, h);
@@ -1036,6 +1092,8 @@ void TfrmAutoHandle::grdListSelectionChanged() {
 void TfrmAutoHandle::btnHideJokenAreaClick() {
   const bool show = !pnlJoken->isVisibleTo(this);
   pnlJoken->setVisible(show);
+  scrJoken->setVisible(show);
+  BalanceSplitter();
   btnHideJokenArea->setText(qstr(show ? "▲ 条件入力欄を隠す" : "▼ 条件入力欄を表示"));
 }
 

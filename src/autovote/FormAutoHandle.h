@@ -24,6 +24,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class QTableWidget;
@@ -133,7 +134,8 @@ class TfrmAutoHandle : public QWidget,
   QComboBox* cboKaisaibi;
   QCheckBox* chkTestMode;
   QPushButton* btnHideJokenArea;
-  // Condition inputs
+  // Condition inputs (in a scroll area)
+  QScrollArea* scrJoken;
   QWidget* pnlJoken;
   // (the shared race, ticket, stake, adjustment and source inputs come with TJokenInputs)
   QComboBox *cboTohyoArea, *cboJomei;
@@ -215,6 +217,12 @@ class TfrmAutoHandle : public QWidget,
   void FreeObjects();
   QWidget* Frame() const;
   void ApplyStoredSize();
+  // The heights of the inputs, the condition list and the end conditions at the window's size.
+  void DivideSplitter();
+  // Keeps the inputs no higher than they need and the list at four conditions when the window changes size.
+  void BalanceSplitter();
+  int ListPaneHeight() const;
+  int InputsPaneHeight() const;
   // The end-condition panel's height when none is stored: ten screen-log lines, at least what its edits need.
   int ShuryoJokenDefaultHeight() const;
   void ShowGridRow(int row);

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSizeGrip>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -69,6 +70,11 @@ bool Ignored(const QWidget* w) {
 bool Picture(const QWidget* w) {
   auto* l = qobject_cast<const QLabel*>(w);
   return l && !l->pixmap().isNull();
+}
+
+bool BlankLabel(const QWidget* w) {
+  auto* l = qobject_cast<const QLabel*>(w);
+  return l && l->text().isEmpty() && l->pixmap().isNull();
 }
 
 // A text's extent as the control draws it on one or more lines.
@@ -283,6 +289,8 @@ void Walk(const QWidget& parent, std::vector<std::string>& out) {
     for (std::size_t j = i + 1; j < kids.size(); ++j) {
       const QWidget& b = *kids[j];
       if (Picture(&a) || Picture(&b)) continue;  // a picture is the backdrop of what stands on it
+      if (qobject_cast<const QStatusBar*>(&parent) && (BlankLabel(&a) || BlankLabel(&b)))
+        continue;  // an indicator may stand on an empty panel of a status bar
       if (a.geometry().intersects(b.geometry()))
         out.push_back(NameOf(&a) + " " + Rect(a.geometry()) + " overlaps " + NameOf(&b) + " " + Rect(b.geometry()));
     }
@@ -293,7 +301,38 @@ void Walk(const QWidget& parent, std::vector<std::string>& out) {
   }
 }
 
+bool Input(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+         qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// A part of another control (the edit of a list box, the scroll buttons of a tab bar).
+bool PartOfControl(const QWidget* w, const QWidget& top) {
+  for (const QWidget* p = w->parentWidget(); p && p != &top; p = p->parentWidget())
+    if (Composite(p)) return true;
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::string> OutOfSight(const QWidget& window, const QWidget& area) {
+  std::vector<std::string> out;
+  for (const QWidget* c : window.findChildren<QWidget*>()) {
+    if (!c->isVisible() || !Input(c) || Ignored(c) || PartOfControl(c, window)) continue;
+    // The outermost scroll area around the control is what has to be seen.
+    const QWidget* shown = c;
+    for (const QWidget* p = c->parentWidget(); p && p != &area; p = p->parentWidget())
+      if (qobject_cast<const QScrollArea*>(p)) shown = p;
+    const QRect whole(shown->mapTo(&area, QPoint(0, 0)), shown->size());
+    QRect seen = whole & area.rect();
+    for (const QWidget* p = shown->parentWidget(); p && p != &area; p = p->parentWidget())
+      seen &= QRect(p->mapTo(&area, QPoint(0, 0)), p->size());
+    if (seen != whole)
+      out.push_back(NameOf(c) + (shown != c ? " in " + NameOf(shown) : std::string()) + " at " + Rect(whole) +
+                    " is seen only at " + Rect(seen) + " of " + NameOf(&area) + " " + Rect(area.rect()));
+  }
+  return out;
+}
 
 std::vector<std::string> LayoutFaults(QWidget& window) {
   std::vector<std::string> out;

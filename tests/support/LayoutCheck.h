@@ -13,6 +13,11 @@ namespace twrt::test {
 // One line per fault, naming the controls by object name (or class) and their place.
 std::vector<std::string> LayoutFaults(QWidget& window);
 
+// Every visible button, edit, check box and list box of the window that does not lie wholly in the visible part
+// of `area` (an ancestor of the window, such as the main window's child area), clipped by the controls around
+// it. A control inside a scroll area counts as seen when that scroll area is.
+std::vector<std::string> OutOfSight(const QWidget& window, const QWidget& area);
+
 // The faults joined one a line, for a failure message.
 std::string Joined(const std::vector<std::string>& faults);
 

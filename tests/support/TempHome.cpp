@@ -25,7 +25,7 @@ std::string env(const char* name) {
 
 }  // namespace
 
-void isolateProcessFolders() {
+std::string isolateProcessFolders() {
   std::string root = makeTemp("twrt-test-");
   for (const char* sub : {"home", "app", "config", "data"}) fs::create_directories(root + "/" + sub);
   setenv("HOME", (root + "/home").c_str(), 1);
@@ -34,6 +34,7 @@ void isolateProcessFolders() {
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
   unsetenv("TWRT_JVLINK_DIR");
   unsetenv("TWRT_NVLINK_DIR");
+  return root;
 }
 
 TempHome::TempHome() {

@@ -3,8 +3,9 @@
 
 namespace twrt::test {
 
-// Points HOME, TURFWRIGHT_HOME and the XDG folders of the whole test process at a fresh temporary folder.
-void isolateProcessFolders();
+// Points HOME, TURFWRIGHT_HOME and the XDG folders of the whole test process at a fresh temporary folder;
+// gives that folder.
+std::string isolateProcessFolders();
 
 // A fresh program folder and config folder for one test; restores the process folders when it ends.
 class TempHome {

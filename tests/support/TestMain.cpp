@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/FormMain.h"
@@ -20,11 +22,22 @@ class PowerGuard : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override { twrt::test::installRecordedPower(); }
 };
 
+// The offscreen platform's screen: the smallest desktop the program is laid out for (the platform's own is
+// 800x800, smaller than the main window's default size).
+void useOffscreenScreen(const std::string& folder) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && std::strcmp(platform, "offscreen") != 0) return;  // a platform chosen by hand
+  const std::string config = folder + "/offscreen-screen.json";
+  std::ofstream(config) << R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, "screens": [)"
+                           R"({"name": "OffscreenScreen", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                           R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  twrt::test::isolateProcessFolders();
+  useOffscreenScreen(twrt::test::isolateProcessFolders());
   twrt::test::installRecordedPower();
   TApplication app(argc, argv);  // the program's application object, with its exception handler
   ::testing::InitGoogleTest(&argc, argv);
