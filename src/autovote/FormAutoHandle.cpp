@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -549,8 +550,12 @@ QWidget* TfrmAutoHandle::Frame() const { return twrt::ChildOuter(const_cast<Tfrm
 void TfrmAutoHandle::ApplyStoredSize() {
   if (!Config) return;
   QWidget* f = Frame();
-  // Without a stored size the window comes back from the maximised state at the size its layout asks.
-  twrt::PlaceChild(*this, {Config->FormAutoHandleWidth, Config->FormAutoHandleHeight}, sizeHint(),
+  // Without a stored size the window comes back from the maximised state at the size its layout asks, within
+  // the main window's child area.
+  QSize fallback = sizeHint();
+  if (QMdiSubWindow* sub = twrt::ChildFrame(this); sub && sub->mdiArea())
+    fallback = fallback.boundedTo(sub->mdiArea()->viewport()->size().shrunkBy(sub->contentsMargins()));
+  twrt::PlaceChild(*this, {Config->FormAutoHandleWidth, Config->FormAutoHandleHeight}, fallback,
                    Config->ChildFormMaximize || Config->FormAutoHandleHeight == 0);
   // The splitter is divided at the final size.
   if (f->layout()) f->layout()->activate();

@@ -25,6 +25,8 @@ QGroupBox* TJokenInputs::BuildRaceGroup(QWidget* parent, const char* name, const
   group->setObjectName(name);
   auto* grid = new QGridLayout(group);
   Compact(grid);
+  // The longest group of the inputs: its lines 1 px apart.
+  grid->setVerticalSpacing(1);
   TJokenLines lines(group, grid);
   if (ownLines) ownLines(lines, group);
   lines.List("トラック：", cboTrack, "cboTrack", 80);

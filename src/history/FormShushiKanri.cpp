@@ -534,7 +534,10 @@ void TfrmShushiKanri::rgrKensakuHohoClick() {
   const bool shosai = KensakuHoho() == 1;
   grpShosaiJoken->setVisible(shosai);
   rgrKakeshiki->setVisible(shosai);
-  pnlKensaku->setFixedHeight(shosai ? kKensakuHeightShosai : kKensakuHeightDate);
+  // The panel's height, or what its inputs need in the program's font when that is more.
+  pnlKensaku->layout()->invalidate();
+  const int need = pnlKensaku->layout()->minimumSize().height();
+  pnlKensaku->setFixedHeight(std::max(shosai ? kKensakuHeightShosai : kKensakuHeightDate, need));
 }
 
 void TfrmShushiKanri::chkKaisaiYMDRangeClick() { lblKikan2->setVisible(chkKaisaiYMDRange->isChecked()); }

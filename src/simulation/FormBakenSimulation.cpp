@@ -171,17 +171,20 @@ void TfrmBakenSimulation::BuildControls() {
     edtYY2 = NewEdit(g, "edtYY2", 4, K::Digits);
     edtMM2 = NewEdit(g, "edtMM2", 2, K::Digits);
     edtDD2 = NewEdit(g, "edtDD2", 2, K::Digits);
-    // The first day, "～" and the last day on one line, which leaves the grid its rows.
+    // The first day and "～" on the line of the caption, the last day below it.
     for (auto [e, unit] : {std::pair{edtYY1, "年"}, {edtMM1, "月"}, {edtDD1, "日"}}) {
       h->addWidget(e);
       h->addWidget(NewLabel(g, unit));
     }
     h->addWidget(NewLabel(g, "～"));
-    for (auto [e, unit] : {std::pair{edtYY2, "年"}, {edtMM2, "月"}, {edtDD2, "日"}}) {
-      h->addWidget(e);
-      h->addWidget(NewLabel(g, unit));
-    }
     h->addStretch();
+    QHBoxLayout* h2 = lines.Line("");
+    h2->setSpacing(0);
+    for (auto [e, unit] : {std::pair{edtYY2, "年"}, {edtMM2, "月"}, {edtDD2, "日"}}) {
+      h2->addWidget(e);
+      h2->addWidget(NewLabel(g, unit));
+    }
+    h2->addStretch();
     lines.List("投票場所：", cboTohyoArea, "cboTohyoArea", 140);
     lines.List("競馬場：", cboJomei, "cboJomei", 100);
   });
@@ -260,7 +263,7 @@ void TfrmBakenSimulation::BuildControls() {
   txtTotalTenTekichuRitsu = NewText(pnlTotal, "txtTotalTenTekichuRitsu", kWidestValues[7]);
   txtTotalRaceTekichuRitsu = NewText(pnlTotal, "txtTotalRaceTekichuRitsu", kWidestValues[8]);
   txtTotalShushi = NewText(pnlTotal, "txtTotalShushi", kWidestValues[9]);
-  pnlTotal->setFixedHeight(txtTotalShushi->sizeHint().height() + 2);
+  pnlTotal->setFixedHeight(txtTotalShushi->sizeHint().height());
   root->addWidget(pnlTotal);
   {
     auto* h = new QHBoxLayout;

@@ -26,6 +26,7 @@
 #include "app/MainWithLinks.h"
 #include "autovote/FormAutoHandle.h"
 #include "frame/ClassConfig.h"
+#include "frame/UnitChildWindow.h"
 #include "support/LayoutCheck.h"
 
 using namespace twrt::test;
@@ -182,7 +183,7 @@ struct ChildWindows : MainWithLinks {
     a->trigger();
     Settle();
     for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
-      if (sub->widget() && sub->widget()->objectName() == window) return sub;
+      if (twrt::ChildForm(sub) && twrt::ChildForm(sub)->objectName() == window) return sub;
     ADD_FAILURE() << window << " not opened";
     return nullptr;
   }
@@ -193,7 +194,7 @@ struct ChildWindowLayout : ChildWindows, ::testing::WithParamInterface<Case> {};
 
 // The faults of the child on every page of its tabs: its own layout and what lies out of sight.
 std::vector<std::string> Faults(QMdiSubWindow& sub, const QWidget& area) {
-  QWidget& w = *sub.widget();
+  QWidget& w = *twrt::ChildForm(&sub);
   std::vector<std::string> faults = LayoutFaults(w);
   for (std::string& f : OutOfSight(w, area)) faults.push_back(f);
   for (QTabWidget* tabs : w.findChildren<QTabWidget*>()) {
@@ -231,7 +232,7 @@ TEST_P(ChildWindowLayout, EveryControlIsInSightAndFits) {
   }
   QMdiSubWindow* sub = Open(c.item, c.window);
   ASSERT_NE(sub, nullptr);
-  c.state(*sub->widget());
+  c.state(*twrt::ChildForm(sub));
   // As it opened, then in the other state of the child frame.
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) {
@@ -244,7 +245,7 @@ TEST_P(ChildWindowLayout, EveryControlIsInSightAndFits) {
     const std::vector<std::string> faults = Faults(*sub, Area());
     EXPECT_TRUE(faults.empty()) << c.name << ", " << Where(*sub, Area()) << "\n" << Joined(faults);
     // The condition list shows at least four conditions.
-    if (auto* grid = sub->widget()->findChild<QTableView*>("grdList"); grid && grid->isVisible()) {
+    if (auto* grid = twrt::ChildForm(sub)->findChild<QTableView*>("grdList"); grid && grid->isVisible()) {
       EXPECT_GE(VisibleRows(*grid, grid->verticalHeader()->defaultSectionSize()), 4) << Where(*sub, Area());
     }
   }
@@ -259,7 +260,7 @@ TEST_F(ChildWindows, AutomaticPanesStayPutWhenTheAreaChanges) {
   PlaceMain(false);
   QMdiSubWindow* sub = Open("mnuAutoHandle", "frmAutoHandle");
   ASSERT_NE(sub, nullptr);
-  QWidget& w = *sub->widget();
+  QWidget& w = *twrt::ChildForm(sub);
   auto place = [&](const char* name) {
     auto* p = w.findChild<QWidget*>(name);
     return p ? QRect(p->mapTo(&w, QPoint(0, 0)), p->size()) : QRect();
@@ -291,12 +292,12 @@ TEST_F(ChildWindows, TilingsKeepEveryChildAtItsMinimumSize) {
       Settle();
       for (QMdiSubWindow* sub : main->mdiArea()->subWindowList()) {
         const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
-        EXPECT_GE(sub->width(), least.width()) << tiling << " " << sub->widget()->objectName().toStdString();
-        EXPECT_GE(sub->height(), least.height()) << tiling << " " << sub->widget()->objectName().toStdString();
-        const QSize inner = sub->widget()->minimumSizeHint().expandedTo(sub->widget()->minimumSize());
-        EXPECT_GE(sub->widget()->width(), inner.width()) << tiling << " " << sub->widget()->objectName().toStdString();
-        EXPECT_GE(sub->widget()->height(), inner.height())
-            << tiling << " " << sub->widget()->objectName().toStdString();
+        EXPECT_GE(sub->width(), least.width()) << tiling << " " << twrt::ChildForm(sub)->objectName().toStdString();
+        EXPECT_GE(sub->height(), least.height()) << tiling << " " << twrt::ChildForm(sub)->objectName().toStdString();
+        const QSize inner = twrt::ChildForm(sub)->minimumSizeHint().expandedTo(twrt::ChildForm(sub)->minimumSize());
+        EXPECT_GE(twrt::ChildForm(sub)->width(), inner.width()) << tiling << " " << twrt::ChildForm(sub)->objectName().toStdString();
+        EXPECT_GE(twrt::ChildForm(sub)->height(), inner.height())
+            << tiling << " " << twrt::ChildForm(sub)->objectName().toStdString();
       }
     }
   }

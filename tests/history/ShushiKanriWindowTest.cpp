@@ -106,7 +106,9 @@ TEST_F(ShushiKanriWindow, OpensWithTodayAndTheDateSearch) {
   EXPECT_EQ(win->cboBaba->count(), 5);
 
   QTest::mouseClick(win->findChild<QRadioButton*>("radKensakuHoho1"), Qt::LeftButton);
-  EXPECT_EQ(win->pnlKensaku->height(), 233);
+  // 233 high, or more where the detail inputs need it in the program's font.
+  EXPECT_GE(win->pnlKensaku->height(), 233);
+  EXPECT_GE(win->pnlKensaku->height(), win->grpShosaiJoken->minimumSizeHint().height());
   EXPECT_TRUE(win->grpShosaiJoken->isVisible());
   EXPECT_TRUE(win->rgrKakeshiki->isVisible());
   win->cboTrack->setCurrentIndex(1);
