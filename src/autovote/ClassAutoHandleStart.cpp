@@ -106,28 +106,15 @@ void TAutoHandleStart::loadRow(int row) {
 
 int32_t TAutoHandleStart::StartTimeOf(const twrt::DateTime& t) { return t.hour * 10000 + t.minute * 100 + t.second; }
 
-std::optional<int64_t> TAutoHandleStart::ShuryoJokenValue(const std::string& text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  if (e - b > 18) return std::nullopt;
-  int64_t yen = 0;
-  for (std::size_t i = b; i < e; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    yen = yen * 10 + (text[i] - '0');
-  }
-  return yen;
-}
-
 std::string TAutoHandleStart::ShuryoJokenError(std::size_t index) {
-  return std::string("終了条件の") + kShuryoJokenNames.at(index) + "には0以上の金額を円単位の数字で入力してください";
+  return std::string("終了条件の") + kShuryoJokenNames.at(index) + "には0～2,147,483,647の範囲で円単位の金額を数字で入力してください";
 }
 
 int TAutoHandleStart::CheckShuryoJokenInputs() {
   const std::array<std::string, 3> texts = View->ShuryoJokenTexts();
   std::array<int64_t, 3> values{};
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::optional<int64_t> v = ShuryoJokenValue(texts[i]);
+    const std::optional<int32_t> v = TAutoHandleConfig::ShuryoJokenYen(texts[i]);
     if (!v) {
       refuse(ShuryoJokenError(i));
       View->FocusShuryoJoken(i);

@@ -141,12 +141,9 @@ class TAutoHandleStart {
   const std::string& Prefix() const { return prefix_; }
   // The time as "hhnnss" read as a number.
   static int32_t StartTimeOf(const twrt::DateTime& t);
-  // An end-condition input as yen: 0 when empty, the amount for digits only (blanks around them allowed),
-  // nullopt for anything else (a sign, a separator, a fraction, an amount past 18 digits).
-  static std::optional<int64_t> ShuryoJokenValue(const std::string& text);
   // The captions of the end-condition inputs, in the order of ShuryoJokenTexts.
   static constexpr std::array<const char*, 3> kShuryoJokenNames{"購入金額", "収支（プラス）", "収支（マイナス）"};
-  // The warning for an end-condition input that is not whole yen of 0 or more.
+  // The warning for an end-condition input that is no amount of TAutoHandleConfig::ShuryoJokenYen.
   static std::string ShuryoJokenError(std::size_t index);
 
   // Messages.
