@@ -189,6 +189,16 @@ void TAutoHandleStart::beginRun() {
     run_.ShushiPlus = twrt::Yen(shuryo_[1]);
     run_.ShushiMinus = twrt::Yen(shuryo_[2]);
     run_.LastTekichuHantei = twrt::now();
+    // A race taken over whose results may be in already is checked at the first tick.
+    for (const _RaceKanriWork& race : run_.RaceKanri) {
+      if (race.JoCode.empty()) break;
+      if (!race.Done || race.TekichuDone || race.RaceKingaku <= twrt::Yen{}) continue;
+      const twrt::DateTime post{run_.RunDate, race.HassoHour, race.HassoMinute};
+      if (run_.AutoConfig.TekichuHanteiTime(post, 0) <= run_.LastTekichuHantei) {
+        run_.LastTekichuHantei = run_.LastTekichuHantei.addSeconds(-int64_t{run_.AutoConfig.TekichuHanteiSpan} * 60);
+        break;
+      }
+    }
     View->SwitchTimer(true);
   } catch (const std::exception& e) {
     errorEntry("開始処理", twrt::errorText(e));
@@ -241,7 +251,10 @@ bool TAutoHandleStart::loginTest() {
 // Races an earlier run of the day bought
 
 void TAutoHandleStart::KonyuzumiRace() {
-  if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;
+  if (run_.RunMode != AutoRunMode::Live || run_.TestMode) {
+    std::erase_if(run_.RaceKanri, [](const _RaceKanriWork& r) { return r.Hassozumi; });
+    return;
+  }
   const std::string app = twrt::paths::appPath();
   const std::string ymd = twrt::fmt::ymd(run_.RunDate);
   std::optional<std::vector<std::string>> rows[2];  // JRA, local: read when a race needs them
@@ -296,6 +309,8 @@ void TAutoHandleStart::KonyuzumiRace() {
                                   "円）",
                               0, true, false);
   }
+  // Races already run are kept only for what they bought.
+  std::erase_if(run_.RaceKanri, [](const _RaceKanriWork& r) { return r.Hassozumi && !r.Done; });
   run_.AutoLog.SaveAutoLog();
 }
 
@@ -364,6 +379,7 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
   const bool live = run_.RunMode != AutoRunMode::Simulation;
   const bool seisekiMail = run_.AutoConfig.MailEnabled && run_.AutoConfig.MailAllSeisekiInfo;
   bool found = false;
+  std::size_t kept = 0;  // races still to run
   std::vector<_RaceKanriWork> list;
   while (q.next()) {
     found = true;
@@ -376,8 +392,9 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
       continue;
     }
     const int hour = post->Hour, minute = post->Minute;
-    if (live && twrt::DateTime{run_.RunDate, hour, minute} < threshold) continue;
-    if (list.size() >= kMaxRaces) {
+    // A race already run stays for the history to show whether it was bought (KonyuzumiRace).
+    const bool hassozumi = live && twrt::DateTime{run_.RunDate, hour, minute} < threshold;
+    if (!hassozumi && ++kept > kMaxRaces) {
       notice = {MsgType::Warning,
                 "対象となるレースが" + std::to_string(kMaxRaces) + "レースを超えています。条件を絞ってください"};
       return rc::Exception;
@@ -392,13 +409,14 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
     race.Kyori = narrow<uint16_t>(q.integer(c::Kyori), c::Kyori);
     race.CourseKubun = TrimZenkaku(q.text(c::CourseKubun));
     race.SeisekiMailPending = seisekiMail;
+    race.Hassozumi = hassozumi;
     list.push_back(std::move(race));
   }
   if (!found) {
     notice = {MsgType::Warning, kNoRaceData};
     return rc::NotFound;
   }
-  if (list.empty()) {
+  if (kept == 0) {
     notice = {MsgType::Warning, kNoTaishoRace};
     return rc::NotFound;
   }
@@ -469,14 +487,14 @@ int TAutoHandleStart::jokenRace(Notice& notice) {
           return rc::Exception;
         }
         race.AddLink(row);
-        if (run_.AutoConfig.KishuHenkoJogai) {
+        if (run_.AutoConfig.KishuHenkoJogai && !race.Hassozumi) {
           if (const int r = readKishuCodes(race, q.integer(c::TorokuTosu), notice); r != rc::Ok) return r;
         }
       }
     }
   }
   for (const _RaceKanriWork& race : run_.RaceKanri) {
-    if (race.LinkCount == 0) continue;
+    if (race.LinkCount == 0 || race.Hassozumi) continue;
     ++run_.RaceCount;
     run_.LinkCount = static_cast<uint16_t>(run_.LinkCount + race.LinkCount);
   }
@@ -528,7 +546,7 @@ int TAutoHandleStart::CheckShisuFile() {
       bool raced = false;
       for (const _RaceKanriWork& race : run_.RaceKanri) {
         if (race.JoCode.empty()) break;
-        if (race.JoCode == jo) raced = true;
+        if (race.JoCode == jo && !race.Hassozumi) raced = true;
       }
       if (!raced) continue;
       const bool jra = IsJraJo(jo);

@@ -16,7 +16,9 @@
 #include "platform/Cp932.h"
 #include "platform/ResultCodes.h"
 #include "support/RaceRows.h"
+#include "support/ReceivedMail.h"
 #include "support/TohyoRirekiFixture.h"
+#include "LoopbackMail.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -62,12 +64,12 @@ struct KonyuzumiTest : TohyoRirekiFixture {
     run.AutoConfig.TekichuHanteiSpan = 3;
     run.AutoConfig.TekichuHanteiStart = 10;
     run.AutoConfig.ShoriTimeNN = 1;
-    for (int no : {11, 12}) {
+    for (int no : {9, 11, 12}) {
       RaceRow r;
       r.date = kDay;
       r.jo = "06";
       r.raceNo = no;
-      r.hassoJikoku = no == 11 ? "1540" : "1620";
+      r.hassoJikoku = no == 9 ? "1505" : no == 11 ? "1540" : "1620";
       insertRace(data.dm(), r);
     }
     // Every race at 中山, bought through account 1.
@@ -99,6 +101,11 @@ struct KonyuzumiTest : TohyoRirekiFixture {
     for (_RaceKanriWork& r : run.RaceKanri)
       if (r.RaceNo == no) return r;
     throw std::out_of_range("no race");
+  }
+  std::vector<int> raceNumbers() const {
+    std::vector<int> out;
+    for (const _RaceKanriWork& r : run.RaceKanri) out.push_back(r.RaceNo);
+    return out;
   }
   std::vector<std::string> konyuzumiLines() const {
     std::vector<std::string> out;
@@ -192,4 +199,58 @@ TEST_F(KonyuzumiTest, TheHitCheckOfARaceTakenOverCountsItsRows) {
   // The hit check distributed the log: every row once.
   EXPECT_EQ(ReadTohyoFileLines(dayFile("skjra", "20240106")),
             (std::vector<std::string>{row(kSingle), row(otherRun, 2)}));
+}
+
+// A restart after the post time of a race bought before it: the race stays for its totals, its hit check runs at
+// the first tick once its results are in, with its mail; a race already run that was not bought leaves the list.
+TEST_F(KonyuzumiTest, ARaceBoughtBeforeARestartAfterItsPostTimeIsCountedAndChecked) {
+  tj::HR pay = payoutRecord(kDay, "06", 11);
+  pay.pay(tj::HRBet::Umaren, 1, {3, 5}, 1230, 1);
+  storePayouts({pay});
+  writeDayFile("skjra", "20240106", {row(kSingle)});
+  voteLog("ipat240106153700.log", {row(kSingle), row(kBox)});
+  LoopbackMail mail(run.AutoConfig);
+  run.AutoConfig.MailTekichuHantei = true;
+  run.AutoConfig.MailAllSeisekiInfo = true;
+  clock.set(at(2024, 1, 6, 16, 5, 0));  // after 9R and 11R, before 12R
+  start();
+
+  EXPECT_EQ(raceNumbers(), (std::vector<int>{11, 12}));
+  EXPECT_EQ(run.RaceCount, 1);  // the confirmation names the races still to buy
+  _RaceKanriWork& r11 = race(11);
+  EXPECT_TRUE(r11.Done);
+  EXPECT_FALSE(r11.TekichuDone);
+  EXPECT_EQ(r11.RaceKingaku, Yen{900});
+  EXPECT_EQ(run.TohyoRuikei, Yen{900});
+  EXPECT_EQ(run.KonyuKingakuGokei, Yen{900});
+  EXPECT_FALSE(race(12).Done);
+
+  // The first tick checks 11R at once: its results are in.
+  run.Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
+  clock.set(at(2024, 1, 6, 16, 5, 10));
+  run.Timer.TekichuHanteiPass();
+  EXPECT_TRUE(r11.TekichuDone);
+  EXPECT_EQ(run.HaraimodoshiGokei, Yen{3 * 1230});
+  EXPECT_FALSE(race(12).TekichuDone);
+  std::vector<std::string> subjects;
+  for (const SmtpMessage& m : mail.server->messages()) subjects.push_back(Mail(m.data).subject());
+  ASSERT_FALSE(subjects.empty());
+  EXPECT_NE(subjects[0].find("中山11R 成績"), std::string::npos) << subjects[0];
+  // The balance of the end check holds both sides of 11R.
+  run.ShushiPlus = Yen{3 * 1230 - 900};
+  EXPECT_TRUE(run.CheckShuryoJoken());
+}
+
+// With no race taken over whose hit-check time has come, the first pass waits its interval as ever.
+TEST_F(KonyuzumiTest, NoRaceTakenOverLeavesTheFirstPassAtItsInterval) {
+  writeDayFile("skjra", "20240106", {row(kSingle)});
+  clock.set(at(2024, 1, 6, 15, 45, 0));  // 11R run, its hit check not due before 15:50
+  start();
+  ASSERT_TRUE(race(11).Done);
+  EXPECT_EQ(run.LastTekichuHantei, at(2024, 1, 6, 15, 45, 0));
+  // Races already run and not bought are gone; test mode keeps none of them either.
+  fs::remove_all(home.appFile("TohyoLog"));
+  run.TestMode = true;
+  start();
+  EXPECT_EQ(raceNumbers(), std::vector<int>{12});
 }
