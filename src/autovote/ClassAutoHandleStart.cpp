@@ -132,6 +132,7 @@ void TAutoHandleStart::Start() {
   if (ErrorLog) ErrorLog->AddTagLog(kTag, "「開始」ボタン");
   run_.StopFlag = false;
   run_.CancelRequest = false;
+  run_.TohyoLogFailure.clear();
   View->SwitchTimer(false);
   prefix_.clear();
   run_.SeqNo = 0;
