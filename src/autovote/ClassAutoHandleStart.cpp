@@ -18,6 +18,7 @@
 #include "frame/UnitGeneral.h"
 #include "history/ClassTohyoRireki.h"
 #include "history/UnitTohyoLog.h"
+#include "history/UnitTohyoTaihi.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedInt.h"
 #include "platform/Clock.h"
@@ -70,6 +71,62 @@ class Frozen {
   TAutoHandleStartView* view_;
   twrt::BusyCursor busy_;
 };
+
+// A row of the history cut short (fewer than 15 fields) where it was found: file and line (from 1), and the service
+// of the file.
+struct CutRow {
+  std::string file;
+  std::size_t line = 0;
+  std::string row;
+  bool jra = true;
+};
+
+// The cut-short rows of `file` (nothing when it is missing or no regular file).
+void addCutRows(const std::string& file, bool jra, std::vector<CutRow>& out) {
+  std::error_code ec;
+  if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular) return;
+  const std::vector<std::string> lines = ReadTohyoFileLines(file);
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (TohyoRowCutShort(lines[k])) out.push_back({file, k + 1, lines[k], jra});
+}
+
+// The cut-short rows that may show a purchase of race day `ymd`: those of the day files of that day and their
+// ".damaged" companions, and those of the vote logs written on that day and of the rows set aside from them
+// (TohyoLog/rejected<log name>). Throws when a file cannot be read.
+std::vector<CutRow> cutShortRows(const std::string& app, const std::string& ymd) {
+  std::vector<CutRow> rows;
+  for (const bool jra : {true, false}) {
+    const std::string day = twrt::datapath::tohyoDayFile(app, jra ? "skjra" : "sknar", ymd);
+    addCutRows(day, jra, rows);
+    addCutRows(TohyoDamagedFile(day), jra, rows);
+  }
+  const std::string folder = twrt::datapath::tohyoLogFolder(app);
+  if (!twrt::paths::isFolder(folder)) return rows;
+  std::vector<std::string> logs;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) logs.push_back(e.path().filename().string());
+  std::sort(logs.begin(), logs.end());
+  for (const std::string& name : logs) {
+    std::string_view log = name;
+    if (log.starts_with("rejected")) log.remove_prefix(8);
+    const bool jra = log.starts_with("ipat");
+    if (!jra && !log.starts_with("nar")) continue;
+    log.remove_prefix(jra ? 4 : 3);
+    if (log.substr(0, 6) != std::string_view(ymd).substr(2, 6)) continue;  // written on another day
+    addCutRows(twrt::paths::join(folder, name), jra, rows);
+  }
+  return rows;
+}
+
+// Whether the fields of a cut-short row name its race whole: the run date, the racecourse and the race number,
+// each followed by the next field.
+bool namesRace(const std::vector<std::string>& f, const std::string& ymd) {
+  return f.size() >= 9 && f[5] == ymd && f[6].size() == 2 && twrt::parse::integer(f[7]).has_value();
+}
+
+// Whether a cut-short row shows another race day.
+bool otherDay(const std::vector<std::string>& f, const std::string& ymd) {
+  return f.size() >= 7 && twrt::datapath::isYmd(f[5]) && f[5] != ymd;
+}
 
 }  // namespace
 
@@ -260,6 +317,14 @@ void TAutoHandleStart::KonyuzumiRace() {
   const std::string ymd = twrt::fmt::ymd(run_.RunDate);
   std::optional<std::vector<std::string>> rows[2];  // JRA, local: read when a race needs them
   std::unique_ptr<TTohyoRireki> rireki;             // gives a row its purchase (ticket count × units)
+  // Rows cut short by a failed write: one that names its race marks it bought (for every account of its
+  // conditions, its own being cut off); one that names none is shown to the user.
+  const std::vector<CutRow> cutRows = cutShortRows(app, ymd);
+  std::vector<const CutRow*> unnamed;
+  for (const CutRow& c : cutRows) {
+    const std::vector<std::string> f = twrt::commatext::split(c.row);
+    if (!namesRace(f, ymd) && !otherDay(f, ymd)) unnamed.push_back(&c);
+  }
   for (_RaceKanriWork& race : run_.RaceKanri) {
     if (race.JoCode.empty()) break;
     if (race.LinkCount == 0 || race.Done) continue;
@@ -300,15 +365,34 @@ void TAutoHandleStart::KonyuzumiRace() {
                                       startTime) == race.KonyuzumiStartTimes.end())
         race.KonyuzumiStartTimes.push_back(static_cast<int32_t>(startTime));
     }
-    if (!bought) continue;
+    bool cutShort = false;
+    for (const CutRow& c : cutRows) {
+      const std::vector<std::string> f = twrt::commatext::split(c.row);
+      if (c.jra == jra && namesRace(f, ymd) && f[6] == race.JoCode &&
+          twrt::parse::integer(f[7]) == int64_t{race.RaceNo})
+        cutShort = true;
+    }
+    if (!bought && !cutShort) continue;
     race.Done = true;
     race.RaceKingaku = total;
+    // The hit check finds the whole rows only.
     race.TekichuDone = total == twrt::Yen{};
     run_.TohyoRuikei += total;
     run_.KonyuKingakuGokei = run_.TohyoRuikei;
     run_.AutoLog.WriteAutoLog(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands(total.value) +
-                                  "円）",
+                                  "円" + (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + "）",
                               0, true, false);
+  }
+  if (!unnamed.empty()) {
+    constexpr std::size_t kListed = 20;
+    std::string text = "投票ログに、途中で切れてレースを特定できない行があります。\r\n"
+                       "購入済みのレースが再度投票されないか確認してください。\r\n";
+    for (std::size_t k = 0; k < unnamed.size() && k < kListed; ++k)
+      text += "\r\n" + unnamed[k]->file + " " + std::to_string(unnamed[k]->line) + "行目";
+    if (unnamed.size() > kListed) text += "\r\nほか" + std::to_string(unnamed.size() - kListed) + "行";
+    run_.AutoLog.WriteAutoLog("※ 途中で切れてレースを特定できない投票ログの行が" + std::to_string(unnamed.size()) + "行あります",
+                              0, true, false);
+    twrt::dialogs().message(MsgType::Warning, text);
   }
   // Races already run are kept only for what they bought.
   std::erase_if(run_.RaceKanri, [](const _RaceKanriWork& r) { return r.Hassozumi && !r.Done; });

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -253,4 +254,77 @@ TEST_F(KonyuzumiTest, NoRaceTakenOverLeavesTheFirstPassAtItsInterval) {
   run.TestMode = true;
   start();
   EXPECT_EQ(raceNumbers(), std::vector<int>{12});
+}
+
+namespace {
+
+// The first `n` fields of a row, as a write cut short leaves it.
+std::string cutTo(const std::string& whole, std::size_t n) {
+  std::vector<std::string> f = commatext::split(whole);
+  f.resize(n);
+  return commatext::join(f);
+}
+
+}  // namespace
+
+// A row cut short after its race (an 11-field row of 11R, the account cut off) marks the race bought wherever the
+// history keeps it: in a vote log not yet distributed, among the rows a distribution set aside, in a day file's
+// torn tail or its ".damaged" companion. Nothing is counted for it and no box is shown.
+TEST_F(KonyuzumiTest, ARowCutShortThatNamesItsRaceMarksItBought) {
+  const std::string cut = cutTo(row(kSingle), 11);
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"vote log", [&] { voteLog("ipat240106093100.log", {cut}); }},
+      {"set aside", [&] { voteLog("rejectedipat240106093100.log", {cut}); }},
+      {"torn day file", [&] { writeDayFile("skjra", "20240106", {row(kBox), cut}); }},
+      {"damaged", [&] {
+         writeDayFile("skjra", "20240106", {});
+         writeFile(dayFile("skjra", "20240106") + ".damaged", cut + "\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.appFile("TohyoLog"));
+    const std::size_t before = konyuzumiLines().size();
+    c.write();
+    dialogs.prompts.clear();
+    start();
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_FALSE(race(12).Done);
+    EXPECT_EQ(dialogs.prompts.size(), 1u);  // the confirmation only
+    const std::vector<std::string> lines = konyuzumiLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_NE(lines.back().find("中山11R 購入済みのため投票しません"), std::string::npos);
+    EXPECT_NE(lines.back().find("途中で切れた投票ログの行あり"), std::string::npos);
+  }
+  // A row cut short of another race day, or of the local service, marks nothing.
+  HistoryLine yesterday = kSingle;
+  yesterday.date = "20240105";
+  fs::remove_all(home.appFile("TohyoLog"));
+  voteLog("ipat240106093100.log", {cutTo(row(yesterday), 11)});
+  voteLog("nar240106093100.log", {cut});
+  start();
+  EXPECT_FALSE(race(11).Done);
+}
+
+// A row cut short before it names its race is shown in one box, with its file and line, before the run starts;
+// rows of logs written on another day are not.
+TEST_F(KonyuzumiTest, ARowCutShortThatNamesNoRaceIsShownBeforeTheRun) {
+  voteLog("ipat240106093100.log", {row(kSingle, 2), cutTo(row(kSingle), 6)});
+  voteLog("rejectednar240106101500.log", {cutTo(row(kSingle), 3)});
+  voteLog("ipat240105093100.log", {cutTo(row(kSingle), 4)});
+  dialogs.prompts.clear();
+  start();
+  std::vector<std::string> boxes;
+  for (const auto& p : dialogs.prompts)
+    if (p.buttons != MsgButtons::YesNo) boxes.push_back(p.text);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(home.appFile("TohyoLog/ipat240106093100.log") + " 2行目"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(home.appFile("TohyoLog/rejectednar240106101500.log") + " 1行目"), std::string::npos);
+  EXPECT_EQ(boxes[0].find("ipat240105093100.log"), std::string::npos);
+  EXPECT_FALSE(race(11).Done);  // nothing names it
+  EXPECT_TRUE(view.timer);
 }
