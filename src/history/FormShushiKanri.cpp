@@ -67,6 +67,13 @@ TRightEdit* numberEdit(const char* name, int length, TNumKeys keys, QWidget* par
   return e;
 }
 
+// A part of a date (year, month, day) as wide as its widest value.
+TRightEdit* dateEdit(const char* name, int length, QWidget* parent) {
+  auto* e = named(new TRightEdit(TNumKeys::Any, parent), name);
+  e->SetLength(length);
+  return e;
+}
+
 QTableWidget* grid(const char* name, const std::vector<const char*>& headers, QWidget* parent) {
   auto* g = named(new QTableWidget(0, static_cast<int>(headers.size()), parent), name);
   QStringList h;
@@ -140,9 +147,9 @@ void TfrmShushiKanri::BuildControls() {
   // Date search row.
   auto* row = new QHBoxLayout;
   row->addWidget(label("レース日付：", pnlKensaku));
-  edtYY1 = numberEdit("edtYY1", 4, TNumKeys::Any, pnlKensaku);
-  edtMM1 = numberEdit("edtMM1", 2, TNumKeys::Any, pnlKensaku);
-  edtDD1 = numberEdit("edtDD1", 2, TNumKeys::Any, pnlKensaku);
+  edtYY1 = dateEdit("edtYY1", 4, pnlKensaku);
+  edtMM1 = dateEdit("edtMM1", 2, pnlKensaku);
+  edtDD1 = dateEdit("edtDD1", 2, pnlKensaku);
   for (auto [e, t] : {std::pair{edtYY1, "年"}, std::pair{edtMM1, "月"}, std::pair{edtDD1, "日"}}) {
     row->addWidget(e);
     row->addWidget(label(t, pnlKensaku));
@@ -153,9 +160,9 @@ void TfrmShushiKanri::BuildControls() {
   auto* kikan2 = new QHBoxLayout(lblKikan2);
   kikan2->setContentsMargins(0, 0, 0, 0);
   kikan2->addWidget(label("～", lblKikan2));
-  edtYY2 = numberEdit("edtYY2", 4, TNumKeys::Any, lblKikan2);
-  edtMM2 = numberEdit("edtMM2", 2, TNumKeys::Any, lblKikan2);
-  edtDD2 = numberEdit("edtDD2", 2, TNumKeys::Any, lblKikan2);
+  edtYY2 = dateEdit("edtYY2", 4, lblKikan2);
+  edtMM2 = dateEdit("edtMM2", 2, lblKikan2);
+  edtDD2 = dateEdit("edtDD2", 2, lblKikan2);
   for (auto [e, t] : {std::pair{edtYY2, "年"}, std::pair{edtMM2, "月"}, std::pair{edtDD2, "日"}}) {
     kikan2->addWidget(e);
     kikan2->addWidget(label(t, lblKikan2));

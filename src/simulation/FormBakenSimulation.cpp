@@ -155,7 +155,7 @@ TfrmBakenSimulation::~TfrmBakenSimulation() {
 
 void TfrmBakenSimulation::BuildControls() {
   auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(6, 4, 6, 0);
+  root->setContentsMargins(4, 4, 4, 0);
   root->setSpacing(4);
   auto* top = new QHBoxLayout;
   root->addLayout(top);

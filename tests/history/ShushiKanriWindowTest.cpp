@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QMainWindow>
@@ -15,8 +16,10 @@
 
 #include "frame/ClassConfig.h"
 #include "frame/RightEdit.h"
+#include "frame/UnitFormUtility.h"
 #include "history/FormShushiKanri.h"
 #include "support/Click.h"
+#include "support/LayoutCheck.h"
 #include "support/RaceRows.h"
 #include "support/TohyoRirekiFixture.h"
 
@@ -111,6 +114,20 @@ TEST_F(ShushiKanriWindow, OpensWithTodayAndTheDateSearch) {
   twrt::test::clickButton(win->chkTrackDetail);
   EXPECT_GT(win->cboTrack->count(), 4);
   EXPECT_FALSE(win->cboBaba->isEnabled());
+}
+
+// The year, month and day edits of both dates are as wide as their values.
+TEST_F(ShushiKanriWindow, DateEditsAsWideAsTheirValues) {
+  host.setFont(twrt::ProgramFont());
+  twrt::test::clickButton(child<QCheckBox>("chkKaisaiYMDRange"));
+  QApplication::processEvents();
+  for (QLineEdit* e : {win->edtYY1, win->edtMM1, win->edtDD1, win->edtYY2, win->edtMM2, win->edtDD2}) {
+    ASSERT_TRUE(e->isVisible()) << e->objectName().toStdString();
+    EXPECT_GE(twrt::test::ExcessWidth(*e), 0) << e->objectName().toStdString();
+    EXPECT_LE(twrt::test::ExcessWidth(*e), 2) << e->objectName().toStdString();
+  }
+  const std::vector<std::string> faults = twrt::test::LayoutFaults(*win->pnlKensaku);
+  EXPECT_TRUE(faults.empty()) << twrt::test::Joined(faults);
 }
 
 TEST_F(ShushiKanriWindow, DateSearchShowsRacesLinesAndTotals) {
