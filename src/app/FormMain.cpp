@@ -214,12 +214,18 @@ void TfrmMain::ApplyMainLayout() {
 
 void TfrmMain::FormCreate() {
   setEnabled(false);
-  // A second start on the same program folder ends here, before any file is read or written. A folder where
-  // no lock can be taken does not stop the program.
-  instanceLock_ = InstanceLock::Acquire(paths::join(paths::appPath(), kInstanceLockFile));
+  // A second start on the same program folder ends here, before any file is read or written; so does a start
+  // where the lock cannot be taken, since nothing would then keep a second program off the folder.
+  const std::string lockPath = paths::join(paths::appPath(), kInstanceLockFile);
+  instanceLock_ = InstanceLock::Acquire(lockPath);
   if (instanceLock_->state() == InstanceLock::State::Busy) {
     dialogs().message(MsgType::Information, kAlreadyRunning);
     startup_ = Startup::AlreadyRunning;
+    return;
+  }
+  if (!instanceLock_->held()) {
+    dialogs().message(MsgType::Error, LockUnavailableText(lockPath, instanceLock_->reason()));
+    startup_ = Startup::LockUnavailable;
     return;
   }
   setFont(twrt::ProgramFont());

@@ -28,7 +28,8 @@ class TfrmMain : public QMainWindow {
 
  public:
   // How start-up ended.
-  enum class Startup { Running, AlreadyRunning, NotAdministrator, InstallerOpened };
+  // LockUnavailable: the program folder's lock file cannot be locked (not a regular file, no folder, no right).
+  enum class Startup { Running, AlreadyRunning, LockUnavailable, NotAdministrator, InstallerOpened };
 
   // `splashMsecs`: minimum display time of the splash window.
   explicit TfrmMain(QWidget* parent = nullptr, int splashMsecs = 2000);
@@ -148,6 +149,11 @@ void DeleteOldFiles(const std::string& appPath, const twrt::Date& today, int log
 // The file in the program folder whose lock a running program holds, and what a second start shows.
 inline constexpr const char* kInstanceLockFile = "twrt.lock";
 inline constexpr const char* kAlreadyRunning = "Turfwright（TWRT）は既に起動しています";
+// What a start shows when the lock file `path` cannot be locked for `reason`.
+inline std::string LockUnavailableText(const std::string& path, const std::string& reason) {
+  return "Turfwright（TWRT）を起動できません\r\nプログラムフォルダのロックファイルを使用できません：" + path + "\r\n（" +
+         reason + "）";
+}
 
 // The work folders under the program folder, in creation order.
 inline constexpr const char* kWorkFolders[] = {"Log", "Sokuho", "Temp", "SimulationJoken", "AutoHandle"};

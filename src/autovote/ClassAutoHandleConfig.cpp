@@ -1,6 +1,8 @@
 #include "autovote/ClassAutoHandleConfig.h"
 
+#include <climits>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "frame/ClassConfig.h"
@@ -31,6 +33,9 @@ constexpr char kSaveProcess[] = "自動運転オプション レジストリ保�
 constexpr char kReadProcess[] = "自動運転オプション レジストリ読込";
 
 const DateTime kFirstDate{twrt::Date{2006, 1, 1}};
+
+// The end-condition keys, in the order of TAutoHandleConfig::ShuryoJokenStored.
+constexpr std::array<const char*, 3> kShuryoJokenKeys{"KonyuKingakuJogen", "ShushiPlus", "ShushiMinus"};
 
 #define KEY(section, name, def) \
   Key { section, #name, &TAutoHandleConfig::name, def }
@@ -122,15 +127,43 @@ DateTime TAutoHandleConfig::TekichuHanteiTime(const DateTime& postTime, int pass
   return postTime.addSeconds((int64_t{TekichuHanteiStart} + int64_t{pass} * TekichuHanteiSpan) * 60);
 }
 
+std::optional<int32_t> TAutoHandleConfig::ShuryoJokenYen(const std::string& text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  int64_t yen = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    yen = yen * 10 + (text[i] - '0');
+    if (yen > INT32_MAX) return std::nullopt;
+  }
+  return static_cast<int32_t>(yen);
+}
+
 void TAutoHandleConfig::LoadFromFile() {
-  const bool good = twrt::inikeys::ReadKeys(twrt::inikeys::Bind(*this, keys()), IniFileName(), AppPath);
+  std::vector<twrt::inikeys::BoundKey> bound = twrt::inikeys::Bind(*this, keys());
+  // The end-condition keys once more as text, to keep what is no amount.
+  static const twrt::inikeys::Default kNoText{""};
+  for (std::size_t i = 0; i < kShuryoJokenKeys.size(); ++i)
+    bound.push_back({kKihon, kShuryoJokenKeys[i], &ShuryoJokenStored[i], &kNoText, std::nullopt});
+  const bool good = twrt::inikeys::ReadKeys(bound, IniFileName(), AppPath);
+  int32_t* const numbers[] = {&KonyuKingakuJogen, &ShushiPlus, &ShushiMinus};
+  for (std::size_t i = 0; i < kShuryoJokenKeys.size(); ++i) {
+    const std::optional<int32_t> yen = ShuryoJokenYen(ShuryoJokenStored[i]);
+    ShuryoJokenKeep[i] = !yen;
+    *numbers[i] = yen.value_or(0);
+  }
   LoadMailAccount();
   if (!good) twrt::inikeys::ErrorBox(kReadError);
 }
 
 void TAutoHandleConfig::SaveToFile() {
+  std::vector<twrt::inikeys::BoundKey> bound = twrt::inikeys::Bind(*this, keys());
+  for (twrt::inikeys::BoundKey& k : bound)
+    for (std::size_t i = 0; i < kShuryoJokenKeys.size(); ++i)
+      if (ShuryoJokenKeep[i] && std::string_view(k.name) == kShuryoJokenKeys[i]) k.field = &ShuryoJokenStored[i];
   // The account goes to its own store even when the file could not be written.
-  if (!twrt::inikeys::WriteKeys(twrt::inikeys::Bind(*this, keys()), IniFileName(), [this] { SaveMailAccount(); }))
+  if (!twrt::inikeys::WriteKeys(bound, IniFileName(), [this] { SaveMailAccount(); }))
     twrt::inikeys::ErrorBox(kWriteError);
 }
 

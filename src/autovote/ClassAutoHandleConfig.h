@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -29,6 +31,9 @@ class TAutoHandleConfig {
 
   // twrtauto.ini in the program folder.
   std::string IniFileName() const;
+  // An end-condition amount as the window and the file take it: 0 when empty, whole yen (digits only, blanks
+  // around them allowed) up to the largest the 32-bit keys hold, nullopt for anything else.
+  static std::optional<int32_t> ShuryoJokenYen(const std::string& text);
   // The SMTP port of the mails: MailSmtpPort with the advanced setting on, else 25.
   int32_t SmtpPort() const;
   // When a race of that post time is processed: the fixed 2 minutes plus ShoriTimeNN minutes and ShoriTimeSS
@@ -62,6 +67,11 @@ class TAutoHandleConfig {
   int32_t KonyuKingakuJogen{};  // end conditions, yen
   int32_t ShushiPlus{};
   int32_t ShushiMinus{};
+  // The three end-condition keys as the file holds them (empty when missing), in the order above. A text that
+  // is no end-condition amount (ShuryoJokenYen) leaves its number 0 and is kept: SaveToFile writes the text as it
+  // stands while its ShuryoJokenKeep is set, until the window takes an amount for it.
+  std::array<std::string, 3> ShuryoJokenStored{};
+  std::array<bool, 3> ShuryoJokenKeep{};
   uint8_t TimeAdjust{};
   // [Option]
   bool KishuHenkoJogai{};

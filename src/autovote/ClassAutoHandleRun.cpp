@@ -1,6 +1,7 @@
 // The automatic window's run: screen log, ticket-list files and the ticket lines of the mails.
 #include "autovote/ClassAutoHandleRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -463,8 +464,39 @@ void TAutoHandleRun::writeTohyoLog(bool nar, std::size_t call, int account,
     WriteTohyoLog(twrt::paths::appPath(), c);
   } catch (const std::exception& e) {
     const std::string what = nar ? "地方投票ログ出力" : "中央投票ログ出力";
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - " + what, twrt::errorText(e), "");
+    const std::string lost = unrecordedPurchase(nar, call, account, bucketLines);
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - " + what, twrt::errorText(e),
+                                    lost.empty() ? "" : "投票ログに記録できなかった購入 : " + lost);
     logLine(what + "で例外エラーが発生（" + twrt::errorText(e) + "）", true);
+    if (lost.empty()) return;
+    logLine("※ 購入を投票ログに記録できませんでした（" + lost + "）。これ以上投票せずに自動運転を終了します", true);
+    if (TohyoLogFailure.empty()) TohyoLogFailure = lost;
+  }
+}
+
+std::string TAutoHandleRun::unrecordedPurchase(bool nar, std::size_t call, int account,
+                                               const std::vector<std::string>* bucketLines) const {
+  // Never fails: it runs while a failure is reported.
+  try {
+    if (!bucketLines || call >= TohyoKekka.size()) return {};
+    const _TohyoKekkaWork& e = TohyoKekka[call];
+    const std::vector<std::string> lines = TohyoCallLines(*bucketLines, call);
+    const std::string* first = nullptr;
+    for (std::size_t k = 0; k < std::min(lines.size(), e.Kekka.size()); ++k)
+      if (e.Kekka[k] == u'0' && lines[k].size() >= 9) {
+        first = &lines[k];
+        break;
+      }
+    if (!first) return {};
+    const std::string jo = first->substr(5, 2);
+    std::string name = "口座" + std::to_string(account);
+    if (!nar && Config && account >= 1 && account <= 5 && !Config->IpatCode[static_cast<std::size_t>(account) - 1].Name.empty())
+      name += "（" + Config->IpatCode[static_cast<std::size_t>(account) - 1].Name + "）";
+    return GetJomei(jo) + std::to_string(StrToIntDef(first->substr(7, 2), 0)) + "R " + name + " 購入金額 " +
+           twrt::fmt::thousands(e.Kingaku.value) + "円";
+  } catch (const std::exception&) {
+    return "口座" + std::to_string(account) + " の購入";
   }
 }
 

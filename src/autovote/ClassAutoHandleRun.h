@@ -123,6 +123,10 @@ class TAutoHandleRun {
   std::vector<_TohyoKekkaWork> TohyoKekka;
   // Running bought total of the run: the purchase summaries add to it; 0 at the start.
   twrt::Yen TohyoRuikei;
+  // A purchase the service accepted whose vote-log rows could not be written whole: the race, the account and
+  // the amount, as a user reads them; empty while every purchase is recorded (and at the start). Once set the
+  // run buys nothing more, and the next end check ends it.
+  std::string TohyoLogFailure;
 
   // The purchases, their summaries and the purchase mail.
   TAutoTohyo Tohyo;
@@ -214,7 +218,8 @@ class TAutoHandleRun {
 
   // The rows of purchase call `call` of bucket `account` (1 to 5) that the service accepted (TohyoKekka[call])
   // go to the JRA or local vote log (UnitTohyoLog), marked with the start time and `sequence` in the long form.
-  // A failure is written to the event log and the screen log and goes no further: the purchase goes on.
+  // A failure is written to the event log and the screen log and goes no further; when the call had accepted
+  // lines, both name the race, the account and the amount not recorded, and TohyoLogFailure is set.
   void WriteIpatTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
                          bool longMarker);
   void WriteRakutenTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
@@ -231,4 +236,7 @@ class TAutoHandleRun {
   void logLine(const std::string& text, bool timeStamp);
   void writeTohyoLog(bool nar, std::size_t call, int account, const std::vector<std::string>* bucketLines,
                      int32_t sequence, bool longMarker);
+  // What names the accepted lines of a call whose vote log failed; empty when the call accepted none.
+  std::string unrecordedPurchase(bool nar, std::size_t call, int account,
+                                 const std::vector<std::string>* bucketLines) const;
 };

@@ -18,6 +18,7 @@
 #include "frame/UnitGeneral.h"
 #include "history/ClassTohyoRireki.h"
 #include "history/UnitTohyoLog.h"
+#include "history/UnitTohyoTaihi.h"
 #include "platform/AppPaths.h"
 #include "platform/CheckedInt.h"
 #include "platform/Clock.h"
@@ -71,6 +72,62 @@ class Frozen {
   twrt::BusyCursor busy_;
 };
 
+// A row of the history cut short (fewer than 15 fields) where it was found: file and line (from 1), and the service
+// of the file.
+struct CutRow {
+  std::string file;
+  std::size_t line = 0;
+  std::string row;
+  bool jra = true;
+};
+
+// The cut-short rows of `file` (nothing when it is missing or no regular file).
+void addCutRows(const std::string& file, bool jra, std::vector<CutRow>& out) {
+  std::error_code ec;
+  if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular) return;
+  const std::vector<std::string> lines = ReadTohyoFileLines(file);
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (TohyoRowCutShort(lines[k])) out.push_back({file, k + 1, lines[k], jra});
+}
+
+// The cut-short rows that may show a purchase of race day `ymd`: those of the day files of that day and their
+// ".damaged" companions, and those of the vote logs written on that day and of the rows set aside from them
+// (TohyoLog/rejected<log name>). Throws when a file cannot be read.
+std::vector<CutRow> cutShortRows(const std::string& app, const std::string& ymd) {
+  std::vector<CutRow> rows;
+  for (const bool jra : {true, false}) {
+    const std::string day = twrt::datapath::tohyoDayFile(app, jra ? "skjra" : "sknar", ymd);
+    addCutRows(day, jra, rows);
+    addCutRows(TohyoDamagedFile(day), jra, rows);
+  }
+  const std::string folder = twrt::datapath::tohyoLogFolder(app);
+  if (!twrt::paths::isFolder(folder)) return rows;
+  std::vector<std::string> logs;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) logs.push_back(e.path().filename().string());
+  std::sort(logs.begin(), logs.end());
+  for (const std::string& name : logs) {
+    std::string_view log = name;
+    if (log.starts_with("rejected")) log.remove_prefix(8);
+    const bool jra = log.starts_with("ipat");
+    if (!jra && !log.starts_with("nar")) continue;
+    log.remove_prefix(jra ? 4 : 3);
+    if (log.substr(0, 6) != std::string_view(ymd).substr(2, 6)) continue;  // written on another day
+    addCutRows(twrt::paths::join(folder, name), jra, rows);
+  }
+  return rows;
+}
+
+// Whether the fields of a cut-short row name its race whole: the run date, the racecourse and the race number,
+// each followed by the next field.
+bool namesRace(const std::vector<std::string>& f, const std::string& ymd) {
+  return f.size() >= 9 && f[5] == ymd && f[6].size() == 2 && twrt::parse::integer(f[7]).has_value();
+}
+
+// Whether a cut-short row shows another race day.
+bool otherDay(const std::vector<std::string>& f, const std::string& ymd) {
+  return f.size() >= 7 && twrt::datapath::isYmd(f[5]) && f[5] != ymd;
+}
+
 }  // namespace
 
 const std::string TAutoHandleStart::kRakutenLoginFailed =
@@ -106,28 +163,15 @@ void TAutoHandleStart::loadRow(int row) {
 
 int32_t TAutoHandleStart::StartTimeOf(const twrt::DateTime& t) { return t.hour * 10000 + t.minute * 100 + t.second; }
 
-std::optional<int64_t> TAutoHandleStart::ShuryoJokenValue(const std::string& text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  if (e - b > 18) return std::nullopt;
-  int64_t yen = 0;
-  for (std::size_t i = b; i < e; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    yen = yen * 10 + (text[i] - '0');
-  }
-  return yen;
-}
-
 std::string TAutoHandleStart::ShuryoJokenError(std::size_t index) {
-  return std::string("終了条件の") + kShuryoJokenNames.at(index) + "には0以上の金額を円単位の数字で入力してください";
+  return std::string("終了条件の") + kShuryoJokenNames.at(index) + "には0～2,147,483,647の範囲で円単位の金額を数字で入力してください";
 }
 
 int TAutoHandleStart::CheckShuryoJokenInputs() {
   const std::array<std::string, 3> texts = View->ShuryoJokenTexts();
   std::array<int64_t, 3> values{};
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::optional<int64_t> v = ShuryoJokenValue(texts[i]);
+    const std::optional<int32_t> v = TAutoHandleConfig::ShuryoJokenYen(texts[i]);
     if (!v) {
       refuse(ShuryoJokenError(i));
       View->FocusShuryoJoken(i);
@@ -145,6 +189,7 @@ void TAutoHandleStart::Start() {
   if (ErrorLog) ErrorLog->AddTagLog(kTag, "「開始」ボタン");
   run_.StopFlag = false;
   run_.CancelRequest = false;
+  run_.TohyoLogFailure.clear();
   View->SwitchTimer(false);
   prefix_.clear();
   run_.SeqNo = 0;
@@ -202,6 +247,16 @@ void TAutoHandleStart::beginRun() {
     run_.ShushiPlus = twrt::Yen(shuryo_[1]);
     run_.ShushiMinus = twrt::Yen(shuryo_[2]);
     run_.LastTekichuHantei = twrt::now();
+    // A race taken over whose results may be in already is checked at the first tick.
+    for (const _RaceKanriWork& race : run_.RaceKanri) {
+      if (race.JoCode.empty()) break;
+      if (!race.Done || race.TekichuDone || race.RaceKingaku <= twrt::Yen{}) continue;
+      const twrt::DateTime post{run_.RunDate, race.HassoHour, race.HassoMinute};
+      if (run_.AutoConfig.TekichuHanteiTime(post, 0) <= run_.LastTekichuHantei) {
+        run_.LastTekichuHantei = run_.LastTekichuHantei.addSeconds(-int64_t{run_.AutoConfig.TekichuHanteiSpan} * 60);
+        break;
+      }
+    }
     View->SwitchTimer(true);
   } catch (const std::exception& e) {
     errorEntry("開始処理", twrt::errorText(e));
@@ -254,11 +309,22 @@ bool TAutoHandleStart::loginTest() {
 // Races an earlier run of the day bought
 
 void TAutoHandleStart::KonyuzumiRace() {
-  if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;
+  if (run_.RunMode != AutoRunMode::Live || run_.TestMode) {
+    std::erase_if(run_.RaceKanri, [](const _RaceKanriWork& r) { return r.Hassozumi; });
+    return;
+  }
   const std::string app = twrt::paths::appPath();
   const std::string ymd = twrt::fmt::ymd(run_.RunDate);
   std::optional<std::vector<std::string>> rows[2];  // JRA, local: read when a race needs them
   std::unique_ptr<TTohyoRireki> rireki;             // gives a row its purchase (ticket count × units)
+  // Rows cut short by a failed write: one that names its race marks it bought (for every account of its
+  // conditions, its own being cut off); one that names none is shown to the user.
+  const std::vector<CutRow> cutRows = cutShortRows(app, ymd);
+  std::vector<const CutRow*> unnamed;
+  for (const CutRow& c : cutRows) {
+    const std::vector<std::string> f = twrt::commatext::split(c.row);
+    if (!namesRace(f, ymd) && !otherDay(f, ymd)) unnamed.push_back(&c);
+  }
   for (_RaceKanriWork& race : run_.RaceKanri) {
     if (race.JoCode.empty()) break;
     if (race.LinkCount == 0 || race.Done) continue;
@@ -299,16 +365,37 @@ void TAutoHandleStart::KonyuzumiRace() {
                                       startTime) == race.KonyuzumiStartTimes.end())
         race.KonyuzumiStartTimes.push_back(static_cast<int32_t>(startTime));
     }
-    if (!bought) continue;
+    bool cutShort = false;
+    for (const CutRow& c : cutRows) {
+      const std::vector<std::string> f = twrt::commatext::split(c.row);
+      if (c.jra == jra && namesRace(f, ymd) && f[6] == race.JoCode &&
+          twrt::parse::integer(f[7]) == int64_t{race.RaceNo})
+        cutShort = true;
+    }
+    if (!bought && !cutShort) continue;
     race.Done = true;
     race.RaceKingaku = total;
+    // The hit check finds the whole rows only.
     race.TekichuDone = total == twrt::Yen{};
     run_.TohyoRuikei += total;
     run_.KonyuKingakuGokei = run_.TohyoRuikei;
     run_.AutoLog.WriteAutoLog(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands(total.value) +
-                                  "円）",
+                                  "円" + (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + "）",
                               0, true, false);
   }
+  if (!unnamed.empty()) {
+    constexpr std::size_t kListed = 20;
+    std::string text = "投票ログに、途中で切れてレースを特定できない行があります。\r\n"
+                       "購入済みのレースが再度投票されないか確認してください。\r\n";
+    for (std::size_t k = 0; k < unnamed.size() && k < kListed; ++k)
+      text += "\r\n" + unnamed[k]->file + " " + std::to_string(unnamed[k]->line) + "行目";
+    if (unnamed.size() > kListed) text += "\r\nほか" + std::to_string(unnamed.size() - kListed) + "行";
+    run_.AutoLog.WriteAutoLog("※ 途中で切れてレースを特定できない投票ログの行が" + std::to_string(unnamed.size()) + "行あります",
+                              0, true, false);
+    twrt::dialogs().message(MsgType::Warning, text);
+  }
+  // Races already run are kept only for what they bought.
+  std::erase_if(run_.RaceKanri, [](const _RaceKanriWork& r) { return r.Hassozumi && !r.Done; });
   run_.AutoLog.SaveAutoLog();
 }
 
@@ -377,6 +464,7 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
   const bool live = run_.RunMode != AutoRunMode::Simulation;
   const bool seisekiMail = run_.AutoConfig.MailEnabled && run_.AutoConfig.MailAllSeisekiInfo;
   bool found = false;
+  std::size_t kept = 0;  // races still to run
   std::vector<_RaceKanriWork> list;
   while (q.next()) {
     found = true;
@@ -389,8 +477,9 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
       continue;
     }
     const int hour = post->Hour, minute = post->Minute;
-    if (live && twrt::DateTime{run_.RunDate, hour, minute} < threshold) continue;
-    if (list.size() >= kMaxRaces) {
+    // A race already run stays for the history to show whether it was bought (KonyuzumiRace).
+    const bool hassozumi = live && twrt::DateTime{run_.RunDate, hour, minute} < threshold;
+    if (!hassozumi && ++kept > kMaxRaces) {
       notice = {MsgType::Warning,
                 "対象となるレースが" + std::to_string(kMaxRaces) + "レースを超えています。条件を絞ってください"};
       return rc::Exception;
@@ -405,13 +494,14 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
     race.Kyori = narrow<uint16_t>(q.integer(c::Kyori), c::Kyori);
     race.CourseKubun = TrimZenkaku(q.text(c::CourseKubun));
     race.SeisekiMailPending = seisekiMail;
+    race.Hassozumi = hassozumi;
     list.push_back(std::move(race));
   }
   if (!found) {
     notice = {MsgType::Warning, kNoRaceData};
     return rc::NotFound;
   }
-  if (list.empty()) {
+  if (kept == 0) {
     notice = {MsgType::Warning, kNoTaishoRace};
     return rc::NotFound;
   }
@@ -482,14 +572,14 @@ int TAutoHandleStart::jokenRace(Notice& notice) {
           return rc::Exception;
         }
         race.AddLink(row);
-        if (run_.AutoConfig.KishuHenkoJogai) {
+        if (run_.AutoConfig.KishuHenkoJogai && !race.Hassozumi) {
           if (const int r = readKishuCodes(race, q.integer(c::TorokuTosu), notice); r != rc::Ok) return r;
         }
       }
     }
   }
   for (const _RaceKanriWork& race : run_.RaceKanri) {
-    if (race.LinkCount == 0) continue;
+    if (race.LinkCount == 0 || race.Hassozumi) continue;
     ++run_.RaceCount;
     run_.LinkCount = static_cast<uint16_t>(run_.LinkCount + race.LinkCount);
   }
@@ -541,7 +631,7 @@ int TAutoHandleStart::CheckShisuFile() {
       bool raced = false;
       for (const _RaceKanriWork& race : run_.RaceKanri) {
         if (race.JoCode.empty()) break;
-        if (race.JoCode == jo) raced = true;
+        if (race.JoCode == jo && !race.Hassozumi) raced = true;
       }
       if (!raced) continue;
       const bool jra = IsJraJo(jo);

@@ -38,6 +38,9 @@ struct _RaceKanriWork : _RaceTohyoWork {
   // Jockey codes by horse number (index 1 to 18; 0 unused), filled only with KishuHenkoJogai on.
   std::array<int32_t, kMaxUmaban + 1> KishuCode{};
   bool Done = false;          // the per-race task has finished with the race
+  // A live run found the race's post time passed at its start: it stays in the list only when the history shows
+  // it bought (taken over for its totals and hit check), and is never bought.
+  bool Hassozumi = false;
   twrt::Yen RaceKingaku;      // bought for the race
   bool TekichuDone = false;   // no further hit check is needed
   bool SeisekiMailPending = false;  // the results mail of the race is still to be sent
@@ -133,20 +136,19 @@ class TAutoHandleStart {
   bool HasChihouJoken() const;
   // At the start of a live run that buys: each race of the list that the voting history (day files and vote logs
   // not yet distributed) already shows bought on the run day for an account of its conditions is done, with
-  // what was bought as its amount and one screen-log line; it is not bought again and its hit check still runs.
-  // The amounts count in the run's totals. Throws when the history cannot be read.
+  // what was bought as its amount and one screen-log line; it is not bought again and its hit check still runs,
+  // also for a race whose post time has passed (Hassozumi). The amounts count in the run's totals. Then the
+  // races whose post time has passed and that were not bought leave the list. Throws when the history cannot be
+  // read.
   void KonyuzumiRace();
 
   // The prefix of the confirmation (for a run date after today early in the morning).
   const std::string& Prefix() const { return prefix_; }
   // The time as "hhnnss" read as a number.
   static int32_t StartTimeOf(const twrt::DateTime& t);
-  // An end-condition input as yen: 0 when empty, the amount for digits only (blanks around them allowed),
-  // nullopt for anything else (a sign, a separator, a fraction, an amount past 18 digits).
-  static std::optional<int64_t> ShuryoJokenValue(const std::string& text);
   // The captions of the end-condition inputs, in the order of ShuryoJokenTexts.
   static constexpr std::array<const char*, 3> kShuryoJokenNames{"購入金額", "収支（プラス）", "収支（マイナス）"};
-  // The warning for an end-condition input that is not whole yen of 0 or more.
+  // The warning for an end-condition input that is no amount of TAutoHandleConfig::ShuryoJokenYen.
   static std::string ShuryoJokenError(std::size_t index);
 
   // Messages.

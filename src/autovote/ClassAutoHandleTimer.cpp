@@ -42,8 +42,8 @@ void TAutoHandleTimer::AutoHandleTick() {
     EndAutoHandle();
     return;
   }
-  // 2
-  if (const std::optional<std::size_t> due = DueRace()) {
+  // 2 (none once a purchase could not be recorded)
+  if (const std::optional<std::size_t> due = run_.TohyoLogFailure.empty() ? DueRace() : std::nullopt) {
     if (OnTohyoTask)
       OnTohyoTask(*due);
     else
@@ -126,6 +126,7 @@ int TAutoHandleTimer::RemainingRaces() const {
 std::string TAutoHandleTimer::ShuryoRiyu() const {
   const twrt::Yen none;
   const twrt::Yen shushi = run_.HaraimodoshiGokei - run_.KonyuKingakuGokei;
+  if (!run_.TohyoLogFailure.empty()) return kKirokuFuka + ("（" + run_.TohyoLogFailure + "）");
   if (run_.KonyuKingakuJogen != none && run_.KonyuKingakuGokei >= run_.KonyuKingakuJogen) return kJogen;
   if (run_.ShushiPlus != none && shushi >= run_.ShushiPlus) return kPlus;
   if (run_.ShushiMinus != none && shushi <= none - run_.ShushiMinus) return kMinus;

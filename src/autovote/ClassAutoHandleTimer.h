@@ -52,6 +52,8 @@ class TAutoHandleTimer {
   static constexpr const char* kPlus = "収支（プラス）が設定額に達しました";
   static constexpr const char* kMinus = "収支（マイナス）が設定額に達しました";
   static constexpr const char* kKanryo = "全レースの処理を完了";
+  // A purchase the service accepted could not be written to the vote log (the race, account and amount follow).
+  static constexpr const char* kKirokuFuka = "購入を投票ログに記録できなかったため、これ以上投票しません";
 
  private:
   void checkRace(_RaceKanriWork& race);

@@ -253,6 +253,8 @@ void TAutoTohyo::buyBatches(std::size_t calls, int account, int32_t sequence, co
   run_.InitTohyoKekka(calls);
   const int attempts = run_.AutoConfig.TohyoRetryCount + 1;
   for (std::size_t i = 0; i < calls; ++i) {
+    // A purchase that could not be recorded: nothing more is bought.
+    if (!run_.TohyoLogFailure.empty()) return;
     const std::string batch = callBatch(lines, i);
     if (i > 0 && batch.empty()) return;
 

@@ -78,6 +78,7 @@ constexpr int kMinShuryoJokenHeight = 83;
 constexpr int kShuryoJokenLogLines = 10;  // screen-log lines the panel shows at its default height
 constexpr int kMaxShuryoJokenHeight = 360;
 constexpr int kShownJokenRows = 4;  // conditions the list shows at least when the window opens
+constexpr int kShuryoJokenDigits = 10;  // 2,147,483,647 yen, the largest end condition
 constexpr int kLastCentredColumn = 24;  // columns 1 to 24 are centred
 
 QRadioButton* NewRadio(QWidget* parent, const char* name, const char* text, QButtonGroup* group, int id) {
@@ -653,11 +654,14 @@ void TfrmAutoHandle::closeEvent(QCloseEvent* e) {
 
 void TfrmAutoHandle::SaveState() {
   TAutoHandleConfig& c = run_->AutoConfig;
-  // An input that is not whole yen keeps the value the file holds.
-  for (auto [edit, value] : {std::pair{edtKonyuKingakuJogen, &c.KonyuKingakuJogen}, std::pair{edtShushiPlus, &c.ShushiPlus},
-                             std::pair{edtShushiMinus, &c.ShushiMinus}}) {
-    const std::optional<int64_t> yen = TAutoHandleStart::ShuryoJokenValue(Trimmed(edit));
-    if (yen && *yen <= std::numeric_limits<int32_t>::max()) *value = static_cast<int32_t>(*yen);
+  // An input that is no amount keeps what the file holds (a stored text that is no amount as it stands).
+  const TRightEdit* edits[] = {edtKonyuKingakuJogen, edtShushiPlus, edtShushiMinus};
+  int32_t* const values[] = {&c.KonyuKingakuJogen, &c.ShushiPlus, &c.ShushiMinus};
+  for (std::size_t i = 0; i < std::size(edits); ++i) {
+    if (const std::optional<int32_t> yen = TAutoHandleConfig::ShuryoJokenYen(Trimmed(edits[i]))) {
+      *values[i] = *yen;
+      c.ShuryoJokenKeep[i] = false;
+    }
   }
   c.SaveToFile();
   SaveJokenFile();
@@ -828,10 +832,16 @@ void TfrmAutoHandle::cboKaisaibiChange() {
 
 void TfrmAutoHandle::ShowShuryoJoken() {
   const TAutoHandleConfig& c = run_->AutoConfig;
-  auto show = [](QLineEdit* e, int32_t v) { e->setText(v == 0 ? QString() : QString::number(v)); };
-  show(edtKonyuKingakuJogen, c.KonyuKingakuJogen);
-  show(edtShushiPlus, c.ShushiPlus);
-  show(edtShushiMinus, c.ShushiMinus);
+  QLineEdit* edits[] = {edtKonyuKingakuJogen, edtShushiPlus, edtShushiMinus};
+  const int32_t values[] = {c.KonyuKingakuJogen, c.ShushiPlus, c.ShushiMinus};
+  for (std::size_t i = 0; i < std::size(edits); ++i) {
+    // A stored text that is no amount is shown as it stands, for the start to refuse it and the user to mend it.
+    const QString text = c.ShuryoJokenKeep[i] ? QString::fromStdString(c.ShuryoJokenStored[i])
+                                              : values[i] == 0 ? QString() : QString::number(values[i]);
+    // Room for every amount the end conditions allow, and for the stored text whole.
+    edits[i]->setMaxLength(std::max<int>(kShuryoJokenDigits, static_cast<int>(text.size())));
+    edits[i]->setText(text);
+  }
 }
 
 void TfrmAutoHandle::SetupIndicator() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace twrt {
 
@@ -11,10 +12,11 @@ class InstanceLock {
   enum class State {
     Held,        // this object holds the lock
     Busy,        // another holder has it
-    Unavailable  // the file cannot be opened or locked: nothing is held
+    Unavailable  // the file cannot be opened or locked: nothing is held (see reason())
   };
 
-  // Takes the lock on `path` without waiting; the file is made when missing and never written.
+  // Takes the lock on `path` without waiting; the file is made when missing and never written. Only a regular
+  // file is locked: a symbolic link is not followed, and a folder, a FIFO or a device is refused.
   static std::unique_ptr<InstanceLock> Acquire(const std::string& path);
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
@@ -22,11 +24,14 @@ class InstanceLock {
 
   State state() const { return state_; }
   bool held() const { return state_ == State::Held; }
+  // Why the lock is unavailable, for a user; empty otherwise.
+  const std::string& reason() const { return reason_; }
 
  private:
-  InstanceLock(int fd, State state) : fd_(fd), state_(state) {}
+  InstanceLock(int fd, State state, std::string reason = {}) : fd_(fd), state_(state), reason_(std::move(reason)) {}
   int fd_;
   State state_;
+  std::string reason_;
 };
 
 }  // namespace twrt

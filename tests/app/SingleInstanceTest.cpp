@@ -121,3 +121,45 @@ TEST_F(SingleInstanceTest, WindowsDestroyedAtTheEndGoWhileTheLockIsHeld) {
   EXPECT_EQ(seen, lockState(InstanceLock::State::Busy));
   EXPECT_EQ(lockStateInChild(lockFile), lockState(InstanceLock::State::Held));
 }
+
+// A lock path that cannot be locked (what a user without write rights or a planted link meets) ends the start
+// with one box that names the file and the reason, before any file is read or written.
+TEST_F(SingleInstanceTest, ALockThatCannotBeTakenEndsTheStart) {
+  struct Case {
+    const char* what;
+    bool link;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"folder", false, "通常のファイルではありません"}, Case{"link", true, "シンボリックリンクです"}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(lockFile);
+    if (c.link) {
+      writeFile(home.root() + "/elsewhere.lock", "kept");
+      fs::create_symlink(home.root() + "/elsewhere.lock", lockFile);
+    } else {
+      fs::create_directory(lockFile);
+    }
+    const Tree before = treeOf(home.root());
+    dialogs.prompts.clear();
+    // Neither shared object is made (another test of this process may have left its own).
+    TConfig* const config = Config;
+    TErrorLog* const errorLog = ErrorLog;
+    {
+      TfrmMain w(nullptr, 0);
+      EXPECT_EQ(w.startup(), TfrmMain::Startup::LockUnavailable);
+      ASSERT_EQ(dialogs.prompts.size(), 1u);
+      EXPECT_EQ(dialogs.prompts[0].type, MsgType::Error);
+      EXPECT_EQ(dialogs.texts(), std::vector<std::string>{LockUnavailableText(lockFile, c.reason)});
+      EXPECT_NE(dialogs.texts()[0].find(lockFile), std::string::npos);
+      EXPECT_EQ(Config, config);
+      EXPECT_EQ(ErrorLog, errorLog);
+      w.close();
+    }
+    EXPECT_EQ(treeOf(home.root()), before);
+  }
+  // With a lock file in its place the program starts.
+  fs::remove_all(lockFile);
+  TfrmMain w(nullptr, 0);
+  EXPECT_EQ(w.startup(), TfrmMain::Startup::Running);
+  w.close();
+}

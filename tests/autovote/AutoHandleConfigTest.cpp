@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -320,4 +321,42 @@ TEST_F(AutoHandleConfigTest, StoreThatCannotBeWrittenIsAnErrorEntry) {
   EXPECT_NE(entry.find("\\Software\\TURFWRIGHT"), std::string::npos);
   EXPECT_EQ(entry.find("pw-value"), std::string::npos);
   EXPECT_EQ(entry.find("acct-name"), std::string::npos);
+}
+
+// An end-condition key that holds no amount reads as 0 and is written back as it stands while kept; an amount
+// (also a normalised one) is the number. The other keys of the file are read as ever.
+TEST_F(AutoHandleConfigTest, EndConditionTextThatIsNoAmountIsKept) {
+  const struct {
+    const char* stored;
+    int32_t value;
+    bool kept;
+    const char* written;
+  } cases[] = {{"1.5", 0, true, "1.5"},          {"abc", 0, true, "abc"},   {"3000000000", 0, true, "3000000000"},
+               {"-3000", 0, true, "-3000"},      {"+100", 0, true, "+100"}, {"2147483647", 2147483647, false, "2147483647"},
+               {"007", 7, false, "7"},           {"", 0, false, "0"},       {"5000", 5000, false, "5000"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.stored);
+    dialogs.prompts.clear();
+    writeFile(iniPath(), std::string("[Kihon]\r\nShushiMinus=") + k.stored + "\r\nTekichuHanteiSpan=5\r\n");
+    TAutoHandleConfig c;
+    c.LoadFromFile();
+    EXPECT_TRUE(dialogs.prompts.empty());
+    EXPECT_EQ(c.ShushiMinus, k.value);
+    EXPECT_EQ(c.ShuryoJokenStored[2], k.stored);
+    EXPECT_EQ(c.ShuryoJokenKeep, (std::array<bool, 3>{false, false, k.kept}));
+    EXPECT_EQ(c.TekichuHanteiSpan, 5);
+    c.SaveToFile();
+    const std::string text = readFile(iniPath());
+    EXPECT_NE(text.find(std::string("\r\nShushiMinus=") + k.written + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nKonyuKingakuJogen=0\r\n"), std::string::npos) << text;
+  }
+  // Once an amount is taken for it, the number is written.
+  writeFile(iniPath(), "[Kihon]\r\nKonyuKingakuJogen=1.5\r\n");
+  TAutoHandleConfig c;
+  c.LoadFromFile();
+  ASSERT_TRUE(c.ShuryoJokenKeep[0]);
+  c.KonyuKingakuJogen = 12000;
+  c.ShuryoJokenKeep[0] = false;
+  c.SaveToFile();
+  EXPECT_NE(readFile(iniPath()).find("\r\nKonyuKingakuJogen=12000\r\n"), std::string::npos);
 }

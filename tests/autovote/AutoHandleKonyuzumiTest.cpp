@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "platform/Cp932.h"
 #include "platform/ResultCodes.h"
 #include "support/RaceRows.h"
+#include "support/ReceivedMail.h"
 #include "support/TohyoRirekiFixture.h"
+#include "LoopbackMail.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -62,12 +65,12 @@ struct KonyuzumiTest : TohyoRirekiFixture {
     run.AutoConfig.TekichuHanteiSpan = 3;
     run.AutoConfig.TekichuHanteiStart = 10;
     run.AutoConfig.ShoriTimeNN = 1;
-    for (int no : {11, 12}) {
+    for (int no : {9, 11, 12}) {
       RaceRow r;
       r.date = kDay;
       r.jo = "06";
       r.raceNo = no;
-      r.hassoJikoku = no == 11 ? "1540" : "1620";
+      r.hassoJikoku = no == 9 ? "1505" : no == 11 ? "1540" : "1620";
       insertRace(data.dm(), r);
     }
     // Every race at 中山, bought through account 1.
@@ -99,6 +102,11 @@ struct KonyuzumiTest : TohyoRirekiFixture {
     for (_RaceKanriWork& r : run.RaceKanri)
       if (r.RaceNo == no) return r;
     throw std::out_of_range("no race");
+  }
+  std::vector<int> raceNumbers() const {
+    std::vector<int> out;
+    for (const _RaceKanriWork& r : run.RaceKanri) out.push_back(r.RaceNo);
+    return out;
   }
   std::vector<std::string> konyuzumiLines() const {
     std::vector<std::string> out;
@@ -192,4 +200,131 @@ TEST_F(KonyuzumiTest, TheHitCheckOfARaceTakenOverCountsItsRows) {
   // The hit check distributed the log: every row once.
   EXPECT_EQ(ReadTohyoFileLines(dayFile("skjra", "20240106")),
             (std::vector<std::string>{row(kSingle), row(otherRun, 2)}));
+}
+
+// A restart after the post time of a race bought before it: the race stays for its totals, its hit check runs at
+// the first tick once its results are in, with its mail; a race already run that was not bought leaves the list.
+TEST_F(KonyuzumiTest, ARaceBoughtBeforeARestartAfterItsPostTimeIsCountedAndChecked) {
+  tj::HR pay = payoutRecord(kDay, "06", 11);
+  pay.pay(tj::HRBet::Umaren, 1, {3, 5}, 1230, 1);
+  storePayouts({pay});
+  writeDayFile("skjra", "20240106", {row(kSingle)});
+  voteLog("ipat240106153700.log", {row(kSingle), row(kBox)});
+  LoopbackMail mail(run.AutoConfig);
+  run.AutoConfig.MailTekichuHantei = true;
+  run.AutoConfig.MailAllSeisekiInfo = true;
+  clock.set(at(2024, 1, 6, 16, 5, 0));  // after 9R and 11R, before 12R
+  start();
+
+  EXPECT_EQ(raceNumbers(), (std::vector<int>{11, 12}));
+  EXPECT_EQ(run.RaceCount, 1);  // the confirmation names the races still to buy
+  _RaceKanriWork& r11 = race(11);
+  EXPECT_TRUE(r11.Done);
+  EXPECT_FALSE(r11.TekichuDone);
+  EXPECT_EQ(r11.RaceKingaku, Yen{900});
+  EXPECT_EQ(run.TohyoRuikei, Yen{900});
+  EXPECT_EQ(run.KonyuKingakuGokei, Yen{900});
+  EXPECT_FALSE(race(12).Done);
+
+  // The first tick checks 11R at once: its results are in.
+  run.Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
+  clock.set(at(2024, 1, 6, 16, 5, 10));
+  run.Timer.TekichuHanteiPass();
+  EXPECT_TRUE(r11.TekichuDone);
+  EXPECT_EQ(run.HaraimodoshiGokei, Yen{3 * 1230});
+  EXPECT_FALSE(race(12).TekichuDone);
+  std::vector<std::string> subjects;
+  for (const SmtpMessage& m : mail.server->messages()) subjects.push_back(Mail(m.data).subject());
+  ASSERT_FALSE(subjects.empty());
+  EXPECT_NE(subjects[0].find("中山11R 成績"), std::string::npos) << subjects[0];
+  // The balance of the end check holds both sides of 11R.
+  run.ShushiPlus = Yen{3 * 1230 - 900};
+  EXPECT_TRUE(run.CheckShuryoJoken());
+}
+
+// With no race taken over whose hit-check time has come, the first pass waits its interval as ever.
+TEST_F(KonyuzumiTest, NoRaceTakenOverLeavesTheFirstPassAtItsInterval) {
+  writeDayFile("skjra", "20240106", {row(kSingle)});
+  clock.set(at(2024, 1, 6, 15, 45, 0));  // 11R run, its hit check not due before 15:50
+  start();
+  ASSERT_TRUE(race(11).Done);
+  EXPECT_EQ(run.LastTekichuHantei, at(2024, 1, 6, 15, 45, 0));
+  // Races already run and not bought are gone; test mode keeps none of them either.
+  fs::remove_all(home.appFile("TohyoLog"));
+  run.TestMode = true;
+  start();
+  EXPECT_EQ(raceNumbers(), std::vector<int>{12});
+}
+
+namespace {
+
+// The first `n` fields of a row, as a write cut short leaves it.
+std::string cutTo(const std::string& whole, std::size_t n) {
+  std::vector<std::string> f = commatext::split(whole);
+  f.resize(n);
+  return commatext::join(f);
+}
+
+}  // namespace
+
+// A row cut short after its race (an 11-field row of 11R, the account cut off) marks the race bought wherever the
+// history keeps it: in a vote log not yet distributed, among the rows a distribution set aside, in a day file's
+// torn tail or its ".damaged" companion. Nothing is counted for it and no box is shown.
+TEST_F(KonyuzumiTest, ARowCutShortThatNamesItsRaceMarksItBought) {
+  const std::string cut = cutTo(row(kSingle), 11);
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"vote log", [&] { voteLog("ipat240106093100.log", {cut}); }},
+      {"set aside", [&] { voteLog("rejectedipat240106093100.log", {cut}); }},
+      {"torn day file", [&] { writeDayFile("skjra", "20240106", {row(kBox), cut}); }},
+      {"damaged", [&] {
+         writeDayFile("skjra", "20240106", {});
+         writeFile(dayFile("skjra", "20240106") + ".damaged", cut + "\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.appFile("TohyoLog"));
+    const std::size_t before = konyuzumiLines().size();
+    c.write();
+    dialogs.prompts.clear();
+    start();
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_FALSE(race(12).Done);
+    EXPECT_EQ(dialogs.prompts.size(), 1u);  // the confirmation only
+    const std::vector<std::string> lines = konyuzumiLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_NE(lines.back().find("中山11R 購入済みのため投票しません"), std::string::npos);
+    EXPECT_NE(lines.back().find("途中で切れた投票ログの行あり"), std::string::npos);
+  }
+  // A row cut short of another race day, or of the local service, marks nothing.
+  HistoryLine yesterday = kSingle;
+  yesterday.date = "20240105";
+  fs::remove_all(home.appFile("TohyoLog"));
+  voteLog("ipat240106093100.log", {cutTo(row(yesterday), 11)});
+  voteLog("nar240106093100.log", {cut});
+  start();
+  EXPECT_FALSE(race(11).Done);
+}
+
+// A row cut short before it names its race is shown in one box, with its file and line, before the run starts;
+// rows of logs written on another day are not.
+TEST_F(KonyuzumiTest, ARowCutShortThatNamesNoRaceIsShownBeforeTheRun) {
+  voteLog("ipat240106093100.log", {row(kSingle, 2), cutTo(row(kSingle), 6)});
+  voteLog("rejectednar240106101500.log", {cutTo(row(kSingle), 3)});
+  voteLog("ipat240105093100.log", {cutTo(row(kSingle), 4)});
+  dialogs.prompts.clear();
+  start();
+  std::vector<std::string> boxes;
+  for (const auto& p : dialogs.prompts)
+    if (p.buttons != MsgButtons::YesNo) boxes.push_back(p.text);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(home.appFile("TohyoLog/ipat240106093100.log") + " 2行目"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(home.appFile("TohyoLog/rejectednar240106101500.log") + " 1行目"), std::string::npos);
+  EXPECT_EQ(boxes[0].find("ipat240105093100.log"), std::string::npos);
+  EXPECT_FALSE(race(11).Done);  // nothing names it
+  EXPECT_TRUE(view.timer);
 }

@@ -384,7 +384,7 @@ TEST_F(AutoHandleStartTest, EndConditionThatIsNoWholeYenRefusesTheStart) {
   run().AutoConfig.Shutdown = true;
   QLineEdit* edits[] = {win->edtKonyuKingakuJogen, win->edtShushiPlus, win->edtShushiMinus};
   for (std::size_t i = 0; i < 3; ++i) {
-    for (const char* text : {"-3000", "3,000", "1.5", "+100", "３０００", "10円", "-0"}) {
+    for (const char* text : {"-3000", "3,000", "1.5", "+100", "３０００", "10円", "-0", "2147483648"}) {
       SCOPED_TRACE(std::to_string(i) + " " + text);
       for (QLineEdit* e : edits) e->setText("");
       edits[i]->setText(QString::fromUtf8(text));
@@ -400,7 +400,8 @@ TEST_F(AutoHandleStartTest, EndConditionThatIsNoWholeYenRefusesTheStart) {
     }
   }
   EXPECT_EQ(recordedPower().calls, 0);
-  EXPECT_EQ(Start::ShuryoJokenError(2), "終了条件の収支（マイナス）には0以上の金額を円単位の数字で入力してください");
+  EXPECT_EQ(Start::ShuryoJokenError(2),
+            "終了条件の収支（マイナス）には0～2,147,483,647の範囲で円単位の金額を数字で入力してください");
 
   // Whole yen, blanks around them and empty inputs start the run.
   edits[0]->setText(" 12000 ");
@@ -460,6 +461,77 @@ TEST_F(AutoHandleStartTest, NegativeBoundOfTheSettingsFileIsRefusedAndKept) {
   const std::string after = readFile(ini);
   EXPECT_NE(after.find("ShushiPlus=-3000\r\n"), std::string::npos) << after;
   EXPECT_NE(after.find("ShushiMinus=-3000\r\n"), std::string::npos) << after;
+}
+
+// A stored end condition that is no amount (a fraction, letters, beyond the keys' 32 bits) is shown as it stands,
+// without a box: the start refuses it naming and focusing its input, and the file keeps the text until the user
+// gives that input an amount.
+TEST_F(AutoHandleStartTest, StoredEndConditionThatIsNoAmountIsShownRefusedAndKept) {
+  const char* const keys[] = {"KonyuKingakuJogen", "ShushiPlus", "ShushiMinus"};
+  const std::string ini = home.appFile("twrtauto.ini");
+  race("05", 11, "1540");
+  for (const char* stored : {"1.5", "abc", "3000000000", "+100", "12345678901234567890"}) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(std::string(keys[i]) + "=" + stored);
+      writeFile(ini, std::string("[Kihon]\r\n") + keys[i] + "=" + stored + "\r\n");
+      dialogs.prompts.clear();
+      Open();
+      EXPECT_TRUE(dialogs.prompts.empty());
+      QLineEdit* edits[] = {win->edtKonyuKingakuJogen, win->edtShushiPlus, win->edtShushiMinus};
+      EXPECT_EQ(edits[i]->text().toStdString(), stored);
+      EXPECT_EQ(edits[(i + 1) % 3]->text(), "");
+      if (run().JokenList.Count() == 0) Add(tokyo11());
+      win->btnStart->setFocus();
+      Click();
+      EXPECT_EQ(texts(), std::vector<std::string>{Start::ShuryoJokenError(i)});
+      EXPECT_EQ(win->focusWidget(), edits[i]);
+      EXPECT_FALSE(asked());
+      EXPECT_TRUE(idle());
+      CloseWindow();
+      const std::string after = readFile(ini);
+      EXPECT_NE(after.find(std::string(keys[i]) + "=" + stored + "\r\n"), std::string::npos) << after;
+    }
+  }
+  // Once the user gives the input an amount, that amount is stored; the untouched key keeps its text.
+  writeFile(ini, "[Kihon]\r\nShushiPlus=abc\r\nShushiMinus=1.5\r\n");
+  Open();
+  win->edtShushiMinus->clear();
+  QTest::keyClicks(win->edtShushiMinus, "3000");
+  CloseWindow();
+  const std::string after = readFile(ini);
+  EXPECT_NE(after.find("ShushiPlus=abc\r\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("ShushiMinus=3000\r\n"), std::string::npos) << after;
+  // An input emptied by the user is no condition, and is stored so.
+  Open();
+  EXPECT_EQ(win->edtShushiMinus->text(), "3000");
+  win->edtShushiPlus->clear();
+  CloseWindow();
+  EXPECT_NE(readFile(ini).find("ShushiPlus=0\r\n"), std::string::npos) << readFile(ini);
+}
+
+// The inputs take every amount up to the largest the end conditions hold, and the run and the file get it whole.
+TEST_F(AutoHandleStartTest, EndConditionsTakeTheLargestAmount) {
+  const std::string ini = home.appFile("twrtauto.ini");
+  race("05", 11, "1540");
+  Open();
+  Add(tokyo11());
+  for (QLineEdit* e : {win->edtKonyuKingakuJogen, win->edtShushiPlus, win->edtShushiMinus}) {
+    e->clear();
+    QTest::keyClicks(e, "21474836479");  // one digit more than fits
+    EXPECT_EQ(e->text(), "2147483647");
+  }
+  dialogs.prompts.clear();
+  Click();
+  ASSERT_EQ(win->RunState(), TAutoHandleState::Running);
+  EXPECT_EQ(run().KonyuKingakuJogen, twrt::Yen{2147483647});
+  EXPECT_EQ(run().ShushiPlus, twrt::Yen{2147483647});
+  EXPECT_EQ(run().ShushiMinus, twrt::Yen{2147483647});
+  CloseWindow();
+  const std::string after = readFile(ini);
+  for (const char* key : {"KonyuKingakuJogen", "ShushiPlus", "ShushiMinus"})
+    EXPECT_NE(after.find(std::string(key) + "=2147483647\r\n"), std::string::npos) << after;
+  Open();
+  EXPECT_EQ(win->edtShushiMinus->text(), "2147483647");
 }
 
 TEST_F(AutoHandleStartTest, MissingProbabilityFileIsListedOnce) {
@@ -773,12 +845,14 @@ TEST_F(AutoHandleStartClassTest, ResultsMailPendingWithBothMailOptions) {
 }
 
 TEST(AutoHandleStartValues, EndConditionInputs) {
-  const std::vector<std::pair<std::string, std::optional<int64_t>>> cases = {
+  const std::vector<std::pair<std::string, std::optional<int32_t>>> cases = {
       {"3000", 3000},       {"", 0},           {"abc", std::nullopt}, {"12x", std::nullopt}, {" 500 ", 500},
       {"-3000", std::nullopt}, {"+1", std::nullopt}, {"1 000", std::nullopt}, {"0", 0},   {"007", 7},
-      {"999999999999999999", 999999999999999999}, {"9999999999999999999", std::nullopt}};
+      {"1.5", std::nullopt}, {"2147483647", 2147483647}, {"0002147483647", 2147483647},
+      {"2147483648", std::nullopt}, {"3000000000", std::nullopt}, {"999999999999999999", std::nullopt},
+      {"99999999999999999999999", std::nullopt}};
   for (const auto& [text, value] : cases)
-    EXPECT_EQ(Start::ShuryoJokenValue(text), value) << text;
+    EXPECT_EQ(TAutoHandleConfig::ShuryoJokenYen(text), value) << text;
   EXPECT_EQ(Start::StartTimeOf(at(2024, 1, 6, 9, 5, 7)), 90507);
   EXPECT_EQ(Start::StartTimeOf(at(2024, 1, 6, 23, 59, 59)), 235959);
 }

@@ -359,6 +359,33 @@ TEST_F(AutoHandleTimerTest, EndConditions) {
   }
 }
 
+// A purchase that could not be recorded ends the run at the tick of its task, before any other end condition,
+// with the end mail naming it; the later races are not handed to the task.
+TEST_F(AutoHandleTimerTest, APurchaseThatCannotBeRecordedEndsTheRun) {
+  race("05", 11, 15, 40);
+  race("05", 12, 15, 40);
+  run.KonyuKingakuJogen = twrt::Yen{100};
+  run.KonyuKingakuGokei = twrt::Yen{2400};
+  const std::string lost = "東京11R 口座1（メイン） 購入金額 2,400円";
+  run.Timer.OnTohyoTask = [&](std::size_t i) {
+    tasks.push_back(i);
+    run.RaceKanri[i].Done = true;
+    run.RaceKanri[i].RaceKingaku = twrt::Yen{2400};
+    run.TohyoLogFailure = lost;
+  };
+  tickAt(15, 37, 10);
+  EXPECT_TRUE(run.StopFlag);
+  EXPECT_FALSE(view.running);
+  EXPECT_EQ(tasks, std::vector<std::size_t>{0});
+  const std::string reason = std::string(Timer::kKirokuFuka) + "（" + lost + "）";
+  EXPECT_TRUE(logged("15:37:10 " + reason));
+  EXPECT_FALSE(logged(Timer::kJogen));
+  ASSERT_EQ(mails.messages.size(), 1u);
+  EXPECT_EQ(mailTexts()[0], "15:37\r\n自動運転終了\r\n" + reason + "\r\n");
+  tickAt(15, 37, 20);
+  EXPECT_EQ(tasks, std::vector<std::size_t>{0});
+}
+
 TEST_F(AutoHandleTimerTest, EveryLinkedRaceBoughtNothingEndsWhenTheLastIsDone) {
   race("05", 11, 15, 40);
   race("05", 12, 16, 0);

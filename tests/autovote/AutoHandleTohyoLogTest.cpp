@@ -116,14 +116,23 @@ TEST_F(TohyoLogTest, NothingAcceptedMakesNoFile) {
   EXPECT_FALSE(fs::exists(logFolder()));
 }
 
-TEST_F(TohyoLogTest, FailuresAreLoggedAndThePurchaseGoesOn) {
+// A failure is logged and not thrown; for a call with accepted lines the entry and the screen log name what was
+// bought but not recorded, and the run is told so.
+TEST_F(TohyoLogTest, FailuresAreLoggedAndNameThePurchaseNotRecorded) {
   writeFile(logFolder(), "a file where the folder should be");
   call(2, {jraLine()}, u"0");
+  run.TohyoKekka[0].Kingaku = twrt::Yen{300};
   EXPECT_NO_THROW(run.WriteIpatTohyoLog(0, 2, buckets, 7, true));
   EXPECT_EQ(entries(errors, "エラー : -999\r\n処理 : 自動運転 - 中央投票ログ出力\r\n内容 : "), 1);
-  ASSERT_FALSE(run.AutoLog.Lines().empty());
-  EXPECT_TRUE(run.AutoLog.Lines().back().starts_with("15:38:00 中央投票ログ出力で例外エラーが発生（"));
-  EXPECT_TRUE(run.AutoLog.Lines().back().ends_with("）"));
+  const std::string lost = "東京11R 口座2 購入金額 300円";
+  EXPECT_EQ(entries(errors, "詳細 : 投票ログに記録できなかった購入 : " + lost), 1);
+  EXPECT_EQ(run.TohyoLogFailure, lost);
+  ASSERT_GE(run.AutoLog.Lines().size(), 2u);
+  const std::string& exception = run.AutoLog.Lines()[run.AutoLog.Lines().size() - 2];
+  EXPECT_TRUE(exception.starts_with("15:38:00 中央投票ログ出力で例外エラーが発生（"));
+  EXPECT_TRUE(exception.ends_with("）"));
+  EXPECT_EQ(run.AutoLog.Lines().back(),
+            "15:38:00 ※ 購入を投票ログに記録できませんでした（" + lost + "）。これ以上投票せずに自動運転を終了します");
 
   // A call past the results, and the local writer's texts.
   EXPECT_NO_THROW(run.WriteRakutenTohyoLog(3, 1, buckets, 7, true));

@@ -1,7 +1,10 @@
 // Purchases through the JRA betting library (its stand-in over a service folder), their summary and mail.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,7 +15,9 @@
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
+#include "platform/FileAppend.h"
 #include "platform/FileIpatLibrary.h"
+#include "history/UnitTohyoLog.h"
 #include "platform/TextLines.h"
 #include "support/FakeClock.h"
 #include "support/FakeWaiter.h"
@@ -159,6 +164,62 @@ TEST_F(AutoTohyoTest, OneHundredTwentyLinesGoInCallsOf50_50And20) {
   EXPECT_EQ(screen("投票結果 "), Lines{"投票結果 …… 投票結果正常"});
   EXPECT_EQ(screen("投票金額 = "), Lines{"投票金額 = 12000円"});
   EXPECT_TRUE(waiter.waits.empty());
+}
+
+// The vote log of an accepted call cannot be written (the disk is full from the second write on): the account
+// buys nothing more, and the run is told what was bought but not recorded; the event log and the screen log
+// name the race, the account and the amount.
+TEST_F(AutoTohyoTest, APurchaseThatCannotBeRecordedEndsThePurchase) {
+  tohyo.OnWriteIpatTohyoLog = [this](std::size_t call, int account, const Lines& lines, int32_t sequence,
+                                     const std::u16string&) { run->WriteIpatTohyoLog(call, account, lines, sequence, true); };
+  int writes = 0;
+  setAppendWriteForTest([&](int fd, const void* p, std::size_t n) -> ssize_t {
+    if (++writes > 1) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, p, n);
+  });
+  twrt::Yen bought;
+  std::string mail;
+  buy(1, bucket(120), bought, mail);
+  setAppendWriteForTest(nullptr);
+
+  EXPECT_EQ(betCalls().size(), 2u);  // the third batch is not sent
+  EXPECT_EQ(service.boughtLines().size(), 100u);
+  EXPECT_EQ(bought, twrt::Yen{10000});
+  const std::string lost = "東京11R 口座1（メイン） 購入金額 5,000円";
+  EXPECT_EQ(run->TohyoLogFailure, lost);
+  // The first call's rows are in the log, the second's are not.
+  std::size_t rows = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home.appFile("TohyoLog")))
+    rows += ReadTohyoFileLines(e.path().string()).size();
+  EXPECT_EQ(rows, 50u);
+  std::size_t named = 0;
+  for (const std::string& l : errors.lines())
+    if (l.find("処理 : 自動運転 - 中央投票ログ出力") != std::string::npos &&
+        l.find("詳細 : 投票ログに記録できなかった購入 : " + lost) != std::string::npos)
+      ++named;
+  EXPECT_EQ(named, 1u);
+  EXPECT_EQ(screen("※ 購入を投票ログに記録できませんでした"),
+            Lines{"※ 購入を投票ログに記録できませんでした（" + lost + "）。これ以上投票せずに自動運転を終了します"});
+
+  // Another account of the run buys nothing either, and the first failure is the one kept.
+  tohyo.IpatTohyo(race, 2, 7, bucket(10), 10);
+  EXPECT_EQ(betCalls().size(), 2u);
+  EXPECT_EQ(run->TohyoLogFailure, lost);
+}
+
+// A failed vote log of a call that bought nothing (no accepted line) is no lost purchase.
+TEST_F(AutoTohyoTest, AFailedLogOfACallThatBoughtNothingLosesNoPurchase) {
+  std::filesystem::create_directories(home.app());
+  writeFile(home.appFile("TohyoLog"), "a file where the folder should be");
+  answerEveryBet("900");
+  tohyo.OnWriteIpatTohyoLog = [this](std::size_t call, int account, const Lines& lines, int32_t sequence,
+                                     const std::u16string&) { run->WriteIpatTohyoLog(call, account, lines, sequence, true); };
+  tohyo.IpatTohyo(race, 1, 7, bucket(60), 60);
+  EXPECT_TRUE(run->TohyoLogFailure.empty());
+  EXPECT_TRUE(screen("※ 購入を投票ログに記録できませんでした").empty());
 }
 
 TEST_F(AutoTohyoTest, TwoThousandSevenHundredLinesMake54Calls) {

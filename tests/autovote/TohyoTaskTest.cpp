@@ -361,6 +361,24 @@ TEST_F(TohyoTask, ConditionsOfOneAccountAreBoughtTogetherInAccountOrder) {
   EXPECT_FALSE(entry.TekichuDone);
 }
 
+// The first account's purchase could not be recorded: the second account of the race is not bought, and what
+// the first bought still counts.
+TEST_F(TohyoTask, APurchaseThatCannotBeRecordedBuysNoFurtherAccount) {
+  load();
+  link();
+  link([](TAutoHandleJoken& j) { j.PatNo = 2; });
+  const auto buys = task.IpatTohyo;
+  task.IpatTohyo = [&](_RaceTohyoWork& r, int account, int32_t sequence, const Lines& lines, int32_t count) {
+    buys(r, account, sequence, lines, count);
+    run->TohyoLogFailure = "東京11R 口座1 購入金額 1,000円";
+  };
+  EXPECT_EQ(task.TohyoTask(entry), rc::Ok);
+  ASSERT_EQ(purchases.size(), 1u);
+  EXPECT_EQ(purchases[0].account, 1);
+  expectTotals(static_cast<int64_t>(runners()) * 100);
+  EXPECT_TRUE(entry.Done);
+}
+
 TEST_F(TohyoTask, LinksHandledBeforeArePassedOver) {
   load();
   link();

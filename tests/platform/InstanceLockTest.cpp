@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -45,6 +46,57 @@ TEST(InstanceLock, AKilledHolderLeavesNoStaleLock) {
 
 TEST(InstanceLock, NoFileNoLock) {
   TempDir dir;
-  EXPECT_EQ(InstanceLock::Acquire(dir.file("missing/twrt.lock"))->state(), InstanceLock::State::Unavailable);
+  auto lock = InstanceLock::Acquire(dir.file("missing/twrt.lock"));
+  EXPECT_EQ(lock->state(), InstanceLock::State::Unavailable);
+  EXPECT_EQ(lock->reason(), "フォルダがありません");
   EXPECT_FALSE(fs::exists(dir.file("missing")));
+}
+
+// Only a regular file is locked: what stands at the lock path otherwise is refused, never followed or replaced,
+// and a child process meets the same refusal (the lock is not taken by the attempt).
+TEST(InstanceLock, AnythingButARegularFileIsRefused) {
+  struct Case {
+    const char* what;
+    void (*make)(const TempDir&, const std::string&);
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"folder", [](const TempDir&, const std::string& p) { fs::create_directory(p); }, "通常のファイルではありません"},
+      {"fifo", [](const TempDir&, const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "通常のファイルではありません"},
+      {"link to a file",
+       [](const TempDir& d, const std::string& p) {
+         writeFile(d.file("elsewhere"), "");
+         fs::create_symlink(d.file("elsewhere"), p);
+       },
+       "シンボリックリンクです"},
+      {"dangling link", [](const TempDir& d, const std::string& p) { fs::create_symlink(d.file("target"), p); },
+       "シンボリックリンクです"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file("twrt.lock");
+    c.make(dir, path);
+    auto lock = InstanceLock::Acquire(path);
+    EXPECT_EQ(lock->state(), InstanceLock::State::Unavailable);
+    EXPECT_FALSE(lock->held());
+    EXPECT_EQ(lock->reason(), c.reason);
+    EXPECT_EQ(lockStateInChild(path), lockState(InstanceLock::State::Unavailable));
+    // The link's target is neither made nor locked.
+    EXPECT_FALSE(fs::exists(dir.file("target")));
+    if (fs::exists(dir.file("elsewhere"))) {
+      EXPECT_TRUE(InstanceLock::Acquire(dir.file("elsewhere"))->held());
+    }
+  }
+}
+
+TEST(InstanceLock, AHeldOrBusyLockHasNoReason) {
+  TempDir dir;
+  auto first = InstanceLock::Acquire(dir.file("twrt.lock"));
+  ASSERT_TRUE(first->held());
+  EXPECT_EQ(first->reason(), "");
+  auto second = InstanceLock::Acquire(dir.file("twrt.lock"));
+  EXPECT_EQ(second->state(), InstanceLock::State::Busy);
+  EXPECT_EQ(second->reason(), "");
 }
