@@ -44,6 +44,7 @@
 #include "platform/DataLink.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
+#include "platform/QtTexts.h"
 #include "platform/Shell.h"
 #include "platform/Temporaries.h"
 #include "simulation/ClassSimulationRunnerImpl.h"
@@ -411,7 +412,7 @@ void InstallTerminationHandlers() {
 }
 
 std::unique_ptr<QTranslator> LoadQtTranslation(const QLocale& system, const QString& folder) {
-  auto tr = std::make_unique<QTranslator>();
+  auto tr = std::make_unique<twrt::QtTexts>();
   if (system.language() != QLocale::C && tr->load(system, "qtbase", "_", folder)) return tr;
   if (tr->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_", folder)) return tr;
   return nullptr;

@@ -125,15 +125,26 @@ std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const std::string& t
   return d;
 }
 
+std::unique_ptr<QFileDialog> NewFolderDialog(QWidget* parent, const std::string& title, const std::string& folder) {
+  auto d = std::make_unique<QFileDialog>(parent, q(title), q(folder));
+  d->setFileMode(QFileDialog::Directory);
+  d->setOption(QFileDialog::ShowDirsOnly);
+  d->setAcceptMode(QFileDialog::AcceptOpen);
+  return d;
+}
+
 namespace {
+
+std::optional<std::string> Chosen(QFileDialog& d) {
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+  const QString f = d.selectedFiles().first();
+  if (f.isEmpty()) return std::nullopt;
+  return f.toStdString();
+}
 
 std::optional<std::string> RunFileDialog(const std::string& title, const std::string& folder,
                                          const std::string& filter, bool save) {
-  const std::unique_ptr<QFileDialog> d = NewFileDialog(QApplication::activeWindow(), title, folder, filter, save);
-  if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
-  const QString f = d->selectedFiles().first();
-  if (f.isEmpty()) return std::nullopt;
-  return f.toStdString();
+  return Chosen(*NewFileDialog(QApplication::activeWindow(), title, folder, filter, save));
 }
 
 }  // namespace
@@ -149,9 +160,7 @@ std::optional<std::string> QtDialogs::saveFileName(const std::string& title, con
 }
 
 std::optional<std::string> QtDialogs::folderName(const std::string& title, const std::string& folder) {
-  QString f = QFileDialog::getExistingDirectory(QApplication::activeWindow(), q(title), q(folder));
-  if (f.isEmpty()) return std::nullopt;
-  return f.toStdString();
+  return Chosen(*NewFolderDialog(QApplication::activeWindow(), title, folder));
 }
 
 void QtDialogs::beep() {
