@@ -167,6 +167,8 @@ QWidget* NewBakenSimulationWindow() {
 TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), splashMsecs_(splashMsecs) {
   setObjectName("frmMain");
   setWindowTitle(QString::fromUtf8(kMainCaption));
+  // The program's icon for every window: this one, the child windows and the boxes.
+  QApplication::setWindowIcon(twrt::ProgramIcon());
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setObjectName("mdiArea");
   setCentralWidget(mdiArea_);
