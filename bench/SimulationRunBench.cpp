@@ -560,6 +560,11 @@ struct SilentDialogs : twrt::Dialogs {
     return std::nullopt;
   }
   std::optional<std::string> folderName(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<twrt::LoginInput> loginForm(const std::string&, const std::string& text) override {
+    ++prompts;
+    last = text;
+    return std::nullopt;
+  }
   void beep() override {}
 };
 
