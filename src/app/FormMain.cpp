@@ -36,6 +36,7 @@
 #include "frame/FormProgress.h"
 #include "frame/FormSplash.h"
 #include "frame/FormWebOpen.h"
+#include "frame/UnitChildWindow.h"
 #include "frame/UnitFormUtility.h"
 #include "frame/UnitGeneral.h"
 #include "history/FormShushiKanri.h"
@@ -300,7 +301,7 @@ void TfrmMain::FormShow() {
 void TfrmMain::closeEvent(QCloseEvent* e) {
   // A running automatic mode is asked first: the user is refused, the end of the session waits for the run.
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
-    auto* autoHandle = qobject_cast<TfrmAutoHandle*>(sub->widget());
+    auto* autoHandle = qobject_cast<TfrmAutoHandle*>(ChildForm(sub));
     if (!autoHandle || !autoHandle->Busy()) continue;
     if (terminating_)
       autoHandle->CancelAndClose(this);

@@ -243,7 +243,8 @@ void TfrmMain::SetChildFactory(const std::string& name, ChildFactory factory) {
 QMdiSubWindow* TfrmMain::ShowChild(const std::string& name) {
   const QString qname = QString::fromStdString(name);
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
-    if (sub->objectName() == qname || (sub->widget() && sub->widget()->objectName() == qname)) {
+    const QWidget* form = ChildForm(sub);
+    if (sub->objectName() == qname || (form && form->objectName() == qname)) {
       if (sub->isMinimized()) sub->showNormal();
       sub->show();
       mdiArea_->setActiveSubWindow(sub);
@@ -256,13 +257,14 @@ QMdiSubWindow* TfrmMain::ShowChild(const std::string& name) {
   if (!w) return nullptr;
   w->setObjectName(qname);
   w->setAttribute(Qt::WA_DeleteOnClose);
-  QMdiSubWindow* sub = mdiArea_->addSubWindow(w);
+  QMdiSubWindow* sub = mdiArea_->addSubWindow(new TChildView(w));
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  if (Config && Config->ChildFormMaximize)
-    sub->showMaximized();
-  else
-    sub->show();
+  // The new window opens in its own state and size, also while another one is maximised.
+  mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+  sub->show();
+  if (Config && Config->ChildFormMaximize && !sub->isMaximized()) sub->showMaximized();
   mdiArea_->setActiveSubWindow(sub);
+  mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
   return sub;
 }
 
@@ -402,7 +404,7 @@ void TfrmMain::actBroadcastConfigChangeExecute() {
   int n = 0;
   for (QMdiSubWindow* sub : children) {
     if (++n > kMaxChildren) break;
-    QWidget* w = sub->widget();
+    QWidget* w = ChildForm(sub);
     if (!w) continue;
     const QString name = w->objectName();
     if (name != "frmBakenSimulation" && name != "frmAutoHandle") continue;

@@ -536,18 +536,14 @@ void TfrmAutoHandle::FormCreate() {
   QApplication::processEvents();
 }
 
-QWidget* TfrmAutoHandle::Frame() const {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-  return const_cast<TfrmAutoHandle*>(this);
-}
+QWidget* TfrmAutoHandle::Frame() const { return twrt::ChildOuter(const_cast<TfrmAutoHandle*>(this)); }
 
 void TfrmAutoHandle::ApplyStoredSize() {
   if (!Config) return;
   QWidget* f = Frame();
-  if (f != this) f->move(0, 0);
-  if (Config->FormAutoHandleHeight != 0) f->resize(f->width(), Config->FormAutoHandleHeight);
-  if (Config->FormAutoHandleWidth != 0) f->resize(Config->FormAutoHandleWidth, f->height());
-  if ((Config->ChildFormMaximize || Config->FormAutoHandleHeight == 0) && f != this) f->showMaximized();
+  // Without a stored size the window comes back from the maximised state at the size its layout asks.
+  twrt::PlaceChild(*this, {Config->FormAutoHandleWidth, Config->FormAutoHandleHeight}, sizeHint(),
+                   Config->ChildFormMaximize || Config->FormAutoHandleHeight == 0);
   // The splitter is divided at the final size. A stored height (0: none) is kept, but never below what the
   // end-condition edits need.
   if (f->layout()) f->layout()->activate();
@@ -622,13 +618,9 @@ void TfrmAutoHandle::FormClose() {
   closed_ = true;
   FreeObjects();
   if (Config) {
-    QWidget* f = Frame();
-    if (!f->isMaximized() && !f->isMinimized()) {
-      Config->FormAutoHandleHeight = f->height();
-      Config->FormAutoHandleWidth = f->width();
-    }
+    const bool maximized = twrt::StoreChildSize(*this, Config->FormAutoHandleHeight, Config->FormAutoHandleWidth);
     Config->FormAutoHandlePnlShuryoJokenHeight = std::min(pnlShuryoJoken->height(), kMaxShuryoJokenHeight);
-    Config->ChildFormMaximize = f->isMaximized();
+    Config->ChildFormMaximize = maximized;
   }
   Log("FormClose");
 }

@@ -190,16 +190,17 @@ void TfrmLinkImport::BuildControls() {
   chkSetupRACE->setChecked(true);
   edtSetupFromYY = new TRightEdit(TNumKeys::Digits, grpSetup);
   edtSetupFromYY->setObjectName("edtSetupFromYY");
-  edtSetupFromYY->setMaxLength(4);
+  edtSetupFromYY->SetLength(4);
   edtSetupFromMM = new TRightEdit(TNumKeys::Digits, grpSetup);
   edtSetupFromMM->setObjectName("edtSetupFromMM");
-  edtSetupFromMM->setMaxLength(2);
+  edtSetupFromMM->SetLength(2);
   setupLayout->addWidget(chkSetupRACE);
   setupLayout->addWidget(new QLabel(qstr("開始年月："), grpSetup));
   setupLayout->addWidget(edtSetupFromYY);
   setupLayout->addWidget(new QLabel(qstr("年"), grpSetup));
   setupLayout->addWidget(edtSetupFromMM);
   setupLayout->addWidget(new QLabel(qstr("月"), grpSetup));
+  setupLayout->addStretch();
   setteiLayout->addWidget(grpSetup);
 
   chkOptionSetup = new QCheckBox(qstr("セットアップ・モード"), tabSettei);

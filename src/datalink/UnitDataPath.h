@@ -19,7 +19,7 @@
 //   <db>/NAR/TU.DAT                                 the local WF records
 //   <app>/TohyoLog/ipat|nar<yymmddhhnnss>.log       vote logs of the automatic mode
 //   <app>/TohyoLog/<yyyy>/<mm>/skjra|sknar|skwin5<yyyymmdd>.txt  day files of the voting history
-//   <app>/TohyoLog/rejected<log name>               rows of a vote log that name no valid race date
+//   <app>/TohyoLog/rejected<log name>               rows of a vote log that name no valid race date or are cut short
 //   <app>/Auto/<yyyy>/<mm>/<dd>/                    day folder of the automatic mode, with its
 //     AutoLog<yymmdd>_<start time>.log              screen log of a run
 //     Auto<yymmdd>_<course><RR>R_<row>.txt          ticket list of a race and condition

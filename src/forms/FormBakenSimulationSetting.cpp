@@ -216,15 +216,16 @@ TfrmBakenSimulationSetting::TfrmBakenSimulationSetting(QWidget* owner)
   chkNagashiMulti = new QCheckBox(twrt::qstr("マルチ（馬単・３連単のみ有効）"), tabNagashi);
   chkNagashiMulti->setObjectName("chkNagashiMulti");
 
-  auto pageLayout = [](QWidget* tab, std::initializer_list<QWidget*> widgets, bool horizontal) {
-    QBoxLayout* l = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(tab)) : new QVBoxLayout(tab);
+  // The groups of a page one under the other, so the dialog stays narrow whatever the style.
+  auto pageLayout = [](QWidget* tab, std::initializer_list<QWidget*> widgets) {
+    auto* l = new QVBoxLayout(tab);
     for (QWidget* w : widgets) l->addWidget(w);
     l->addStretch(1);
   };
-  pageLayout(tabTsuJo, {group(G::TsuJo).grp}, false);
-  pageLayout(tabNagashi, {group(G::NagashiJiku).grp, group(G::NagashiAite).grp, chkNagashiMulti}, false);
-  pageLayout(tabBox, {group(G::Box).grp}, false);
-  pageLayout(tabFormation, {group(G::Frm1).grp, group(G::Frm2).grp, group(G::Frm3).grp}, true);
+  pageLayout(tabTsuJo, {group(G::TsuJo).grp});
+  pageLayout(tabNagashi, {group(G::NagashiJiku).grp, group(G::NagashiAite).grp, chkNagashiMulti});
+  pageLayout(tabBox, {group(G::Box).grp});
+  pageLayout(tabFormation, {group(G::Frm1).grp, group(G::Frm2).grp, group(G::Frm3).grp});
 
   lblNote1 = new QLabel(twrt::qstr("的中率調整オプション対象外"), this);
   lblNote1->setObjectName("lblNote1");

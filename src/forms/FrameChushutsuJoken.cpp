@@ -4,8 +4,10 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <algorithm>
 #include <optional>
 
+#include "forms/UnitJokenControls.h"
 #include "frame/RightEdit.h"
 #include "frame/UnitFormUtility.h"
 #include "platform/DateTime.h"
@@ -16,6 +18,9 @@ namespace {
 
 constexpr int kEditLength = 6;
 constexpr int kTHTREditLength = 4;
+constexpr int kSpacing = 2;
+// The empty column before the range boxes.
+constexpr int kGapColumn = 6;
 
 // The number an edit holds; `def` when it is empty or no number.
 double EditValue(const QLineEdit* e, double def) { return twrt::parse::decimal(e->text().toStdString()).value_or(def); }
@@ -44,9 +49,11 @@ QCheckBox* NewBox(QWidget* parent, const char* name, const char* text) {
 TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
   setObjectName("fraChushutsuJoken");
   auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  grid->setHorizontalSpacing(6);
+  grid->setContentsMargins(0, 2, 0, 2);
+  grid->setHorizontalSpacing(kSpacing);
   grid->setVerticalSpacing(1);
+  // The range box keeps the usual gap from the unit before it.
+  grid->setColumnMinimumWidth(kGapColumn, twrt::joken::kRangeBoxGap - kSpacing);
 
   int row = 0;
   // One line of the frame: mode box, caption, lower edit and label, upper edit and label, range box.
@@ -58,7 +65,10 @@ TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
     grid->addWidget(loLabel, row, 3);
     grid->addWidget(hi, row, 4);
     grid->addWidget(hiLabel, row, 5);
-    grid->addWidget(range, row, 6);
+    grid->addWidget(range, row, kGapColumn + 1);
+    // The frame is as wide as with every range shown, whatever is ticked.
+    twrt::joken::KeepPlaceWhenHidden(hi);
+    twrt::joken::KeepPlaceWhenHidden(hiLabel);
     ++row;
   };
 
@@ -125,7 +135,8 @@ TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
   chkKitaichiGokeiRange = NewBox(this, "chkKitaichiGokeiRange", "範囲指定");
   addRow(nullptr, lblKitaichiGokei, edtKitaichiGokei1, lblKitaichiGokei1, edtKitaichiGokei2, lblKitaichiGokei2,
          chkKitaichiGokeiRange);
-  grid->setColumnStretch(7, 1);
+  KeepOddsUnitWidth();
+  grid->setColumnStretch(kGapColumn + 2, 1);
   grid->setRowStretch(row, 1);
 
   // The average multiple is a lower bound alone unless its window shows the range box.
@@ -155,6 +166,17 @@ TfraChushutsuJoken::TfraChushutsuJoken(QWidget* parent) : QWidget(parent) {
 }
 
 TfraChushutsuJoken::~TfraChushutsuJoken() = default;
+
+void TfraChushutsuJoken::KeepOddsUnitWidth() {
+  // The odds' lower unit changes with its range; its column takes the wider text.
+  const QFontMetrics& fm = lblOdds1->fontMetrics();
+  lblOdds1->setMinimumWidth(std::max(fm.horizontalAdvance(twrt::qstr("倍以上")), fm.horizontalAdvance(twrt::qstr("倍～"))));
+}
+
+void TfraChushutsuJoken::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) KeepOddsUnitWidth();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Switches

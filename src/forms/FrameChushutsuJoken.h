@@ -133,12 +133,15 @@ class TfraChushutsuJoken : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // The check of an edit when the user leaves it; a failed value is emptied and focused again.
   void EditExit(TRightEdit* edit);
   // Shows a warning, empties the edit when asked and focuses it; no exit check runs meanwhile.
   void WarnAndFocus(const char* text, TRightEdit* edit, bool empty);
+  // The odds' lower unit as wide as the wider of its two texts in the frame's font.
+  void KeepOddsUnitWidth();
 
   TChushutsuJoken joken_;
   bool warning_ = false;

@@ -74,7 +74,7 @@ QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* title, s
 }
 
 void Compact(QLayout* layout) {
-  layout->setContentsMargins(6, 2, 6, 4);
+  layout->setContentsMargins(4, 2, 4, 4);
   layout->setSpacing(2);
   if (auto* grid = qobject_cast<QGridLayout*>(layout)) grid->setHorizontalSpacing(4);
 }
@@ -93,6 +93,12 @@ void ShowRange(QLabel* loLabel, QWidget* hi, QLabel* hiLabel, const char* unit, 
   hi->setVisible(on);
   hiLabel->setVisible(on);
   loLabel->setText(qstr(unit) + (on ? qstr(" ～") : QString()));
+}
+
+void KeepPlaceWhenHidden(QWidget* w) {
+  QSizePolicy p = w->sizePolicy();
+  p.setRetainSizeWhenHidden(true);
+  w->setSizePolicy(p);
 }
 
 void PlaceCoefficientEdits(QButtonGroup* group, TRightEdit* first, TRightEdit* second) {
@@ -163,14 +169,15 @@ void TJokenLines::Range(const char* caption, const char* stem, int length, const
                         QLabel*& loLabel, TRightEdit*& hi, QLabel*& hiLabel, QCheckBox*& range) {
   QHBoxLayout* h = Line(caption);
   const std::string n = stem;
-  const int width = length == 4 ? 44 : 28;
-  lo = NewEdit(parent_, ("edt" + n + "1").c_str(), length, TNumKeys::Digits, width);
+  lo = NewEdit(parent_, ("edt" + n + "1").c_str(), length, TNumKeys::Digits);
   loLabel = NewLabel(parent_, unit, ("lbl" + n + "1").c_str());
-  hi = NewEdit(parent_, ("edt" + n + "2").c_str(), length, TNumKeys::Digits, width);
+  hi = NewEdit(parent_, ("edt" + n + "2").c_str(), length, TNumKeys::Digits);
   hiLabel = NewLabel(parent_, unit, ("lbl" + n + "2").c_str());
   range = new QCheckBox(qstr("範囲指定"), parent_);
   range->setObjectName(QString::fromStdString("chk" + n + "Range"));
-  for (QWidget* w : std::initializer_list<QWidget*>{lo, loLabel, hi, hiLabel, range}) h->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{lo, loLabel, hi, hiLabel}) h->addWidget(w);
+  h->addSpacing(kRangeBoxGap);
+  h->addWidget(range);
   h->addStretch();
 }
 
@@ -188,8 +195,8 @@ void TJokenLines::BabaJotai(std::array<QCheckBox*, 4>& boxes) {
 
 void TJokenLines::RaceNo(TRightEdit*& from, TRightEdit*& to) {
   QHBoxLayout* h = Line("レース：");
-  from = NewEdit(parent_, "edtRaceNo1", 2, TNumKeys::Digits, 28);
-  to = NewEdit(parent_, "edtRaceNo2", 2, TNumKeys::Digits, 28);
+  from = NewEdit(parent_, "edtRaceNo1", 2, TNumKeys::Digits);
+  to = NewEdit(parent_, "edtRaceNo2", 2, TNumKeys::Digits);
   h->addWidget(from);
   h->addWidget(NewLabel(parent_, "Ｒ～"));
   h->addWidget(to);

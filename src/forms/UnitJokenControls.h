@@ -48,6 +48,9 @@ class TJokenLines {
 // Controls of the condition inputs that the simulation and automatic-mode windows share.
 namespace twrt::joken {
 
+// The gap between a unit label and the range box that follows it.
+inline constexpr int kRangeBoxGap = 6;
+
 // A numeric edit as wide as its widest value in its font, and at least `width`.
 TRightEdit* NewEdit(QWidget* parent, const char* name, int maxLength, TNumKeys keys, int width = 0);
 QLabel* NewLabel(QWidget* parent, const char* text, const char* name = nullptr);
@@ -64,6 +67,8 @@ void SetChecked(QButtonGroup* group, int id);
 // A range line switched: the upper edit and its unit shown only with the range on, the lower unit reading
 // "<unit> ～" with it and "<unit>" without.
 void ShowRange(QLabel* loLabel, QWidget* hi, QLabel* hiLabel, const char* unit, bool on);
+// The control keeps its place in the layout while it is hidden.
+void KeepPlaceWhenHidden(QWidget* w);
 // Each coefficient edit (children of buttons 1 and 2 of the adjustment group) covers the blanks of its button's
 // caption.
 void PlaceCoefficientEdits(QButtonGroup* group, TRightEdit* first, TRightEdit* second);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/UnitChildWindow.h"
 #include "frame/UnitGeneral.h"
 #include "platform/AppPaths.h"
 #include "platform/Shell.h"
@@ -83,7 +84,7 @@ bool IsFormOpen(const std::string& name) {
     if (nameIs(top, n)) return true;
     for (QMdiArea* area : top->findChildren<QMdiArea*>()) {
       for (QMdiSubWindow* sub : area->subWindowList()) {
-        if (nameIs(sub, n) || nameIs(sub->widget(), n)) return true;
+        if (nameIs(sub, n) || nameIs(twrt::ChildForm(sub), n)) return true;
       }
     }
   }

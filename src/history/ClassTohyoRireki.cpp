@@ -1,12 +1,9 @@
 #include "history/ClassTohyoRireki.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "datalink/UnitDataPath.h"
@@ -14,6 +11,7 @@
 #include "frame/DataModuleHL.h"
 #include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
+#include "history/UnitTohyoTaihi.h"
 #include "platform/CommaText.h"
 #include "platform/Db.h"
 #include "platform/IniFile.h"
@@ -31,8 +29,6 @@ constexpr const char* kProcKaime = "投票履歴 - 買い目展開";
 constexpr const char* kProcLoad = "投票履歴 - 投票履歴データ読込";
 constexpr const char* kProcTsuki = "投票履歴 - 月データ読込";
 constexpr int kLegFlags = 18;
-// Beside a day file: its torn last rows, as they were read.
-constexpr const char* kDamagedSuffix = ".damaged";
 
 const char* dayFileKind(int kind) {
   switch (kind) {
@@ -132,25 +128,6 @@ void collect(std::vector<std::string>& lines, std::string_view line, const Plain
   lines.push_back(twrt::commatext::join(f));
 }
 
-// Appends a line with CR LF to the file that keeps the torn rows of `dayFile`; std::runtime_error when it
-// cannot be written whole.
-void keepAside(const std::string& dayFile, std::string_view line) {
-  const std::string path = dayFile + kDamagedSuffix;
-  std::string bytes(line);
-  bytes += "\r\n";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) throw std::runtime_error("ファイルに書き込めません : " + path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok) throw std::runtime_error("ファイルに書き込めません : " + path);
-}
-
 // The file's bytes; std::runtime_error when it cannot be read.
 std::string readDayFile(const std::string& path) {
   std::string bytes;
@@ -158,7 +135,7 @@ std::string readDayFile(const std::string& path) {
   return bytes;
 }
 
-// Calls `each`(line, line number from 1, whether it is the last) for the lines of `bytes` (LF or CR LF;
+// Calls `each`(line, line number from 1) for the lines of `bytes` (LF or CR LF;
 // a final line end adds no empty line).
 template <class F>
 void forEachLine(std::string_view bytes, F&& each) {
@@ -168,7 +145,7 @@ void forEachLine(std::string_view bytes, F&& each) {
     std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
     const std::size_t next = nl == std::string_view::npos ? bytes.size() : nl + 1;
     if (end > pos && bytes[end - 1] == '\r') --end;
-    each(bytes.substr(pos, end - pos), ++number, next >= bytes.size());
+    each(bytes.substr(pos, end - pos), ++number);
     pos = next;
   }
 }
@@ -197,25 +174,26 @@ int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
     const std::string path = twrt::datapath::tohyoDayFile(appPath_, prefix, yyyymmdd);
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return rc::Ok;
-    const std::string bytes = readDayFile(path);
+    // The torn rows at the file's end go to its companion first, all in one set-aside.
+    const std::string companion = TohyoDamagedFile(path);
+    FinishTohyoSetAside(companion, path, &log_);
+    std::string bytes = readDayFile(path);
+    if (const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytes)) {
+      SetTohyoRowsAside(companion, tail->rows, {TohyoTornTailEntry(kProcLoad, true, path, *tail, companion)},
+                        TohyoTaihiCut{path, tail->at, bytes.size()}, &log_);
+      bytes.resize(tail->at);
+    }
     // The file as it is written again, once a line changed: every line with CR LF.
     std::string text;
     bool changed = false;
-    std::string damaged;  // a torn last row, kept aside
-    std::size_t damagedAt = 0, damagedFields = 0;
-    forEachLine(bytes, [&](std::string_view line, std::size_t number, bool last) {
+    forEachLine(bytes, [&](std::string_view line, std::size_t number) {
       std::string settled;
       std::string_view now = line;
       bool runTogether = false;
       const bool plain = plainLine(line);
       const PlainItems items(plain ? line : std::string_view());
       const std::size_t count = plain ? items.count : twrt::commatext::split(line).size();
-      if (last && count > 0 && count < kRowFields) {
-        damaged = line;
-        damagedAt = number;
-        damagedFields = count;
-        now = {};
-      } else if (count > kFieldCount) {
+      if (count > kFieldCount) {
         // Rows run together: settling would overwrite the second row's fields. The line stays as it is.
         log_.AddErrorLog(rc::Exception, kProcHantei, "項目数が多すぎます (" + std::to_string(count) + ")",
                          path + " " + std::to_string(number) + "行目");
@@ -228,12 +206,11 @@ int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
         changed = true;
         text.reserve(bytes.size() + bytes.size() / 4);
         forEachLine(std::string_view(bytes).substr(0, static_cast<std::size_t>(line.data() - bytes.data())),
-                    [&](std::string_view before, std::size_t, bool) {
+                    [&](std::string_view before, std::size_t) {
                       text += before;
                       text += "\r\n";
                     });
       }
-      if (now.data() == nullptr) return;
       if (changed) {
         text += now;
         text += "\r\n";
@@ -244,12 +221,7 @@ int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
       else
         collect(Lines, now, PlainItems(plainLine(now) ? now : std::string_view()));
     });
-    if (!damaged.empty()) keepAside(path, damaged);
     if (changed) twrt::writeFileAtomically(path, text, 0644);
-    if (!damaged.empty())
-      log_.AddErrorLog(rc::Exception, kProcLoad,
-                       "壊れた最終行を退避しました (" + std::to_string(damagedFields) + "項目)",
-                       path + " " + std::to_string(damagedAt) + "行目 → " + path + kDamagedSuffix);
     return rc::Ok;
   } catch (const std::exception& e) {
     Lines.resize(collected);

@@ -62,9 +62,10 @@ class TTohyoRireki {
   // rewrites the file when a line changed (through a temporary file and a rename) and appends the lines to
   // Lines with field 0 replaced by the 12-character race key (fields 5 + 6 + 7). A missing or empty file adds
   // nothing. A file that cannot be read or written is an error entry, stays as it was and adds nothing.
-  // A last line of fewer than 15 fields (a row torn by a failed write) is moved to the file's ".damaged"
-  // companion with one error entry; a line of more than 24 fields (rows run together) stays in the file
-  // as it is, unsettled and not collected, with one error entry naming the file and line.
+  // The rows of fewer than 15 fields at the file's end (rows torn by a failed write, with the empty lines
+  // among and after them) are moved to the file's ".damaged" companion in one step with one error entry
+  // (UnitTohyoTaihi); a line of more than 24 fields (rows run together) stays in the file as it is,
+  // unsettled and not collected, with one error entry naming the file and line.
   // rc::Ok, or rc::Exception after an error entry.
   int LoadTohyoRireki(const std::string& yyyymmdd, int kind);
   // Every day file of the month folder of that kind whose name is the prefix, a valid date from..to (text

@@ -24,6 +24,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/RightEdit.h"
+#include "frame/UnitChildWindow.h"
 #include "frame/Schema.h"
 #include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
@@ -64,6 +65,13 @@ TRightEdit* numberEdit(const char* name, int length, TNumKeys keys, QWidget* par
   auto* e = named(new TRightEdit(keys, parent), name);
   e->setMaxLength(length);
   e->setFixedWidth(12 * length + 16);
+  return e;
+}
+
+// A part of a date (year, month, day) as wide as its widest value.
+TRightEdit* dateEdit(const char* name, int length, QWidget* parent) {
+  auto* e = named(new TRightEdit(TNumKeys::Any, parent), name);
+  e->SetLength(length);
   return e;
 }
 
@@ -140,9 +148,9 @@ void TfrmShushiKanri::BuildControls() {
   // Date search row.
   auto* row = new QHBoxLayout;
   row->addWidget(label("レース日付：", pnlKensaku));
-  edtYY1 = numberEdit("edtYY1", 4, TNumKeys::Any, pnlKensaku);
-  edtMM1 = numberEdit("edtMM1", 2, TNumKeys::Any, pnlKensaku);
-  edtDD1 = numberEdit("edtDD1", 2, TNumKeys::Any, pnlKensaku);
+  edtYY1 = dateEdit("edtYY1", 4, pnlKensaku);
+  edtMM1 = dateEdit("edtMM1", 2, pnlKensaku);
+  edtDD1 = dateEdit("edtDD1", 2, pnlKensaku);
   for (auto [e, t] : {std::pair{edtYY1, "年"}, std::pair{edtMM1, "月"}, std::pair{edtDD1, "日"}}) {
     row->addWidget(e);
     row->addWidget(label(t, pnlKensaku));
@@ -153,9 +161,9 @@ void TfrmShushiKanri::BuildControls() {
   auto* kikan2 = new QHBoxLayout(lblKikan2);
   kikan2->setContentsMargins(0, 0, 0, 0);
   kikan2->addWidget(label("～", lblKikan2));
-  edtYY2 = numberEdit("edtYY2", 4, TNumKeys::Any, lblKikan2);
-  edtMM2 = numberEdit("edtMM2", 2, TNumKeys::Any, lblKikan2);
-  edtDD2 = numberEdit("edtDD2", 2, TNumKeys::Any, lblKikan2);
+  edtYY2 = dateEdit("edtYY2", 4, lblKikan2);
+  edtMM2 = dateEdit("edtMM2", 2, lblKikan2);
+  edtDD2 = dateEdit("edtDD2", 2, lblKikan2);
   for (auto [e, t] : {std::pair{edtYY2, "年"}, std::pair{edtMM2, "月"}, std::pair{edtDD2, "日"}}) {
     kikan2->addWidget(e);
     kikan2->addWidget(label(t, lblKikan2));
@@ -291,6 +299,10 @@ void TfrmShushiKanri::BuildControls() {
   ConnectHandler(chkTosuRange, &QCheckBox::toggled, this, &TfrmShushiKanri::chkTosuRangeClick);
   connect(grdRace, &QTableWidget::cellClicked, this,
           [this](int r, int c) { twrt::RunHandler([&] { grdRaceClickCell(r, c); }); });
+  // Moving to another race with the keys shows its lines as a click does.
+  connect(grdRace, &QTableWidget::currentCellChanged, this, [this](int r, int c, int previous, int) {
+    if (r != previous) twrt::RunHandler([&] { grdRaceClickCell(r, c); });
+  });
   connect(grdDetail->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int c) { twrt::RunHandler([&] { grdDetailClickSort(c); }); });
 }
@@ -320,24 +332,11 @@ void TfrmShushiKanri::FormCreate() {
   Distribute();
 }
 
-QWidget* TfrmShushiKanri::Frame() const {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-  return const_cast<TfrmShushiKanri*>(this);
-}
+QWidget* TfrmShushiKanri::Frame() const { return twrt::ChildOuter(const_cast<TfrmShushiKanri*>(this)); }
 
 void TfrmShushiKanri::ApplyStoredSize() {
-  QWidget* f = Frame();
-  int h = kDefaultHeight, w = kDefaultWidth;
-  if (Config) {
-    if (Config->FormShushiKanriHeight != 0) h = Config->FormShushiKanriHeight;
-    if (Config->FormShushiKanriWidth != 0) w = Config->FormShushiKanriWidth;
-  }
-  if (f != this) f->move(0, 0);
-  if (Config && Config->ChildFormMaximize) {
-    if (f != this) f->showMaximized();
-    return;
-  }
-  f->resize(w, h);
+  const QSize stored = Config ? QSize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight) : QSize();
+  twrt::PlaceChild(*this, stored, {kDefaultWidth, kDefaultHeight}, Config && Config->ChildFormMaximize);
 }
 
 void TfrmShushiKanri::showEvent(QShowEvent* e) {
@@ -357,12 +356,7 @@ void TfrmShushiKanri::FormClose() {
   closed_ = true;
   rireki_.ResetHaitoCache();
   if (Config) {
-    QWidget* f = Frame();
-    if (!f->isMaximized() && !f->isMinimized()) {
-      Config->FormShushiKanriHeight = f->height();
-      Config->FormShushiKanriWidth = f->width();
-    }
-    Config->ChildFormMaximize = f->isMaximized();
+    Config->ChildFormMaximize = twrt::StoreChildSize(*this, Config->FormShushiKanriHeight, Config->FormShushiKanriWidth);
     for (int c = 2; c <= 12; ++c)
       if (uint16_t* w = DetailWidth(c))
         *w = static_cast<uint16_t>(std::clamp(grdDetail->columnWidth(c), 0, 65535));
@@ -487,7 +481,8 @@ void TfrmShushiKanri::ShowShukei() {
   if (!kanri_.RaceInfos.empty()) {
     const _RaceBetInfo& first = kanri_.RaceInfos.front();
     ShowMeisai(first.KaisaiDate, first.JoCode, first.RaceNo);
-    grdRace->selectRow(0);
+    // The first race is the current row, where the keys start from.
+    grdRace->setCurrentCell(0, 0);
   }
   setRow(*grdGokei, 0, kanri_.TotalsTexts(), grdGokeiGetAlignment);
 }

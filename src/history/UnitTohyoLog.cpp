@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
 #include "history/UnitTohyoLine.h"
+#include "history/UnitTohyoTaihi.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/CommaText.h"
@@ -62,19 +62,13 @@ std::string firstChars(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, end));
 }
 
-// Appends lines (bytes as they are) to a file, each ending in CR LF, in one piece: they reach it whole or not at
-// all. A file that does not end in a line break gets one first, so no row runs into another.
-void appendLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string bytes;
-  {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (in && in.tellg() > 0) {
-      in.seekg(-1, std::ios::end);
-      char last = 0;
-      if (in.get(last) && last != '\n') bytes = "\r\n";
-    }
-  }
-  for (const std::string& line : lines) bytes += line + "\r\n";
+// Appends rows (bytes as they are) to a day file or vote log, each ending in CR LF, in one piece: they reach it
+// whole or not at all. Torn rows at the file's end are set aside into `companion` first and a last whole row
+// without its line end gets one, so no row runs into another.
+void appendRows(const std::string& path, const std::vector<std::string>& rows, const std::string& companion,
+                const std::string& process) {
+  std::string bytes = PrepareTohyoAppend(path, companion, process, ErrorLog);
+  for (const std::string& row : rows) bytes += row + "\r\n";
   twrt::appendWhole(path, bytes);
 }
 
@@ -130,7 +124,7 @@ struct RowTarget {
   std::string folder;  // made when missing
   std::string line;    // the row as it is filed
   bool rejected = false;
-  std::string day;     // the run date as read
+  std::string reason;  // why a row is set aside (UTF-8)
 };
 
 // The target of a row (raw CP932 bytes); nullopt for a row of another kind, which is dropped.
@@ -144,11 +138,16 @@ std::optional<RowTarget> rowTarget(const std::string& appPath, const std::string
     line = twrt::commatext::join(fields);
   }
   const std::string ymd = fields.size() > 5 ? fields[5] : std::string();
+  std::string reason;
   if (!twrt::datapath::isYmd(ymd))
+    reason = "投票日が不正です : '" + twrt::cp932::toUtf8(ymd) + "'";
+  else if (fields.size() < kKeyFields)  // cut short after its race day
+    reason = "項目数が不足しています (" + std::to_string(fields.size()) + ")";
+  if (!reason.empty())
     return RowTarget{twrt::datapath::tohyoRejectedFile(appPath, logName), twrt::datapath::tohyoLogFolder(appPath), row,
-                     true, ymd};
+                     true, reason};
   return RowTarget{twrt::datapath::tohyoDayFile(appPath, kind, ymd),
-                   twrt::datapath::tohyoMonthFolder(appPath, ymd.substr(0, 4), ymd.substr(4, 2)), line, false, ymd};
+                   twrt::datapath::tohyoMonthFolder(appPath, ymd.substr(0, 4), ymd.substr(4, 2)), line, false, {}};
 }
 
 // The indexes of the rows that the filed lines do not hold (see TohyoRowsNotFiled).
@@ -178,6 +177,7 @@ std::vector<std::string> linesIfAny(const std::string& path) {
 void distributeLog(const std::string& appPath, const fs::path& log) {
   const std::string path = log.string();
   const std::string name = log.filename().string();
+  FinishTohyoSetAside(twrt::datapath::tohyoRejectedFile(appPath, name), path, ErrorLog);
   // The log's rows by file, in the order of their rows.
   std::vector<std::pair<std::string, std::vector<RowTarget>>> targets;
   for (const std::string& row : ReadTohyoFileLines(path)) {
@@ -195,12 +195,16 @@ void distributeLog(const std::string& appPath, const fs::path& log) {
     std::vector<std::string> append;
     for (std::size_t k : missing) append.push_back(lines[k]);
     makeFolders(rows.front().folder);
-    appendLines(file, append);
-    if (!rows.front().rejected || !ErrorLog) continue;
+    if (!rows.front().rejected) {
+      appendRows(file, append, TohyoDamagedFile(file), kFuriwakeProcess);
+      continue;
+    }
+    // Rows that cannot be filed are set aside with one entry each.
+    std::vector<TohyoTaihiEntry> entries;
     for (std::size_t k : missing)
-      ErrorLog->AddErrorLogNoDialog(rc::Invalid, kFuriwakeProcess,
-                                    "投票日が不正です : '" + twrt::cp932::toUtf8(rows[k].day) + "'",
-                                    name + " : " + twrt::cp932::toUtf8(rows[k].line));
+      entries.push_back({rc::Invalid, false, kFuriwakeProcess, rows[k].reason,
+                         name + " : " + twrt::cp932::toUtf8(rows[k].line)});
+    SetTohyoRowsAside(file, append, entries, std::nullopt, ErrorLog);
   }
   std::error_code ec;
   if (!fs::remove(log, ec) || ec) throw std::runtime_error(path + ": 投票ログを削除できません");
@@ -272,7 +276,8 @@ std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) 
   if (rows.empty()) return std::string();
   const std::string path = twrt::datapath::tohyoLogFile(appPath, call.kind == TohyoLogKind::Ipat ? "ipat" : "nar", at);
   makeFolders(twrt::datapath::tohyoLogFolder(appPath));
-  appendLines(path, rows);
+  appendRows(path, rows, twrt::datapath::tohyoRejectedFile(appPath, fs::path(path).filename().string()),
+             call.kind == TohyoLogKind::Ipat ? "自動運転 - 中央投票ログ出力" : "自動運転 - 地方投票ログ出力");
   return path;
 }
 

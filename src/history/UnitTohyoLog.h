@@ -50,8 +50,9 @@ struct TohyoLogCall {
 };
 
 // Appends the rows of the call's accepted lines to the vote log named by the current time, under `appPath`
-// (the folder is made when missing; a log of the same name keeps its rows). Result characters beyond the
-// call's lines are not read. The rows reach the log whole or not at all. Returns the log's path, or an empty
+// (the folder is made when missing; a log of the same name keeps its rows; torn rows at its end go to
+// TohyoLog/rejected<log name> first, with one error entry). Result characters beyond the call's lines are not
+// read. The rows reach the log whole or not at all. Returns the log's path, or an empty
 // text when no line was accepted (no file is made). Throws on any failure.
 std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call);
 
@@ -72,8 +73,9 @@ std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind k
 // Distributes every vote log of appPath/TohyoLog into the day files: first the logs whose names begin with
 // "ipat", then those with "nar", each group in name order (which is time order). Rows whose marker is none of
 // the three are dropped; a seven-character run date gets a "0" after its year; a row whose run date is then not
-// a valid yyyymmdd goes to TohyoLog/rejected<log name> with an error entry. A row a file already holds is not
-// filed again, so a log left behind by a failure or a kill is distributed as if for the first time; each log
-// is deleted once its rows are in place. 0, also when there is no folder or no log; -999 with an error entry
+// a valid yyyymmdd, or that is cut short after it (fewer than 15 fields), goes to TohyoLog/rejected<log name> byte
+// for byte with an error entry. Torn rows at the end of a day file go to its ".damaged" companion with one entry
+// before rows are appended (UnitTohyoTaihi). A row a file already holds is not filed again, so a log left behind
+// by a failure or a kill is distributed as if for the first time; each log is deleted once its rows are in place. 0, also when there is no folder or no log; -999 with an error entry
 // when a row cannot be written: that log and the later ones stay as they are for the next time.
 int FuriwakeTohyoRireki(const std::string& appPath);

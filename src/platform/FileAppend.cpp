@@ -81,4 +81,14 @@ void appendWhole(const std::string& path, std::string_view bytes, mode_t mode) {
   if (made) syncFolder(parentOf(path));
 }
 
+void cutFileBack(const std::string& path, off_t length) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw failure(path, errno);
+  struct stat st {};
+  int err = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+  if (!err && st.st_size > length && (::ftruncate(fd, length) != 0 || ::fdatasync(fd) != 0)) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) throw failure(path, err);
+}
+
 }  // namespace twrt

@@ -155,15 +155,15 @@ TfrmBakenSimulation::~TfrmBakenSimulation() {
 
 void TfrmBakenSimulation::BuildControls() {
   auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(6, 4, 6, 0);
-  root->setSpacing(4);
+  root->setContentsMargins(4, 4, 4, 0);
+  root->setSpacing(2);
   auto* top = new QHBoxLayout;
   root->addLayout(top);
 
   // Race search: the period and the racecourse, then the shared filters.
   grpKensakuJoken = BuildRaceGroup(this, "grpKensakuJoken", "レース検索条件", [this](TJokenLines& lines, QWidget* g) {
     QHBoxLayout* h = lines.Line("日付：");
-    h->setSpacing(2);
+    h->setSpacing(0);
     using K = TNumKeys;
     edtYY1 = NewEdit(g, "edtYY1", 4, K::Digits);
     edtMM1 = NewEdit(g, "edtMM1", 2, K::Digits);
@@ -171,20 +171,17 @@ void TfrmBakenSimulation::BuildControls() {
     edtYY2 = NewEdit(g, "edtYY2", 4, K::Digits);
     edtMM2 = NewEdit(g, "edtMM2", 2, K::Digits);
     edtDD2 = NewEdit(g, "edtDD2", 2, K::Digits);
-    // The first day and "～" on the line of the caption, the last day below it.
+    // The first day, "～" and the last day on one line, which leaves the grid its rows.
     for (auto [e, unit] : {std::pair{edtYY1, "年"}, {edtMM1, "月"}, {edtDD1, "日"}}) {
       h->addWidget(e);
       h->addWidget(NewLabel(g, unit));
     }
     h->addWidget(NewLabel(g, "～"));
-    h->addStretch();
-    QHBoxLayout* h2 = lines.Line("");
-    h2->setSpacing(2);
     for (auto [e, unit] : {std::pair{edtYY2, "年"}, {edtMM2, "月"}, {edtDD2, "日"}}) {
-      h2->addWidget(e);
-      h2->addWidget(NewLabel(g, unit));
+      h->addWidget(e);
+      h->addWidget(NewLabel(g, unit));
     }
-    h2->addStretch();
+    h->addStretch();
     lines.List("投票場所：", cboTohyoArea, "cboTohyoArea", 140);
     lines.List("競馬場：", cboJomei, "cboJomei", 100);
   });
@@ -353,24 +350,11 @@ void TfrmBakenSimulation::SetRunner(std::unique_ptr<TSimulationRunner> runner) {
   btnSimulate->setEnabled(runner_ != nullptr && !running_);
 }
 
-QWidget* TfrmBakenSimulation::Frame() const {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
-  return const_cast<TfrmBakenSimulation*>(this);
-}
+QWidget* TfrmBakenSimulation::Frame() const { return twrt::ChildOuter(const_cast<TfrmBakenSimulation*>(this)); }
 
 void TfrmBakenSimulation::ApplyStoredSize() {
-  QWidget* f = Frame();
-  int h = kDefaultHeight, w = kDefaultWidth;
-  if (Config) {
-    if (Config->FormBakenSimulationHeight != 0) h = Config->FormBakenSimulationHeight;
-    if (Config->FormBakenSimulationWidth != 0) w = Config->FormBakenSimulationWidth;
-  }
-  if (f != this) f->move(0, 0);
-  if (Config && Config->ChildFormMaximize) {
-    if (f != this) f->showMaximized();
-    return;
-  }
-  f->resize(w, h);
+  const QSize stored = Config ? QSize(Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight) : QSize();
+  twrt::PlaceChild(*this, stored, {kDefaultWidth, kDefaultHeight}, Config && Config->ChildFormMaximize);
 }
 
 void TfrmBakenSimulation::showEvent(QShowEvent* e) {
@@ -732,7 +716,7 @@ void TfrmBakenSimulation::SetFormEnabled(bool enabled) {
   if (main != this && main != Frame()) main->setEnabled(enabled);
   for (QPushButton* b : {btnSaveJoken, btnLoadJoken, btnClearJoken, btnClose}) b->setEnabled(enabled);
   btnSimulate->setEnabled(enabled && runner_ != nullptr);
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+  if (QMdiSubWindow* sub = twrt::ChildFrame(this)) {
     if (QMenu* menu = sub->systemMenu())
       for (QAction* a : menu->actions())
         if (a->shortcut() == QKeySequence(QKeySequence::Close)) a->setEnabled(enabled);
@@ -835,12 +819,8 @@ void TfrmBakenSimulation::FormClose() {
   closed_ = true;
   Log("終了");
   if (Config) {
-    QWidget* f = Frame();
-    if (!f->isMaximized() && !f->isMinimized()) {
-      Config->FormBakenSimulationHeight = f->height();
-      Config->FormBakenSimulationWidth = f->width();
-    }
-    Config->ChildFormMaximize = f->isMaximized();
+    Config->ChildFormMaximize =
+        twrt::StoreChildSize(*this, Config->FormBakenSimulationHeight, Config->FormBakenSimulationWidth);
     SaveJokenToConfig();
     Config->SaveToFile();
   }

@@ -123,7 +123,7 @@ TEST_F(MainWindowFixture, StartActionOnAnOpenWindowBringsItForward) {
   trigger("actShushiKanriShow");
   EXPECT_EQ(children(), 2);
   EXPECT_EQ(created, 2);
-  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget()->objectName(), "frmShushiKanri");
+  EXPECT_EQ(ChildForm(main->mdiArea()->activeSubWindow())->objectName(), "frmShushiKanri");
 }
 
 TEST_F(MainWindowFixture, BroadcastReachesTheWorkingWindows) {
@@ -344,7 +344,7 @@ TEST_F(SimulationActionTest, OpensTheSimulationWindowOnce) {
   trigger("actBakenSimulationShow");
   EXPECT_EQ(subs().size(), 1);
   EXPECT_EQ(simulation(), w);
-  EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), w);
+  EXPECT_EQ(ChildForm(main->mdiArea()->activeSubWindow()), w);
 
   // The automatic mode is refused while it is open.
   trigger("actAutoHandleShow");

@@ -293,12 +293,12 @@ TEST_F(AutoHandleWindowTest, EndConditionsAndSizeGoToTheSettings) {
   Config->FormAutoHandleHeight = 700;
   Config->FormAutoHandleWidth = 1100;
   Open();
-  EXPECT_EQ(sub->height(), 700);
-  EXPECT_EQ(sub->width(), 1100);
+  EXPECT_EQ(win->height(), 700);
+  EXPECT_EQ(win->width(), 1100);
   EXPECT_TRUE(get<QLineEdit>("edtKonyuKingakuJogen")->text().isEmpty());
   get<QLineEdit>("edtKonyuKingakuJogen")->setText("50000");
   get<QLineEdit>("edtShushiMinus")->setText("3000");
-  sub->resize(1000, 650);
+  sub->resize(QSize(1000, 650).grownBy(sub->contentsMargins()));
   ASSERT_TRUE(CloseByUser());
   EXPECT_EQ(Config->FormAutoHandleHeight, 650);
   EXPECT_EQ(Config->FormAutoHandleWidth, 1000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeShell.h"
 #include "support/FakeWaiter.h"
+#include "support/LayoutCheck.h"
 #include "support/LinkFolderBuilder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
@@ -171,6 +173,24 @@ TEST_F(FormJVLinkTest, ModesShowTheirGroup) {
   }
   // Leaving the single mode unticks the setup option.
   EXPECT_FALSE(child<QCheckBox>("chkOptionSetup")->isChecked());
+}
+
+// The setup mode's year and month edits are as wide as their values, however wide the window is.
+TEST_F(FormJVLinkTest, SetupYearAndMonthAsWideAsTheirValues) {
+  make();
+  form->setFont(ProgramFont());
+  click("rgrShoriKubun2");
+  child<QTabWidget>("pagJVImport")->setCurrentWidget(child<QWidget>("tabSettei"));
+  form->show();
+  form->resize(900, form->height());
+  QApplication::processEvents();
+  for (const char* name : {"edtSetupFromYY", "edtSetupFromMM"}) {
+    auto* e = child<QLineEdit>(name);
+    EXPECT_GE(test::ExcessWidth(*e), 0) << name;
+    EXPECT_LE(test::ExcessWidth(*e), 2) << name;
+  }
+  const std::vector<std::string> faults = test::LayoutFaults(*child<QWidget>("grpSetup"));
+  EXPECT_TRUE(faults.empty()) << test::Joined(faults);
 }
 
 TEST_F(FormJVLinkTest, WarningsFocusTheirInput) {

@@ -16,6 +16,8 @@
 #include "engine/ClassSimulationJoken.h"
 #include "frame/RightEdit.h"
 #include "forms/FormBakenSimulationSetting.h"
+#include "frame/UnitFormUtility.h"
+#include "support/LayoutCheck.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "platform/ResultCodes.h"
@@ -289,6 +291,30 @@ TEST_F(SettingTest, TabsCaptionsAndGroupsByBetTypeAndStyle) {
   EXPECT_TRUE(box("chkNagashiMulti")->isEnabled());
   dlg->SetKakeshikiHoshiki(Kakeshiki::Wide, 1);
   EXPECT_FALSE(box("chkNagashiMulti")->isEnabled());
+}
+
+// The dialog opens over the main window at 1024 x 740 (its title bar included) on the page of every bet type
+// and style, with every text and widest value in its control.
+TEST_F(SettingTest, FitsTheSmallestMainWindowInEveryBetTypeAndStyle) {
+  constexpr int kTitleBar = 32;
+  owner.setFont(twrt::ProgramFont());
+  dlg->setFont(twrt::ProgramFont());
+  for (int k = 1; k <= 8; ++k) {
+    for (uint8_t style = 0; style < 4; ++style) {
+      dlg->SetKakeshikiHoshiki(static_cast<Kakeshiki>(k), style);
+      dlg->show();
+      QApplication::processEvents();
+      const std::string name = std::to_string(k) + "/" + std::to_string(style);
+      EXPECT_LE(dlg->width(), 1024) << name;
+      EXPECT_LE(dlg->height() + kTitleBar, 740) << name;
+      // The layout asks no more than the dialog has.
+      EXPECT_LE(dlg->minimumSizeHint().width(), dlg->width()) << name;
+      EXPECT_LE(dlg->minimumSizeHint().height(), dlg->height()) << name;
+      const std::vector<std::string> faults = twrt::test::LayoutFaults(*dlg);
+      EXPECT_TRUE(faults.empty()) << name << "\n" << twrt::test::Joined(faults);
+      dlg->hide();
+    }
+  }
 }
 
 TEST_F(SettingTest, AverageBoxesSwitchTheRateEditsAndClearingResetsAll) {

@@ -8,10 +8,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "forms/FrameChushutsuJoken.h"
+#include "forms/UnitJokenControls.h"
 #include "frame/RightEdit.h"
+#include "frame/UnitFormUtility.h"
 #include "support/Click.h"
+#include "support/LayoutCheck.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "platform/ResultCodes.h"
@@ -485,4 +489,50 @@ TEST_F(FrameTest, AWarningDoesNotReenterWhileItsBoxIsOpen) {
   EXPECT_EQ(boxes.maxDepth, 1);
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"期待値の範囲指定が不正です"});
   EXPECT_EQ(QApplication::focusWidget(), edit("edtKitaichi1"));
+}
+
+// Ticking range boxes shows the upper edits in room the frame already has: its size is that of its widest
+// state whatever is ticked, and at its least size every caption and widest value fits in every state.
+TEST_F(FrameTest, EveryTickedStateFitsTheSizeOfTheWidest) {
+  window.setFont(twrt::ProgramFont());
+  // As the two windows show it.
+  fra->chkHeikinTekichuRitsuRange->show();
+  fra->lblHeikinTekichuRitsu->setText("平均的中率×");
+  QApplication::processEvents();
+  const QSize least = fra->minimumSizeHint();
+  const QSize hint = fra->sizeHint();
+  window.resize(window.minimumSizeHint());
+  QApplication::processEvents();
+  const QSize shown = fra->size();
+
+  const char* all[] = {"chkTekichuRitsuRange", "chkHeikinTekichuRitsuRange", "chkKitaichiRange", "chkOddsRange",
+                       "chkTekichuRitsuGokeiRange", "chkTekichuRitsuGokeiTHTRRange", "chkKitaichiGokeiRange"};
+  std::vector<std::vector<const char*>> cases = {{}};
+  for (const char* one : all) cases.push_back({one});
+  cases.push_back(std::vector<const char*>(std::begin(all), std::end(all)));
+  // The multiples' forms with their ranges.
+  cases.push_back({"chkHeikinTekichuRitsuEnabled", "chkHeikinTekichuRitsuRange", "chkTekichuRitsuGokeiTHTREnabled",
+                   "chkTekichuRitsuGokeiTHTRRange"});
+  for (const auto& ticked : cases) {
+    fra->ClearJoken();
+    std::string name;
+    for (const char* b : ticked) {
+      click(b);
+      name += std::string(b) + " ";
+    }
+    QApplication::processEvents();
+    for (auto [now, was] : {std::pair{fra->minimumSizeHint(), least}, {fra->sizeHint(), hint}, {fra->size(), shown}}) {
+      EXPECT_EQ(now.width(), was.width()) << name;
+      EXPECT_EQ(now.height(), was.height()) << name;
+    }
+    const std::vector<std::string> faults = twrt::test::LayoutFaults(*fra);
+    EXPECT_TRUE(faults.empty()) << name << "\n" << twrt::test::Joined(faults);
+  }
+
+  // Each range box keeps the gap from the unit before it, shown or not.
+  for (auto [unit, range] : {std::pair{"lblTekichuRitsu2", "chkTekichuRitsuRange"},
+                             std::pair{"lblOdds2", "chkOddsRange"}, std::pair{"lblKitaichiGokei2", "chkKitaichiGokeiRange"}}) {
+    EXPECT_EQ(box(range)->x() - label(unit)->geometry().right() - 1, twrt::joken::kRangeBoxGap) << range;
+    EXPECT_GE(label(unit)->width(), label(unit)->fontMetrics().horizontalAdvance(label(unit)->text())) << unit;
+  }
 }

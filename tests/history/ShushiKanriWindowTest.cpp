@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QMainWindow>
@@ -15,8 +16,10 @@
 
 #include "frame/ClassConfig.h"
 #include "frame/RightEdit.h"
+#include "frame/UnitFormUtility.h"
 #include "history/FormShushiKanri.h"
 #include "support/Click.h"
+#include "support/LayoutCheck.h"
 #include "support/RaceRows.h"
 #include "support/TohyoRirekiFixture.h"
 
@@ -113,6 +116,20 @@ TEST_F(ShushiKanriWindow, OpensWithTodayAndTheDateSearch) {
   EXPECT_FALSE(win->cboBaba->isEnabled());
 }
 
+// The year, month and day edits of both dates are as wide as their values.
+TEST_F(ShushiKanriWindow, DateEditsAsWideAsTheirValues) {
+  host.setFont(twrt::ProgramFont());
+  twrt::test::clickButton(child<QCheckBox>("chkKaisaiYMDRange"));
+  QApplication::processEvents();
+  for (QLineEdit* e : {win->edtYY1, win->edtMM1, win->edtDD1, win->edtYY2, win->edtMM2, win->edtDD2}) {
+    ASSERT_TRUE(e->isVisible()) << e->objectName().toStdString();
+    EXPECT_GE(twrt::test::ExcessWidth(*e), 0) << e->objectName().toStdString();
+    EXPECT_LE(twrt::test::ExcessWidth(*e), 2) << e->objectName().toStdString();
+  }
+  const std::vector<std::string> faults = twrt::test::LayoutFaults(*win->pnlKensaku);
+  EXPECT_TRUE(faults.empty()) << twrt::test::Joined(faults);
+}
+
 TEST_F(ShushiKanriWindow, DateSearchShowsRacesLinesAndTotals) {
   workedDay();
   setDate("2024", "1", "6");
@@ -139,6 +156,34 @@ TEST_F(ShushiKanriWindow, DateSearchShowsRacesLinesAndTotals) {
   EXPECT_EQ(win->grdDetail->item(0, 9)->text().toStdString(), "");  // not settled
   EXPECT_EQ(distributed.size(), 2u);
   EXPECT_TRUE(win->btnKensaku->isEnabled());
+}
+
+// Moving the current race row with the keys shows that race's lines in 詳細, as a click does.
+TEST_F(ShushiKanriWindow, ArrowKeysOnTheRaceGridShowTheRaceLines) {
+  workedDay();
+  setDate("2024", "1", "6");
+  search();
+  ASSERT_EQ(win->grdRace->rowCount(), 2);
+  win->grdRace->setFocus();
+  struct Step {
+    Qt::Key key;
+    int row;
+    std::vector<std::string> kaime;
+  };
+  const Step steps[] = {{Qt::Key_Down, 1, {"単勝  7"}},
+                        {Qt::Key_Down, 1, {"単勝  7"}},
+                        {Qt::Key_Up, 0, {"単勝  5", "馬連 流し 5-1,9"}},
+                        {Qt::Key_PageDown, 1, {"単勝  7"}}};
+  for (const Step& s : steps) {
+    QTest::keyClick(win->grdRace, s.key);
+    EXPECT_EQ(win->grdRace->currentRow(), s.row);
+    std::vector<std::string> kaime;
+    for (int r = 0; r < win->grdDetail->rowCount(); ++r) {
+      kaime.push_back(win->grdDetail->item(r, 5)->text().toStdString());
+      EXPECT_EQ(win->grdDetail->item(r, 4)->text(), win->grdRace->item(s.row, 3)->text()) << r;
+    }
+    EXPECT_EQ(kaime, s.kaime) << "row " << s.row;
+  }
 }
 
 TEST_F(ShushiKanriWindow, BadDatesWarnAndSearchNothing) {

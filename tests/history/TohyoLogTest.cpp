@@ -17,7 +17,10 @@
 #include "platform/CommaText.h"
 #include "platform/FileAppend.h"
 #include "platform/ResultCodes.h"
+#include "history/UnitTohyoTaihi.h"
+#include "support/ErrorEntries.h"
 #include "support/FakeClock.h"
+#include "support/KillPoints.h"
 #include "support/TempHome.h"
 #include "support/TohyoLogRows.h"
 #include "support/VoteLines.h"
@@ -290,7 +293,7 @@ struct FuriwakeFaultTest : FuriwakeTest {
 TEST_F(FuriwakeFaultTest, AKillBeforeAnyWriteLeavesWhatTheNextTimeCompletes) {
   int writes = 0;
   const auto clean = reference(writes);
-  ASSERT_EQ(writes, 5);  // 03/02 and 02/28; the rows set aside and 03/02; the local day file
+  ASSERT_EQ(writes, 6);  // 03/02 and 02/28; the set-aside's record, the rows set aside and 03/02; the local day file
   for (int killAt = 1; killAt <= writes; ++killAt) {
     fixture();
     const pid_t child = ::fork();
@@ -352,4 +355,141 @@ TEST_F(FuriwakeTest, NoFolderOrNoLogIsNothingToDo) {
   writeFile(tohyoFile("nar240302150000.log"), "");
   EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
   EXPECT_FALSE(fs::exists(tohyoFile("nar240302150000.log")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Torn rows: set aside before rows are appended, never buried under them
+
+namespace {
+
+// The row cut after its first `n` fields.
+std::string firstFields(const std::string& row, std::size_t n) {
+  const Lines f = commatext::split(row);
+  return commatext::join(Lines(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n)));
+}
+
+}  // namespace
+
+TEST_F(FuriwakeTest, TornRowsAtTheEndOfADayFileAreSetAsideBeforeRowsGoIn) {
+  const std::string a = jraRow("20240302", "00001"), b = jraRow("20240302", "00002"), c = jraRow("20240302", "00003");
+  const std::string torn = b.substr(0, 70), torn2 = firstFields(c, 11);
+  struct Case {
+    std::string bytes, setAside;
+  } cases[] = {
+      {a + "\r\n" + torn, torn + "\r\n"},
+      {a + "\r\n" + torn + "\r\n" + torn2 + "\r\n", torn + "\r\n" + torn2 + "\r\n"},
+      {a + "\r", ""},  // whole: it only lacks the LF of its line end
+  };
+  const std::string day = tohyoFile("2024/03/skjra20240302.txt");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.bytes);
+    fs::remove_all(logFolder());
+    fs::create_directories(logFolder() + "/2024/03");
+    writeFile(day, k.bytes);
+    const int before = entries(errors, "内容 : 壊れた最終行を退避しました");
+    log("ipat240302150000.log", {b, c});
+    EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    EXPECT_EQ(readFile(day), cp932Lines({a, b, c}));
+    EXPECT_EQ(fs::exists(day + ".damaged"), !k.setAside.empty());
+    if (!k.setAside.empty()) {
+      EXPECT_EQ(readFile(day + ".damaged"), k.setAside);
+    }
+    EXPECT_EQ(entries(errors, "内容 : 壊れた最終行を退避しました") - before, k.setAside.empty() ? 0 : 1);
+    // The next log of the day follows the whole rows.
+    log("ipat240302160000.log", {jraRow("20240302", "00004")});
+    EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    EXPECT_EQ(readFile(day), cp932Lines({a, b, c, jraRow("20240302", "00004")}));
+    EXPECT_EQ(entries(errors, "内容 : 壊れた最終行を退避しました") - before, k.setAside.empty() ? 0 : 1);
+  }
+  EXPECT_EQ(entries(errors, "処理 : 投票関連処理 - 投票履歴データ振分"), 2);
+}
+
+TEST_F(FuriwakeTest, RowsCutShortAfterTheirRaceDayAreSetAsideAsTheyWere) {
+  const std::string a = jraRow("20240302", "00001"), b = jraRow("20240302", "00002");
+  const Lines cut = {firstFields(b, 6), firstFields(b, 11), firstFields(b, 14), firstFields(jraRow("2024302"), 9)};
+  log("ipat240302150000.log", {a, cut[0], cut[1], cut[2], cut[3]});
+  log("ipat240302160000.log", {b});
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")), cp932Lines({a, b}));
+  EXPECT_EQ(readFile(tohyoFile("rejectedipat240302150000.log")), cp932Lines(cut));
+  EXPECT_FALSE(fs::exists(tohyoFile("rejectedipat240302160000.log")));
+  for (const char* what : {"項目数が不足しています (6)", "項目数が不足しています (11)", "項目数が不足しています (14)",
+                           "項目数が不足しています (9)"})
+    EXPECT_EQ(entries(errors, what), 1) << what;
+  EXPECT_EQ(entries(errors, "処理 : 投票関連処理 - 投票履歴データ振分"), 4);
+  EXPECT_EQ(TohyoDayRows(home.app(), TohyoLogKind::Ipat, "20240302"), (Lines{a, b}));
+}
+
+TEST_F(TohyoLogTest, ATornRowAtTheEndOfTheVoteLogIsSetAsideBeforeTheNewRows) {
+  const std::string path = tohyoFile("ipat240302153800.log");
+  const std::string torn = kJraRow.substr(0, 90);
+  fs::create_directories(logFolder());
+  writeFile(path, kJraRow + "\r\n" + torn);
+  TohyoLogCall call;
+  call.kekka = u"0";
+  call.lines = {jraLine(5)};
+  call.marker = "KPBETLOG001_093015_008";
+  call.runDate = Date{2024, 3, 2};
+  call.inetId = "AB123456";
+  call.account = 2;
+  ASSERT_EQ(WriteTohyoLog(home.app(), call), path);
+  const std::string fresh =
+      IpatTohyoLogRow(call.marker, jraLine(5), clock.now(), call.runDate, call.inetId, call.account);
+  EXPECT_EQ(readFile(path), cp932Lines({kJraRow, fresh}));
+  EXPECT_EQ(readFile(tohyoFile("rejectedipat240302153800.log")), torn + "\r\n");
+  EXPECT_EQ(entries(errors, "処理 : 自動運転 - 中央投票ログ出力\r\n内容 : 壊れた最終行を退避しました"), 1);
+
+  // Distributed, the log files its whole rows and sets nothing aside twice.
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")), cp932Lines({kJraRow, fresh}));
+  EXPECT_EQ(readFile(tohyoFile("rejectedipat240302153800.log")), torn + "\r\n");
+  EXPECT_EQ(entries(errors, "壊れた最終行を退避しました"), 1);
+  EXPECT_EQ(errors.lines().size(), 1u);
+}
+
+namespace {
+
+// A kill at any write or set-aside step of the distribution: a day file with torn rows at its end, a log with a row
+// without a valid race day and one cut short.
+struct FuriwakeSetAsideKillTest : FuriwakeTest {
+  ~FuriwakeSetAsideKillTest() override {
+    setAppendWriteForTest(nullptr);
+    setTohyoTaihiStepForTest(nullptr);
+  }
+  void fixture() {
+    fs::remove_all(logFolder());
+    fs::create_directories(logFolder() + "/2024/03");
+    writeFile(tohyoFile("2024/03/skjra20240302.txt"),
+              jraRow("20240302", "00001") + "\r\n" + jraRow("20240302", "00002").substr(0, 70));
+    log("ipat240302150000.log", {jraRow("2024133", "00003"), jraRow("20240302", "00004"),
+                                 firstFields(jraRow("20240302", "00005"), 12), jraRow("20240302", "00006")});
+  }
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& f : filesUnder(logFolder())) files[f] = readFile(tohyoFile(f));
+    return files;
+  }
+};
+
+}  // namespace
+
+TEST_F(FuriwakeSetAsideKillTest, EachRowIsSetAsideOnceAndLoggedOnce) {
+  const Lines what = {"投票日が不正です", "項目数が不足しています (12)", "壊れた最終行を退避しました"};
+  fixture();
+  const int points = killPoints([&] { EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok); });
+  // The day file's tail: record, rows, cut, entry; the rows of the log: record, rows, entries; the day file.
+  ASSERT_EQ(points, 8);
+  const auto clean = snapshot();
+  ASSERT_EQ(clean.size(), 3u);
+  for (const bool half : {false, true})
+    for (int killAt = 1; killAt <= points; ++killAt) {
+      SCOPED_TRACE(std::to_string(killAt) + (half ? " half" : ""));
+      fixture();
+      std::vector<int> before;
+      for (const std::string& w : what) before.push_back(entriesInLogFile(errors, w));
+      ASSERT_TRUE(killedAt(killAt, half, [&] { FuriwakeTohyoRireki(home.app()); }));
+      EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+      EXPECT_EQ(snapshot(), clean);
+      for (std::size_t k = 0; k < what.size(); ++k) EXPECT_EQ(entriesInLogFile(errors, what[k]) - before[k], 1) << what[k];
+    }
 }

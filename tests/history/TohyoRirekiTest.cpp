@@ -11,6 +11,7 @@
 #include "platform/CommaText.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextLines.h"
+#include "support/KillPoints.h"
 #include "support/TohyoRirekiFixture.h"
 
 using twrt::Date;
@@ -348,6 +349,69 @@ TEST_F(TohyoRireki, TornLastRowIsKeptAsideOnceAndTheRestIsRead) {
   }
   EXPECT_EQ(processes(), std::vector<std::string>(2, "投票履歴 - 投票履歴データ読込"));
   EXPECT_EQ(dialogs.prompts.size(), 2u);
+}
+
+// Torn rows at the end with empty lines among them, as writes cut short one after another leave them.
+TEST_F(TohyoRireki, SeveralTornRowsAtTheEndAreSetAsideInOneReadWithOneEntry) {
+  const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
+  const auto f = ct::split(HistoryLine{.kakeshiki = 2, .leg1 = {4}}.text());
+  const std::string torn1 = ct::join({f.begin(), f.begin() + 11}), torn2 = ct::join({f.begin(), f.begin() + 3});
+  const std::string path = dayFile("skjra", "20240106");
+  writeDayFile("skjra", "20240106", {good});
+  twrt::test::writeFile(path, twrt::test::readFile(path) + torn1 + "\r\n\r\n" + torn2 + "\r\n" + torn1);
+
+  EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+  EXPECT_EQ(rireki.Lines.size(), 1u);
+  EXPECT_EQ(twrt::splitFileLines(twrt::test::readFile(path)).size(), 1u);
+  EXPECT_EQ(twrt::test::readFile(path + ".damaged"), torn1 + "\r\n" + torn2 + "\r\n" + torn1 + "\r\n");
+  EXPECT_EQ(processes(), std::vector<std::string>{"投票履歴 - 投票履歴データ読込"});
+  EXPECT_EQ(entriesWith(log, "壊れた最終行を退避しました (3行)"), 1u);
+  EXPECT_EQ(entriesWith(log, path + " 2行目～5行目 → " + path + ".damaged"), 1u);
+  EXPECT_EQ(dialogs.prompts.size(), 1u);
+  // A later read finds nothing more.
+  rireki.Lines.clear();
+  EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+  EXPECT_EQ(rireki.Lines.size(), 1u);
+  EXPECT_EQ(processes().size(), 1u);
+}
+
+// A read killed at any write or step of its set-aside: the next read finishes it, the rows reach ".damaged" once
+// and the entry is written once.
+TEST_F(TohyoRireki, AReadKilledWhileItSetsRowsAsideIsFinishedOnceAndLoggedOnce) {
+  tj::HR r = payoutRecord(kDay, "06", 11);
+  r.pay(tj::HRBet::Tansho, 1, {3}, 410, 1);
+  storePayouts({r});
+  // Settled lines, so the reads in the children leave the database alone.
+  const std::vector<std::string> settled = {rireki.TekichuHantei(HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text()),
+                                            rireki.TekichuHantei(HistoryLine{.kakeshiki = 1, .leg1 = {5}}.text())};
+  const std::string torn = settled[1].substr(0, 50), torn2 = settled[0].substr(0, 120);
+  const std::string path = dayFile("skjra", "20240106");
+  auto fixture = [&] {
+    writeDayFile("skjra", "20240106", settled);
+    twrt::test::writeFile(path, twrt::test::readFile(path) + torn + "\r\n" + torn2);
+    twrt::test::writeFile(path + ".damaged", "earlier\r\n");
+    rireki.Lines.clear();
+  };
+  auto read = [&] { rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra); };
+  fixture();
+  const int points = twrt::test::killPoints(read);
+  ASSERT_EQ(points, 4);  // the record, the rows set aside, the cut, the entry
+  const std::string lines = twrt::test::readFile(path), damaged = twrt::test::readFile(path + ".damaged");
+  ASSERT_EQ(damaged, "earlier\r\n" + torn + "\r\n" + torn2 + "\r\n");
+  const std::string what = "壊れた最終行を退避しました (2行)";
+  for (const bool half : {false, true})
+    for (int killAt = 1; killAt <= points; ++killAt) {
+      SCOPED_TRACE(std::to_string(killAt) + (half ? " half" : ""));
+      fixture();
+      const int before = twrt::test::entriesInLogFile(log, what);
+      ASSERT_TRUE(twrt::test::killedAt(killAt, half, read));
+      read();
+      EXPECT_EQ(rireki.Lines.size(), 2u);
+      EXPECT_EQ(twrt::test::readFile(path), lines);
+      EXPECT_EQ(twrt::test::readFile(path + ".damaged"), damaged);
+      EXPECT_FALSE(std::filesystem::exists(path + ".damaged.pending"));
+      EXPECT_EQ(twrt::test::entriesInLogFile(log, what) - before, 1);
+    }
 }
 
 TEST_F(TohyoRireki, TornLastRowStaysWhenItCannotBeKeptAside) {

@@ -221,7 +221,9 @@ TEST_F(SimulationWindowTest, OpensWithItsControls) {
   for (int c = 0; c < 11; ++c) total += grid->columnWidth(c);
   EXPECT_EQ(total, grid->width());
   EXPECT_EQ(get<QPushButton>("btnClearJoken")->text(), "条件全クリア");
-  EXPECT_EQ(sub->size(), QSize(1000, 680));
+  // The content takes the default size, the frame its borders and title around it.
+  EXPECT_EQ(win->size(), QSize(1000, 680));
+  EXPECT_EQ(sub->size(), QSize(1000, 680).grownBy(sub->contentsMargins()));
   EXPECT_EQ(sub->pos(), QPoint(0, 0));
 }
 
@@ -545,16 +547,17 @@ TEST_F(SimulationWindowTest, IndicatorFollowsTheConfiguration) {
 }
 
 TEST_F(SimulationWindowTest, ClosingMaximisedKeepsTheStoredSize) {
-  sub->resize(900, 600);
+  sub->resize(QSize(1010, 620).grownBy(sub->contentsMargins()));
   ASSERT_TRUE(CloseWindow());
-  EXPECT_EQ(Config->FormBakenSimulationWidth, 900);
-  EXPECT_EQ(Config->FormBakenSimulationHeight, 600);
+  EXPECT_EQ(Config->FormBakenSimulationWidth, 1010);
+  EXPECT_EQ(Config->FormBakenSimulationHeight, 620);
   EXPECT_FALSE(Config->ChildFormMaximize);
   Open();
-  EXPECT_EQ(sub->size(), QSize(900, 600));
+  EXPECT_EQ(win->size(), QSize(1010, 620));
   sub->showMaximized();
   ASSERT_TRUE(CloseWindow());
-  EXPECT_EQ(Config->FormBakenSimulationWidth, 900);
+  EXPECT_EQ(Config->FormBakenSimulationWidth, 1010);
+  EXPECT_EQ(Config->FormBakenSimulationHeight, 620);
   EXPECT_TRUE(Config->ChildFormMaximize);
   EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& l) {
     return l.find("[馬券シミュレーション] 終了") != std::string::npos;

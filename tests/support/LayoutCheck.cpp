@@ -139,9 +139,8 @@ void CheckGroupTitle(const QGroupBox& g, std::vector<std::string>& out) {
                   std::to_string(g.width()));
 }
 
-void CheckEdit(const QLineEdit& e, std::vector<std::string>& out) {
-  const QString widest = WidestValue(e);
-  if (widest.isEmpty()) return;
+// The text area of an edit.
+QRect EditContents(const QLineEdit& e) {
   QStyleOptionFrame opt;
   opt.initFrom(&e);
   opt.rect = e.rect();
@@ -149,10 +148,22 @@ void CheckEdit(const QLineEdit& e, std::vector<std::string>& out) {
   opt.midLineWidth = 0;
   opt.state |= QStyle::State_Sunken;
   opt.features = QStyleOptionFrame::None;
-  const QRect contents = e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e);
+  return e.style()->subElementRect(QStyle::SE_LineEditContents, &opt, &e);
+}
+
+// The width an edit gives its text.
+int EditRoom(const QLineEdit& e) {
   const QMargins tm = e.textMargins();
   // The edit keeps two pixels of its own on either side, and one for the cursor.
-  const int room = contents.width() - tm.left() - tm.right() - 2 * 2 - 1;
+  return EditContents(e).width() - tm.left() - tm.right() - 2 * 2 - 1;
+}
+
+void CheckEdit(const QLineEdit& e, std::vector<std::string>& out) {
+  const QString widest = WidestValue(e);
+  if (widest.isEmpty()) return;
+  const QRect contents = EditContents(e);
+  const QMargins tm = e.textMargins();
+  const int room = EditRoom(e);
   const int need = e.fontMetrics().horizontalAdvance(widest);
   if (need > room)
     out.push_back(NameOf(&e) + ": value \"" + Str(widest) + "\" needs " + std::to_string(need) + ", has " +
@@ -295,6 +306,10 @@ std::string Joined(const std::vector<std::string>& faults) {
   std::string s;
   for (const std::string& f : faults) s += f + "\n";
   return s;
+}
+
+int ExcessWidth(const QLineEdit& edit) {
+  return EditRoom(edit) - edit.fontMetrics().horizontalAdvance(WidestValue(edit));
 }
 
 int VisibleRows(const QWidget& view, int rowHeight) {

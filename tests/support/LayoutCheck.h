@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace twrt::test {
@@ -14,6 +15,9 @@ std::vector<std::string> LayoutFaults(QWidget& window);
 
 // The faults joined one a line, for a failure message.
 std::string Joined(const std::vector<std::string>& faults);
+
+// The room an edit has beyond its widest value (negative when the value is cut).
+int ExcessWidth(const QLineEdit& edit);
 
 // The number of whole rows of the given height the view's viewport shows.
 int VisibleRows(const QWidget& view, int rowHeight);

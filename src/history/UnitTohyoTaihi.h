@@ -1,0 +1,82 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TErrorLog;
+
+// Rows set aside from the files of the voting history: the torn rows at the end of a day file or a vote log, and
+// the rows of a vote log that cannot be filed. They go to the file's companion byte for byte, each with CR LF:
+//
+//   TohyoLog/<yyyy>/<mm>/<day file>.damaged   torn rows at the end of a day file
+//   TohyoLog/rejected<log name>               torn rows at the end of a vote log, and its rows that cannot be filed
+//
+// A set-aside runs in steps that the next reader or writer of the file finishes when a kill stopped them, so that
+// every row reaches its companion once and its error entries are written once: the record "<companion>.pending"
+// (what the companion held before, the cut of the file, the entries and the rows), the rows appended to the
+// companion, the file cut back, the entries, the record removed. A record without its last line was cut short
+// before anything else was written and is dropped. Only a kill in the instant between the entries and the
+// removal of the record has them written again (never lost).
+
+// An error entry of a set-aside.
+struct TohyoTaihiEntry {
+  int code = 0;
+  bool dialog = false;  // with the error box (TErrorLog::AddErrorLog), else without
+  std::string process, content, detail;
+  bool operator==(const TohyoTaihiEntry&) const = default;
+};
+
+// The torn tail of a file's bytes: its last lines that are rows cut short (1 to 14 fields) or empty, from the
+// first row cut short among them. Empty lines of the tail are not rows.
+struct TohyoTornTail {
+  std::size_t at = 0;                 // the byte where the tail begins
+  std::size_t firstLine = 0;          // line numbers (from 1) of its first and last row cut short
+  std::size_t lastLine = 0;
+  std::vector<std::string> rows;      // the rows cut short, without line ends
+};
+std::optional<TohyoTornTail> FindTohyoTornTail(std::string_view bytes);
+
+// Whether a row of a day file or vote log is cut short: 1 to 14 fields.
+bool TohyoRowCutShort(std::string_view row);
+
+// The companion of a day file for its torn rows.
+std::string TohyoDamagedFile(const std::string& dayFile);
+
+// The one entry of a torn tail of `file` set aside into `companion`.
+TohyoTaihiEntry TohyoTornTailEntry(const std::string& process, bool dialog, const std::string& file,
+                                   const TohyoTornTail& tail, const std::string& companion);
+
+// Where a set-aside cuts its file back: `file` of `size` bytes loses its bytes from `at` on.
+struct TohyoTaihiCut {
+  std::string file;
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
+// Sets `rows` aside into `companion` (made when missing), cuts the file back when `cut` is given, then writes the
+// entries to `log` (when there is one). A set-aside of `companion` that a kill left behind is finished first.
+// Throws std::runtime_error when a file cannot be written: a failure before the rows reached the companion
+// leaves everything as it was.
+void SetTohyoRowsAside(const std::string& companion, const std::vector<std::string>& rows,
+                       const std::vector<TohyoTaihiEntry>& entries, const std::optional<TohyoTaihiCut>& cut,
+                       TErrorLog* log);
+
+// Finishes the set-aside into `companion` that a kill left behind, if any: its rows reach the companion once,
+// `file` is cut back when the record names a cut and the file still ends with those rows, and the entries are
+// written. Throws std::runtime_error when a file cannot be read or written, or the record is not one.
+void FinishTohyoSetAside(const std::string& companion, const std::string& file, TErrorLog* log);
+
+// Makes a day file or vote log ready for whole rows to be appended: finishes a set-aside a kill left behind, sets
+// its torn tail aside into `companion` with one entry (of `process`, without a box) and cuts it off. Returns
+// what goes in front of the new rows: the line end a last whole row lacks, else nothing. A missing file is ready.
+std::string PrepareTohyoAppend(const std::string& file, const std::string& companion, const std::string& process,
+                               TErrorLog* log);
+
+// Test seam: called with "cut" before a set-aside cuts its file back and "entries" before it writes its entries;
+// nullptr removes it.
+void setTohyoTaihiStepForTest(std::function<void(std::string_view step)> step);

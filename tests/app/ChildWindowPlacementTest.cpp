@@ -1,0 +1,219 @@
+// The working windows inside the main window, opened through its menus: their size when they open (also while
+// another one is maximised), the sizes they store, and the two tilings of the Window menu.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/MainWithLinks.h"
+#include "frame/ClassConfig.h"
+#include "frame/UnitChildWindow.h"
+#include "support/LayoutCheck.h"
+
+using namespace twrt::test;
+
+namespace {
+
+// A working window: its name, its menu item and the size it opens at without a stored one.
+struct Child {
+  const char* form;
+  const char* item;
+  QSize size;
+};
+
+const Child kSimulation{"frmBakenSimulation", "mnuBakenSimulation", {1000, 680}};
+const Child kHistory{"frmShushiKanri", "mnuShushiKanri", {960, 640}};
+// The automatic window has no size of its own: it opens maximised until it has stored one (here one above its
+// minimum).
+const Child kAutoHandle{"frmAutoHandle", "mnuAutoHandle", {1040, 900}};
+
+struct Placement : MainWithLinks {
+  void SetUp() override {
+    MainWithLinks::SetUp();
+    // The main window at its default size.
+    main->showNormal();
+    main->resize(1024, 740);
+    QApplication::processEvents();
+    // The automatic window opens at a size of its own, not maximised.
+    Config->FormAutoHandleWidth = kAutoHandle.size.width();
+    Config->FormAutoHandleHeight = kAutoHandle.size.height();
+  }
+  QMdiSubWindow* Open(const Child& c) {
+    QAction* item = main->findChild<QAction*>(c.item);
+    EXPECT_NE(item, nullptr) << c.item;
+    if (!item) return nullptr;
+    item->trigger();
+    QApplication::processEvents();
+    for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+      if (twrt::ChildForm(sub) && twrt::ChildForm(sub)->objectName() == c.form) return sub;
+    ADD_FAILURE() << c.form << " did not open";
+    return nullptr;
+  }
+  static QWidget* Form(QMdiSubWindow* sub) { return twrt::ChildForm(sub); }
+  // Whether the window is larger than what its frame shows.
+  static bool Scrolls(QMdiSubWindow* sub) {
+    const QSize shown = qobject_cast<QScrollArea*>(sub->widget())->viewport()->size();
+    return Form(sub)->width() > shown.width() || Form(sub)->height() > shown.height();
+  }
+  // Closes the window as the user does, with its own close button.
+  static void CloseByButton(QMdiSubWindow* sub) {
+    auto* close = Form(sub)->findChild<QPushButton*>("btnClose");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  QSize Stored(const Child& c) const {
+    const std::string f = c.form;
+    if (f == kSimulation.form) return {Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight};
+    if (f == kHistory.form) return {Config->FormShushiKanriWidth, Config->FormShushiKanriHeight};
+    return {Config->FormAutoHandleWidth, Config->FormAutoHandleHeight};
+  }
+};
+
+TEST_F(Placement, SimulationOpensAtItsDefaultSizeWithEightGridRows) {
+  ASSERT_EQ(main->size(), QSize(1024, 740));
+  QMdiSubWindow* sub = Open(kSimulation);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_FALSE(sub->isMaximized());
+  EXPECT_EQ(sub->pos(), QPoint(0, 0));
+  // The content has the default size, the frame is around it, and the whole window fits the main window.
+  EXPECT_EQ(Form(sub)->size(), kSimulation.size);
+  EXPECT_TRUE(main->mdiArea()->viewport()->rect().contains(sub->geometry())) << sub->width() << "x" << sub->height();
+  auto* grid = Form(sub)->findChild<QTableView*>("grdSimulation");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_GE(VisibleRows(*grid, grid->verticalHeader()->defaultSectionSize()), 8);
+  auto* view = qobject_cast<QScrollArea*>(sub->widget());
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+}
+
+// Tiled windows fill their tiles; none is laid out below its minimum, the one that does not fit scrolls, and a
+// window closed while tiled stores no squeezed size.
+struct Tiling {
+  const char* name;
+  const char* item;
+  Child first, second;
+};
+
+struct TiledWindows : Placement, ::testing::WithParamInterface<Tiling> {};
+
+TEST_P(TiledWindows, KeepTheirMinimumAndScroll) {
+  const Tiling& t = GetParam();
+  QMdiSubWindow* a = Open(t.first);
+  QMdiSubWindow* b = Open(t.second);
+  ASSERT_TRUE(a && b);
+  main->findChild<QAction*>(t.item)->trigger();
+  QApplication::processEvents();
+
+  const QRect area = main->mdiArea()->viewport()->rect();
+  EXPECT_FALSE(a->geometry().intersects(b->geometry()));
+  EXPECT_EQ(a->geometry().united(b->geometry()), area);
+  for (QMdiSubWindow* sub : {a, b}) {
+    QWidget* form = Form(sub);
+    const std::string name = form->objectName().toStdString();
+    EXPECT_TRUE(area.contains(sub->geometry())) << name;
+    EXPECT_GE(form->width(), form->minimumSizeHint().width()) << name;
+    EXPECT_GE(form->height(), form->minimumSizeHint().height()) << name;
+    const std::vector<std::string> faults = LayoutFaults(*form);
+    EXPECT_TRUE(faults.empty()) << name << "\n" << Joined(faults);
+    // What the tile does not show is reached by scrolling.
+    auto* view = qobject_cast<QScrollArea*>(sub->widget());
+    ASSERT_NE(view, nullptr) << name;
+    if (form->height() > view->viewport()->height()) {
+      EXPECT_TRUE(view->verticalScrollBar()->isVisible()) << name;
+      EXPECT_EQ(view->verticalScrollBar()->maximum(), form->height() - view->viewport()->height()) << name;
+    }
+    if (form->width() > view->viewport()->width()) EXPECT_TRUE(view->horizontalScrollBar()->isVisible()) << name;
+  }
+  // Both tilings squeeze one of these windows below its minimum in the main window's default size.
+  EXPECT_TRUE(Scrolls(a) || Scrolls(b));
+
+  const QSize minA = Form(a)->minimumSizeHint(), minB = Form(b)->minimumSizeHint();
+  CloseByButton(b);
+  CloseByButton(a);
+  EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+  for (auto [c, least] : {std::pair{t.first, minA}, std::pair{t.second, minB}}) {
+    EXPECT_GE(Stored(c).width(), least.width()) << c.form;
+    EXPECT_GE(Stored(c).height(), least.height()) << c.form;
+  }
+}
+
+const Tiling kTilings[] = {
+    {"SimulationAndHistoryAboveEachOther", "mnuTileHorizontal", kSimulation, kHistory},
+    {"SimulationAndHistorySideBySide", "mnuTileVertical", kSimulation, kHistory},
+    {"AutoHandleAndHistoryAboveEachOther", "mnuTileHorizontal", kAutoHandle, kHistory},
+    {"HistoryAndAutoHandleSideBySide", "mnuTileVertical", kHistory, kAutoHandle},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, TiledWindows, ::testing::ValuesIn(kTilings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window opened while another one is maximised opens in its own state at its own size, and stores that size.
+struct OpenedBeside {
+  const char* name;
+  Child maximised, opened;
+};
+
+struct OpenedWhileMaximised : Placement, ::testing::WithParamInterface<OpenedBeside> {};
+
+TEST_P(OpenedWhileMaximised, KeepsItsOwnSize) {
+  const OpenedBeside& p = GetParam();
+  QMdiSubWindow* first = Open(p.maximised);
+  ASSERT_NE(first, nullptr);
+  first->showMaximized();
+  QApplication::processEvents();
+  QMdiSubWindow* sub = Open(p.opened);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(Form(sub)->minimumSizeHint().expandedTo(p.opened.size), p.opened.size) << "a size below the minimum";
+  EXPECT_FALSE(sub->isMaximized());
+  EXPECT_EQ(main->mdiArea()->activeSubWindow(), sub);
+  EXPECT_EQ(Form(sub)->size(), p.opened.size);
+  EXPECT_EQ(sub->pos(), QPoint(0, 0));
+
+  CloseByButton(sub);
+  EXPECT_EQ(Stored(p.opened), p.opened.size);
+  EXPECT_FALSE(Config->ChildFormMaximize);
+  sub = Open(p.opened);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(Form(sub)->size(), p.opened.size);
+}
+
+const OpenedBeside kOpenings[] = {
+    {"HistoryBesideSimulation", kSimulation, kHistory},
+    {"SimulationBesideHistory", kHistory, kSimulation},
+    {"HistoryBesideAutoHandle", kAutoHandle, kHistory},
+    {"AutoHandleBesideHistory", kHistory, kAutoHandle},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, OpenedWhileMaximised, ::testing::ValuesIn(kOpenings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A window that opens maximised comes back to its own size when the user restores it.
+TEST_F(Placement, MaximisedWindowRestoresToItsOwnSize) {
+  Config->ChildFormMaximize = true;
+  for (const Child& c : {kHistory, kSimulation}) {
+    QMdiSubWindow* sub = Open(c);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized()) << c.form;
+    sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(Form(sub)->size(), c.size) << c.form;
+    CloseByButton(sub);
+    EXPECT_EQ(Stored(c), c.size) << c.form;
+    EXPECT_FALSE(Config->ChildFormMaximize);
+    Config->ChildFormMaximize = true;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// Kills at every write: an action run in a child process that ends at its n-th write through appendWhole or
+// step of a set-aside, before that write or step is done (or after half the bytes of the write).
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string_view>
+
+#include "history/UnitTohyoTaihi.h"
+#include "platform/FileAppend.h"
+
+namespace twrt::test {
+
+// The writes and set-aside steps that `action` takes, run here.
+inline int killPoints(const std::function<void()>& action) {
+  int points = 0;
+  setAppendWriteForTest([&](int fd, const void* p, std::size_t n) {
+    ++points;
+    return ::write(fd, p, n);
+  });
+  setTohyoTaihiStepForTest([&](std::string_view) { ++points; });
+  action();
+  setAppendWriteForTest(nullptr);
+  setTohyoTaihiStepForTest(nullptr);
+  return points;
+}
+
+// Runs `action` in a child that ends at point `killAt` (counted as killPoints counts them); with `half`, a write
+// there puts half its bytes in first. True when the child ended there.
+inline bool killedAt(int killAt, bool half, const std::function<void()>& action) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    int points = 0;
+    setAppendWriteForTest([&](int fd, const void* p, std::size_t n) -> ssize_t {
+      if (++points == killAt) {
+        if (half) [[maybe_unused]] const ssize_t w = ::write(fd, p, n / 2);
+        ::_exit(0);
+      }
+      return ::write(fd, p, n);
+    });
+    setTohyoTaihiStepForTest([&](std::string_view) {
+      if (++points == killAt) ::_exit(0);
+    });
+    action();
+    ::_exit(1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace twrt::test
