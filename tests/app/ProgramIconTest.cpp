@@ -13,6 +13,7 @@
 #include "app/MainWithLinks.h"
 #include "datalink/FormJVLink.h"
 #include "datalink/FormNVLink.h"
+#include "frame/UnitChildWindow.h"
 #include "frame/UnitFormUtility.h"
 
 using namespace twrt;
@@ -56,14 +57,16 @@ TEST_F(ProgramIconOfEveryWindow, MainChildAndImportWindows) {
   ASSERT_EQ(subs.size(), 2);
   for (QMdiSubWindow* sub : subs) {
     EXPECT_TRUE(HasProgramIcon(*sub));
-    EXPECT_TRUE(HasProgramIcon(*sub->widget()));
+    ASSERT_NE(ChildForm(sub), nullptr);
+    EXPECT_TRUE(HasProgramIcon(*ChildForm(sub)));
   }
   main->mdiArea()->closeAllSubWindows();
   QApplication::processEvents();
   main->Act("actAutoHandleShow")->trigger();
   subs = main->mdiArea()->subWindowList();
   ASSERT_EQ(subs.size(), 1);
-  EXPECT_EQ(subs[0]->widget()->objectName(), "frmAutoHandle");
+  ASSERT_NE(ChildForm(subs[0]), nullptr);
+  EXPECT_EQ(ChildForm(subs[0])->objectName(), "frmAutoHandle");
   EXPECT_TRUE(HasProgramIcon(*subs[0]));
 
   main->Act("actJvImport")->trigger();

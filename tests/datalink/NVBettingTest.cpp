@@ -95,7 +95,9 @@ TEST_F(NVBetting, AccountFormTexts) {
   EXPECT_EQ(calls().back(), "login(form)");
   dialogs.answerLogin(LoginInput{kId, kPassword});
   EXPECT_EQ(betting.RakutenLogin("show", "form"), 0);
-  EXPECT_EQ(std::vector<std::string>(calls().end() - 4, calls().end()),
+  const std::vector<std::string> all = calls();
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(all.end() - 4, all.end()),
             (std::vector<std::string>{"parentWindow(0)", "login()", "logout()", "login(form)"}));
   EXPECT_EQ(dialogs.loginForms.size(), 2u);
   EXPECT_EQ(dialogs.unanswered, 0);
