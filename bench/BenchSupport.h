@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,34 @@
 namespace twrt::bench {
 
 namespace fs = std::filesystem;
+
+// Fixtures shared by the benchmarks of one run (a generated year, the application object): made on first
+// use and released by the program's main after the last benchmark, newest first, while the program's
+// and Qt's own statics still stand. A fixture left to the static destructors would outlive Qt's.
+inline std::vector<std::function<void()>>& sharedReleases() {
+  static std::vector<std::function<void()>> releases;
+  return releases;
+}
+
+inline void releaseShared() {
+  auto& releases = sharedReleases();
+  while (!releases.empty()) {
+    const std::function<void()> release = std::move(releases.back());
+    releases.pop_back();
+    release();
+  }
+}
+
+template <class T>
+T& shared() {
+  static T* const made = [] {
+    auto owned = std::make_unique<T>();
+    T* t = owned.get();
+    sharedReleases().push_back([p = owned.release()] { delete p; });
+    return t;
+  }();
+  return *made;
+}
 
 // A positive whole number from the environment, else `fallback` (the size of a generated range).
 inline int envCount(const char* name, int fallback) {

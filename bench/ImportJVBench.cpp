@@ -44,10 +44,7 @@ struct Year {
   std::string link() const { return dir.path() + "/link"; }
 };
 
-const Year& year() {
-  static const Year y;
-  return y;
-}
+const Year& year() { return bench::shared<Year>(); }
 
 // Records and megabytes of the generated year per second.
 void yearCounters(benchmark::State& state) {

@@ -65,10 +65,7 @@ struct OddsDay {
   }
 };
 
-OddsDay& oddsDay() {
-  static OddsDay d;
-  return d;
-}
+OddsDay& oddsDay() { return twrt::bench::shared<OddsDay>(); }
 
 std::unique_ptr<twrt::bench::BenchRace> raceOn(const OddsDay& d) {
   auto b = std::make_unique<twrt::bench::BenchRace>(8);

@@ -104,12 +104,12 @@ struct Year {
     all.Kikan2 = {2099, 12, 31};
     if (ExecKensaku(db->dm(), all, races) != 0) throw std::runtime_error("no race selected");
   }
+  ~Year() {
+    if (ErrorLog == log.get()) ErrorLog = nullptr;
+  }
 };
 
-Year& year() {
-  static Year y;
-  return y;
-}
+Year& year() { return bench::shared<Year>(); }
 
 // Times each race: from one Step to the next (the last up to Finished).
 struct TimingProgress : TSimulationProgress {
@@ -560,17 +560,24 @@ struct SilentDialogs : twrt::Dialogs {
     return std::nullopt;
   }
   std::optional<std::string> folderName(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<twrt::LoginInput> loginForm(const std::string&, const std::string& text) override {
+    ++prompts;
+    last = text;
+    return std::nullopt;
+  }
   void beep() override {}
 };
 
-QApplication& offscreenApplication() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "twrt_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+// The application object of the window benchmarks, offscreen.
+struct OffscreenApplication {
+  bool offscreen = ::setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
+  int argc = 1;
+  char name[11] = "twrt_bench";
+  char* argv[2] = {name, nullptr};
+  QApplication app{argc, argv};
+};
+
+QApplication& offscreenApplication() { return bench::shared<OffscreenApplication>().app; }
 
 // The generated year's 単勝 通常 with ﾚｰｽ毎 through the window: the Simulate button to the totals.
 void BM_SimulationWindowYear(benchmark::State& state) {

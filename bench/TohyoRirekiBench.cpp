@@ -122,10 +122,7 @@ struct HistoryYear {
   }
 };
 
-HistoryYear& year() {
-  static HistoryYear y;
-  return y;
-}
+HistoryYear& year() { return bench::shared<HistoryYear>(); }
 
 void BM_TohyoRirekiFirstRead(benchmark::State& state) {
   HistoryYear& y = year();

@@ -45,6 +45,7 @@
 #include "platform/DataLink.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
+#include "platform/QtTexts.h"
 #include "platform/Shell.h"
 #include "platform/Temporaries.h"
 #include "simulation/ClassSimulationRunnerImpl.h"
@@ -167,6 +168,8 @@ QWidget* NewBakenSimulationWindow() {
 TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), splashMsecs_(splashMsecs) {
   setObjectName("frmMain");
   setWindowTitle(QString::fromUtf8(kMainCaption));
+  // The program's icon for every window: this one, the child windows and the boxes.
+  QApplication::setWindowIcon(twrt::ProgramIcon());
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setObjectName("mdiArea");
   setCentralWidget(mdiArea_);
@@ -418,7 +421,7 @@ void InstallTerminationHandlers() {
 }
 
 std::unique_ptr<QTranslator> LoadQtTranslation(const QLocale& system, const QString& folder) {
-  auto tr = std::make_unique<QTranslator>();
+  auto tr = std::make_unique<twrt::QtTexts>();
   if (system.language() != QLocale::C && tr->load(system, "qtbase", "_", folder)) return tr;
   if (tr->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_", folder)) return tr;
   return nullptr;

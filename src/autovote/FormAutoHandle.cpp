@@ -232,6 +232,7 @@ void TfrmAutoHandle::BuildControls() {
     memLog->setObjectName("memLog");
     memLog->setReadOnly(true);
     memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    twrt::KeepNormalColours(memLog);  // readable while a simulation disables the panel
     h->addWidget(memLog, 1);
   }
   splitter->addWidget(scrJoken);

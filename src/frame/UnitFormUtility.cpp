@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
@@ -72,6 +74,50 @@ QPixmap productPicture(QSize size) {
   p.setPen(Qt::white);
   p.drawText(QRect(0, 0, size.width(), size.height() * 2 / 3), Qt::AlignCenter, "Turfwright");
   return pm;
+}
+
+namespace {
+
+QPixmap IconPixmap(int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  QLinearGradient turf(0, 0, 0, s);
+  turf.setColorAt(0.0, QColor(0x1d, 0x5e, 0x2a));
+  turf.setColorAt(1.0, QColor(0x0b, 0x2b, 0x12));
+  p.setPen(Qt::NoPen);
+  p.setBrush(turf);
+  p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.18, s * 0.18);
+  // The oval track with its inner field, and a runner on the home stretch.
+  const QRectF outer(s * 0.10, s * 0.22, s * 0.80, s * 0.56);
+  const QRectF inner = outer.adjusted(s * 0.12, s * 0.12, -s * 0.12, -s * 0.12);
+  QPainterPath track;
+  track.addRoundedRect(outer, outer.height() / 2, outer.height() / 2);
+  track.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+  p.setBrush(QColor(0xf2, 0xf2, 0xe6));
+  p.drawPath(track);
+  p.setBrush(QColor(0xf9, 0xa8, 0x25));
+  const qreal r = s * 0.075;
+  p.drawEllipse(QPointF(outer.center().x() + s * 0.12, outer.bottom() - s * 0.06), r, r);
+  return pixmap;
+}
+
+}  // namespace
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(IconPixmap(size));
+  return icon;
+}
+
+void KeepNormalColours(QWidget* w) {
+  QPalette p = w->palette();
+  for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::Window, QPalette::WindowText,
+                                   QPalette::Highlight, QPalette::HighlightedText})
+    p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+  w->setPalette(p);
 }
 
 QString qstr(const std::string& utf8) { return QString::fromStdString(utf8); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QIcon>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -34,6 +35,11 @@ void makeRedBold(QLabel* label);
 
 // The program's picture for the splash and the version dialog, drawn at the given size.
 QPixmap productPicture(QSize size);
+// The program's icon in the picture's colours: a racecourse on turf. The main window makes it the
+// application's icon, so every window, child window and box carries it.
+QIcon ProgramIcon();
+// A read-only text that keeps its normal colours while it is disabled (the screen log during a run).
+void KeepNormalColours(QWidget* w);
 
 QString qstr(const std::string& utf8);
 

@@ -1,9 +1,16 @@
 #include "platform/Dialogs.h"
 
 #include "platform/FileDialog.h"
+#include "platform/LoginForm.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <algorithm>
@@ -55,6 +62,10 @@ class AnnouncingDialogs : public Dialogs {
   std::optional<std::string> folderName(const std::string& title, const std::string& folder) override {
     Announce a;
     return current().folderName(title, folder);
+  }
+  std::optional<LoginInput> loginForm(const std::string& title, const std::string& message) override {
+    Announce a;
+    return current().loginForm(title, message);
   }
   void beep() override { current().beep(); }
 };
@@ -125,15 +136,26 @@ std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const std::string& t
   return d;
 }
 
+std::unique_ptr<QFileDialog> NewFolderDialog(QWidget* parent, const std::string& title, const std::string& folder) {
+  auto d = std::make_unique<QFileDialog>(parent, q(title), q(folder));
+  d->setFileMode(QFileDialog::Directory);
+  d->setOption(QFileDialog::ShowDirsOnly);
+  d->setAcceptMode(QFileDialog::AcceptOpen);
+  return d;
+}
+
 namespace {
+
+std::optional<std::string> Chosen(QFileDialog& d) {
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+  const QString f = d.selectedFiles().first();
+  if (f.isEmpty()) return std::nullopt;
+  return f.toStdString();
+}
 
 std::optional<std::string> RunFileDialog(const std::string& title, const std::string& folder,
                                          const std::string& filter, bool save) {
-  const std::unique_ptr<QFileDialog> d = NewFileDialog(QApplication::activeWindow(), title, folder, filter, save);
-  if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
-  const QString f = d->selectedFiles().first();
-  if (f.isEmpty()) return std::nullopt;
-  return f.toStdString();
+  return Chosen(*NewFileDialog(QApplication::activeWindow(), title, folder, filter, save));
 }
 
 }  // namespace
@@ -149,9 +171,53 @@ std::optional<std::string> QtDialogs::saveFileName(const std::string& title, con
 }
 
 std::optional<std::string> QtDialogs::folderName(const std::string& title, const std::string& folder) {
-  QString f = QFileDialog::getExistingDirectory(QApplication::activeWindow(), q(title), q(folder));
-  if (f.isEmpty()) return std::nullopt;
-  return f.toStdString();
+  return Chosen(*NewFolderDialog(QApplication::activeWindow(), title, folder));
+}
+
+std::unique_ptr<QDialog> NewLoginForm(QWidget* parent, const std::string& title, const std::string& message) {
+  auto d = std::make_unique<QDialog>(parent);
+  d->setObjectName("frmLogin");
+  d->setWindowTitle(q(title));
+  auto* lblMessage = new QLabel(q(message), d.get());
+  lblMessage->setObjectName("lblMessage");
+  auto* edtLoginId = new QLineEdit(d.get());
+  edtLoginId->setObjectName("edtLoginId");
+  auto* edtPassword = new QLineEdit(d.get());
+  edtPassword->setObjectName("edtPassword");
+  edtPassword->setEchoMode(QLineEdit::Password);
+  auto* btnOK = new QPushButton("OK", d.get());
+  btnOK->setObjectName("btnOK");
+  btnOK->setDefault(true);
+  auto* btnCancel = new QPushButton("キャンセル", d.get());
+  btnCancel->setObjectName("btnCancel");
+  QObject::connect(btnOK, &QPushButton::clicked, d.get(), &QDialog::accept);
+  QObject::connect(btnCancel, &QPushButton::clicked, d.get(), &QDialog::reject);
+  auto* fields = new QFormLayout;
+  fields->addRow("ログインID：", edtLoginId);
+  fields->addRow("パスワード：", edtPassword);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto* root = new QVBoxLayout(d.get());
+  root->addWidget(lblMessage);
+  root->addLayout(fields);
+  root->addLayout(buttons);
+  return d;
+}
+
+std::optional<LoginInput> LoginFormAnswer(const QDialog& form) {
+  if (form.result() != QDialog::Accepted) return std::nullopt;
+  const auto* id = form.findChild<QLineEdit*>("edtLoginId");
+  const auto* password = form.findChild<QLineEdit*>("edtPassword");
+  if (!id || !password) return std::nullopt;
+  return LoginInput{id->text().trimmed().toStdString(), password->text().toStdString()};
+}
+
+std::optional<LoginInput> QtDialogs::loginForm(const std::string& title, const std::string& message) {
+  const std::unique_ptr<QDialog> d = NewLoginForm(QApplication::activeWindow(), title, message);
+  d->exec();
+  return LoginFormAnswer(*d);
 }
 
 void QtDialogs::beep() {

@@ -10,6 +10,12 @@ enum class MsgType { Plain, Information, Warning, Error, Confirmation };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
+// What a login form answers: the texts typed, never written to any log.
+struct LoginInput {
+  std::string loginId;
+  std::string password;
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -22,6 +28,8 @@ class Dialogs {
   virtual std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
                                                   const std::string& filter) = 0;
   virtual std::optional<std::string> folderName(const std::string& title, const std::string& folder) = 0;
+  // A login form (login id and a masked password); nullopt when the user cancels.
+  virtual std::optional<LoginInput> loginForm(const std::string& title, const std::string& message) = 0;
   virtual void beep() = 0;
 };
 
@@ -34,6 +42,7 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override;
   std::optional<std::string> folderName(const std::string& title, const std::string& folder) override;
+  std::optional<LoginInput> loginForm(const std::string& title, const std::string& message) override;
   void beep() override;
 };
 
@@ -42,7 +51,7 @@ Dialogs& dialogs();
 // Installs an instance (nullptr restores Qt's). The caller keeps ownership.
 void setDialogs(Dialogs* d);
 
-// Told before and after every prompt (message box or file dialog) made through dialogs(): a window that
+// Told before and after every prompt (message box, file dialog or login form) made through dialogs(): a window that
 // would cover the prompt, like the start-up splash, steps aside for it.
 class PromptWatcher {
  public:

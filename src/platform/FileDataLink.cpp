@@ -13,6 +13,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/ServiceScript.h"
@@ -34,8 +35,13 @@ constexpr int VoteOverBalance = -15803;   // 投票: 購入限度額を超過し
 constexpr int VotePartial = -15804;       // 投票: 一部投票申込が受け付けられませんでした
 constexpr int VoteSystemError = -15800;   // 投票: 楽天サイトシステムエラー
 constexpr int LoginFailed = -12005;       // ログイン: ログインまたはログアウトに失敗
+constexpr int LoginCancelled = -12901;    // ログイン: アカウント画面が閉じられた
 constexpr int DepositNotLoggedIn = -31005;
 constexpr int DepositSystemError = -32800;
+
+// Captions of the service's own account form and deposit answers.
+constexpr const char* kAccountCaption = "楽天アカウント";
+constexpr const char* kDepositCaption = "楽天入金";
 
 // Per-line result characters of a vote.
 constexpr char LineAccepted = '0';
@@ -403,25 +409,40 @@ void FileDataLink::requireBetting(const char* call) const {
   throw DataLinkFault(std::string("JV-Linkのメソッドがありません（") + call + "）");
 }
 
-// The pair "show", "form" asks for the link's own account form; the file link has none, so it answers 0
-// and opens no login.
+std::optional<std::string> FileDataLink::accountOf(const std::string& loginId, const std::string& password) const {
+  if (loginId.empty()) return std::nullopt;
+  try {
+    IniFile accounts(path("accounts.ini"));
+    for (const auto& section : accounts.sections()) {
+      if (accounts.readString(section, "LoginId", "") != loginId) continue;
+      if (linkSecretMatches(accounts.readString(section, "Password", ""), password)) return section;
+    }
+  } catch (const IniError&) {
+  }
+  return std::nullopt;
+}
+
+// The pair "show", "form" asks for the link's own account form.
 int FileDataLink::login(const std::string& loginId, const std::string& password) {
   requireBetting("login");
   Scripted s = script("login", "login()");
   if (s.result) return journaled("login()", *s.result);
   if (loggedIn_) return journaled("login()", linkrc::AlreadyOpen);
-  if (loginId == "show" && password == "form") return journaled("login(form)", linkrc::Ok);
-  try {
-    IniFile accounts(path("accounts.ini"));
-    for (const auto& section : accounts.sections()) {
-      if (accounts.readString(section, "LoginId", "") != loginId || loginId.empty()) continue;
-      if (!linkSecretMatches(accounts.readString(section, "Password", ""), password)) continue;
-      loggedIn_ = section;
-      return journaled("login()", linkrc::Ok);
-    }
-  } catch (const IniError&) {
+  if (loginId == "show" && password == "form") return formLogin();
+  loggedIn_ = accountOf(loginId, password);
+  return journaled("login()", loggedIn_ ? linkrc::Ok : LoginFailed);
+}
+
+int FileDataLink::formLogin() {
+  const std::optional<LoginInput> typed =
+      dialogs().loginForm(kAccountCaption, "楽天競馬のログインIDとパスワードを入力してください。");
+  if (!typed) return journaled("login(form)", LoginCancelled);
+  loggedIn_ = accountOf(typed->loginId, typed->password);
+  if (!loggedIn_) {
+    dialogs().message(MsgType::Error, "ログインIDまたはパスワードが正しくありません。", MsgButtons::Ok, kAccountCaption);
+    return journaled("login(form)", LoginFailed);
   }
-  return journaled("login()", LoginFailed);
+  return journaled("login(form)", linkrc::Ok);
 }
 
 int FileDataLink::logout() {
@@ -510,19 +531,33 @@ int FileDataLink::deposit() {
   requireBetting("deposit");
   Scripted s = script("deposit", "deposit()");
   if (s.result) return journaled("deposit()", *s.result);
-  if (!loggedIn_) return journaled("deposit()", DepositNotLoggedIn);
+  if (!loggedIn_) return depositAnswer(journaled("deposit()", DepositNotLoggedIn));
   try {
     IniFile accounts(path("accounts.ini"), IniFile::Options{0600, true});
-    if (!accounts.hasSection(*loggedIn_)) return journaled("deposit()", DepositNotLoggedIn);
+    if (!accounts.hasSection(*loggedIn_)) return depositAnswer(journaled("deposit()", DepositNotLoggedIn));
     int64_t add = std::max<int64_t>(0, accounts.readInteger(*loggedIn_, "Deposit", 0));
     int64_t funds = std::max<int64_t>(0, accounts.readInteger(*loggedIn_, "Balance", 0));
     accounts.writeInteger(*loggedIn_, "Balance", funds + add);
     accounts.flush();
     journal("deposit() = 0 amount=" + std::to_string(add));
-    return linkrc::Ok;
+    return depositAnswer(linkrc::Ok, add, funds + add);
   } catch (const IniError&) {
-    return journaled("deposit()", DepositSystemError);
+    return depositAnswer(journaled("deposit()", DepositSystemError));
   }
+}
+
+int FileDataLink::depositAnswer(int result, int64_t add, int64_t balance) const {
+  if (result == linkrc::Ok)
+    dialogs().message(MsgType::Information,
+                      "入金しました。\r\n\r\n入金額：" + fmt::thousands(add) + "円\r\n残高：" + fmt::thousands(balance) + "円",
+                      MsgButtons::Ok, kDepositCaption);
+  else
+    dialogs().message(MsgType::Error,
+                      std::string(result == DepositNotLoggedIn ? "ログインしていないため入金できません。"
+                                                               : "楽天サイトのシステムエラーのため入金できません。") +
+                          "\r\n\r\nエラーコード：" + std::to_string(result),
+                      MsgButtons::Ok, kDepositCaption);
+  return result;
 }
 
 // Settings of the link folders.

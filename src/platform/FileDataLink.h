@@ -36,9 +36,12 @@
 // The file is read at every call, so a test may change it between calls.
 //
 // Betting (local link): login checks LoginId and Password of accounts.ini; a second login before the
-// logout gives -202. A vote needs the login and the account's Code, mode 1 and 1 to 50 lines of 90
-// characters; it debits the cost of the accepted lines from Balance (see vote() for the rules and the
-// codes), and deposit adds the account's Deposit amount. The JRA link has no betting calls: they raise.
+// logout gives -202. The login "show", "form" is the service's own account form: the login id and the
+// password typed there (through dialogs(), so tests answer it) log in as above; a wrong pair is told in a
+// box, a cancelled form answers -12901. A vote needs the login and the account's Code, mode 1 and 1 to 50
+// lines of 90 characters; it debits the cost of the accepted lines from Balance (see vote() for the rules
+// and the codes), and deposit adds the account's Deposit amount and tells its answer in a box, as the
+// service does. A scripted result shows nothing. The JRA link has no betting calls: they raise.
 namespace twrt {
 
 // Hash of a betting secret as accounts.ini keeps it (argon2id string; never the secret itself).
@@ -103,6 +106,11 @@ class FileDataLink : public DataLink {
   // Loads the current file when needed; a code below -1 when it cannot be served.
   int loadCurrent();
   void requireBetting(const char* call) const;
+  // The section of the account with this login id and password.
+  std::optional<std::string> accountOf(const std::string& loginId, const std::string& password) const;
+  int formLogin();
+  // The deposit's answer as the service tells it; `add` and `balance` in yen after a deposit.
+  int depositAnswer(int result, int64_t add = 0, int64_t balance = 0) const;
 
   LinkKind kind_;
   std::string folder_;

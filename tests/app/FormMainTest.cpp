@@ -391,6 +391,10 @@ TEST(QtTranslation, SystemLanguageElseJapanese) {
     auto tr = LoadQtTranslation(c.locale, folder);
     ASSERT_NE(tr, nullptr) << c.locale.name().toStdString();
     EXPECT_EQ(tr->translate("QPlatformTheme", "&Yes").toStdString(), c.yes) << c.locale.name().toStdString();
+    // The folder dialog's kind of every entry, which Qt's Japanese file lacks.
+    const bool japanese = std::string(c.yes) == "はい(&Y)";
+    EXPECT_EQ(tr->translate("QAbstractFileIconProvider", "Folder", "All other platforms") == "フォルダ", japanese)
+        << c.locale.name().toStdString();
   }
   TempDir empty;
   EXPECT_EQ(LoadQtTranslation(QLocale::c(), QString::fromStdString(empty.path())), nullptr);

@@ -24,6 +24,7 @@
 #include "platform/jconvert.h"
 #include "support/FakeClock.h"
 #include "support/FakeWaiter.h"
+#include "support/LoopbackServer.h"
 #include "support/LoopbackSmtpServer.h"
 #include "support/RaceRows.h"
 #include "support/ReceivedMail.h"
@@ -463,6 +464,34 @@ TEST_F(AutoMailTest, OptionsDialogTestMailRefusedByTheServerIsShown) {
   ASSERT_EQ(dialogs.prompts.size(), 2u);
   EXPECT_EQ(dialogs.prompts[1].type, MsgType::Error);
   EXPECT_EQ(dialogs.prompts[1].text, "テストメールを送信できませんでした\r\n\r\n" + reason);
+}
+
+// A server that takes no connection: the box and the screen log say so in Japanese, libcurl's own
+// text following in brackets.
+TEST_F(AutoMailTest, OptionsDialogTestMailToAClosedPortIsShownInJapanese) {
+  ScriptedDialogs dialogs;
+  settings.MailRetry = false;
+  TfrmAutoHandleOption dlg(settings, std::bind_front(&TAutoMail::SendTestMail, &run->Mail));
+  clickTestMail(dlg, dialogs, LoopbackServer::unusedPort());
+
+  ASSERT_EQ(dialogs.prompts.size(), 2u);
+  EXPECT_EQ(dialogs.prompts[1].type, MsgType::Error);
+  const std::string head = "テストメールを送信できませんでした\r\n\r\n";
+  const std::string& box = dialogs.prompts[1].text;
+  ASSERT_EQ(box.rfind(head, 0), 0u) << box;
+  const std::string reason = box.substr(head.size());
+  const std::string japanese = "SMTPサーバーに接続できません（";
+  ASSERT_EQ(reason.rfind(japanese, 0), 0u) << reason;
+  ASSERT_GE(reason.size(), japanese.size() + std::string("）").size());
+  EXPECT_EQ(reason.substr(reason.size() - std::string("）").size()), "）") << reason;
+  const std::string original = reason.substr(japanese.size(), reason.size() - japanese.size() - 3);
+  EXPECT_NE(original.find("onnect"), std::string::npos) << original;  // libcurl's text, as it stands
+  EXPECT_EQ(original.find_first_of("\r\n"), std::string::npos) << original;
+  const Lines log = logFrom(0);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), std::string(9, ' ') + reason);
+  EXPECT_TRUE(entryHas(reason));
+  EXPECT_EQ(box.find("typed-pass"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------

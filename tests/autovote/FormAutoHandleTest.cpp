@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -763,6 +766,39 @@ TEST_F(AutoHandleWindowTest, ScreenLogShowsInTheMemoAndTheHideButtonToggles) {
   click("btnHideJokenArea");
   EXPECT_TRUE(get<QWidget>("pnlJoken")->isVisible());
   EXPECT_EQ(get<QPushButton>("btnHideJokenArea")->text(), "▲ 条件入力欄を隠す");
+}
+
+// While a simulation disables the panel, or the start of a run the whole window, the screen log looks as
+// it does when the window is idle: the same colours and the same drawn text.
+TEST_F(AutoHandleWindowTest, ScreenLogKeepsItsNormalColoursWhileDisabled) {
+  Open();
+  AutoLogSink->WriteAutoLog("開始", 0, true, false);
+  AutoLogSink->WriteAutoLog("東京11R 単勝 03 1000円", 0, false, true);
+  auto* memo = get<QPlainTextEdit>("memLog");
+  QApplication::processEvents();
+  ASSERT_TRUE(memo->isEnabled());
+  auto shown = [memo](QPalette::ColorRole role) {
+    return memo->palette().color(memo->isEnabled() ? QPalette::Active : QPalette::Disabled, role);
+  };
+  const QPalette::ColorRole roles[] = {QPalette::Base, QPalette::Text};
+  std::vector<QColor> normal;
+  for (auto role : roles) normal.push_back(shown(role));
+  const QImage drawn = memo->viewport()->grab().toImage();
+
+  const std::function<void(bool)> disablers[] = {
+      [this](bool on) { win->SetRunState(on ? TAutoHandleState::Simulating : TAutoHandleState::Idle); },
+      [this](bool on) { win->EnableWindow(!on); },
+  };
+  for (const auto& disable : disablers) {
+    disable(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(memo->isEnabled());
+    EXPECT_TRUE(memo->isReadOnly());
+    for (std::size_t i = 0; i < std::size(roles); ++i) EXPECT_EQ(shown(roles[i]), normal[i]) << i;
+    EXPECT_EQ(memo->viewport()->grab().toImage(), drawn);
+    disable(false);
+  }
+  EXPECT_TRUE(memo->isEnabled());
 }
 
 TEST_F(AutoHandleWindowTest, SettingsBroadcastShowsTheAdjustmentAndAccountViewRefreshes) {

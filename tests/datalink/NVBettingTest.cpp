@@ -11,6 +11,7 @@
 #include "platform/DataLink.h"
 #include "platform/FileDataLink.h"
 #include "support/LinkFolderBuilder.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/VoteLines.h"
 
@@ -27,6 +28,7 @@ struct NVBetting : ::testing::Test {
   test::TempDir linkDir;
   test::LinkFolderBuilder folder{linkDir.path()};
   TErrorLog log{false};
+  test::ScriptedDialogs dialogs;  // the link's own account form and deposit answers
   TConfig config;
   FileDataLink link{LinkKind::NVLink, linkDir.path()};
   TNVBetting betting{&link, config};
@@ -85,9 +87,21 @@ TEST_F(NVBetting, OpenLoginIsClosedAndTheLoginMadeOnceMore) {
   expectNoSecrets();
 }
 
+// The texts "show", "form" open the link's own account form; what is typed there logs in. With a login
+// open, the form comes once, after the logout.
 TEST_F(NVBetting, AccountFormTexts) {
+  dialogs.answerLogin(LoginInput{kId, kPassword});
   EXPECT_EQ(betting.RakutenLogin("show", "form"), 0);
   EXPECT_EQ(calls().back(), "login(form)");
+  dialogs.answerLogin(LoginInput{kId, kPassword});
+  EXPECT_EQ(betting.RakutenLogin("show", "form"), 0);
+  const std::vector<std::string> all = calls();
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(all.end() - 4, all.end()),
+            (std::vector<std::string>{"parentWindow(0)", "login()", "logout()", "login(form)"}));
+  EXPECT_EQ(dialogs.loginForms.size(), 2u);
+  EXPECT_EQ(dialogs.unanswered, 0);
+  expectNoSecrets();
 }
 
 TEST_F(NVBetting, VoteResults) {
@@ -118,6 +132,8 @@ TEST_F(NVBetting, DepositLogsInAndOut) {
   EXPECT_EQ(betting.RakutenNyukin(), 0);
   EXPECT_EQ(calls(), (std::vector<std::string>{"parentWindow(0)", "login()", "deposit()", "logout()"}));
   EXPECT_EQ(folder.balance("a1"), 15000);
+  ASSERT_EQ(dialogs.prompts.size(), 1u);
+  EXPECT_EQ(dialogs.prompts[0].text, "入金しました。\r\n\r\n入金額：5,000円\r\n残高：15,000円");
 
   // The login's result is not looked at; the deposit's is the answer, and the logout still follows.
   folder.script("deposit", "Result", "-13001");

@@ -12,6 +12,7 @@
 #include "platform/FileDataLink.h"
 #include "support/FakeClock.h"
 #include "support/LinkFolderBuilder.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 
 using namespace twrt;
@@ -88,6 +89,7 @@ class DataLinkConformance : public ::testing::TestWithParam<LinkMaker> {
   test::TempHome home;
   test::TempDir dir;
   test::FakeClock clock;
+  test::ScriptedDialogs dialogs;  // the service's own forms and boxes
   LinkFolderBuilder jv, nv;
 };
 
@@ -320,12 +322,43 @@ TEST_P(DataLinkConformance, LoginOnceThen202) {
   EXPECT_EQ(link->login("user1", "pw-one"), 0);
 }
 
-TEST_P(DataLinkConformance, AccountFormAnswersWithoutOpeningALogin) {
-  nv.account("A1", "user1", "pw-one", "c3-one", 10000);
+// The account form logs in with what is typed there; a cancelled form or a wrong pair opens no login.
+TEST_P(DataLinkConformance, AccountFormLogsInWithWhatIsTyped) {
+  nv.account("A1", "user1", "pw-one", "c3-one", 10000, 2500);
   auto link = make(LinkKind::NVLink);
+  dialogs.answerLogin(std::nullopt);
+  EXPECT_EQ(link->login("show", "form"), -12901);
+  EXPECT_TRUE(dialogs.prompts.empty());
+  struct Wrong {
+    const char* id;
+    const char* password;
+  } wrongs[] = {{"user1", "wrong"}, {"nobody", "pw-one"}, {"", ""}, {"user1", ""}};
+  for (const Wrong& w : wrongs) {
+    dialogs.answerLogin(LoginInput{w.id, w.password});
+    EXPECT_NE(link->login("show", "form"), 0) << w.id << "/" << w.password;
+    ASSERT_FALSE(dialogs.prompts.empty());
+    EXPECT_EQ(dialogs.prompts.back().type, MsgType::Error);
+    EXPECT_EQ(dialogs.prompts.back().text, "ログインIDまたはパスワードが正しくありません。");
+    EXPECT_EQ(dialogs.prompts.back().caption, "楽天アカウント");
+  }
+  EXPECT_EQ(dialogs.prompts.size(), std::size(wrongs));
+  // Nothing of that opened a login.
+  EXPECT_EQ(link->deposit(), -31005);
+  EXPECT_EQ(nv.balance("A1"), 10000);
+
+  dialogs.answerLogin(LoginInput{"user1", "pw-one"});
   EXPECT_EQ(link->login("show", "form"), 0);
-  EXPECT_EQ(link->login("user1", "pw-one"), 0);
+  EXPECT_EQ(link->deposit(), 0);
+  EXPECT_EQ(nv.balance("A1"), 12500);
+  EXPECT_EQ(link->login("user1", "pw-one"), -202);
+  // An open login answers -202 before any form.
   EXPECT_EQ(link->login("show", "form"), -202);
+  EXPECT_EQ(dialogs.loginForms.size(), 1u + std::size(wrongs) + 1u);
+  for (const auto& form : dialogs.loginForms) {
+    EXPECT_EQ(form.caption, "楽天アカウント");
+    EXPECT_EQ(form.text, "楽天競馬のログインIDとパスワードを入力してください。");
+  }
+  EXPECT_EQ(dialogs.unanswered, 0);
 }
 
 TEST_P(DataLinkConformance, VoteDebitsTheBatchTotal) {
@@ -419,18 +452,45 @@ TEST_P(DataLinkConformance, VoteCallsThatFailAsAWhole) {
 TEST_P(DataLinkConformance, DepositAddsToTheLoggedInAccount) {
   nv.account("A1", "user1", "pw-one", "c3-one", 1000, 20000);
   nv.account("A2", "user2", "pw-two", "c3-two", 700, 5000);
+  nv.account("A3", "user3", "pw-three", "c3-three", 1234567, 0);
   auto link = make(LinkKind::NVLink);
-  EXPECT_NE(link->deposit(), 0);
+  EXPECT_EQ(link->deposit(), -31005);
   EXPECT_EQ(nv.balance("A1"), 1000);
   ASSERT_EQ(link->login("user2", "pw-two"), 0);
   EXPECT_EQ(link->deposit(), 0);
   EXPECT_EQ(nv.balance("A1"), 1000);
   EXPECT_EQ(nv.balance("A2"), 5700);
+  // Each answer is told in a box, as the service tells it.
+  struct Box {
+    MsgType type;
+    std::string text;
+  };
+  const Box boxes[] = {
+      {MsgType::Error, "ログインしていないため入金できません。\r\n\r\nエラーコード：-31005"},
+      {MsgType::Information, "入金しました。\r\n\r\n入金額：5,000円\r\n残高：5,700円"},
+  };
+  ASSERT_EQ(dialogs.prompts.size(), std::size(boxes));
+  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+    EXPECT_EQ(dialogs.prompts[i].type, boxes[i].type) << i;
+    EXPECT_EQ(dialogs.prompts[i].text, boxes[i].text) << i;
+    EXPECT_EQ(dialogs.prompts[i].caption, "楽天入金") << i;
+  }
   // The next vote sees the new balance.
   int amount = 0, purchasable = 0, balance = 0;
   std::string result;
   EXPECT_EQ(link->vote("c3-two", voteLine('1', '0', {{1}}, 2), 1, amount, purchasable, balance, result), 0);
   EXPECT_EQ(balance, 5500);
+
+  // An account without a deposit amount: nothing added, the balance told with its separators.
+  ASSERT_EQ(link->logout(), 0);
+  ASSERT_EQ(link->login("user3", "pw-three"), 0);
+  EXPECT_EQ(link->deposit(), 0);
+  EXPECT_EQ(dialogs.prompts.back().text, "入金しました。\r\n\r\n入金額：0円\r\n残高：1,234,567円");
+  // A scripted answer is the call's only effect: no box.
+  const std::size_t shown = dialogs.prompts.size();
+  nv.script("deposit", "Result", "-32800");
+  EXPECT_EQ(link->deposit(), -32800);
+  EXPECT_EQ(dialogs.prompts.size(), shown);
 }
 
 TEST_P(DataLinkConformance, JournalKeepsNoSecret) {
@@ -444,11 +504,15 @@ TEST_P(DataLinkConformance, JournalKeepsNoSecret) {
   link->vote("code-RTY", voteLine('1', '0', {{6}}, 1), 1, amount, purchasable, balance, result);
   link->deposit();
   link->logout();
+  dialogs.answerLogin(LoginInput{"login-id-XYZ", "password-QWE"});
+  EXPECT_EQ(link->login("show", "form"), 0);
+  link->logout();
   link->rtOpen("0B15", "20240302");
   std::string journal = nv.journal();
   EXPECT_NE(journal.find("init(SA580214/SD926048/TURFWRIGHT/Ver.2.0.0) = 0"), std::string::npos) << journal;
   EXPECT_NE(journal.find("parentWindow(4242)"), std::string::npos);
   EXPECT_NE(journal.find("login() = 0"), std::string::npos);
+  EXPECT_NE(journal.find("login(form) = 0"), std::string::npos);
   EXPECT_NE(journal.find("vote(lines=1,mode=1) = 0"), std::string::npos);
   EXPECT_NE(journal.find("rtopen(0B15,20240302) = -1"), std::string::npos);
   for (const char* secret : {"login-id-XYZ", "password-QWE", "code-RTY"})

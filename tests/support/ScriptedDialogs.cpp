@@ -15,15 +15,20 @@ MsgResult ScriptedDialogs::message(MsgType type, const std::string& text, MsgBut
   return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
 }
 
-std::optional<std::string> ScriptedDialogs::nextFile(const std::string& title) {
-  fileTitles.push_back(title);
-  if (files.empty()) {
+template <class T>
+std::optional<T> ScriptedDialogs::next(std::deque<std::optional<T>>& scripted) {
+  if (scripted.empty()) {
     ++unanswered;
     return std::nullopt;
   }
-  auto f = files.front();
-  files.pop_front();
-  return f;
+  auto answer = scripted.front();
+  scripted.pop_front();
+  return answer;
+}
+
+std::optional<std::string> ScriptedDialogs::nextFile(const std::string& title) {
+  fileTitles.push_back(title);
+  return next(files);
 }
 
 std::optional<std::string> ScriptedDialogs::openFileName(const std::string& title, const std::string& folder,
@@ -40,6 +45,11 @@ std::optional<std::string> ScriptedDialogs::saveFileName(const std::string& titl
 
 std::optional<std::string> ScriptedDialogs::folderName(const std::string& title, const std::string&) {
   return nextFile(title);
+}
+
+std::optional<LoginInput> ScriptedDialogs::loginForm(const std::string& title, const std::string& message) {
+  loginForms.push_back({MsgType::Plain, message, MsgButtons::OkCancel, title});
+  return next(logins);
 }
 
 std::vector<std::string> ScriptedDialogs::texts() const {

@@ -27,6 +27,8 @@ class ScriptedDialogs : public Dialogs {
 
   void answer(MsgResult r) { answers.push_back(r); }
   void answerFile(std::optional<std::string> f) { files.push_back(std::move(f)); }
+  // The next login form's answer (nullopt: the user cancels).
+  void answerLogin(std::optional<LoginInput> l) { logins.push_back(std::move(l)); }
 
   MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override;
   std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
@@ -34,6 +36,8 @@ class ScriptedDialogs : public Dialogs {
   std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override;
   std::optional<std::string> folderName(const std::string& title, const std::string& folder) override;
+  // A form without a scripted answer is cancelled and counts as unanswered.
+  std::optional<LoginInput> loginForm(const std::string& title, const std::string& message) override;
   void beep() override { ++beeps; }
 
   // Texts of all message boxes shown, in order.
@@ -45,10 +49,15 @@ class ScriptedDialogs : public Dialogs {
   std::vector<std::string> openFolders, openFilters;
   std::deque<MsgResult> answers;
   std::deque<std::optional<std::string>> files;
+  // Title and message of each login form, in order (what was typed is not kept).
+  std::vector<Prompt> loginForms;
+  std::deque<std::optional<LoginInput>> logins;
   int unanswered = 0;
   int beeps = 0;
 
  private:
+  template <class T>
+  std::optional<T> next(std::deque<std::optional<T>>& scripted);
   std::optional<std::string> nextFile(const std::string& title);
 };
 
