@@ -141,6 +141,7 @@ TfrmShushiKanri::~TfrmShushiKanri() = default;
 
 void TfrmShushiKanri::BuildControls() {
   auto* main = new QVBoxLayout(this);
+  main->setSpacing(3);
   pnlKensaku = named(new QWidget(this), "pnlKensaku");
   auto* kensaku = new QVBoxLayout(pnlKensaku);
   kensaku->setContentsMargins(0, 0, 0, 0);
@@ -190,6 +191,8 @@ void TfrmShushiKanri::BuildControls() {
   auto* shosai = new QHBoxLayout;
   grpShosaiJoken = named(new QGroupBox(qstr("詳細検索条件"), pnlKensaku), "grpShosaiJoken");
   auto* g = new QGridLayout(grpShosaiJoken);
+  // Its lines 1 px apart, as the race filters of the other windows, so the grids keep their rows.
+  g->setVerticalSpacing(1);
   auto combo = [&](const char* name, const char* caption, int r, int c) {
     auto* box = named(new QComboBox(grpShosaiJoken), name);
     auto* l = label(caption, grpShosaiJoken);

@@ -14,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -244,6 +246,11 @@ TEST_P(ChildWindowLayout, EveryControlIsInSightAndFits) {
     }
     const std::vector<std::string> faults = Faults(*sub, Area());
     EXPECT_TRUE(faults.empty()) << c.name << ", " << Where(*sub, Area()) << "\n" << Joined(faults);
+    // Maximised, the window fits the child area: nothing of it, the button row included, is scrolled out of view.
+    if (auto* view = qobject_cast<QScrollArea*>(sub->widget()); view && sub->isMaximized()) {
+      EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << Where(*sub, Area());
+      EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << Where(*sub, Area());
+    }
     // The condition list shows at least four conditions.
     if (auto* grid = twrt::ChildForm(sub)->findChild<QTableView*>("grdList"); grid && grid->isVisible()) {
       EXPECT_GE(VisibleRows(*grid, grid->verticalHeader()->defaultSectionSize()), 4) << Where(*sub, Area());
