@@ -77,7 +77,7 @@ class Frozen {
 struct CutRow {
   std::string file;
   std::size_t line = 0;
-  std::string row;
+  std::vector<std::string> fields;
   bool jra = true;
 };
 
@@ -87,7 +87,7 @@ void addCutRows(const std::string& file, bool jra, std::vector<CutRow>& out) {
   if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular) return;
   const std::vector<std::string> lines = ReadTohyoFileLines(file);
   for (std::size_t k = 0; k < lines.size(); ++k)
-    if (TohyoRowCutShort(lines[k])) out.push_back({file, k + 1, lines[k], jra});
+    if (TohyoRowCutShort(lines[k])) out.push_back({file, k + 1, twrt::commatext::split(lines[k]), jra});
 }
 
 // The cut-short rows that may show a purchase of race day `ymd`: those of the day files of that day and their
@@ -107,6 +107,7 @@ std::vector<CutRow> cutShortRows(const std::string& app, const std::string& ymd)
   std::sort(logs.begin(), logs.end());
   for (const std::string& name : logs) {
     std::string_view log = name;
+    if (log.ends_with(kTohyoTaihiRecordSuffix)) continue;  // the record of an unfinished set-aside
     if (log.starts_with("rejected")) log.remove_prefix(8);
     const bool jra = log.starts_with("ipat");
     if (!jra && !log.starts_with("nar")) continue;
@@ -321,10 +322,8 @@ void TAutoHandleStart::KonyuzumiRace() {
   // conditions, its own being cut off); one that names none is shown to the user.
   const std::vector<CutRow> cutRows = cutShortRows(app, ymd);
   std::vector<const CutRow*> unnamed;
-  for (const CutRow& c : cutRows) {
-    const std::vector<std::string> f = twrt::commatext::split(c.row);
-    if (!namesRace(f, ymd) && !otherDay(f, ymd)) unnamed.push_back(&c);
-  }
+  for (const CutRow& c : cutRows)
+    if (!namesRace(c.fields, ymd) && !otherDay(c.fields, ymd)) unnamed.push_back(&c);
   for (_RaceKanriWork& race : run_.RaceKanri) {
     if (race.JoCode.empty()) break;
     if (race.LinkCount == 0 || race.Done) continue;
@@ -366,12 +365,10 @@ void TAutoHandleStart::KonyuzumiRace() {
         race.KonyuzumiStartTimes.push_back(static_cast<int32_t>(startTime));
     }
     bool cutShort = false;
-    for (const CutRow& c : cutRows) {
-      const std::vector<std::string> f = twrt::commatext::split(c.row);
-      if (c.jra == jra && namesRace(f, ymd) && f[6] == race.JoCode &&
-          twrt::parse::integer(f[7]) == int64_t{race.RaceNo})
+    for (const CutRow& c : cutRows)
+      if (c.jra == jra && namesRace(c.fields, ymd) && c.fields[6] == race.JoCode &&
+          twrt::parse::integer(c.fields[7]) == int64_t{race.RaceNo})
         cutShort = true;
-    }
     if (!bought && !cutShort) continue;
     race.Done = true;
     race.RaceKingaku = total;

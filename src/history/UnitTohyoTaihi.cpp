@@ -19,7 +19,7 @@
 namespace {
 
 constexpr std::size_t kRowFields = 15;  // fields of a row as the vote logs write it
-constexpr const char* kRecordSuffix = ".pending";
+constexpr const char* kRecordSuffix = kTohyoTaihiRecordSuffix;
 constexpr const char* kRecordEnd = "end";
 
 std::function<void(std::string_view)>& stepHook() {

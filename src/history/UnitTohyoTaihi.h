@@ -23,6 +23,9 @@ class TErrorLog;
 // before anything else was written and is dropped. Only a kill in the instant between the entries and the
 // removal of the record has them written again (never lost).
 
+// The ending of the record "<companion>.pending"; such a file holds no rows.
+inline constexpr char kTohyoTaihiRecordSuffix[] = ".pending";
+
 // An error entry of a set-aside.
 struct TohyoTaihiEntry {
   int code = 0;

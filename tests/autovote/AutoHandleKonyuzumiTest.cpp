@@ -316,6 +316,8 @@ TEST_F(KonyuzumiTest, ARowCutShortThatNamesNoRaceIsShownBeforeTheRun) {
   voteLog("ipat240106093100.log", {row(kSingle, 2), cutTo(row(kSingle), 6)});
   voteLog("rejectednar240106101500.log", {cutTo(row(kSingle), 3)});
   voteLog("ipat240105093100.log", {cutTo(row(kSingle), 4)});
+  // The record of an unfinished set-aside holds no rows of its own.
+  voteLog("rejectednar240106101500.log.pending", {"0", cutTo(row(kSingle), 3), "end"});
   dialogs.prompts.clear();
   start();
   std::vector<std::string> boxes;
@@ -325,6 +327,7 @@ TEST_F(KonyuzumiTest, ARowCutShortThatNamesNoRaceIsShownBeforeTheRun) {
   EXPECT_NE(boxes[0].find(home.appFile("TohyoLog/ipat240106093100.log") + " 2行目"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[0].find(home.appFile("TohyoLog/rejectednar240106101500.log") + " 1行目"), std::string::npos);
   EXPECT_EQ(boxes[0].find("ipat240105093100.log"), std::string::npos);
+  EXPECT_EQ(boxes[0].find(".pending"), std::string::npos) << boxes[0];
   EXPECT_FALSE(race(11).Done);  // nothing names it
   EXPECT_TRUE(view.timer);
 }
