@@ -522,3 +522,45 @@ TEST_F(RestartTest, TheConfirmationCountsOnlyTheRacesStillToBuy) {
   EXPECT_EQ(dialogs.prompts.back().text.substr(dialogs.prompts.back().text.find("投票候補")),
             "投票候補レース数： 3\r\n投票候補のべレース数： 3");
 }
+
+// Local races that can no longer be bought need no login: a restart with only a bought local race left to check
+// starts without asking the service (here without a local account at all), one with a local race to buy does not.
+TEST_F(KonyuzumiTest, TheLoginIsTestedOnlyWhenALocalRaceCanStillBeBought) {
+  RaceRow oi;
+  oi.date = kDay;
+  oi.jo = "44";
+  oi.raceNo = 11;
+  oi.hassoJikoku = "1545";
+  insertRace(data.dm(), oi);
+  TAutoHandleJoken j;
+  j.Enabled = true;
+  j.TohyoArea = 1;
+  j.JoList = "44";
+  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+  j.KakeshikiCode = Kakeshiki::Tansho;
+  j.Kitaichi1 = "100";
+  j.HaibunKingaku = "100";
+  j.TanshoRitsuKeisanCode = 1;
+  j.PatNo = 1;
+  ASSERT_GT(run.JokenList.Append(run.Joken, j.GetCommaText()), 0);
+  ASSERT_EQ(config.SelRakutenNo, 0);
+  HistoryLine local = kSingle;
+  local.jo = "44";
+  writeDayFile("sknar", "20240106", {row(local)});
+  clock.set(at(2024, 1, 6, 16, 0, 0));  // 大井11R has run; 中山12R is still to buy
+  dialogs.prompts.clear();
+  start();
+  ASSERT_EQ(run.RaceKanri.size(), 2u);
+  EXPECT_EQ(run.RaceKanri[0].JoCode, "44");
+  EXPECT_TRUE(run.RaceKanri[0].Done);
+  EXPECT_EQ(run.RaceKanri[1].RaceNo, 12);
+  EXPECT_EQ(dialogs.prompts.size(), 1u);  // the confirmation only
+  // Before its post time the local race would be bought: no start without a local account.
+  fs::remove_all(home.appFile("TohyoLog"));
+  clock.set(at(2024, 1, 6, 15, 0, 0));
+  dialogs.prompts.clear();
+  view.timer = false;
+  run.Start.Start();
+  EXPECT_FALSE(view.timer);
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{TAutoHandleStart::NoRakutenAccountText()});
+}
