@@ -40,6 +40,21 @@ struct View : TAutoHandleStartView {
   void SwitchTimer(bool on) override { timer = on; }
 };
 
+// A condition on every race of the racecourses of `jo` in `area` (0 JRA, 1 local), bought through account 1.
+std::string jokenText(int area, const std::string& jo) {
+  TAutoHandleJoken j;
+  j.Enabled = true;
+  j.TohyoArea = area;
+  j.JoList = jo;
+  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+  j.KakeshikiCode = Kakeshiki::Tansho;
+  j.Kitaichi1 = "100";
+  j.HaibunKingaku = "100";
+  j.TanshoRitsuKeisanCode = 1;
+  j.PatNo = 1;
+  return j.GetCommaText();
+}
+
 // A row of the history: the line of `h` bought through `account`.
 std::string row(const HistoryLine& h, int account = 1) {
   std::vector<std::string> f = commatext::split(h.text());
@@ -80,17 +95,8 @@ struct KonyuzumiTest : TohyoRirekiFixture {
     r.AutoConfig.TekichuHanteiSpan = 3;
     r.AutoConfig.TekichuHanteiStart = 10;
     r.AutoConfig.ShoriTimeNN = 1;
-    // Every race at 中山, bought through account 1.
-    TAutoHandleJoken j;
-    j.Enabled = true;
-    j.JoList = "06";
-    j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
-    j.KakeshikiCode = Kakeshiki::Tansho;
-    j.Kitaichi1 = "100";
-    j.HaibunKingaku = "100";
-    j.TanshoRitsuKeisanCode = 1;
-    j.PatNo = 1;
-    EXPECT_GT(r.JokenList.Append(r.Joken, j.GetCommaText()), 0);
+    // Every race at 中山.
+    EXPECT_GT(r.JokenList.Append(r.Joken, jokenText(0, "06")), 0);
   }
 
   void voteLog(const std::string& name, const std::vector<std::string>& rows) {
@@ -532,17 +538,7 @@ TEST_F(KonyuzumiTest, TheLoginIsTestedOnlyWhenALocalRaceCanStillBeBought) {
   oi.raceNo = 11;
   oi.hassoJikoku = "1545";
   insertRace(data.dm(), oi);
-  TAutoHandleJoken j;
-  j.Enabled = true;
-  j.TohyoArea = 1;
-  j.JoList = "44";
-  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
-  j.KakeshikiCode = Kakeshiki::Tansho;
-  j.Kitaichi1 = "100";
-  j.HaibunKingaku = "100";
-  j.TanshoRitsuKeisanCode = 1;
-  j.PatNo = 1;
-  ASSERT_GT(run.JokenList.Append(run.Joken, j.GetCommaText()), 0);
+  ASSERT_GT(run.JokenList.Append(run.Joken, jokenText(1, "44")), 0);
   ASSERT_EQ(config.SelRakutenNo, 0);
   HistoryLine local = kSingle;
   local.jo = "44";
