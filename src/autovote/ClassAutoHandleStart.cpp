@@ -416,7 +416,7 @@ void TAutoHandleStart::HanteizumiRace() {
   } catch (const std::exception& e) {
     // Without it the bought races are checked and mailed again: better twice than never.
     note("※ 的中判定と成績メールの記録を読めないため、購入済みのレースを改めて判定します（" + twrt::errorText(e) + "）");
-    errorEntry("開始処理", twrt::errorText(e), file);
+    errorEntry("的中判定と成績メールの記録", twrt::errorText(e), file);
     return;
   }
   for (_RaceKanriWork& race : run_.RaceKanri) {

@@ -498,6 +498,7 @@ TEST_F(RestartTest, ARecordThatCannotBeWrittenMailsTheRaceAgainAfterARestart) {
   again->Start.Start();
   EXPECT_EQ(again->HaraimodoshiGokei, Yen{0});
   EXPECT_TRUE(logHas(*again, "的中判定と成績メールの記録を読めないため"));
+  EXPECT_EQ(processes().back(), "自動運転 - 的中判定と成績メールの記録");
 
   fs::remove_all(seisekiFile());
   const std::size_t before = mail.server->messages().size();
