@@ -359,14 +359,24 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
     h->addWidget(cboJomei);
     h->addStretch();
   });
-  top->addWidget(race);
+  // Three columns of about the same height, so that the inputs need little of the window's height: the races
+  // with the hit-rate adjustment, the tickets with the win-rate source, and the stakes, upper amount and account.
+  auto* left = new QVBoxLayout;
+  auto* middle = new QVBoxLayout;
+  auto* right = new QVBoxLayout;
+  top->addLayout(left);
+  top->addLayout(middle);
+  top->addLayout(right);
+  left->addWidget(race);
+  left->addWidget(BuildChoseiOptionGroup(parent, TNumKeys::SignedDecimal, 40));
+  left->addStretch();
 
   // Tickets
-  top->addWidget(BuildKaimeGroup(parent, "fraAutoJoken", fraAutoJoken, "馬券構成区分"));
+  middle->addWidget(BuildKaimeGroup(parent, "fraAutoJoken", fraAutoJoken, "馬券構成区分"));
+  middle->addWidget(BuildSourceGroup(parent));
+  middle->addStretch();
 
-  // Stakes, upper amount, account, adjustment and source
-  auto* right = new QVBoxLayout;
-  top->addLayout(right);
+  // Stakes, upper amount, account
   auto* haibun = new QGroupBox(qstr("金額配分"), parent);
   haibun->setObjectName("grpKingakuHaibun");
   {
@@ -404,8 +414,6 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
     h->addStretch();
   }
   right->addWidget(pat);
-  right->addWidget(BuildChoseiOptionGroup(parent, TNumKeys::SignedDecimal, 40));
-  right->addWidget(BuildSourceGroup(parent));
   pnlEdit = new QWidget(parent);
   pnlEdit->setObjectName("pnlEdit");
   {
