@@ -173,6 +173,7 @@ TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), spla
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setObjectName("mdiArea");
   setCentralWidget(mdiArea_);
+  mdiArea_->viewport()->installEventFilter(this);
   BuildActions();
   BuildMenus();
   SetChildFactory("frmBakenSimulation", [](TfrmMain&) { return NewBakenSimulationWindow(); });
@@ -302,6 +303,12 @@ void TfrmMain::FormShow() {
   setWindowState(Qt::WindowNoState);
   setGeometry(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
   if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (mdiArea_ && watched == mdiArea_->viewport() && event->type() == QEvent::Resize)
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList()) KeepChildInArea(*sub);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {

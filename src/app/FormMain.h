@@ -83,6 +83,8 @@ class TfrmMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // Keeps the restored working windows inside the child area when it changes size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildActions();
