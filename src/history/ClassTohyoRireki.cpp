@@ -178,11 +178,7 @@ int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
     const std::string companion = TohyoDamagedFile(path);
     FinishTohyoSetAside(companion, path, &log_);
     std::string bytes = readDayFile(path);
-    if (const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytes)) {
-      SetTohyoRowsAside(companion, tail->rows, {TohyoTornTailEntry(kProcLoad, true, path, *tail, companion)},
-                        TohyoTaihiCut{path, tail->at, bytes.size()}, &log_);
-      bytes.resize(tail->at);
-    }
+    bytes.resize(SetTohyoTornTailAside(path, bytes, companion, kProcLoad, true, &log_));
     // The file as it is written again, once a line changed: every line with CR LF.
     std::string text;
     bool changed = false;

@@ -414,6 +414,39 @@ TEST_F(TohyoRireki, AReadKilledWhileItSetsRowsAsideIsFinishedOnceAndLoggedOnce) 
     }
 }
 
+// A day file cut at every byte of its last row, with NUL bytes after the cut or without: the row is read once it
+// has every field; before that it goes to ".damaged" with one entry, and NUL bytes alone are cut off silently.
+TEST_F(TohyoRireki, ACutAtEveryByteOfTheLastRowIsReadOrSetAside) {
+  const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
+  const std::string last = HistoryLine{.kakeshiki = 1, .leg1 = {5}, .units = 2}.text();
+  const std::string path = dayFile("skjra", "20240106");
+  for (std::size_t n = 0; n <= last.size() + 2; ++n)
+    for (const bool nuls : {false, true}) {
+      // With NUL bytes: cut in the marker, before the account, whole, and NUL bytes alone.
+      if (nuls && n != 0 && n != 5 && n != last.size() - 1 && n != last.size()) continue;
+      SCOPED_TRACE(std::to_string(n) + (nuls ? " with NULs" : ""));
+      const std::string cut = (last + "\r\n").substr(0, n);
+      writeDayFile("skjra", "20240106", {good});
+      twrt::test::writeFile(path, twrt::test::readFile(path) + cut + (nuls ? std::string(40, '\0') : ""));
+      std::filesystem::remove(path + ".damaged");
+      const std::size_t before = log.lines().size();
+      rireki.Lines.clear();
+      EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+      const bool whole = n == 0 || n >= last.size();
+      const std::vector<std::string> lines = twrt::splitFileLines(twrt::test::readFile(path));
+      EXPECT_EQ(rireki.Lines.size(), n == 0 ? 1u : whole ? 2u : 1u);
+      ASSERT_EQ(lines.size(), rireki.Lines.size());
+      EXPECT_EQ(ct::split(lines.back()).size(), 24u);  // settled as far as it goes
+      EXPECT_TRUE(twrt::test::readFile(path).ends_with("\r\n"));
+      EXPECT_EQ(std::filesystem::exists(path + ".damaged"), !whole);
+      if (!whole) {
+        EXPECT_EQ(twrt::test::readFile(path + ".damaged"), cut + "\r\n");
+      }
+      EXPECT_EQ(log.lines().size() - before, whole ? 0u : 1u);
+      EXPECT_EQ(processes().size(), log.lines().size());
+    }
+}
+
 TEST_F(TohyoRireki, TornLastRowStaysWhenItCannotBeKeptAside) {
   const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
   const std::string torn = "KPBETLOG001_101500_001,20240106,0000";
