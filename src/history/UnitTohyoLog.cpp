@@ -345,27 +345,41 @@ std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind k
   return rows;
 }
 
+std::vector<std::string> TohyoRowsWaiting(const std::string& appPath, const std::string& dayFile) {
+  return waitingRows(appPath, twrt::datapath::tohyoLogFolder(appPath), dayFile, linesIfAny(dayFile));
+}
+
 std::vector<TohyoCutRow> TohyoCutShortRows(const std::string& appPath, const std::string& ymd) {
   std::vector<TohyoCutRow> rows;
   const std::string folder = twrt::datapath::tohyoLogFolder(appPath);
   for (const bool jra : {true, false}) {
     const std::string day = twrt::datapath::tohyoDayFile(appPath, jra ? "skjra" : "sknar", ymd);
+    const std::vector<std::string> filed = linesIfAny(day);
+    const std::vector<std::string> waiting = waitingRows(appPath, folder, day, filed);
+    auto startsWhole = [&](const std::string& fragment) {
+      auto starts = [&](const std::string& whole) { return !TohyoRowCutShort(whole) && whole.starts_with(fragment); };
+      return std::any_of(filed.begin(), filed.end(), starts) || std::any_of(waiting.begin(), waiting.end(), starts);
+    };
     // The fragments at the end of the day file of rows that a distribution files whole.
     std::vector<std::size_t> excused;
-    std::error_code ec;
-    if (fs::symlink_status(day, ec).type() == fs::file_type::regular) {
-      std::string bytes;
-      if (!twrt::readFileBytes(day, bytes)) throw std::runtime_error(day + ": ファイルを読み込めません");
-      if (const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytes)) {
-        const std::vector<std::string> waiting = waitingRows(appPath, folder, day, linesIfAny(day));
-        for (std::size_t k = 0; k < tail->rows.size(); ++k)
-          if (std::any_of(waiting.begin(), waiting.end(),
-                          [&](const std::string& whole) { return whole.starts_with(tail->rows[k]); }))
-            excused.push_back(tail->lines[k]);
-      }
-    }
+    std::string bytes;
+    if (!filed.empty() && !twrt::readFileBytes(day, bytes)) throw std::runtime_error(day + ": ファイルを読み込めません");
+    if (const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytes))
+      for (std::size_t k = 0; k < tail->rows.size(); ++k)
+        if (std::any_of(waiting.begin(), waiting.end(),
+                        [&](const std::string& whole) { return whole.starts_with(tail->rows[k]); }))
+          excused.push_back(tail->lines[k]);
     addCutRows(day, jra, excused, rows);
-    addCutRows(TohyoDamagedFile(day), jra, {}, rows);
+    // The rows set aside from the day file whose row it holds whole, or will.
+    const std::string damaged = TohyoDamagedFile(day);
+    excused.clear();
+    std::error_code ec;
+    if (fs::symlink_status(damaged, ec).type() == fs::file_type::regular) {
+      const std::vector<std::string> lines = ReadTohyoFileLines(damaged);
+      for (std::size_t k = 0; k < lines.size(); ++k)
+        if (startsWhole(lines[k])) excused.push_back(k + 1);
+    }
+    addCutRows(damaged, jra, excused, rows);
   }
   if (!twrt::paths::isFolder(folder)) return rows;
   std::vector<std::string> logs;

@@ -71,6 +71,10 @@ std::vector<std::string> TohyoRowsNotFiled(const std::vector<std::string>& filed
 // read.
 std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd);
 
+// The rows of the vote logs under `appPath` bound for the day file `dayFile` that it does not hold yet, in log order:
+// the rows the next distribution files into it. Throws when a file cannot be read.
+std::vector<std::string> TohyoRowsWaiting(const std::string& appPath, const std::string& dayFile);
+
 // A row cut short (UnitTohyoTaihi) where the history keeps it: the file, its line (from 1), its fields, and the
 // service of the file.
 struct TohyoCutRow {
@@ -83,8 +87,9 @@ struct TohyoCutRow {
 // The rows cut short that may show a purchase of race day `ymd`: those of the day files of that day and their
 // ".damaged" companions, and those of the vote logs written on that day and of the rows set aside from them
 // (TohyoLog/rejected<log name>). A torn row at the end of a day file that is the start of a row still waiting in a
-// vote log for that file is none: the distribution files that row whole and drops the fragment. Throws when a
-// file cannot be read.
+// vote log for that file is none: the distribution files that row whole and drops the fragment; nor is a row of a
+// ".damaged" companion that is the start of a row of its day file or waiting for it, which holds all it held.
+// Throws when a file cannot be read.
 std::vector<TohyoCutRow> TohyoCutShortRows(const std::string& appPath, const std::string& ymd);
 
 // Distributes every vote log of appPath/TohyoLog into the day files: first the logs whose names begin with

@@ -351,6 +351,8 @@ TEST_F(KonyuzumiTest, AFragmentOfARowStillInAVoteLogIsNoCutRow) {
       EXPECT_EQ(ReadTohyoFileLines(dayFile("skjra", "20240106")), (std::vector<std::string>{row(kBox), row(kSingle)}));
       EXPECT_FALSE(fs::exists(dayFile("skjra", "20240106") + ".damaged"));
     }
+    // So are those an earlier version set aside into the companion, once their row is filed.
+    if (distributed) writeFile(dayFile("skjra", "20240106") + ".damaged", row(kSingle).substr(0, 30) + "\r\n");
     dialogs.prompts.clear();
     start();
     EXPECT_EQ(dialogs.prompts.size(), 1u);  // the confirmation only

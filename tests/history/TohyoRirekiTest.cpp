@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/ClassTohyoRireki.h"
+#include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextLines.h"
@@ -445,6 +446,29 @@ TEST_F(TohyoRireki, ACutAtEveryByteOfTheLastRowIsReadOrSetAside) {
       EXPECT_EQ(log.lines().size() - before, whole ? 0u : 1u);
       EXPECT_EQ(processes().size(), log.lines().size());
     }
+}
+
+// A distribution killed in the middle of its append and read before the next distribution: the fragment is of a
+// row the vote log still holds, which that distribution files whole; it is dropped without an entry.
+TEST_F(TohyoRireki, AFragmentOfARowStillInAVoteLogIsNoDamage) {
+  const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
+  const std::string waiting = HistoryLine{.kakeshiki = 1, .leg1 = {5}}.text();
+  const std::string path = dayFile("skjra", "20240106");
+  writeDayFile("skjra", "20240106", {good});
+  twrt::test::writeFile(path, twrt::test::readFile(path) + waiting.substr(0, 40));
+  std::filesystem::create_directories(home.appFile("TohyoLog"));
+  twrt::test::writeFile(home.appFile("TohyoLog/ipat240106101500.log"), waiting + "\r\n");
+
+  EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+  EXPECT_EQ(rireki.Lines.size(), 1u);
+  EXPECT_EQ(twrt::splitFileLines(twrt::test::readFile(path)).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  const std::vector<std::string> lines = twrt::splitFileLines(twrt::test::readFile(path));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], waiting);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(TohyoRireki, TornLastRowStaysWhenItCannotBeKeptAside) {
