@@ -73,51 +73,7 @@ class Frozen {
   twrt::BusyCursor busy_;
 };
 
-// A row of the history cut short (fewer than 15 fields) where it was found: file and line (from 1), and the service
-// of the file.
-struct CutRow {
-  std::string file;
-  std::size_t line = 0;
-  std::vector<std::string> fields;
-  bool jra = true;
-};
-
-// The cut-short rows of `file` (nothing when it is missing or no regular file).
-void addCutRows(const std::string& file, bool jra, std::vector<CutRow>& out) {
-  std::error_code ec;
-  if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular) return;
-  const std::vector<std::string> lines = ReadTohyoFileLines(file);
-  for (std::size_t k = 0; k < lines.size(); ++k)
-    if (TohyoRowCutShort(lines[k])) out.push_back({file, k + 1, twrt::commatext::split(lines[k]), jra});
-}
-
-// The cut-short rows that may show a purchase of race day `ymd`: those of the day files of that day and their
-// ".damaged" companions, and those of the vote logs written on that day and of the rows set aside from them
-// (TohyoLog/rejected<log name>). Throws when a file cannot be read.
-std::vector<CutRow> cutShortRows(const std::string& app, const std::string& ymd) {
-  std::vector<CutRow> rows;
-  for (const bool jra : {true, false}) {
-    const std::string day = twrt::datapath::tohyoDayFile(app, jra ? "skjra" : "sknar", ymd);
-    addCutRows(day, jra, rows);
-    addCutRows(TohyoDamagedFile(day), jra, rows);
-  }
-  const std::string folder = twrt::datapath::tohyoLogFolder(app);
-  if (!twrt::paths::isFolder(folder)) return rows;
-  std::vector<std::string> logs;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) logs.push_back(e.path().filename().string());
-  std::sort(logs.begin(), logs.end());
-  for (const std::string& name : logs) {
-    std::string_view log = name;
-    if (log.ends_with(kTohyoTaihiRecordSuffix)) continue;  // the record of an unfinished set-aside
-    if (log.starts_with("rejected")) log.remove_prefix(8);
-    const bool jra = log.starts_with("ipat");
-    if (!jra && !log.starts_with("nar")) continue;
-    log.remove_prefix(jra ? 4 : 3);
-    if (log.substr(0, 6) != std::string_view(ymd).substr(2, 6)) continue;  // written on another day
-    addCutRows(twrt::paths::join(folder, name), jra, rows);
-  }
-  return rows;
-}
+using CutRow = TohyoCutRow;
 
 // Whether the fields of a cut-short row name its race whole: the run date, the racecourse and the race number,
 // each followed by the next field.
@@ -334,7 +290,7 @@ void TAutoHandleStart::KonyuzumiRace() {
   std::unique_ptr<TTohyoRireki> rireki;             // gives a row its purchase (ticket count × units)
   // Rows cut short by a failed write: one that names its race marks it bought (for every account of its
   // conditions, its own being cut off); one that names none is shown to the user.
-  const std::vector<CutRow> cutRows = cutShortRows(app, ymd);
+  const std::vector<CutRow> cutRows = TohyoCutShortRows(app, ymd);
   std::vector<const CutRow*> unnamed;
   for (const CutRow& c : cutRows)
     if (!namesRace(c.fields, ymd) && !otherDay(c.fields, ymd)) unnamed.push_back(&c);

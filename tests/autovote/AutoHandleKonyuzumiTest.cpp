@@ -284,6 +284,8 @@ std::string cutTo(const std::string& whole, std::size_t n) {
 // torn tail or its ".damaged" companion. Nothing is counted for it and no box is shown.
 TEST_F(KonyuzumiTest, ARowCutShortThatNamesItsRaceMarksItBought) {
   const std::string cut = cutTo(row(kSingle), 11);
+  const std::string whole = row(kSingle);
+  const std::string noAccount = whole.substr(0, whole.size() - 1);  // cut right after the comma before its account
   struct Case {
     const char* what;
     std::function<void()> write;
@@ -291,6 +293,8 @@ TEST_F(KonyuzumiTest, ARowCutShortThatNamesItsRaceMarksItBought) {
   const Case cases[] = {
       {"vote log", [&] { voteLog("ipat240106093100.log", {cut}); }},
       {"set aside", [&] { voteLog("rejectedipat240106093100.log", {cut}); }},
+      {"vote log, cut before its account", [&] { writeFile(home.appFile("TohyoLog/ipat240106093100.log"), noAccount); }},
+      {"set aside, cut before its account", [&] { voteLog("rejectedipat240106093100.log", {noAccount}); }},
       {"torn day file", [&] { writeDayFile("skjra", "20240106", {row(kBox), cut}); }},
       {"damaged", [&] {
          writeDayFile("skjra", "20240106", {});
@@ -300,6 +304,7 @@ TEST_F(KonyuzumiTest, ARowCutShortThatNamesItsRaceMarksItBought) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(home.appFile("TohyoLog"));
+    fs::create_directories(home.appFile("TohyoLog"));
     const std::size_t before = konyuzumiLines().size();
     c.write();
     dialogs.prompts.clear();
@@ -560,4 +565,30 @@ TEST_F(KonyuzumiTest, TheLoginIsTestedOnlyWhenALocalRaceCanStillBeBought) {
   run.Start.Start();
   EXPECT_FALSE(view.timer);
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{TAutoHandleStart::NoRakutenAccountText()});
+}
+
+// A distribution killed in the middle of its append leaves a fragment too short to name its race at the end of the
+// day file; the vote log still holds the row whole. The start takes the race over from that row without a box, and
+// once the row is distributed nothing of the fragment stays.
+TEST_F(KonyuzumiTest, AFragmentOfARowStillInAVoteLogIsNoCutRow) {
+  writeDayFile("skjra", "20240106", {row(kBox)});
+  writeFile(dayFile("skjra", "20240106"), readFile(dayFile("skjra", "20240106")) + row(kSingle).substr(0, 30));
+  voteLog("ipat240106093100.log", {row(kSingle)});
+  for (const bool distributed : {false, true}) {
+    SCOPED_TRACE(distributed);
+    if (distributed) {
+      ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+      EXPECT_EQ(ReadTohyoFileLines(dayFile("skjra", "20240106")), (std::vector<std::string>{row(kBox), row(kSingle)}));
+      EXPECT_FALSE(fs::exists(dayFile("skjra", "20240106") + ".damaged"));
+    }
+    // So are those an earlier version set aside into the companion, once their row is filed.
+    if (distributed) writeFile(dayFile("skjra", "20240106") + ".damaged", row(kSingle).substr(0, 30) + "\r\n");
+    dialogs.prompts.clear();
+    start();
+    EXPECT_EQ(dialogs.prompts.size(), 1u);  // the confirmation only
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_EQ(race(11).RaceKingaku, Yen{900});
+    ASSERT_FALSE(konyuzumiLines().empty());
+    EXPECT_EQ(konyuzumiLines().back(), "12:00:00 中山11R 購入済みのため投票しません（購入金額 900円）");
+  }
 }
