@@ -123,7 +123,8 @@ class TAutoHandleStart {
   JoClause GetJoListSQL();
 
   // The race list of the run date: rc::Ok; rc::NotFound (no race; a message was shown); rc::Invalid (a refused
-  // racecourse list, shown); rc::Exception (shown). A live run leaves out the races that have already started.
+  // racecourse list, shown); rc::Exception (shown). A live run marks the races that have already started
+  // (Hassozumi); KonyuzumiRace keeps those of them that were bought.
   int ChushutsuKihonRace();
   // Links every checked condition to the races of the list it selects, in grid order; the race and link counts.
   // rc::Ok, rc::Invalid (an inconsistent card or a condition that makes no query; shown), rc::NotFound (no
@@ -138,9 +139,18 @@ class TAutoHandleStart {
   // not yet distributed) already shows bought on the run day for an account of its conditions is done, with
   // what was bought as its amount and one screen-log line; it is not bought again and its hit check still runs,
   // also for a race whose post time has passed (Hassozumi). The amounts count in the run's totals. Then the
-  // races whose post time has passed and that were not bought leave the list. Throws when the history cannot be
-  // read.
+  // races whose post time has passed and that were not bought leave the list. Its screen-log lines and its
+  // warning wait for the start of the run (nothing is logged or shown before the confirmation). Throws when the
+  // history cannot be read.
   void KonyuzumiRace();
+  // At the start of a live run that buys, after KonyuzumiRace: by the day's record of hit checks and results
+  // mails (UnitAutoSeiseki), a race taken over whose hit check an earlier run made is checked, with that
+  // payout in the run's payout total, and a race whose results mail was sent is not mailed again. A record that
+  // cannot be read is logged and leaves every race to be checked and mailed.
+  void HanteizumiRace();
+  // The confirmation's counts: RaceCount and LinkCount := the races still to buy and their links; the result is
+  // the number of bought races whose hit check is still to come.
+  int CountKonyuKohoRace();
 
   // The prefix of the confirmation (for a run date after today early in the morning).
   const std::string& Prefix() const { return prefix_; }
@@ -160,6 +170,7 @@ class TAutoHandleStart {
   static constexpr const char* kNoTaishoRace = "対象となるレースデータが存在しません";
   static constexpr const char* kKihonRaceException = "自動運転 - 基本レース抽出例外";
   static constexpr const char* kDenmaMismatch = "出馬表データ不整合";
+  static constexpr const char* kTekichuMachi = "的中判定待ちの購入済みレース数： ";
   static constexpr const char* kTomorrowPrefix = "設定されている開催年月日が\r\n明日の日付になっていますが\r\n";
   static const std::string kRakutenLoginFailed;
   // The refusal of a local condition when no local betting account is in use: where accounts are set up.
@@ -183,8 +194,14 @@ class TAutoHandleStart {
   void passOver(const std::string& jo, int64_t raceNo, const std::string& hasso);
   int readKishuCodes(_RaceKanriWork& race, int64_t torokuTosu, Notice& notice);
   void beginRun();
+  // A local race with a link that can still be bought.
+  bool hasChihouKonyuKoho() const;
+  // A screen-log line of the start, written once the run has started.
+  void note(const std::string& text);
 
   TAutoHandleRun& run_;
   std::string prefix_;
+  std::vector<std::string> notes_;
+  std::vector<std::string> warnings_;  // warnings of the start, shown once the run has started
   std::array<int64_t, 3> shuryo_{};  // the end conditions as checked: cap, profit bound, loss bound (yen)
 };
