@@ -565,6 +565,8 @@ TEST_F(KonyuzumiTest, TheLoginIsTestedOnlyWhenALocalRaceCanStillBeBought) {
   run.Start.Start();
   EXPECT_FALSE(view.timer);
   EXPECT_EQ(dialogs.texts(), std::vector<std::string>{TAutoHandleStart::NoRakutenAccountText()});
+}
+
 // A distribution killed in the middle of its append leaves a fragment too short to name its race at the end of the
 // day file; the vote log still holds the row whole. The start takes the race over from that row without a box, and
 // once the row is distributed nothing of the fragment stays.
