@@ -20,7 +20,15 @@
 namespace twrt {
 namespace {
 Dialogs* installed = nullptr;
-std::vector<PromptWatcher*> watchers;
+// The watchers in order of registration, each with the number of its registration (a watcher destroyed and another
+// made at its address is another registration).
+struct Registration {
+  PromptWatcher* watcher;
+  unsigned long long number;
+  bool operator==(const Registration&) const = default;
+};
+std::vector<Registration> watchers;
+unsigned long long registrations = 0;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -29,17 +37,25 @@ Dialogs& current() {
   return installed ? *installed : qt;
 }
 
-// Tells the watchers about one prompt for its lifetime.
+bool registered(const Registration& r) { return std::find(watchers.begin(), watchers.end(), r) != watchers.end(); }
+
+// Tells the watchers about one prompt for its lifetime: those told of its opening are told of its close, unless
+// they were removed (a watcher may be destroyed while the prompt is open, or by another watcher's call).
 class Announce {
  public:
-  Announce() {
-    for (auto* w : std::vector<PromptWatcher*>(watchers)) w->promptOpening();
+  Announce() : told_(watchers) {
+    for (const Registration& r : told_)
+      if (registered(r)) r.watcher->promptOpening();
   }
   ~Announce() {
-    for (auto* w : std::vector<PromptWatcher*>(watchers)) w->promptClosed();
+    for (const Registration& r : told_)
+      if (registered(r)) r.watcher->promptClosed();
   }
   Announce(const Announce&) = delete;
   Announce& operator=(const Announce&) = delete;
+
+ private:
+  std::vector<Registration> told_;
 };
 
 // The instance in use, with every prompt announced.
@@ -77,11 +93,14 @@ Dialogs& dialogs() {
 }
 
 void addPromptWatcher(PromptWatcher* w) {
-  if (w && std::find(watchers.begin(), watchers.end(), w) == watchers.end()) watchers.push_back(w);
+  if (!w) return;
+  for (const Registration& r : watchers)
+    if (r.watcher == w) return;
+  watchers.push_back({w, ++registrations});
 }
 
 void removePromptWatcher(PromptWatcher* w) {
-  watchers.erase(std::remove(watchers.begin(), watchers.end(), w), watchers.end());
+  std::erase_if(watchers, [w](const Registration& r) { return r.watcher == w; });
 }
 
 void setDialogs(Dialogs* d) { installed = d; }
