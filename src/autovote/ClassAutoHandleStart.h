@@ -138,8 +138,10 @@ class TAutoHandleStart {
   // not yet distributed) already shows bought on the run day for an account of its conditions is done, with
   // what was bought as its amount and one screen-log line; it is not bought again and its hit check still runs,
   // also for a race whose post time has passed (Hassozumi). The amounts count in the run's totals. Then the
-  // races whose post time has passed and that were not bought leave the list. Throws when the history cannot be
-  // read.
+  // races whose post time has passed and that were not bought leave the list. A purchase record of the day whose
+  // call's answer is unknown (UnitKonyuKiroku) marks its race so for its account, counting every line the call
+  // sent, and the records are listed in one box, nothing being added to the history. Throws when the history or
+  // the records cannot be read.
   void KonyuzumiRace();
 
   // The prefix of the confirmation (for a run date after today early in the morning).
@@ -162,6 +164,15 @@ class TAutoHandleStart {
   static constexpr const char* kDenmaMismatch = "出馬表データ不整合";
   static constexpr const char* kTomorrowPrefix = "設定されている開催年月日が\r\n明日の日付になっていますが\r\n";
   static const std::string kRakutenLoginFailed;
+  // The refusal of a start while a purchase is not in the vote log (race, account, reason and record follow).
+  static constexpr const char* kKirokuMikiroku =
+      "投票ログに記録できていない購入があるため開始できません。\r\n"
+      "ディスクの空きなどを確認してから、もう一度「開始」を押してください。";
+  // The box before a run whose day has purchase calls whose answer is unknown (race, account and amount follow).
+  static constexpr const char* kKakuninText =
+      "購入されたかどうか分からない投票があります（投票の途中でプログラムが終了しました）。\r\n"
+      "投票サービスの投票履歴で購入を確認してください。\r\n"
+      "これらのレースはこの口座では再度投票せず、購入金額は購入したものとして数えます。\r\n";
   // The refusal of a local condition when no local betting account is in use: where accounts are set up.
   static std::string NoRakutenAccountText();
 
@@ -183,6 +194,9 @@ class TAutoHandleStart {
   void passOver(const std::string& jo, int64_t raceNo, const std::string& hasso);
   int readKishuCodes(_RaceKanriWork& race, int64_t torokuTosu, Notice& notice);
   void beginRun();
+  // Writes the vote logs of the purchase calls whose answer is known but not yet in the vote log: true, or the
+  // refusal shown (naming the race, the account and the file) and false.
+  bool finishKonyuKiroku();
 
   TAutoHandleRun& run_;
   std::string prefix_;

@@ -8,6 +8,7 @@
 
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoTohyo.h"
+#include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassErrorLog.h"
 
 namespace twrt::test {
@@ -35,6 +36,20 @@ inline std::size_t errorEntryCount(const TErrorLog& log, int code, const std::st
   const std::string entry = TErrorLog::ErrorText(code, process, "", "");
   return static_cast<std::size_t>(
       std::count_if(log.lines().begin(), log.lines().end(), [&](auto& l) { return l.find(entry) != std::string::npos; }));
+}
+
+// The comma text of a condition that takes every race of racecourse `jo` (単勝, 100 yen) through `account`.
+inline std::string everyRaceJoken(const std::string& jo, int account) {
+  TAutoHandleJoken j;
+  j.Enabled = true;
+  j.JoList = jo;
+  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+  j.KakeshikiCode = Kakeshiki::Tansho;
+  j.Kitaichi1 = "100";
+  j.HaibunKingaku = "100";
+  j.TanshoRitsuKeisanCode = 1;
+  j.PatNo = static_cast<uint8_t>(account);
+  return j.GetCommaText();
 }
 
 }  // namespace twrt::test
