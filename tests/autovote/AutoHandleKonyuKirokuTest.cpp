@@ -117,9 +117,10 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     run->Start.Start();
     return view.timer;
   }
-  // The purchase of 中山11R (three lines, 300 yen) through account 1, as the run started at 10:15:00 makes it.
-  void buy(TAutoHandleRun& r, std::size_t lines = 3) {
-    r.RunDate = kDay;
+  // The purchase of 中山11R (three lines, 300 yen) through account 1, as the run of `day` started at 10:15:00
+  // makes it.
+  void buy(TAutoHandleRun& r, std::size_t lines = 3, const Date& day = kDay) {
+    r.RunDate = day;
     r.StartTime = 101500;
     r.RunMode = AutoRunMode::Live;
     _RaceTohyoWork race;
@@ -359,5 +360,51 @@ TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsShownAtEveryStart) {
     EXPECT_TRUE(run->CheckShuryoJoken());  // the cap of 300 yen is reached
     EXPECT_EQ(historyRows(), 0u);
     EXPECT_EQ(records(), 1u);
+  }
+}
+
+// A call without an answer on another race day is neither shown nor counted.
+TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerOnAnotherDayIsNotShown) {
+  service.script("bet", "Fault", "通信が切れました");
+  EXPECT_THROW(buy(*run, 3, Date{2024, 1, 5}), IpatLibraryFault);
+  service.clearScript();
+  ASSERT_EQ(records(), 1u);
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(checkBoxes().empty());
+  EXPECT_FALSE(race(11).Done);
+  EXPECT_EQ(run->TohyoRuikei, Yen{0});
+  EXPECT_EQ(records(), 1u);
+}
+
+// A record cut short before its call was made is dropped at 開始; a file of the folder that is no record refuses
+// the start, naming it.
+TEST_F(KonyuKirokuTest, RecordsCutShortAreDroppedAndOthersRefuseTheStart) {
+  const std::string folder = KonyuKirokuFolder(home.app());
+  struct Case {
+    const char* bytes;
+    bool starts;
+  } cases[] = {
+      {"", true},
+      {"TWRTKON", true},
+      {"TWRTKONYU1\nipat 20240106 06 11 1 KPBETLOG001_101500_001 AB1 2024", true},
+      {"TWRTKONYU1\nipat 20240106 06 11 1 KPBETLOG001_101500_001 AB1 20240106101500\n1\n", true},
+      {"hello\n", false},
+      {"TWRTKONYU1\nipat 20240106 06 11 9 KPBETLOG001_101500_001 AB1 20240106101500\n0\nend\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    clean();
+    restart();
+    fs::create_directories(folder);
+    writeFile(folder + "/x.txt", c.bytes);
+    EXPECT_EQ(start(), c.starts);
+    EXPECT_EQ(fs::exists(folder + "/x.txt"), !c.starts);
+    if (c.starts) {
+      EXPECT_FALSE(race(11).Done);
+      EXPECT_TRUE(boxes().empty());
+    } else {
+      ASSERT_EQ(boxes().size(), 1u);
+      EXPECT_NE(boxes()[0].find(folder + "/x.txt: 購入記録として読めません"), std::string::npos) << boxes()[0];
+    }
   }
 }
