@@ -19,7 +19,6 @@
 #include "support/RaceRows.h"
 #include "support/ReceivedMail.h"
 #include "support/TohyoRirekiFixture.h"
-#include "AutoTohyoFixture.h"
 #include "LoopbackMail.h"
 
 using namespace twrt;
@@ -75,7 +74,16 @@ struct KonyuzumiTest : TohyoRirekiFixture {
       insertRace(data.dm(), r);
     }
     // Every race at 中山, bought through account 1.
-    EXPECT_GT(run.JokenList.Append(run.Joken, everyRaceJoken("06", 1)), 0);
+    TAutoHandleJoken j;
+    j.Enabled = true;
+    j.JoList = "06";
+    j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+    j.KakeshikiCode = Kakeshiki::Tansho;
+    j.Kitaichi1 = "100";
+    j.HaibunKingaku = "100";
+    j.TanshoRitsuKeisanCode = 1;
+    j.PatNo = 1;
+    EXPECT_GT(run.JokenList.Append(run.Joken, j.GetCommaText()), 0);
   }
   ~KonyuzumiTest() override { Config = nullptr; }
 

@@ -229,15 +229,6 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     return false;
   }
 
-  // One tick of the window's timer, ten seconds after the last.
-  void tick() {
-    clock.advanceSeconds(10);
-    driver.Serve(clock.now());
-    win->timAutoTimer();
-  }
-
-  std::unique_ptr<LoopbackMail> mails;
-
   // The vote lines of the day's JRA day file of the voting history, sorted.
   std::vector<std::string> historyLines() {
     const std::string dayFile = home.appFile("TohyoLog/" + std::to_string(day.year) + "/" + twoDigits(day.month) +
@@ -257,6 +248,15 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     std::sort(history.begin(), history.end());
     return history;
   }
+
+  // One tick of the window's timer, ten seconds after the last.
+  void tick() {
+    clock.advanceSeconds(10);
+    driver.Serve(clock.now());
+    win->timAutoTimer();
+  }
+
+  std::unique_ptr<LoopbackMail> mails;
 
   // Opens the window with the day's settings and the two conditions, selects the race day and starts the run
   // ("開始", confirmed), in test mode or live, with the loss bound typed as `shushiMinus`.
@@ -567,29 +567,6 @@ TEST_F(AutoHandleRaceDay, CancelEndsTheRunAtTheNextTick) {
   EXPECT_EQ(recordedPower().calls, 0);
 }
 
-// A loss bound of 3000 ends the run once purchases exceed payouts by 3,000 yen, not at the first tick: the
-// reason is logged and mailed, and the computer is switched off.
-TEST_F(AutoHandleRaceDay, LossBoundEndsTheRunAndSwitchesOff) {
-  startDay(false, "3000");
-  if (HasFatalFailure()) return;
-  TAutoHandleRun& r = run();
-  EXPECT_EQ(r.ShushiMinus, twrt::Yen{3000});
-  runDay();
-  ASSERT_TRUE(r.StopFlag);
-  EXPECT_FALSE(screenEndingWith("の投票処理").empty());
-  EXPECT_GE(r.KonyuKingakuGokei - r.HaraimodoshiGokei, twrt::Yen{3000});
-  EXPECT_EQ(screenEndingWith("収支（マイナス）が設定額に達しました").size(), 1u);
-  EXPECT_FALSE(screenHas("全レースの処理を完了"));
-  // The day was not over.
-  EXPECT_LT(clock.now(), RaceDayDriver::postTime(driver.day().races.back()));
-  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
-  std::string endBody;
-  for (const SmtpMessage& m : mails->server->messages())
-    if (Mail(m.data).subject() == mmdd + "自動運転") endBody = Mail(m.data).text();
-  EXPECT_NE(endBody.find("自動運転終了\r\n収支（マイナス）が設定額に達しました"), std::string::npos) << endBody;
-  EXPECT_EQ(recordedPower().calls, 1);
-}
-
 // The vote-log folder is full when the day's first buying race is bought: the purchase is not recorded and the run
 // ends. The user frees the disk and presses 開始 again before the race's post time: the race is not bought again,
 // its rows reach the history, and the day runs to its end with every line bought, recorded and checked once.
@@ -636,3 +613,27 @@ TEST_F(AutoHandleRaceDay, AFullVoteLogFolderThenAnotherStartBuysEveryRaceOnce) {
   EXPECT_EQ(r.KonyuKingakuGokei, spent);
   EXPECT_TRUE(fs::is_empty(home.appFile("KonyuKiroku")));
 }
+
+// A loss bound of 3000 ends the run once purchases exceed payouts by 3,000 yen, not at the first tick: the
+// reason is logged and mailed, and the computer is switched off.
+TEST_F(AutoHandleRaceDay, LossBoundEndsTheRunAndSwitchesOff) {
+  startDay(false, "3000");
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  EXPECT_EQ(r.ShushiMinus, twrt::Yen{3000});
+  runDay();
+  ASSERT_TRUE(r.StopFlag);
+  EXPECT_FALSE(screenEndingWith("の投票処理").empty());
+  EXPECT_GE(r.KonyuKingakuGokei - r.HaraimodoshiGokei, twrt::Yen{3000});
+  EXPECT_EQ(screenEndingWith("収支（マイナス）が設定額に達しました").size(), 1u);
+  EXPECT_FALSE(screenHas("全レースの処理を完了"));
+  // The day was not over.
+  EXPECT_LT(clock.now(), RaceDayDriver::postTime(driver.day().races.back()));
+  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+  std::string endBody;
+  for (const SmtpMessage& m : mails->server->messages())
+    if (Mail(m.data).subject() == mmdd + "自動運転") endBody = Mail(m.data).text();
+  EXPECT_NE(endBody.find("自動運転終了\r\n収支（マイナス）が設定額に達しました"), std::string::npos) << endBody;
+  EXPECT_EQ(recordedPower().calls, 1);
+}
+
