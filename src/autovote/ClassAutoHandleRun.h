@@ -224,9 +224,11 @@ class TAutoHandleRun {
   // ---- Vote logs
 
   // The rows of purchase call `call` of bucket `account` (1 to 5) that the service accepted (TohyoKekka[call])
-  // go to the JRA or local vote log (UnitTohyoLog), marked with the start time and `sequence` in the long form.
-  // A failure is written to the event log and the screen log and goes no further; when the call had accepted
-  // lines, both name the race, the account and the amount not recorded, and TohyoLogFailure is set.
+  // go to the JRA or local vote log (UnitTohyoLog), marked with the start time and `sequence` in the long form,
+  // written at the time the call answered (TohyoKekka[call].KaitoJikoku, else now); then the call's purchase
+  // record goes. A failure is written to the event log and the screen log and goes no further; when the call had
+  // accepted lines, both name the race, the account and the amount not recorded, TohyoLogFailure is set and the
+  // record stays for the next start.
   void WriteIpatTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
                          bool longMarker);
   void WriteRakutenTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
