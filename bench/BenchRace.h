@@ -2,10 +2,12 @@
 // A race object for the benchmarks: a full field with win rates, frames, odds on every combination and
 // every bet type on sale, in a program folder of its own.
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 
+#include "BenchSupport.h"
 #include "JVGen.h"
 #include "engine/ClassRace.h"
 #include "frame/ClassErrorLog.h"
@@ -16,13 +18,25 @@ namespace twrt::bench {
 using twrt::FixRate;
 using twrt::Odds10;
 
-// The program folder of the benchmarks: a temporary one, so nothing is ever written elsewhere.
+// The program folder of a benchmark: a scratch folder of its own, removed with it, so nothing is ever
+// written elsewhere or left behind. The folder before it is the program folder again afterwards.
 struct BenchHome {
+  ScratchDir dir;
+  std::optional<std::string> before;
+
   BenchHome() {
-    const auto dir = std::filesystem::temp_directory_path() / "twrt-bench-home";
-    std::filesystem::create_directories(dir);
-    setenv("TURFWRIGHT_HOME", dir.c_str(), 1);
+    if (const char* old = std::getenv("TURFWRIGHT_HOME")) before = old;
+    setenv("TURFWRIGHT_HOME", dir.path().c_str(), 1);
   }
+  ~BenchHome() {
+    if (before)
+      setenv("TURFWRIGHT_HOME", before->c_str(), 1);
+    else
+      unsetenv("TURFWRIGHT_HOME");
+  }
+  BenchHome(const BenchHome&) = delete;
+  BenchHome& operator=(const BenchHome&) = delete;
+  const std::string& path() const { return dir.path(); }
 };
 
 struct BenchRace {

@@ -25,7 +25,7 @@ const char* const kKinds[] = {"O1", "O2", "O3", "O4", "O5", "O6"};
 // A race day with three racecourses, its odds files written under the benchmark's database folder.
 struct OddsDay {
   twrt::bench::BenchHome home;
-  std::string dbPath = std::filesystem::temp_directory_path() / "twrt-bench-odds" / "db";
+  std::string dbPath = home.path() + "/db";
   twrt::jvgen::RaceDay day;
   int64_t bytes = 0;
 

@@ -173,6 +173,7 @@ TfrmMain::TfrmMain(QWidget* parent, int splashMsecs) : QMainWindow(parent), spla
   mdiArea_ = new QMdiArea(this);
   mdiArea_->setObjectName("mdiArea");
   setCentralWidget(mdiArea_);
+  mdiArea_->viewport()->installEventFilter(this);
   BuildActions();
   BuildMenus();
   SetChildFactory("frmBakenSimulation", [](TfrmMain&) { return NewBakenSimulationWindow(); });
@@ -194,6 +195,16 @@ TfrmMain::~TfrmMain() {
   QMdiArea* area = mdiArea_;
   mdiArea_ = nullptr;
   delete area;
+  // A window destroyed without its shutdown (never closed, or its close refused) still frees what its start
+  // made, unsaved, so that the next start does not find them.
+  if (ErrorLog && ErrorLog == madeErrorLog_) {
+    delete ErrorLog;
+    ErrorLog = nullptr;
+  }
+  if (Config && Config == madeConfig_) {
+    delete Config;
+    Config = nullptr;
+  }
 }
 
 void TfrmMain::ApplyMainLayout() {
@@ -234,7 +245,7 @@ void TfrmMain::FormCreate() {
   setFont(twrt::ProgramFont());
   SetJapaneseFormatSettings();
 
-  Config = new TConfig();
+  Config = madeConfig_ = new TConfig();
   Config->LoadFromFile();
   Config->JVLinkInstalled = canCreateDataLink(LinkKind::JVLink) ? 1 : 0;
 
@@ -242,13 +253,13 @@ void TfrmMain::FormCreate() {
     dialogs().message(MsgType::Plain, "Turfwrightを右クリックして「管理者として実行」で起動し直してください");
     startup_ = Startup::NotAdministrator;
     delete Config;  // nothing of this start is kept
-    Config = nullptr;
+    Config = madeConfig_ = nullptr;
     return;
   }
 
   QPointer<TfrmSplash> splash = TfrmSplash::Start(this, splashMsecs_);
 
-  ErrorLog = new TErrorLog(Config->LogOutput);
+  ErrorLog = madeErrorLog_ = new TErrorLog(Config->LogOutput);
   if (!ProbeLocalLink()) return;
   Config->FlushPendingLog();
 
@@ -282,10 +293,10 @@ bool TfrmMain::ProbeLocalLink() {
   OpenWebAddress(kUmaConnInstallerUrl);
   Config->SaveToFile();
   delete Config;
-  Config = nullptr;
+  Config = madeConfig_ = nullptr;
   // This run's log holds nothing yet and is not written.
   delete ErrorLog;
-  ErrorLog = nullptr;
+  ErrorLog = madeErrorLog_ = nullptr;
   return false;
 }
 
@@ -302,6 +313,12 @@ void TfrmMain::FormShow() {
   setWindowState(Qt::WindowNoState);
   setGeometry(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
   if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (mdiArea_ && watched == mdiArea_->viewport() && event->type() == QEvent::Resize)
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList()) KeepChildInArea(*sub);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
@@ -361,9 +378,9 @@ void TfrmMain::FormClose() {
   delete frmProgress;
   frmProgress = nullptr;
   delete ErrorLog;
-  ErrorLog = nullptr;
+  ErrorLog = madeErrorLog_ = nullptr;
   delete Config;
-  Config = nullptr;
+  Config = madeConfig_ = nullptr;
   delete frmJVLink;
   delete frmNVLink;
 }

@@ -18,6 +18,8 @@ class QToolButton;
 class QMdiSubWindow;
 class TfrmJVLink;
 class TfrmNVLink;
+class TConfig;
+class TErrorLog;
 namespace twrt {
 class InstanceLock;
 }
@@ -83,6 +85,8 @@ class TfrmMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // Keeps the restored working windows inside the child area when it changes size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildActions();
@@ -109,6 +113,9 @@ class TfrmMain : public QMainWindow {
   bool shown_ = false;
   bool closed_ = false;
   bool terminating_ = false;
+  // The shared configuration and event log this window's start made, until its shutdown frees them.
+  TConfig* madeConfig_ = nullptr;
+  TErrorLog* madeErrorLog_ = nullptr;
   QMdiArea* mdiArea_ = nullptr;
   QToolBar* toolbarMain_ = nullptr;
   QMenu* mnuMainStart_ = nullptr;

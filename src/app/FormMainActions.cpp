@@ -185,7 +185,9 @@ void TfrmMain::BuildMenus() {
     b->setObjectName(name);
     b->setDefaultAction(Act(action));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setFixedWidth(144);
+    // 144 pixels, or what the whole caption needs beside its icon in the program's font.
+    b->setMinimumWidth(144);
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     toolbarMain_->addWidget(b);
   }
 }
@@ -217,12 +219,13 @@ void TfrmMain::TileChildren(bool horizontal) {
   for (int i = 0; i < n; ++i) {
     QMdiSubWindow* sub = shown[i];
     sub->showNormal();
+    // A tile is no size of the window's own: closed while tiled, it stores the one it had before.
     if (horizontal) {
       const int h = area.height() / n;
-      sub->setGeometry(0, i * h, area.width(), i + 1 == n ? area.height() - i * h : h);
+      SetPlacedGeometry(*sub, QRect(0, i * h, area.width(), i + 1 == n ? area.height() - i * h : h));
     } else {
       const int w = area.width() / n;
-      sub->setGeometry(i * w, 0, i + 1 == n ? area.width() - i * w : w, area.height());
+      SetPlacedGeometry(*sub, QRect(i * w, 0, i + 1 == n ? area.width() - i * w : w, area.height()));
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
+#include "platform/SystemErrorText.h"
 #include "platform/TextLines.h"
 
 namespace {
@@ -192,7 +193,7 @@ void TAutoHandleJokenList::SaveJokenFile(const std::string& path) const {
     return;
   }
   if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw std::runtime_error(path + ": ファイルを削除できません（" + std::strerror(errno) + "）");
+    throw std::runtime_error(path + ": ファイルを削除できません（" + twrt::systemErrorText(errno) + "）");
 }
 
 std::string TAutoHandleJokenList::RefusedText(const Refused& refused) {

@@ -10,6 +10,7 @@
 
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/UnitAutoHandleJikoku.h"
+#include "autovote/UnitAutoSeiseki.h"
 #include "autovote/UnitKonyuKiroku.h"
 #include "datalink/UnitDataPath.h"
 #include "frame/ClassConfig.h"
@@ -73,51 +74,7 @@ class Frozen {
   twrt::BusyCursor busy_;
 };
 
-// A row of the history cut short (fewer than 15 fields) where it was found: file and line (from 1), and the service
-// of the file.
-struct CutRow {
-  std::string file;
-  std::size_t line = 0;
-  std::vector<std::string> fields;
-  bool jra = true;
-};
-
-// The cut-short rows of `file` (nothing when it is missing or no regular file).
-void addCutRows(const std::string& file, bool jra, std::vector<CutRow>& out) {
-  std::error_code ec;
-  if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::regular) return;
-  const std::vector<std::string> lines = ReadTohyoFileLines(file);
-  for (std::size_t k = 0; k < lines.size(); ++k)
-    if (TohyoRowCutShort(lines[k])) out.push_back({file, k + 1, twrt::commatext::split(lines[k]), jra});
-}
-
-// The cut-short rows that may show a purchase of race day `ymd`: those of the day files of that day and their
-// ".damaged" companions, and those of the vote logs written on that day and of the rows set aside from them
-// (TohyoLog/rejected<log name>). Throws when a file cannot be read.
-std::vector<CutRow> cutShortRows(const std::string& app, const std::string& ymd) {
-  std::vector<CutRow> rows;
-  for (const bool jra : {true, false}) {
-    const std::string day = twrt::datapath::tohyoDayFile(app, jra ? "skjra" : "sknar", ymd);
-    addCutRows(day, jra, rows);
-    addCutRows(TohyoDamagedFile(day), jra, rows);
-  }
-  const std::string folder = twrt::datapath::tohyoLogFolder(app);
-  if (!twrt::paths::isFolder(folder)) return rows;
-  std::vector<std::string> logs;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) logs.push_back(e.path().filename().string());
-  std::sort(logs.begin(), logs.end());
-  for (const std::string& name : logs) {
-    std::string_view log = name;
-    if (log.ends_with(kTohyoTaihiRecordSuffix)) continue;  // the record of an unfinished set-aside
-    if (log.starts_with("rejected")) log.remove_prefix(8);
-    const bool jra = log.starts_with("ipat");
-    if (!jra && !log.starts_with("nar")) continue;
-    log.remove_prefix(jra ? 4 : 3);
-    if (log.substr(0, 6) != std::string_view(ymd).substr(2, 6)) continue;  // written on another day
-    addCutRows(twrt::paths::join(folder, name), jra, rows);
-  }
-  return rows;
-}
+using CutRow = TohyoCutRow;
 
 // Whether the fields of a cut-short row name its race whole: the run date, the racecourse and the race number,
 // each followed by the next field.
@@ -200,6 +157,8 @@ void TAutoHandleStart::Start() {
   run_.TohyoLogFailure.clear();
   View->SwitchTimer(false);
   prefix_.clear();
+  notes_.clear();
+  warnings_.clear();
   run_.SeqNo = 0;
   try {
     // 3-4
@@ -216,17 +175,30 @@ void TAutoHandleStart::Start() {
     run_.RunMode = AutoRunMode::Live;
     if (ChushutsuKihonRace() != rc::Ok) return;
     if (ChushutsuJokenRace() != rc::Ok) return;
-    if (run_.RaceCount == 0) return refuse(kNoRace);
-    // 9-10
+    // What earlier runs of the day bought, checked and mailed; the totals of the run start from it.
+    run_.KonyuKingakuGokei = twrt::Yen{};
+    run_.HaraimodoshiGokei = twrt::Yen{};
+    run_.TohyoRuikei = twrt::Yen{};
+    KonyuzumiRace();
+    HanteizumiRace();
+    // 8: the races still to buy and the bought races still to check.
+    const int machi = CountKonyuKohoRace();
+    if (run_.RaceCount == 0 && machi == 0) {
+      const bool toRun = std::any_of(run_.RaceKanri.begin(), run_.RaceKanri.end(),
+                                     [](const _RaceKanriWork& r) { return !r.JoCode.empty() && !r.Hassozumi; });
+      return refuse(toRun ? kNoRace : kNoTaishoRace);
+    }
+    // 9-10 (the login is tested only when a local race can still be bought)
     if (CheckShisuFile() == 1) return;
-    if (HasChihouJoken() && !loginTest()) return;
+    if (HasChihouJoken() && hasChihouKonyuKoho() && !loginTest()) return;
     // 11-12
     const twrt::DateTime now = twrt::now();
     if (now.hour <= 9 && run_.RunDate > now.date) prefix_ = kTomorrowPrefix;
-    const std::string question = prefix_ + "自動運転を開始します。よろしいですか？" + "\r\n" + "\r\n" + "対象開催日：" +
-                                 twrt::fmt::shortDate(run_.RunDate) + "\r\n" + "投票候補レース数： " +
-                                 std::to_string(run_.RaceCount) + "\r\n" + "投票候補のべレース数： " +
-                                 std::to_string(run_.LinkCount);
+    std::string question = prefix_ + "自動運転を開始します。よろしいですか？" + "\r\n" + "\r\n" + "対象開催日：" +
+                           twrt::fmt::shortDate(run_.RunDate) + "\r\n" + "投票候補レース数： " +
+                           std::to_string(run_.RaceCount) + "\r\n" + "投票候補のべレース数： " +
+                           std::to_string(run_.LinkCount);
+    if (machi > 0) question += "\r\n" + std::string(kTekichuMachi) + std::to_string(machi);
     if (twrt::dialogs().message(MsgType::Confirmation, question, twrt::MsgButtons::YesNo) != twrt::MsgResult::Yes)
       return;
   } catch (const std::exception& e) {
@@ -246,11 +218,9 @@ void TAutoHandleStart::beginRun() {
     run_.AutoLog.WriteAutoLog(kStars, 0, false, false);
     run_.AutoLog.WriteAutoLog(" 自動運転開始", 0, true, false);
     run_.AutoLog.WriteAutoLog(kStars, 0, false, false);
+    for (const std::string& n : notes_) run_.AutoLog.WriteAutoLog(n, 0, true, false);
+    for (const std::string& w : warnings_) twrt::dialogs().message(MsgType::Warning, w);
     run_.AutoLog.SaveAutoLog();
-    run_.KonyuKingakuGokei = twrt::Yen{};
-    run_.HaraimodoshiGokei = twrt::Yen{};
-    run_.TohyoRuikei = twrt::Yen{};
-    KonyuzumiRace();
     // 18: the bounds as checked (the end check compares the balance with the negated loss bound).
     run_.KonyuKingakuJogen = twrt::Yen(shuryo_[0]);
     run_.ShushiPlus = twrt::Yen(shuryo_[1]);
@@ -343,7 +313,7 @@ void TAutoHandleStart::KonyuzumiRace() {
   std::unique_ptr<TTohyoRireki> rireki;             // gives a row its purchase (ticket count × units)
   // Rows cut short by a failed write: one that names its race marks it bought (for every account of its
   // conditions, its own being cut off); one that names none is shown to the user.
-  const std::vector<CutRow> cutRows = cutShortRows(app, ymd);
+  const std::vector<CutRow> cutRows = TohyoCutShortRows(app, ymd);
   std::vector<const CutRow*> unnamed;
   for (const CutRow& c : cutRows)
     if (!namesRace(c.fields, ymd) && !otherDay(c.fields, ymd)) unnamed.push_back(&c);
@@ -425,11 +395,9 @@ void TAutoHandleStart::KonyuzumiRace() {
     race.TekichuDone = total == twrt::Yen{};
     run_.TohyoRuikei += total + uncertainYen;
     run_.KonyuKingakuGokei = run_.TohyoRuikei;
-    run_.AutoLog.WriteAutoLog(
-        raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands((total + uncertainYen).value) +
-            "円" + (uncertain ? "、うち購入を確認できない投票 " + twrt::fmt::thousands(uncertainYen.value) + "円" : "") +
-            (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + "）",
-        0, true, false);
+    note(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands((total + uncertainYen).value) +
+         "円" + (uncertain ? "、うち購入を確認できない投票 " + twrt::fmt::thousands(uncertainYen.value) + "円" : "") +
+         (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + "）");
   }
   if (!unnamed.empty()) {
     constexpr std::size_t kListed = 20;
@@ -438,25 +406,71 @@ void TAutoHandleStart::KonyuzumiRace() {
     for (std::size_t k = 0; k < unnamed.size() && k < kListed; ++k)
       text += "\r\n" + unnamed[k]->file + " " + std::to_string(unnamed[k]->line) + "行目";
     if (unnamed.size() > kListed) text += "\r\nほか" + std::to_string(unnamed.size() - kListed) + "行";
-    run_.AutoLog.WriteAutoLog("※ 途中で切れてレースを特定できない投票ログの行が" + std::to_string(unnamed.size()) + "行あります",
-                              0, true, false);
-    twrt::dialogs().message(MsgType::Warning, text);
+    note("※ 途中で切れてレースを特定できない投票ログの行が" + std::to_string(unnamed.size()) + "行あります");
+    warnings_.push_back(text);
   }
   if (!unknown.empty()) {
     std::string text = kKakuninText;
     for (std::size_t k = 0; k < unknown.size(); ++k) {
       const std::string name = kirokuName(run_, unknown[k]);
       text += "\r\n" + name + " " + twrt::fmt::thousands(unknownYen[k].value) + "円";
-      run_.AutoLog.WriteAutoLog("※ 購入を確認できない投票があります（" + name + " " +
-                                    twrt::fmt::thousands(unknownYen[k].value) + "円）。投票サービスで確認してください",
-                                0, true, false);
+      note("※ 購入を確認できない投票があります（" + name + " " + twrt::fmt::thousands(unknownYen[k].value) +
+           "円）。投票サービスで確認してください");
     }
-    twrt::dialogs().message(MsgType::Warning, text);
+    warnings_.push_back(text);
   }
   // Races already run are kept only for what they bought.
   std::erase_if(run_.RaceKanri, [](const _RaceKanriWork& r) { return r.Hassozumi && !r.Done; });
-  run_.AutoLog.SaveAutoLog();
 }
+
+void TAutoHandleStart::HanteizumiRace() {
+  if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;
+  const std::string file = twrt::datapath::autoSeisekiFile(run_.DayFolder, run_.RunDate);
+  TAutoSeisekiKiroku kiroku;
+  try {
+    kiroku = TAutoSeisekiKiroku::Read(file);
+  } catch (const std::exception& e) {
+    // Without it the bought races are checked and mailed again: better twice than never.
+    note("※ 的中判定と成績メールの記録を読めないため、購入済みのレースを改めて判定します（" + twrt::errorText(e) + "）");
+    errorEntry("的中判定と成績メールの記録", twrt::errorText(e), file);
+    return;
+  }
+  for (_RaceKanriWork& race : run_.RaceKanri) {
+    if (race.JoCode.empty()) break;
+    if (kiroku.SeisekiMailSent(race.JoCode, race.RaceNo)) race.SeisekiMailPending = false;
+    if (!race.Done || race.TekichuDone || race.RaceKingaku <= twrt::Yen{} || race.KonyuzumiStartTimes.empty()) continue;
+    const TAutoSeisekiKiroku::Tekichu* t = kiroku.FindTekichu(race.JoCode, race.RaceNo, race.KonyuzumiStartTimes);
+    if (!t) continue;
+    race.TekichuDone = true;
+    run_.HaraimodoshiGokei += t->Haraimodoshi;
+    note(raceName(race) + " 的中判定済み（払戻金額 " + twrt::fmt::thousands(t->Haraimodoshi.value) + "円）");
+  }
+}
+
+int TAutoHandleStart::CountKonyuKohoRace() {
+  run_.RaceCount = 0;
+  run_.LinkCount = 0;
+  int machi = 0;
+  for (const _RaceKanriWork& race : run_.RaceKanri) {
+    if (race.JoCode.empty()) break;
+    if (race.LinkCount == 0) continue;
+    if (race.Done) {
+      if (!race.TekichuDone) ++machi;
+      continue;
+    }
+    ++run_.RaceCount;
+    run_.LinkCount = static_cast<uint16_t>(run_.LinkCount + race.LinkCount);
+  }
+  return machi;
+}
+
+bool TAutoHandleStart::hasChihouKonyuKoho() const {
+  return std::any_of(run_.RaceKanri.begin(), run_.RaceKanri.end(), [](const _RaceKanriWork& r) {
+    return !r.JoCode.empty() && r.LinkCount > 0 && !r.Done && !IsJraJo(r.JoCode);
+  });
+}
+
+void TAutoHandleStart::note(const std::string& text) { notes_.push_back(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Race list
@@ -560,7 +574,7 @@ int TAutoHandleStart::kihonRace(Notice& notice) {
     notice = {MsgType::Warning, kNoRaceData};
     return rc::NotFound;
   }
-  if (kept == 0) {
+  if (list.empty()) {
     notice = {MsgType::Warning, kNoTaishoRace};
     return rc::NotFound;
   }
@@ -690,7 +704,7 @@ int TAutoHandleStart::CheckShisuFile() {
       bool raced = false;
       for (const _RaceKanriWork& race : run_.RaceKanri) {
         if (race.JoCode.empty()) break;
-        if (race.JoCode == jo && !race.Hassozumi) raced = true;
+        if (race.JoCode == jo && !race.Done) raced = true;
       }
       if (!raced) continue;
       const bool jra = IsJraJo(jo);

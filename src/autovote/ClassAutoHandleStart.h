@@ -123,7 +123,8 @@ class TAutoHandleStart {
   JoClause GetJoListSQL();
 
   // The race list of the run date: rc::Ok; rc::NotFound (no race; a message was shown); rc::Invalid (a refused
-  // racecourse list, shown); rc::Exception (shown). A live run leaves out the races that have already started.
+  // racecourse list, shown); rc::Exception (shown). A live run marks the races that have already started
+  // (Hassozumi); KonyuzumiRace keeps those of them that were bought.
   int ChushutsuKihonRace();
   // Links every checked condition to the races of the list it selects, in grid order; the race and link counts.
   // rc::Ok, rc::Invalid (an inconsistent card or a condition that makes no query; shown), rc::NotFound (no
@@ -140,9 +141,18 @@ class TAutoHandleStart {
   // also for a race whose post time has passed (Hassozumi). The amounts count in the run's totals. Then the
   // races whose post time has passed and that were not bought leave the list. A purchase record of the day whose
   // call's answer is unknown (UnitKonyuKiroku) marks its race so for its account, counting every line the call
-  // sent, and the records are listed in one box, nothing being added to the history. Throws when the history or
-  // the records cannot be read.
+  // sent, and the records are listed in one warning, nothing being added to the history. Its screen-log lines
+  // and its warnings wait for the start of the run (nothing is logged or shown before the confirmation). Throws
+  // when the history or the records cannot be read.
   void KonyuzumiRace();
+  // At the start of a live run that buys, after KonyuzumiRace: by the day's record of hit checks and results
+  // mails (UnitAutoSeiseki), a race taken over whose hit check an earlier run made is checked, with that
+  // payout in the run's payout total, and a race whose results mail was sent is not mailed again. A record that
+  // cannot be read is logged and leaves every race to be checked and mailed.
+  void HanteizumiRace();
+  // The confirmation's counts: RaceCount and LinkCount := the races still to buy and their links; the result is
+  // the number of bought races whose hit check is still to come.
+  int CountKonyuKohoRace();
 
   // The prefix of the confirmation (for a run date after today early in the morning).
   const std::string& Prefix() const { return prefix_; }
@@ -162,6 +172,7 @@ class TAutoHandleStart {
   static constexpr const char* kNoTaishoRace = "対象となるレースデータが存在しません";
   static constexpr const char* kKihonRaceException = "自動運転 - 基本レース抽出例外";
   static constexpr const char* kDenmaMismatch = "出馬表データ不整合";
+  static constexpr const char* kTekichuMachi = "的中判定待ちの購入済みレース数： ";
   static constexpr const char* kTomorrowPrefix = "設定されている開催年月日が\r\n明日の日付になっていますが\r\n";
   static const std::string kRakutenLoginFailed;
   // The refusal of a start while a purchase is not in the vote log (race, account, reason and record follow).
@@ -197,8 +208,14 @@ class TAutoHandleStart {
   // Writes the vote logs of the purchase calls whose answer is known but not yet in the vote log: true, or the
   // refusal shown (naming the race, the account and the file) and false.
   bool finishKonyuKiroku();
+  // A local race with a link that can still be bought.
+  bool hasChihouKonyuKoho() const;
+  // A screen-log line of the start, written once the run has started.
+  void note(const std::string& text);
 
   TAutoHandleRun& run_;
   std::string prefix_;
+  std::vector<std::string> notes_;
+  std::vector<std::string> warnings_;  // warnings of the start, shown once the run has started
   std::array<int64_t, 3> shuryo_{};  // the end conditions as checked: cap, profit bound, loss bound (yen)
 };

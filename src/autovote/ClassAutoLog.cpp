@@ -16,6 +16,7 @@
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
+#include "platform/SystemErrorText.h"
 
 namespace {
 
@@ -51,14 +52,14 @@ class FileDescriptor {
   void close(const std::string& path) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw std::runtime_error(path + " に書き込めません（" + std::strerror(errno) + "）");
+    if (::close(fd) != 0) throw std::runtime_error(path + " に書き込めません（" + twrt::systemErrorText(errno) + "）");
   }
 
  private:
   int fd_;
 };
 
-[[noreturn]] void fail(const std::string& path) { throw std::runtime_error(path + " に書き込めません（" + std::strerror(errno) + "）"); }
+[[noreturn]] void fail(const std::string& path) { throw std::runtime_error(path + " に書き込めません（" + twrt::systemErrorText(errno) + "）"); }
 
 }  // namespace
 

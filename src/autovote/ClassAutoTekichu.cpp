@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "autovote/ClassAutoHandleRun.h"
+#include "autovote/UnitAutoSeiseki.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassHaito.h"
 #include "frame/ClassErrorLog.h"
@@ -127,6 +128,13 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
       log("メール送信実行");
       run_.Mail.SendMail(TMailKind::Tekichu, jomei + twoDigits(race.RaceBango) + "R", body);
     }
+    // After the mail: a crash before the record mails the race once more, never leaves it unchecked.
+    std::vector<int32_t> startTimes{run_.StartTime};
+    for (const int32_t s : race.KonyuzumiStartTimes)
+      if (std::find(startTimes.begin(), startTimes.end(), s) == startTimes.end()) startTimes.push_back(s);
+    addKiroku(race, "的中判定", [&](const std::string& file) {
+      TAutoSeisekiKiroku::AddTekichu(file, race.KeibajoCode, race.RaceBango, racePay, startTimes);
+    });
     log(jomei + std::to_string(race.RaceBango) + "R 的中判定完了");
     return rc::Ok;
   } catch (const std::exception& e) {
@@ -267,7 +275,26 @@ void TAutoTekichu::SendSeisekiMail(_RaceTekichuWork& race) {
                            kCrLf2 + pay + kCrLf2 + order;
   run_.Mail.SendMail(TMailKind::SeisekiInfo, "", body);
   race.SeisekiMailMachi = false;
+  addKiroku(race, "成績メール", [&](const std::string& file) {
+    TAutoSeisekiKiroku::AddSeisekiMail(file, race.KeibajoCode, race.RaceBango);
+  });
   log(jomei + std::to_string(race.RaceBango) + "R 成績メール送信完了");
+}
+
+void TAutoTekichu::addKiroku(const _RaceTekichuWork& race, const std::string& what,
+                             const std::function<void(const std::string&)>& add) {
+  // Test mode rehearses a later day and the simulation replays an earlier one: neither keeps a record.
+  if (run_.RunMode != AutoRunMode::Live || run_.TestMode) return;
+  try {
+    add(twrt::datapath::autoSeisekiFile(run_.DayFolder, run_.RunDate));
+  } catch (const std::exception& e) {
+    // The race is done for this run; a run started again on the day does it and mails it once more.
+    log("※ " + what + "の記録を書き込めません（" + twrt::errorText(e) + "）");
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - " + what + "の記録", twrt::errorText(e),
+                                    "開催日 = " + twrt::fmt::shortDate(run_.RunDate) + "\r\n競馬場 = " +
+                                        race.KeibajoCode + "\r\nレース番号 = " + std::to_string(race.RaceBango));
+  }
 }
 
 int TAutoTekichu::LoadTohyoRireki(std::string_view keibajoCode, const twrt::Date& day) {

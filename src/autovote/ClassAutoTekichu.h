@@ -108,6 +108,10 @@ class TAutoTekichu {
   // Checks the matching history lines; false when none of them could be read.
   bool checkLines(const _RaceTekichuWork& race, THaito& haito, twrt::Yen& racePay,
                   std::array<std::string, 9>& payTexts);
+  // Adds the line of a hit check or results mail (`what`) to the day's record (UnitAutoSeiseki) through `add`,
+  // in a live run; a failure is logged and leaves the race as it is.
+  void addKiroku(const _RaceTekichuWork& race, const std::string& what,
+                 const std::function<void(const std::string&)>& add);
   std::string tekichuMailBody(const _RaceTekichuWork& race, THaito& haito, twrt::Yen racePay,
                               const std::array<std::string, 9>& payTexts);
 

@@ -121,6 +121,8 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent) : QWidget(parent) {
   setObjectName("frmAutoHandle");
   setWindowTitle(qstr(kCaption));
   BuildControls();
+  // The window is never laid out smaller than what shows four conditions: a smaller frame scrolls it.
+  pnlMain->setMinimumHeight(ListPaneHeight());
   FormCreate();
 }
 
@@ -357,14 +359,24 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
     h->addWidget(cboJomei);
     h->addStretch();
   });
-  top->addWidget(race);
+  // Three columns of about the same height, so that the inputs need little of the window's height: the races
+  // with the hit-rate adjustment, the tickets with the win-rate source, and the stakes, upper amount and account.
+  auto* left = new QVBoxLayout;
+  auto* middle = new QVBoxLayout;
+  auto* right = new QVBoxLayout;
+  top->addLayout(left);
+  top->addLayout(middle);
+  top->addLayout(right);
+  left->addWidget(race);
+  left->addWidget(BuildChoseiOptionGroup(parent, TNumKeys::SignedDecimal, 40));
+  left->addStretch();
 
   // Tickets
-  top->addWidget(BuildKaimeGroup(parent, "fraAutoJoken", fraAutoJoken, "馬券構成区分"));
+  middle->addWidget(BuildKaimeGroup(parent, "fraAutoJoken", fraAutoJoken, "馬券構成区分"));
+  middle->addWidget(BuildSourceGroup(parent));
+  middle->addStretch();
 
-  // Stakes, upper amount, account, adjustment and source
-  auto* right = new QVBoxLayout;
-  top->addLayout(right);
+  // Stakes, upper amount, account
   auto* haibun = new QGroupBox(qstr("金額配分"), parent);
   haibun->setObjectName("grpKingakuHaibun");
   {
@@ -402,8 +414,6 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
     h->addStretch();
   }
   right->addWidget(pat);
-  right->addWidget(BuildChoseiOptionGroup(parent, TNumKeys::SignedDecimal, 40));
-  right->addWidget(BuildSourceGroup(parent));
   pnlEdit = new QWidget(parent);
   pnlEdit->setObjectName("pnlEdit");
   {
@@ -592,20 +602,14 @@ void TfrmAutoHandle::DivideSplitter() {
 }
 
 void TfrmAutoHandle::BalanceSplitter() {
-  // The inputs take no more than they need, and give way until the list shows four conditions.
+  // The inputs take what they need as far as the list keeps four conditions; the list takes the rest.
   QList<int> sizes = splitter->sizes();
   if (sizes.size() != 3 || !scrJoken->isVisibleTo(this)) return;
   const QList<int> was = sizes;
-  const int inputs = InputsPaneHeight();
-  if (sizes[0] > inputs) {
-    sizes[1] += sizes[0] - inputs;
-    sizes[0] = inputs;
-  }
-  const int give = std::min(ListPaneHeight() - sizes[1], sizes[0] - scrJoken->minimumSizeHint().height());
-  if (give > 0) {
-    sizes[0] -= give;
-    sizes[1] += give;
-  }
+  const int room = sizes[0] + sizes[1];
+  const int least = scrJoken->minimumSizeHint().height();
+  sizes[0] = std::clamp(room - ListPaneHeight(), least, std::max(least, InputsPaneHeight()));
+  sizes[1] = std::max(1, room - sizes[0]);
   if (sizes != was) splitter->setSizes(sizes);
 }
 
@@ -752,7 +756,7 @@ std::array<std::string, 3> TfrmAutoHandle::ShuryoJokenTexts() const {
 void TfrmAutoHandle::FocusShuryoJoken(std::size_t index) {
   QLineEdit* edits[] = {edtKonyuKingakuJogen, edtShushiPlus, edtShushiMinus};
   if (index >= std::size(edits)) return;
-  edits[index]->setFocus(Qt::OtherFocusReason);
+  twrt::FocusInView(edits[index]);
   edits[index]->selectAll();
 }
 
@@ -1246,7 +1250,7 @@ void TfrmAutoHandle::btnFukusuJoSentakuClick() {
 int TfrmAutoHandle::Refuse(const TJokenResult& r, QWidget* focus) {
   if (r.ok()) return rc::Ok;
   if (!r.Message.empty()) twrt::dialogs().message(twrt::MsgType::Warning, r.Message);
-  if (focus) focus->setFocus(Qt::OtherFocusReason);
+  twrt::FocusInView(focus);
   return rc::Invalid;
 }
 

@@ -299,10 +299,17 @@ void TfrmAutoHandleOption::Build() {
   }
   kaime->addStretch();
 
-  // メール設定
+  // メール設定: the server and accounts beside the mail form and the results' content, the options below, so
+  // that the page is no taller than the others.
   tabMail = newPage("tabMail", kPageMail);
   auto* mail = new QVBoxLayout(tabMail);
-  g = Group(tabMail, mail, "grpMailKihon", "基本設定");
+  auto* mailTop = new QHBoxLayout;
+  mail->addLayout(mailTop);
+  auto* mailLeft = new QVBoxLayout;
+  auto* mailRight = new QVBoxLayout;
+  mailTop->addLayout(mailLeft);
+  mailTop->addLayout(mailRight);
+  g = Group(tabMail, mailLeft, "grpMailKihon", "基本設定");
   chkMailEnabled = Check(g, "chkMailEnabled", "メール送信を行う");
   edtMailServer = Text(g, "edtMailServer");
   edtMailFrom = Text(g, "edtMailFrom");
@@ -323,12 +330,18 @@ void TfrmAutoHandleOption::Build() {
   Box(g)->addLayout(Line(g, {"アカウント名：", edtMailAccount}));
   Box(g)->addLayout(Line(g, {"パスワード：", edtMailPass}));
   Box(g)->addLayout(Line(g, {chkMailSmtp, lblSmtp, edtMailSmtpPort, btnMailTest}));
+  mailLeft->addStretch();
   radMailNaiyoKubun = new TRadioGroup("radMailNaiyoKubun", qstr("メール内容"), {"詳細", "簡易"}, tabMail);
   radMailKetaKubun = new TRadioGroup("radMailKetaKubun", qstr("1行文字数"), {"20文字", "16文字"}, tabMail);
-  auto* radios = new QHBoxLayout;
-  radios->addWidget(radMailNaiyoKubun);
-  radios->addWidget(radMailKetaKubun);
-  mail->addLayout(radios);
+  mailRight->addWidget(radMailNaiyoKubun);
+  mailRight->addWidget(radMailKetaKubun);
+  g = Group(tabMail, mailRight, "grpSeisekiInfo", "成績情報の内容");
+  chkMailSeisekiInfoPay = Check(g, "chkMailSeisekiInfoPay", "払戻情報");
+  chkMailSeisekiInfoPayTogaiOnly = Check(g, "chkMailSeisekiInfoPayTogaiOnly", "的中判定結果メールは当該賭式のみ");
+  chkMailSeisekiInfoChakujun = Check(g, "chkMailSeisekiInfoChakujun", "着順情報（1～5着）");
+  Box(g)->addLayout(Line(g, {chkMailSeisekiInfoPay, "（", chkMailSeisekiInfoPayTogaiOnly, "）"}));
+  Box(g)->addWidget(chkMailSeisekiInfoChakujun);
+  mailRight->addStretch();
   g = Group(tabMail, mail, "grpMailOption", "メールオプション");
   chkMailTekichuHantei = Check(g, "chkMailTekichuHantei", "的中判定結果をメールで通知する");
   chkMailPutSeisekiInfo = Check(g, "chkMailPutSeisekiInfo", "的中判定結果メールに成績情報を付記する");
@@ -339,12 +352,6 @@ void TfrmAutoHandleOption::Build() {
   for (QCheckBox* c :
        {chkMailTekichuHantei, chkMailPutSeisekiInfo, chkMailTohyoCancel, chkMailRetry, chkMailAllSeisekiInfo})
     Box(g)->addWidget(c);
-  g = Group(tabMail, mail, "grpSeisekiInfo", "成績情報の内容");
-  chkMailSeisekiInfoPay = Check(g, "chkMailSeisekiInfoPay", "払戻情報");
-  chkMailSeisekiInfoPayTogaiOnly = Check(g, "chkMailSeisekiInfoPayTogaiOnly", "的中判定結果メールは当該賭式のみ");
-  chkMailSeisekiInfoChakujun = Check(g, "chkMailSeisekiInfoChakujun", "着順情報（1～5着）");
-  Box(g)->addLayout(Line(g, {chkMailSeisekiInfoPay, "（", chkMailSeisekiInfoPayTogaiOnly, "）"}));
-  Box(g)->addWidget(chkMailSeisekiInfoChakujun);
   radMailHoshiki = new TRadioGroup("radMailHoshiki", qstr("メール送信方式"), {"方式1", "方式2"}, tabMail);
   radMailHoshiki->hide();
   mail->addStretch();
@@ -451,7 +458,7 @@ void TfrmAutoHandleOption::ShowCheck(const TAutoHandleOptionCheck& check) {
   twrt::dialogs().message(twrt::MsgType::Warning, check.Text, twrt::MsgButtons::Ok);
   for (int i = 0; i < pgcOption->count(); ++i)
     if (pgcOption->tabText(i) == qstr(check.Page)) pgcOption->setCurrentIndex(i);
-  if (auto* w = findChild<QWidget*>(QString::fromStdString(check.Control))) w->setFocus();
+  twrt::FocusInView(findChild<QWidget*>(QString::fromStdString(check.Control)));
 }
 
 int TfrmAutoHandleOption::CheckOptions() {

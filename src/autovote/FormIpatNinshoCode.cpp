@@ -226,7 +226,7 @@ void TfrmIpatNinshoCode::btnOKClick() {
                        : check.Focus == TIpatField::AnshoNo    ? edtAnshoNo[i]
                        : check.Focus == TIpatField::ParsNo     ? edtParsNo[i]
                                                                : nullptr;
-      if (focus) focus->setFocus();
+      twrt::FocusInView(focus);
       return;
     }
     if (check.Chosen == 0 && twrt::dialogs().message(twrt::MsgType::Confirmation, kNoneChosen,

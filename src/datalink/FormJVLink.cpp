@@ -329,7 +329,7 @@ void TfrmLinkImport::btnExecDownloadClick() {
       dialogs().message(MsgType::Warning, check.Warning, MsgButtons::Ok);
       if (auto* w = findChild<QWidget*>(QString::fromStdString(check.Focus))) {
         pagJVImport->setCurrentWidget(tabSettei);
-        w->setFocus();
+        twrt::FocusInView(w);
       }
     }
     return;

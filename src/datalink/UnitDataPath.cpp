@@ -163,6 +163,11 @@ std::string autoNagashiListFile(const std::string& dayFolder, const Date& runDat
                      autoRaceFileHead(runDate, jo, raceNo) + "_PatNo" + std::to_string(account) + "_Nagashi.txt");
 }
 
+std::string autoSeisekiFile(const std::string& dayFolder, const Date& runDate) {
+  if (!runDate.valid()) throw DataPathError("日付が不正です : " + fmt::ymd(runDate));
+  return paths::join(requireDayFolder(dayFolder), "AutoSeiseki" + fmt::ymd(runDate).substr(2) + ".txt");
+}
+
 std::string tohyoLogFolder(const std::string& appPath) { return paths::join(appPath, "TohyoLog"); }
 
 std::string tohyoLogFile(const std::string& appPath, std::string_view prefix, const DateTime& at) {

@@ -24,6 +24,7 @@
 //     AutoLog<yymmdd>_<start time>.log              screen log of a run
 //     Auto<yymmdd>_<course><RR>R_<row>.txt          ticket list of a race and condition
 //     Auto<yymmdd>_<course><RR>R_PatNo<n>_Nagashi.txt  merged vote lines of a race and betting account
+//     AutoSeiseki<yymmdd>.txt                       hit checks and results mails done on the day
 namespace twrt::datapath {
 
 // The tree of a data link's files: "JRA" or "NAR".
@@ -78,6 +79,7 @@ std::string autoKaimeListFile(const std::string& dayFolder, const Date& runDate,
                               int jokenRow);
 std::string autoNagashiListFile(const std::string& dayFolder, const Date& runDate, std::string_view jo, int raceNo,
                                 int account);
+std::string autoSeisekiFile(const std::string& dayFolder, const Date& runDate);
 
 // The voting history: the vote-log folder, a vote log of "ipat" or "nar" written at `at`, a month folder
 // and a day file (kinds "skjra", "sknar", "skwin5"), and the file that keeps a log's rows without a valid

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame/UnitGeneral.h"
+#include "platform/SystemErrorText.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Fd {
 };
 
 std::string errnoText(const std::string& what, const std::string& path) {
-  return what + " : " + path + " : " + std::strerror(errno);
+  return what + " : " + path + " : " + twrt::systemErrorText(errno);
 }
 
 // Two characters of a line read as a number; -1 when they are none.

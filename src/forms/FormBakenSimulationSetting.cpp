@@ -363,7 +363,7 @@ int TfrmBakenSimulationSetting::TestGroup(TTaishoUmaGroup g, const char* someVal
       case TTaishoUmaField::HeikinTekichuRitsuKeisu1: focus = c.edtHeikinTekichuRitsuKeisu1; break;
       case TTaishoUmaField::None: break;
     }
-    if (focus) focus->setFocus();
+    twrt::FocusInView(focus);
   }
   return check.Result;
 }

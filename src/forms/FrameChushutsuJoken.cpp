@@ -433,5 +433,5 @@ void TfraChushutsuJoken::WarnAndFocus(const char* text, TRightEdit* edit, bool e
   } guard(warning_);
   twrt::dialogs().message(twrt::MsgType::Warning, text, twrt::MsgButtons::Ok);
   if (empty) edit->clear();
-  edit->setFocus();
+  twrt::FocusInView(edit);
 }

@@ -130,7 +130,7 @@ void TfrmDelete::btnExecuteClick() {
   btnClose->setEnabled(true);
   running_ = false;
   if (!focus.empty())
-    if (auto* w = findChild<QWidget*>(QString::fromStdString(focus))) w->setFocus();
+    twrt::FocusInView(findChild<QWidget*>(QString::fromStdString(focus)));
 }
 
 void TfrmDelete::btnCancelClick() { delete_->Cancel(); }

@@ -445,7 +445,7 @@ bool TfrmOptionSetting::CheckInput() {
   const TOptionCheck check = OptionSetting::CheckInput(Values());
   if (check.Ok) return true;
   ShowPage(pagOption->findChild<QWidget*>(QString::fromStdString(check.Page)));
-  if (auto* w = findChild<QWidget*>(QString::fromStdString(check.Focus))) w->setFocus();
+  twrt::FocusInView(findChild<QWidget*>(QString::fromStdString(check.Focus)));
   twrt::dialogs().message(twrt::MsgType::Warning, check.Warning);
   return false;
 }

@@ -1,7 +1,10 @@
 #include "frame/UnitChildWindow.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QVariant>
+#include <algorithm>
 
 TChildView::TChildView(QWidget* form) {
   setFrameShape(QFrame::NoFrame);
@@ -66,22 +69,77 @@ bool ChildMinimized(const QWidget& form) {
   return sub ? sub->isMinimized() : form.isMinimized();
 }
 
+namespace {
+
+// Properties of an MDI frame holding a place of the program's making: its frame size then, and the content
+// size the window had before.
+constexpr const char* kPlacedSize = "twrtPlacedSize";
+constexpr const char* kOwnSize = "twrtOwnSize";
+
+bool Placed(const QMdiSubWindow& sub) {
+  const QVariant placed = sub.property(kPlacedSize);
+  return placed.isValid() && placed.toSize() == sub.size() && sub.property(kOwnSize).isValid();
+}
+
+QSize FrameSize(const QMdiSubWindow& sub, QSize content) {
+  const QMargins m = sub.contentsMargins();
+  return {content.width() + m.left() + m.right(), content.height() + m.top() + m.bottom()};
+}
+
+}  // namespace
+
 void PlaceChild(QWidget& form, QSize stored, QSize fallback, bool maximize) {
-  const QSize size(stored.width() != 0 ? stored.width() : fallback.width(),
-                   stored.height() != 0 ? stored.height() : fallback.height());
+  const QSize size = QSize(stored.width() != 0 ? stored.width() : fallback.width(),
+                           stored.height() != 0 ? stored.height() : fallback.height())
+                         .expandedTo(form.minimumSizeHint());
   QWidget* outer = ChildOuter(&form);
   ResizeChild(form, size);
   if (outer == &form) return;
   outer->move(0, 0);
+  auto* sub = static_cast<QMdiSubWindow*>(outer);
+  // The size is the window's own again, whatever place it had before.
+  sub->setProperty(kPlacedSize, QVariant());
+  sub->setProperty(kOwnSize, QVariant());
+  KeepChildInArea(*sub);
   if (maximize) outer->showMaximized();
 }
 
 bool StoreChildSize(const QWidget& form, int32_t& height, int32_t& width) {
   if (!ChildMaximized(form) && !ChildMinimized(form)) {
-    height = form.height();
-    width = form.width();
+    const QSize own = OwnChildSize(form);
+    height = own.height();
+    width = own.width();
   }
   return ChildMaximized(form);
+}
+
+void SetPlacedGeometry(QMdiSubWindow& sub, const QRect& frame) {
+  if (!Placed(sub)) {
+    const QWidget* form = ChildForm(&sub);
+    sub.setProperty(kOwnSize, form ? form->size() : QSize());
+  }
+  sub.setGeometry(frame);
+  sub.setProperty(kPlacedSize, sub.size());
+}
+
+QSize OwnChildSize(const QWidget& form) {
+  const QMdiSubWindow* sub = ChildFrame(&form);
+  if (sub && Placed(*sub)) return sub->property(kOwnSize).toSize().expandedTo(form.minimumSizeHint());
+  return form.size();
+}
+
+void KeepChildInArea(QMdiSubWindow& sub) {
+  QMdiArea* mdi = sub.mdiArea();
+  if (!mdi || sub.isMaximized() || sub.isMinimized()) return;
+  const QSize area = mdi->viewport()->size();
+  const QWidget* form = ChildForm(&sub);
+  const QSize want = (Placed(sub) && form ? FrameSize(sub, OwnChildSize(*form)) : sub.size()).boundedTo(area);
+  const QPoint at(std::clamp(sub.x(), 0, std::max(0, area.width() - want.width())),
+                  std::clamp(sub.y(), 0, std::max(0, area.height() - want.height())));
+  if (want != sub.size())
+    SetPlacedGeometry(sub, QRect(at, want));
+  else if (at != sub.pos())
+    sub.move(at);
 }
 
 }  // namespace twrt

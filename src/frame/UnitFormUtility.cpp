@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "frame/ClassErrorLog.h"
@@ -148,6 +149,16 @@ QHBoxLayout* okCancelButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& ca
   row->addWidget(ok);
   row->addWidget(cancel);
   return row;
+}
+
+void FocusInView(QWidget* control) {
+  if (!control) return;
+  control->setFocus(Qt::OtherFocusReason);
+  for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
+    if (p->isWindow()) break;
+    if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(control))
+      area->ensureWidgetVisible(control);
+  }
 }
 
 }  // namespace twrt

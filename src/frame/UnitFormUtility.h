@@ -73,4 +73,8 @@ QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* 
 // to its layout.
 QHBoxLayout* okCancelButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel);
 
+// Focuses the control a warning names and scrolls every scroll area around it, innermost first, so that
+// it is in sight.
+void FocusInView(QWidget* control);
+
 }  // namespace twrt

@@ -11,6 +11,7 @@
 #include "frame/DataModuleHL.h"
 #include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
+#include "history/UnitTohyoLog.h"
 #include "history/UnitTohyoTaihi.h"
 #include "platform/CommaText.h"
 #include "platform/Db.h"
@@ -178,11 +179,10 @@ int TTohyoRireki::LoadTohyoRireki(const std::string& yyyymmdd, int kind) {
     const std::string companion = TohyoDamagedFile(path);
     FinishTohyoSetAside(companion, path, &log_);
     std::string bytes = readDayFile(path);
-    if (const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytes)) {
-      SetTohyoRowsAside(companion, tail->rows, {TohyoTornTailEntry(kProcLoad, true, path, *tail, companion)},
-                        TohyoTaihiCut{path, tail->at, bytes.size()}, &log_);
-      bytes.resize(tail->at);
-    }
+    // A fragment of a row that a vote log still holds whole is no damage: the distribution files that row.
+    const std::vector<std::string> waiting =
+        FindTohyoTornTail(bytes) ? TohyoRowsWaiting(appPath_, path) : std::vector<std::string>{};
+    bytes.resize(SetTohyoTornTailAside(path, bytes, companion, kProcLoad, true, &log_, waiting));
     // The file as it is written again, once a line changed: every line with CR LF.
     std::string text;
     bool changed = false;

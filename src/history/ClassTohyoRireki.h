@@ -62,9 +62,9 @@ class TTohyoRireki {
   // rewrites the file when a line changed (through a temporary file and a rename) and appends the lines to
   // Lines with field 0 replaced by the 12-character race key (fields 5 + 6 + 7). A missing or empty file adds
   // nothing. A file that cannot be read or written is an error entry, stays as it was and adds nothing.
-  // The rows of fewer than 15 fields at the file's end (rows torn by a failed write, with the empty lines
-  // among and after them) are moved to the file's ".damaged" companion in one step with one error entry
-  // (UnitTohyoTaihi); a line of more than 24 fields (rows run together) stays in the file as it is,
+  // The torn tail of the file (rows cut short by a failed write, with the empty lines among and after them and
+  // NUL bytes at the end) is moved to the file's ".damaged" companion in one step with one error entry
+  // (UnitTohyoTaihi), but for the start of a row that a vote log still holds for the file, which is dropped; a line of more than 24 fields (rows run together) stays in the file as it is,
   // unsettled and not collected, with one error entry naming the file and line.
   // rc::Ok, or rc::Exception after an error entry.
   int LoadTohyoRireki(const std::string& yyyymmdd, int kind);

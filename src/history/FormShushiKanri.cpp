@@ -41,6 +41,7 @@ namespace cols = twrt::cols;
 namespace {
 
 constexpr int kDefaultHeight = 640, kDefaultWidth = 960;
+constexpr int kShownDetailRows = 4;  // lines of the detail grid in sight at the least
 constexpr const char* kNotFound = "該当する投票履歴データがありません";
 
 TdmdHL& DataModule() {
@@ -81,6 +82,9 @@ QTableWidget* grid(const char* name, const std::vector<const char*>& headers, QW
   for (const char* t : headers) h << qstr(t);
   g->setHorizontalHeaderLabels(h);
   g->verticalHeader()->hide();
+  // Rows as high as the font needs, all alike, as in the simulation's grid.
+  g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 3);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setColumnWidth(0, 12);
   return g;
@@ -204,15 +208,15 @@ void TfrmShushiKanri::BuildControls() {
   cboJomei = combo("cboJomei", "場名：", 1, 0).first;
   cboGrade = combo("cboGrade", "グレード：", 2, 0).first;
   cboJuryo = combo("cboJuryo", "重量種別：", 3, 0).first;
-  cboShubetsu = combo("cboShubetsu", "競走種別：", 4, 0).first;
-  cboJoken = combo("cboJoken", "競走条件：", 5, 0).first;
-  cboKigo = combo("cboKigo", "競走記号：", 6, 0).first;
-  cboTrack = combo("cboTrack", "トラック：", 0, 2).first;
+  cboShubetsu = combo("cboShubetsu", "競走種別：", 0, 2).first;
+  cboJoken = combo("cboJoken", "競走条件：", 1, 2).first;
+  cboKigo = combo("cboKigo", "競走記号：", 2, 2).first;
+  cboTrack = combo("cboTrack", "トラック：", 0, 4).first;
   chkTrackDetail = named(new QCheckBox(qstr("詳細指定"), grpShosaiJoken), "chkTrackDetail");
-  g->addWidget(chkTrackDetail, 0, 4);
+  g->addWidget(chkTrackDetail, 0, 6);
   auto rangeRow = [&](const char* edt1, const char* edt2, const char* chk, const char* caption, const char* unit,
                       int length, int r, TRightEdit*& e1, TRightEdit*& e2, QCheckBox*& box, QWidget*& second) {
-    g->addWidget(label(caption, grpShosaiJoken), r, 2);
+    g->addWidget(label(caption, grpShosaiJoken), r, 4);
     auto* w = new QWidget(grpShosaiJoken);
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
@@ -230,15 +234,15 @@ void TfrmShushiKanri::BuildControls() {
     h2->addWidget(label(unit, second));
     h->addWidget(second);
     h->addStretch();
-    g->addWidget(w, r, 3, 1, 2);
+    g->addWidget(w, r, 5, 1, 2);
   };
   rangeRow("edtKyori1", "edtKyori2", "chkKyoriRange", "距離：", "ｍ", 4, 1, edtKyori1, edtKyori2, chkKyoriRange,
            pnlKyori2);
-  auto [baba, babaLabel] = combo("cboBaba", "馬場状態：", 2, 2);
+  auto [baba, babaLabel] = combo("cboBaba", "馬場状態：", 2, 4);
   cboBaba = baba;
   lblBaba = named(babaLabel, "lblBaba");
   cboWeather = combo("cboWeather", "天候：", 3, 2).first;
-  rangeRow("edtTosu1", "edtTosu2", "chkTosuRange", "出走頭数：", "頭", 2, 4, edtTosu1, edtTosu2, chkTosuRange, pnlTosu2);
+  rangeRow("edtTosu1", "edtTosu2", "chkTosuRange", "出走頭数：", "頭", 2, 3, edtTosu1, edtTosu2, chkTosuRange, pnlTosu2);
   shosai->addWidget(grpShosaiJoken);
   rgrKakeshiki = named(new QGroupBox(qstr("賭式"), pnlKensaku), "rgrKakeshiki");
   auto* kg = new QGridLayout(rgrKakeshiki);
@@ -248,7 +252,7 @@ void TfrmShushiKanri::BuildControls() {
     auto* r = new QRadioButton(qstr(kakeshiki[i]), rgrKakeshiki);
     r->setObjectName(QString("radKakeshiki%1").arg(i));
     grpKakeshiki_->addButton(r, i);
-    kg->addWidget(r, i % 5, i / 5);
+    kg->addWidget(r, i % 3, i / 3);
   }
   grpKakeshiki_->button(0)->setChecked(true);
   shosai->addWidget(rgrKakeshiki);
@@ -275,6 +279,10 @@ void TfrmShushiKanri::BuildControls() {
                    {"", "番号", "時刻", "場名", "R", "買い目", "点数", "単価", "購入金額", "的中", "払戻金額",
                     "返還金額", "投票収支", "", "", "", "", ""},
                    this);
+  // The detail grid never shows fewer than four lines: a smaller frame scrolls the window.
+  grdDetail->setMinimumHeight(grdDetail->horizontalHeader()->sizeHint().height() +
+                              kShownDetailRows * grdDetail->verticalHeader()->defaultSectionSize() +
+                              2 * grdDetail->frameWidth());
   main->addWidget(grdDetail, 1);
   main->addWidget(label("総合計：", this));
   grdGokei = grid("grdGokei",
@@ -396,7 +404,7 @@ void TfrmShushiKanri::ClearResults() {
 
 void TfrmShushiKanri::Focus(const std::string& control) {
   if (control.empty()) return;
-  if (auto* w = findChild<QWidget*>(QString::fromStdString(control))) w->setFocus();
+  twrt::FocusInView(findChild<QWidget*>(QString::fromStdString(control)));
 }
 
 TShushiRaceJoken TfrmShushiKanri::ReadJoken() const {
@@ -537,10 +545,11 @@ void TfrmShushiKanri::rgrKensakuHohoClick() {
   const bool shosai = KensakuHoho() == 1;
   grpShosaiJoken->setVisible(shosai);
   rgrKakeshiki->setVisible(shosai);
-  // The panel's height, or what its inputs need in the program's font when that is more.
+  // The date search's height, or what the inputs need in the program's font when that is more; the detail
+  // search takes only what its inputs need, so that the result grids keep their rows.
   pnlKensaku->layout()->invalidate();
   const int need = pnlKensaku->layout()->minimumSize().height();
-  pnlKensaku->setFixedHeight(std::max(shosai ? kKensakuHeightShosai : kKensakuHeightDate, need));
+  pnlKensaku->setFixedHeight(shosai ? need : std::max(kKensakuHeightDate, need));
 }
 
 void TfrmShushiKanri::chkKaisaiYMDRangeClick() { lblKikan2->setVisible(chkKaisaiYMDRange->isChecked()); }

@@ -36,7 +36,8 @@ class TfrmShushiKanri : public QWidget {
   ~TfrmShushiKanri() override;
 
   static constexpr const char* kCaption = "投票履歴";
-  static constexpr int kKensakuHeightDate = 45, kKensakuHeightShosai = 233;
+  // The search panel's height with the date search; with the detail search it is what its inputs need.
+  static constexpr int kKensakuHeightDate = 45;
 
   void FillJokenCombos();
   int FillTrackCombo(bool detailed);

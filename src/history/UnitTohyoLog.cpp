@@ -64,10 +64,12 @@ std::string firstChars(std::string_view s, std::size_t n) {
 
 // Appends rows (bytes as they are) to a day file or vote log, each ending in CR LF, in one piece: they reach it
 // whole or not at all. Torn rows at the file's end are set aside into `companion` first and a last whole row
-// without its line end gets one, so no row runs into another.
+// without its line end gets one, so no row runs into another. With `dropFragmentsOfRows`, a torn row that is the
+// start of one of `rows` (left by an append of them that a kill cut short) is dropped instead.
 void appendRows(const std::string& path, const std::vector<std::string>& rows, const std::string& companion,
-                const std::string& process) {
-  std::string bytes = PrepareTohyoAppend(path, companion, process, ErrorLog);
+                const std::string& process, bool dropFragmentsOfRows = false) {
+  std::string bytes =
+      PrepareTohyoAppend(path, companion, process, ErrorLog, dropFragmentsOfRows ? rows : std::vector<std::string>{});
   for (const std::string& row : rows) bytes += row + "\r\n";
   twrt::appendWhole(path, bytes);
 }
@@ -78,7 +80,12 @@ void makeFolders(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> ReadTohyoFileLines(const std::string& path) { return twrt::readFileLines(path); }
+std::vector<std::string> ReadTohyoFileLines(const std::string& path) {
+  std::string bytes;
+  if (!twrt::readFileBytes(path, bytes)) throw std::runtime_error(path + ": ファイルを読み込めません");
+  bytes.resize(TohyoNulTailAt(bytes));
+  return twrt::splitFileLines(bytes);
+}
 
 namespace {
 
@@ -109,6 +116,13 @@ const char* dayFileKind(std::string_view marker) {
   return nullptr;
 }
 
+// Whether a text is the start of a marker (a row cut short in its first field).
+bool markerStart(std::string_view text) {
+  return !text.empty() && (std::string_view(kIpatLogMarkerHead).starts_with(text) ||
+                           std::string_view(kRakutenLogMarkerHead).starts_with(text) ||
+                           std::string_view(kWin5LogMarkerHead).starts_with(text));
+}
+
 // Fields of a row that name it: the marker (run and purchase call), when it was written, the race and the line.
 constexpr std::size_t kKeyFields = 15;
 
@@ -131,7 +145,12 @@ struct RowTarget {
 std::optional<RowTarget> rowTarget(const std::string& appPath, const std::string& logName, const std::string& row) {
   std::vector<std::string> fields = twrt::commatext::split(row);
   const char* kind = fields.empty() ? nullptr : dayFileKind(fields[0]);
-  if (!kind) return std::nullopt;
+  if (!kind) {
+    if (fields.size() != 1 || !markerStart(fields[0])) return std::nullopt;
+    // A row of ours cut short in its marker.
+    return RowTarget{twrt::datapath::tohyoRejectedFile(appPath, logName), twrt::datapath::tohyoLogFolder(appPath), row,
+                     true, "項目数が不足しています (1)"};
+  }
   std::string line = row;
   if (fields.size() > 5 && fields[5].size() == 7) {
     fields[5].insert(4, "0");  // a one-digit month
@@ -143,6 +162,8 @@ std::optional<RowTarget> rowTarget(const std::string& appPath, const std::string
     reason = "投票日が不正です : '" + twrt::cp932::toUtf8(ymd) + "'";
   else if (fields.size() < kKeyFields)  // cut short after its race day
     reason = "項目数が不足しています (" + std::to_string(fields.size()) + ")";
+  else if (TohyoRowCutShort(row))  // cut right before its account
+    reason = "口座番号がありません";
   if (!reason.empty())
     return RowTarget{twrt::datapath::tohyoRejectedFile(appPath, logName), twrt::datapath::tohyoLogFolder(appPath), row,
                      true, reason};
@@ -150,10 +171,13 @@ std::optional<RowTarget> rowTarget(const std::string& appPath, const std::string
                    twrt::datapath::tohyoMonthFolder(appPath, ymd.substr(0, 4), ymd.substr(4, 2)), line, false, {}};
 }
 
-// The indexes of the rows that the filed lines do not hold (see TohyoRowsNotFiled).
-std::vector<std::size_t> notFiled(const std::vector<std::string>& filed, const std::vector<std::string>& rows) {
+// The indexes of the rows that the filed lines do not hold (see TohyoRowsNotFiled). In a day file a fragment holds
+// no row; the rows set aside from a log are held as they are.
+std::vector<std::size_t> notFiled(const std::vector<std::string>& filed, const std::vector<std::string>& rows,
+                                  bool dayFile = true) {
   std::map<std::vector<std::string>, std::size_t> held;
-  for (const std::string& line : filed) ++held[rowKey(line)];
+  for (const std::string& line : filed)
+    if (!dayFile || !TohyoRowCutShort(line)) ++held[rowKey(line)];
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     std::size_t& n = held[rowKey(rows[k])];
@@ -190,13 +214,13 @@ void distributeLog(const std::string& appPath, const fs::path& log) {
   for (const auto& [file, rows] : targets) {
     std::vector<std::string> lines;
     for (const RowTarget& t : rows) lines.push_back(t.line);
-    const std::vector<std::size_t> missing = notFiled(linesIfAny(file), lines);
+    const std::vector<std::size_t> missing = notFiled(linesIfAny(file), lines, !rows.front().rejected);
     if (missing.empty()) continue;
     std::vector<std::string> append;
     for (std::size_t k : missing) append.push_back(lines[k]);
     makeFolders(rows.front().folder);
     if (!rows.front().rejected) {
-      appendRows(file, append, TohyoDamagedFile(file), kFuriwakeProcess);
+      appendRows(file, append, TohyoDamagedFile(file), kFuriwakeProcess, true);
       continue;
     }
     // Rows that cannot be filed are set aside with one entry each.
@@ -287,12 +311,12 @@ std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) 
   return path;
 }
 
-std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd) {
-  const std::string dayFile =
-      twrt::datapath::tohyoDayFile(appPath, kind == TohyoLogKind::Ipat ? "skjra" : "sknar", ymd);
-  const std::vector<std::string> filed = linesIfAny(dayFile);
-  std::vector<std::string> rows = filed;
-  const std::string folder = twrt::datapath::tohyoLogFolder(appPath);
+namespace {
+
+// The rows of the vote logs under `folder` bound for `dayFile` that `filed` does not hold yet, in log order.
+std::vector<std::string> waitingRows(const std::string& appPath, const std::string& folder, const std::string& dayFile,
+                                     const std::vector<std::string>& filed) {
+  std::vector<std::string> rows;
   if (!twrt::paths::isFolder(folder)) return rows;
   for (const fs::path& log : voteLogsInOrder(folder)) {
     std::vector<std::string> lines;
@@ -301,6 +325,81 @@ std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind k
       if (t && t->file == dayFile) lines.push_back(t->line);
     }
     for (std::string& row : TohyoRowsNotFiled(filed, lines)) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The rows cut short of `file` (nothing when it is missing or no regular file), but for those of `excused`.
+void addCutRows(const std::string& file, bool jra, const std::vector<std::size_t>& excused,
+                std::vector<TohyoCutRow>& out) {
+  std::error_code ec;
+  if (fs::symlink_status(file, ec).type() != fs::file_type::regular) return;
+  const std::vector<std::string> lines = ReadTohyoFileLines(file);
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (TohyoRowCutShort(lines[k]) && std::find(excused.begin(), excused.end(), k + 1) == excused.end())
+      out.push_back({file, k + 1, twrt::commatext::split(lines[k]), jra});
+}
+
+}  // namespace
+
+std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd) {
+  const std::string dayFile =
+      twrt::datapath::tohyoDayFile(appPath, kind == TohyoLogKind::Ipat ? "skjra" : "sknar", ymd);
+  std::vector<std::string> rows = linesIfAny(dayFile);
+  for (std::string& row : waitingRows(appPath, twrt::datapath::tohyoLogFolder(appPath), dayFile, rows))
+    rows.push_back(std::move(row));
+  return rows;
+}
+
+std::vector<std::string> TohyoRowsWaiting(const std::string& appPath, const std::string& dayFile) {
+  return waitingRows(appPath, twrt::datapath::tohyoLogFolder(appPath), dayFile, linesIfAny(dayFile));
+}
+
+std::vector<TohyoCutRow> TohyoCutShortRows(const std::string& appPath, const std::string& ymd) {
+  std::vector<TohyoCutRow> rows;
+  const std::string folder = twrt::datapath::tohyoLogFolder(appPath);
+  for (const bool jra : {true, false}) {
+    const std::string day = twrt::datapath::tohyoDayFile(appPath, jra ? "skjra" : "sknar", ymd);
+    const std::vector<std::string> filed = linesIfAny(day);
+    const std::vector<std::string> waiting = waitingRows(appPath, folder, day, filed);
+    auto startsWhole = [&](const std::string& fragment) {
+      auto starts = [&](const std::string& whole) { return !TohyoRowCutShort(whole) && whole.starts_with(fragment); };
+      return std::any_of(filed.begin(), filed.end(), starts) || std::any_of(waiting.begin(), waiting.end(), starts);
+    };
+    // The fragments at the end of the day file of rows that a distribution files whole.
+    std::vector<std::size_t> excused;
+    std::string bytes;
+    if (!filed.empty() && !twrt::readFileBytes(day, bytes)) throw std::runtime_error(day + ": ファイルを読み込めません");
+    if (const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytes))
+      for (std::size_t k = 0; k < tail->rows.size(); ++k)
+        if (std::any_of(waiting.begin(), waiting.end(),
+                        [&](const std::string& whole) { return whole.starts_with(tail->rows[k]); }))
+          excused.push_back(tail->lines[k]);
+    addCutRows(day, jra, excused, rows);
+    // The rows set aside from the day file whose row it holds whole, or will.
+    const std::string damaged = TohyoDamagedFile(day);
+    excused.clear();
+    std::error_code ec;
+    if (fs::symlink_status(damaged, ec).type() == fs::file_type::regular) {
+      const std::vector<std::string> lines = ReadTohyoFileLines(damaged);
+      for (std::size_t k = 0; k < lines.size(); ++k)
+        if (startsWhole(lines[k])) excused.push_back(k + 1);
+    }
+    addCutRows(damaged, jra, excused, rows);
+  }
+  if (!twrt::paths::isFolder(folder)) return rows;
+  std::vector<std::string> logs;
+  for (const auto& e : fs::directory_iterator(folder)) logs.push_back(e.path().filename().string());
+  std::sort(logs.begin(), logs.end());
+  for (const std::string& name : logs) {
+    std::string_view log = name;
+    if (log.ends_with(kTohyoTaihiRecordSuffix)) continue;  // the record of an unfinished set-aside
+    if (log.starts_with("rejected")) log.remove_prefix(8);
+    const bool jra = log.starts_with("ipat");
+    if (!jra && !log.starts_with("nar")) continue;
+    log.remove_prefix(jra ? 4 : 3);
+    if (log.substr(0, 6) != std::string_view(ymd).substr(2, 6)) continue;  // written on another day
+    addCutRows(twrt::paths::join(folder, name), jra, {}, rows);
   }
   return rows;
 }

@@ -61,13 +61,14 @@ std::vector<std::string> TohyoLogCallRows(const TohyoLogCall& call, const twrt::
 // text when no line was accepted (no file is made). Throws on any failure.
 std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call);
 
-// The lines of a vote log or day file (CR LF or LF line ends; a final line break ends the last line).
+// The lines of a vote log or day file (CR LF or LF line ends; a final line break ends the last line; NUL bytes
+// at the end are no part of it).
 // Throws std::runtime_error when the file cannot be read.
 std::vector<std::string> ReadTohyoFileLines(const std::string& path);
 
 // The rows that the lines of a file (`filed`) do not hold yet, in their order. Rows are told apart by their first
 // 15 fields (the marker names the run and the purchase call, then the time of writing, the race and the line);
-// of rows alike, as many as the file holds count as held.
+// of rows alike, as many as the file holds count as held; a line cut short (UnitTohyoTaihi) holds none.
 std::vector<std::string> TohyoRowsNotFiled(const std::vector<std::string>& filed, const std::vector<std::string>& rows);
 
 // The rows of race day `ymd` (yyyymmdd) of one service that the history holds: the lines of its day file, then
@@ -75,12 +76,36 @@ std::vector<std::string> TohyoRowsNotFiled(const std::vector<std::string>& filed
 // read.
 std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd);
 
+// The rows of the vote logs under `appPath` bound for the day file `dayFile` that it does not hold yet, in log order:
+// the rows the next distribution files into it. Throws when a file cannot be read.
+std::vector<std::string> TohyoRowsWaiting(const std::string& appPath, const std::string& dayFile);
+
+// A row cut short (UnitTohyoTaihi) where the history keeps it: the file, its line (from 1), its fields, and the
+// service of the file.
+struct TohyoCutRow {
+  std::string file;
+  std::size_t line = 0;
+  std::vector<std::string> fields;
+  bool jra = true;
+};
+
+// The rows cut short that may show a purchase of race day `ymd`: those of the day files of that day and their
+// ".damaged" companions, and those of the vote logs written on that day and of the rows set aside from them
+// (TohyoLog/rejected<log name>). A torn row at the end of a day file that is the start of a row still waiting in a
+// vote log for that file is none: the distribution files that row whole and drops the fragment; nor is a row of a
+// ".damaged" companion that is the start of a row of its day file or waiting for it, which holds all it held.
+// Throws when a file cannot be read.
+std::vector<TohyoCutRow> TohyoCutShortRows(const std::string& appPath, const std::string& ymd);
+
 // Distributes every vote log of appPath/TohyoLog into the day files: first the logs whose names begin with
 // "ipat", then those with "nar", each group in name order (which is time order). Rows whose marker is none of
-// the three are dropped; a seven-character run date gets a "0" after its year; a row whose run date is then not
-// a valid yyyymmdd, or that is cut short after it (fewer than 15 fields), goes to TohyoLog/rejected<log name> byte
-// for byte with an error entry. Torn rows at the end of a day file go to its ".damaged" companion with one entry
-// before rows are appended (UnitTohyoTaihi). A row a file already holds is not filed again, so a log left behind
-// by a failure or a kill is distributed as if for the first time; each log is deleted once its rows are in place. 0, also when there is no folder or no log; -999 with an error entry
-// when a row cannot be written: that log and the later ones stay as they are for the next time.
+// the three are dropped (the start of a marker alone is a row cut short); a seven-character run date gets a "0"
+// after its year; a row whose run date is then not a valid yyyymmdd, or that is cut short (fewer than 15 fields,
+// or no account), goes to TohyoLog/rejected<log name> byte for byte with an error entry. Torn rows at the end of
+// a day file go to its ".damaged" companion with one entry before rows are appended (UnitTohyoTaihi), except
+// those that are the start of a row appended then, which a kill in the middle of that append left: they are
+// dropped. A row a file already holds is not filed again, so a log left behind by a failure or a kill is
+// distributed as if for the first time; each log is deleted once its rows are in place. 0, also when there is no
+// folder or no log; -999 with an error entry when a row cannot be written: that log and the later ones stay as
+// they are for the next time.
 int FuriwakeTohyoRireki(const std::string& appPath);

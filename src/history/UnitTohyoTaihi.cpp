@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr std::size_t kRowFields = 15;  // fields of a row as the vote logs write it
+constexpr std::size_t kRowFields = 15;      // fields of a row as the vote logs write it
+constexpr std::size_t kSettledFields = 24;  // of a settled row
+constexpr std::size_t kAccountField = 14;
 constexpr const char* kRecordSuffix = kTohyoTaihiRecordSuffix;
 constexpr const char* kRecordEnd = "end";
 
@@ -124,7 +126,15 @@ std::optional<Record> parseRecord(std::string_view text) {
   return r;
 }
 
-// The steps after the rows reached the companion: the cut, while the file still ends with those rows as its torn
+// Whether `part` holds the rows of `all` in their order (a set-aside may keep only some rows of a tail).
+bool among(const std::vector<std::string>& part, const std::vector<std::string>& all) {
+  std::size_t k = 0;
+  for (const std::string& row : all)
+    if (k < part.size() && row == part[k]) ++k;
+  return k == part.size();
+}
+
+// The steps after the rows reached the companion: the cut, while the file still ends with those rows in its torn
 // tail; the entries; the record removed.
 void complete(const std::string& record, const std::optional<TohyoTaihiCut>& cut, const std::vector<std::string>& rows,
               const std::vector<TohyoTaihiEntry>& entries, TErrorLog* log) {
@@ -132,7 +142,8 @@ void complete(const std::string& record, const std::optional<TohyoTaihiCut>& cut
     step("cut");
     if (fileSize(cut->file) == cut->size) {
       const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytesOf(cut->file));
-      if (tail && tail->at == cut->at && tail->rows == rows) twrt::cutFileBack(cut->file, static_cast<off_t>(cut->at));
+      if (tail && tail->at == cut->at && among(rows, tail->rows))
+        twrt::cutFileBack(cut->file, static_cast<off_t>(cut->at));
     }
   }
   step("entries");
@@ -149,36 +160,62 @@ void complete(const std::string& record, const std::optional<TohyoTaihiCut>& cut
 }  // namespace
 
 bool TohyoRowCutShort(std::string_view row) {
-  const std::size_t n = twrt::commatext::split(row).size();
-  return n >= 1 && n < kRowFields;
+  const std::vector<std::string> f = twrt::commatext::split(row);
+  return !f.empty() && (f.size() < kRowFields || f[kAccountField].empty());
 }
 
-std::optional<TohyoTornTail> FindTohyoTornTail(std::string_view bytes) {
-  if (bytes.empty()) return std::nullopt;
-  // From the last line backwards; a final line end adds no empty line.
-  std::size_t stop = bytes.back() == '\n' ? bytes.size() - 1 : bytes.size();
+bool TohyoRowWhole(std::string_view row) {
+  const std::vector<std::string> f = twrt::commatext::split(row);
+  if (f.size() != kRowFields && f.size() != kSettledFields) return false;
+  const std::string& account = f[kAccountField];
+  return account.size() == 1 && account[0] >= '1' && account[0] <= '5' && !f.back().empty();
+}
+
+std::size_t TohyoNulTailAt(std::string_view bytes) {
+  std::size_t at = bytes.size();
+  while (at > 0 && bytes[at - 1] == '\0') --at;
+  return at;
+}
+
+std::optional<TohyoTornTail> FindTohyoTornTail(std::string_view all) {
+  const std::size_t nul = TohyoNulTailAt(all);
+  const std::string_view bytes = all.substr(0, nul);
   std::vector<std::pair<std::size_t, std::string_view>> torn;  // last first
-  for (;;) {
-    const std::size_t nl = stop == 0 ? std::string_view::npos : bytes.rfind('\n', stop - 1);
-    const std::size_t start = nl == std::string_view::npos ? 0 : nl + 1;
-    std::string_view line = bytes.substr(start, stop - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (TohyoRowCutShort(line))
-      torn.emplace_back(start, line);
-    else if (!line.empty())
-      break;
-    if (start == 0) break;
-    stop = start - 1;
+  if (!bytes.empty()) {
+    // From the last line backwards; a final line end adds no empty line.
+    bool unended = bytes.back() != '\n';  // the line looked at lacks its line end
+    std::size_t stop = unended ? bytes.size() : bytes.size() - 1;
+    for (;;) {
+      const std::size_t nl = stop == 0 ? std::string_view::npos : bytes.rfind('\n', stop - 1);
+      const std::size_t start = nl == std::string_view::npos ? 0 : nl + 1;
+      std::string_view line = bytes.substr(start, stop - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (unended && !line.empty() ? !TohyoRowWhole(line) : TohyoRowCutShort(line))
+        torn.emplace_back(start, line);
+      else if (!line.empty())
+        break;
+      unended = false;
+      if (start == 0) break;
+      stop = start - 1;
+    }
   }
-  if (torn.empty()) return std::nullopt;
+  if (torn.empty()) {
+    if (nul == all.size()) return std::nullopt;
+    TohyoTornTail tail;  // NUL bytes only
+    tail.at = nul;
+    return tail;
+  }
   TohyoTornTail tail;
   tail.at = torn.back().first;
   auto lineAt = [&](std::size_t pos) {
     return 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
   };
-  tail.firstLine = lineAt(tail.at);
-  tail.lastLine = lineAt(torn.front().first);
-  for (auto it = torn.rbegin(); it != torn.rend(); ++it) tail.rows.emplace_back(it->second);
+  for (auto it = torn.rbegin(); it != torn.rend(); ++it) {
+    tail.rows.emplace_back(it->second);
+    tail.lines.push_back(lineAt(it->first));
+  }
+  tail.firstLine = tail.lines.front();
+  tail.lastLine = tail.lines.back();
   return tail;
 }
 
@@ -245,16 +282,40 @@ void FinishTohyoSetAside(const std::string& companion, const std::string& file, 
   complete(record, cut, r->rows, r->entries, log);
 }
 
+std::size_t SetTohyoTornTailAside(const std::string& file, std::string_view bytes, const std::string& companion,
+                                  const std::string& process, bool dialog, TErrorLog* log,
+                                  const std::vector<std::string>& filedAfter) {
+  const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytes);
+  if (!tail) return bytes.size();
+  // A fragment of a row that is filed whole now holds nothing of its own.
+  TohyoTornTail kept = *tail;
+  kept.rows.clear();
+  kept.lines.clear();
+  for (std::size_t k = 0; k < tail->rows.size(); ++k) {
+    const std::string& row = tail->rows[k];
+    if (std::any_of(filedAfter.begin(), filedAfter.end(), [&](const std::string& whole) { return whole.starts_with(row); }))
+      continue;
+    kept.rows.push_back(row);
+    kept.lines.push_back(tail->lines[k]);
+  }
+  if (kept.rows.empty()) {
+    step("cut");
+    twrt::cutFileBack(file, static_cast<off_t>(tail->at));
+    return tail->at;
+  }
+  kept.firstLine = kept.lines.front();
+  kept.lastLine = kept.lines.back();
+  SetTohyoRowsAside(companion, kept.rows, {TohyoTornTailEntry(process, dialog, file, kept, companion)},
+                    TohyoTaihiCut{file, tail->at, bytes.size()}, log);
+  return tail->at;
+}
+
 std::string PrepareTohyoAppend(const std::string& file, const std::string& companion, const std::string& process,
-                               TErrorLog* log) {
+                               TErrorLog* log, const std::vector<std::string>& filedAfter) {
   FinishTohyoSetAside(companion, file, log);
   if (!fileSize(file)) return std::string();
   std::string bytes = bytesOf(file);
-  if (const std::optional<TohyoTornTail> tail = FindTohyoTornTail(bytes)) {
-    SetTohyoRowsAside(companion, tail->rows, {TohyoTornTailEntry(process, false, file, *tail, companion)},
-                      TohyoTaihiCut{file, tail->at, bytes.size()}, log);
-    bytes.resize(tail->at);
-  }
+  bytes.resize(SetTohyoTornTailAside(file, bytes, companion, process, false, log, filedAfter));
   if (bytes.empty() || bytes.back() == '\n') return std::string();
   return bytes.back() == '\r' ? "\n" : "\r\n";
 }

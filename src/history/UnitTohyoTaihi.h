@@ -34,18 +34,30 @@ struct TohyoTaihiEntry {
   bool operator==(const TohyoTaihiEntry&) const = default;
 };
 
-// The torn tail of a file's bytes: its last lines that are rows cut short (1 to 14 fields) or empty, from the
-// first row cut short among them. Empty lines of the tail are not rows.
+// The torn tail of a file's bytes: the NUL bytes at its end, and before them its last lines that are rows cut
+// short (TohyoRowCutShort) or empty, from the first row cut short among them. A last line without its line end is
+// a row cut short unless it is whole (TohyoRowWhole). Empty lines of the tail are not rows; a tail of NUL bytes
+// alone has none.
 struct TohyoTornTail {
   std::size_t at = 0;                 // the byte where the tail begins
   std::size_t firstLine = 0;          // line numbers (from 1) of its first and last row cut short
   std::size_t lastLine = 0;
   std::vector<std::string> rows;      // the rows cut short, without line ends
+  std::vector<std::size_t> lines;     // the line number of each row
 };
 std::optional<TohyoTornTail> FindTohyoTornTail(std::string_view bytes);
 
-// Whether a row of a day file or vote log is cut short: 1 to 14 fields.
+// Where the NUL bytes at the end of a file's bytes begin (the size when it ends with none). A power cut can leave
+// them; they belong to no row.
+std::size_t TohyoNulTailAt(std::string_view bytes);
+
+// Whether a row of a day file or vote log is cut short: 1 to 14 fields, or an empty account (field 14), as a cut
+// right after the comma before it leaves the row.
 bool TohyoRowCutShort(std::string_view row);
+
+// Whether a row has every field in the form of a row: 15 fields (as the vote logs write it) or 24 (settled), the
+// account one of 1 to 5 and the last field not empty.
+bool TohyoRowWhole(std::string_view row);
 
 // The companion of a day file for its torn rows.
 std::string TohyoDamagedFile(const std::string& dayFile);
@@ -74,11 +86,20 @@ void SetTohyoRowsAside(const std::string& companion, const std::vector<std::stri
 // written. Throws std::runtime_error when a file cannot be read or written, or the record is not one.
 void FinishTohyoSetAside(const std::string& companion, const std::string& file, TErrorLog* log);
 
+// Sets the torn tail of `file`, whose bytes are `bytes`, aside into `companion` with one entry (of `process`, with
+// the error box when `dialog`) and cuts it off. A row of the tail that is the start of one of `filedAfter` (rows
+// about to be appended whole) is dropped without a trace, and so are NUL bytes; a tail of nothing else is only cut
+// off. Returns the size the file keeps. Throws as SetTohyoRowsAside.
+std::size_t SetTohyoTornTailAside(const std::string& file, std::string_view bytes, const std::string& companion,
+                                  const std::string& process, bool dialog, TErrorLog* log,
+                                  const std::vector<std::string>& filedAfter = {});
+
 // Makes a day file or vote log ready for whole rows to be appended: finishes a set-aside a kill left behind, sets
-// its torn tail aside into `companion` with one entry (of `process`, without a box) and cuts it off. Returns
-// what goes in front of the new rows: the line end a last whole row lacks, else nothing. A missing file is ready.
+// its torn tail aside into `companion` with one entry (of `process`, without a box) and cuts it off, dropping the
+// rows of the tail that start one of `filedAfter` (SetTohyoTornTailAside). Returns what goes in front of the new
+// rows: the line end a last whole row lacks, else nothing. A missing file is ready.
 std::string PrepareTohyoAppend(const std::string& file, const std::string& companion, const std::string& process,
-                               TErrorLog* log);
+                               TErrorLog* log, const std::vector<std::string>& filedAfter = {});
 
 // Test seam: called with "cut" before a set-aside cuts its file back and "entries" before it writes its entries;
 // nullptr removes it.

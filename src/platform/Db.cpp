@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/SystemErrorText.h"
+
 namespace twrt::db {
 namespace {
 
@@ -849,7 +851,7 @@ void compact(const std::string& path, const std::vector<std::string>& tables) {
       step("renaming");
       std::error_code ec;
       fs::rename(tmp, path, ec);
-      if (ec) throw DbError("ファイル名を変更できません : " + tmp + " : " + ec.message());
+      if (ec) throw DbError("ファイル名を変更できません : " + tmp + " : " + systemErrorText(ec));
       renamed = true;
       try {
         syncPath(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().string(), true);

@@ -1,10 +1,14 @@
 #include "platform/ErrorText.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ios>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/SystemErrorText.h"
 
 namespace twrt {
 namespace {
@@ -29,13 +33,56 @@ const char* kindText(const std::exception& e) {
   return "内部エラーが発生しました";
 }
 
+const char* commonCause(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return "ディスクの空き容量が不足しています";
+    case EROFS: return "読み取り専用のファイルシステムです";
+    case EACCES:
+    case EPERM: return "アクセス権がありません";
+    case ENOENT: return "ファイルまたはフォルダがありません";
+    default: return nullptr;
+  }
+}
+
+bool isErrno(const std::error_code& ec) {
+  return ec.category() == std::generic_category() || ec.category() == std::system_category();
+}
+
+// "（cause : path1 path2）" for a system error of a common cause; empty for any other.
+std::string commonSystemError(const std::exception& e) {
+  const auto* se = dynamic_cast<const std::system_error*>(&e);
+  if (!se || !isErrno(se->code())) return {};
+  const char* cause = commonCause(se->code().value());
+  if (!cause) return {};
+  std::string text = cause;
+  if (const auto* fe = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+    std::string paths;
+    for (const auto* p : {&fe->path1(), &fe->path2()})
+      if (!p->empty()) paths += (paths.empty() ? "" : " ") + p->string();
+    if (!paths.empty()) text += " : " + paths;
+  }
+  return "（" + text + "）";
+}
+
 }  // namespace
 
 std::string errorText(const std::exception& e) {
+  const std::string common = commonSystemError(e);
+  if (!common.empty()) return kindText(e) + common;
   const char* what = e.what();
   if (hasNonAscii(what)) return what;
   const std::string kind = kindText(e);
   return *what ? kind + "（" + what + "）" : kind;
+}
+
+std::string systemErrorText(int err) {
+  if (const char* cause = commonCause(err)) return cause;
+  return std::strerror(err);
+}
+
+std::string systemErrorText(const std::error_code& ec) {
+  return isErrno(ec) ? systemErrorText(ec.value()) : ec.message();
 }
 
 }  // namespace twrt

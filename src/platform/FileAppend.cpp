@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/SystemErrorText.h"
+
 namespace twrt {
 
 namespace {
@@ -23,7 +25,7 @@ ssize_t writeSome(int fd, const char* data, std::size_t size) {
 }
 
 std::runtime_error failure(const std::string& path, int err) {
-  return std::runtime_error(path + ": ファイルに書き込めません（" + std::strerror(err) + "）");
+  return std::runtime_error(path + ": ファイルに書き込めません（" + twrt::systemErrorText(err) + "）");
 }
 
 std::string parentOf(const std::string& path) {

@@ -15,6 +15,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/DateTime.h"
+#include "platform/SystemErrorText.h"
 #include "platform/Temporaries.h"
 
 namespace twrt {
@@ -64,7 +65,7 @@ IniFile::IniFile(std::string path, Options options) : path_(std::move(path)), op
   struct stat st {};
   if (::stat(path_.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    throw IniError(path_ + " を読み込めません（" + std::strerror(errno) + "）");
+    throw IniError(path_ + " を読み込めません（" + twrt::systemErrorText(errno) + "）");
   }
   if (S_ISDIR(st.st_mode)) throw IniError(path_ + " を読み込めません（フォルダです）");
   std::ifstream in(path_, std::ios::binary);
@@ -236,7 +237,7 @@ void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode
   removeStaleTemporaries(path);
   const std::string tmp = temporaryName(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) throw IniError(path + " に書き込めません（" + std::strerror(errno) + "）");
+  if (fd < 0) throw IniError(path + " に書き込めません（" + twrt::systemErrorText(errno) + "）");
   ::fchmod(fd, mode);
   std::size_t next = 0;  // first piece not written whole
   while (next < iov.size()) {
@@ -251,7 +252,7 @@ void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode
       int e = errno;
       ::close(fd);
       ::unlink(tmp.c_str());
-      throw IniError(path + " に書き込めません（" + std::strerror(e) + "）");
+      throw IniError(path + " に書き込めません（" + twrt::systemErrorText(e) + "）");
     }
     for (auto done = static_cast<std::size_t>(n); done > 0;) {
       const std::size_t take = std::min(done, iov[next].iov_len);
@@ -270,7 +271,7 @@ void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int e = errno;
     ::unlink(tmp.c_str());
-    throw IniError(path + " に書き込めません（" + std::strerror(e) + "）");
+    throw IniError(path + " に書き込めません（" + twrt::systemErrorText(e) + "）");
   }
 }
 

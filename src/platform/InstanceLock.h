@@ -16,7 +16,8 @@ class InstanceLock {
   };
 
   // Takes the lock on `path` without waiting; the file is made when missing and never written. Only a regular
-  // file is locked: a symbolic link is not followed, and a folder, a FIFO or a device is refused.
+  // file is locked: a symbolic link is not followed, and a folder, a FIFO or a device is refused. So is a
+  // lock in a folder that cannot be written to, even with the file there.
   static std::unique_ptr<InstanceLock> Acquire(const std::string& path);
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;

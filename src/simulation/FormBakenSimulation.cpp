@@ -62,6 +62,7 @@ constexpr const char* kWidestValues[11] = {"2026/12/31 (åœŸ)", "", "12", "", "çš
 constexpr int kPumpMsecs = 50;
 constexpr int kDefaultHeight = 680;
 constexpr int kDefaultWidth = 1000;
+constexpr int kShownResultRows = 8;
 constexpr int kIndicatorWidth = 176;
 
 // A read-only total box as wide as the widest value it shows.
@@ -254,6 +255,11 @@ void TfrmBakenSimulation::BuildControls() {
   }
   grdSimulation->installEventFilter(this);
   connect(grdSimulation->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { grdSimulationResize(); });
+  // The grid never shows fewer than eight result rows (its columns fill its width): a smaller frame scrolls
+  // the window.
+  grdSimulation->setMinimumHeight(grdSimulation->horizontalHeader()->sizeHint().height() +
+                                  kShownResultRows * grdSimulation->verticalHeader()->defaultSectionSize() +
+                                  2 * grdSimulation->frameWidth());
   root->addWidget(grdSimulation, 1);
 
   pnlTotal = new QWidget(this);
@@ -549,7 +555,7 @@ bool TfrmBakenSimulation::Report(const TSimulationCheck& c, const char* process)
     twrt::dialogs().message(twrt::MsgType::Warning, c.Text, twrt::MsgButtons::Ok);
     if (target) {
       if (auto* edit = qobject_cast<QLineEdit*>(target); edit && c.Empty) edit->clear();
-      target->setFocus(Qt::OtherFocusReason);
+      twrt::FocusInView(target);
     }
     warning_ = was;
   }

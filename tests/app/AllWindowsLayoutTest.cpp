@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
@@ -38,6 +39,9 @@
 using namespace twrt::test;
 
 namespace {
+
+// A dialog fits a 768-line screen with a desktop panel of 40 lines and its own title of 28 lines.
+constexpr int kDialogHeight = 664;
 
 struct Window {
   const char* name;
@@ -125,6 +129,9 @@ TEST_P(AllWindows, ControlsNeitherOverlapNorCutTheirTexts) {
   // The layout needs no more than the default size.
   if (!GetParam().size.isEmpty()) {
     EXPECT_EQ(shown.size(), GetParam().size) << GetParam().name;
+  }
+  if (qobject_cast<QDialog*>(&shown)) {
+    EXPECT_LE(shown.height(), kDialogHeight) << GetParam().name;
   }
   if (GetParam().grid) {
     auto* grid = shown.findChild<QTableView*>(GetParam().grid);

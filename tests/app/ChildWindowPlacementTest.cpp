@@ -34,8 +34,8 @@ struct Child {
 const Child kSimulation{"frmBakenSimulation", "mnuBakenSimulation", {1000, 680}};
 const Child kHistory{"frmShushiKanri", "mnuShushiKanri", {960, 640}};
 // The automatic window has no size of its own: it opens maximised until it has stored one (here one above its
-// minimum).
-const Child kAutoHandle{"frmAutoHandle", "mnuAutoHandle", {1040, 900}};
+// minimum that the child area of the main window's default size holds).
+const Child kAutoHandle{"frmAutoHandle", "mnuAutoHandle", {1000, 660}};
 
 struct Placement : MainWithLinks {
   void SetUp() override {
@@ -71,6 +71,12 @@ struct Placement : MainWithLinks {
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
     QApplication::processEvents();
+  }
+  // The rows of a grid of the window in sight (-1 when it has no such grid).
+  static int Rows(QMdiSubWindow* sub, const char* grid) {
+    auto* g = Form(sub)->findChild<QTableView*>(grid);
+    EXPECT_NE(g, nullptr) << grid;
+    return g ? VisibleRows(*g, g->verticalHeader()->defaultSectionSize()) : -1;
   }
   QSize Stored(const Child& c) const {
     const std::string f = c.form;
@@ -146,7 +152,31 @@ TEST_P(TiledWindows, KeepTheirMinimumAndScroll) {
   for (auto [c, least] : {std::pair{t.first, minA}, std::pair{t.second, minB}}) {
     EXPECT_GE(Stored(c).width(), least.width()) << c.form;
     EXPECT_GE(Stored(c).height(), least.height()) << c.form;
+    // The tile is no size of the window's own: it stores the one it had before, and opens at it again.
+    EXPECT_EQ(Stored(c), c.size) << c.form;
   }
+  for (const Child& c : {t.first, t.second}) {
+    QMdiSubWindow* again = Open(c);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Form(again)->size(), c.size) << c.form;
+    CloseByButton(again);
+  }
+}
+
+// A window resized by the user after the tiling stores the size the user gave it.
+TEST_F(Placement, WindowResizedAfterTheTilingStoresItsNewSize) {
+  QMdiSubWindow* a = Open(kSimulation);
+  QMdiSubWindow* b = Open(kHistory);
+  ASSERT_TRUE(a && b);
+  main->findChild<QAction*>("mnuTileVertical")->trigger();
+  QApplication::processEvents();
+  const QSize given = Form(b)->minimumSizeHint().expandedTo({700, 600});
+  twrt::ResizeChild(*Form(b), given);
+  QApplication::processEvents();
+  CloseByButton(b);
+  EXPECT_EQ(Stored(kHistory), given);
+  CloseByButton(a);
+  EXPECT_EQ(Stored(kSimulation), kSimulation.size);
 }
 
 const Tiling kTilings[] = {
@@ -214,6 +244,54 @@ TEST_F(Placement, MaximisedWindowRestoresToItsOwnSize) {
     EXPECT_FALSE(Config->ChildFormMaximize);
     Config->ChildFormMaximize = true;
   }
+}
+
+// On a laptop screen of 1366 x 768: the automatic window opened maximised (it has no size of its own yet) and the
+// history tiled with it; the automatic window closed while tiled stores no tile and opens again showing four
+// conditions.
+TEST_F(Placement, WindowClosedWhileTiledReopensShowingFourConditions) {
+  main->resize(1366, 740);
+  QApplication::processEvents();
+  Config->FormAutoHandleWidth = 0;
+  Config->FormAutoHandleHeight = 0;
+  QMdiSubWindow* a = Open(kAutoHandle);
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->isMaximized());
+  ASSERT_NE(Open(kHistory), nullptr);
+  main->findChild<QAction*>("mnuTileHorizontal")->trigger();
+  QApplication::processEvents();
+  const int tile = Form(a)->height();
+  const int least = Form(a)->minimumSizeHint().height();
+  CloseByButton(a);
+  EXPECT_NE(Config->FormAutoHandleHeight, tile);
+  EXPECT_GE(Config->FormAutoHandleHeight, least);
+  EXPECT_FALSE(Config->ChildFormMaximize);
+  a = Open(kAutoHandle);
+  ASSERT_NE(a, nullptr);
+  EXPECT_GE(Rows(a, "grdList"), 4);
+  EXPECT_FALSE(Scrolls(a));
+}
+
+// Sizes that an older twrt.ini holds from a tile: the windows open no smaller than what shows four conditions or
+// eight result rows.
+TEST_F(Placement, SmallStoredSizesStillShowTheirRows) {
+  main->resize(1366, 740);
+  QApplication::processEvents();
+  Config->FormAutoHandleWidth = 1344;
+  Config->FormAutoHandleHeight = 406;
+  QMdiSubWindow* a = Open(kAutoHandle);
+  ASSERT_NE(a, nullptr);
+  EXPECT_GE(Rows(a, "grdList"), 4);
+  EXPECT_FALSE(Scrolls(a));
+  CloseByButton(a);
+
+  Config->FormBakenSimulationWidth = 948;
+  Config->FormBakenSimulationHeight = 300;
+  QMdiSubWindow* s = Open(kSimulation);
+  ASSERT_NE(s, nullptr);
+  EXPECT_GE(Form(s)->height(), Form(s)->minimumSizeHint().height());
+  EXPECT_GE(Rows(s, "grdSimulation"), 8);
+  EXPECT_FALSE(Scrolls(s));
 }
 
 }  // namespace

@@ -11,14 +11,19 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -30,6 +35,7 @@
 #include "frame/ClassConfig.h"
 #include "frame/UnitChildWindow.h"
 #include "support/LayoutCheck.h"
+#include "support/ScriptedDialogs.h"
 
 using namespace twrt::test;
 
@@ -308,6 +314,192 @@ TEST_F(ChildWindows, TilingsKeepEveryChildAtItsMinimumSize) {
       }
     }
   }
+}
+
+// Whether the control lies wholly in the visible part of the scroll area around it.
+bool InView(const QWidget& control, const QScrollArea& view) {
+  const QRect at(control.mapTo(view.viewport(), QPoint(0, 0)), control.size());
+  return view.viewport()->rect().contains(at);
+}
+
+// The history at its default size with the detail search open: four detail lines and 閉じる in sight without
+// scrolling, in the main window's default size and on a laptop of 1366 x 768.
+TEST_F(ChildWindows, HistoryDetailSearchFitsItsDefaultSize) {
+  for (QSize size : {QSize(1024, 740), QSize(1366, 740)}) {
+    main->showNormal();
+    main->resize(size);
+    Settle();
+    QMdiSubWindow* sub = Open("mnuShushiKanri", "frmShushiKanri");
+    ASSERT_NE(sub, nullptr);
+    QWidget& w = *twrt::ChildForm(sub);
+    EXPECT_EQ(w.size(), QSize(960, 640));
+    DetailSearch(w);
+    auto* detail = w.findChild<QTableView*>("grdDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_GE(VisibleRows(*detail, detail->verticalHeader()->defaultSectionSize()), 4) << Where(*sub, Area());
+    auto* view = qobject_cast<QScrollArea*>(sub->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << Where(*sub, Area());
+    auto* close = w.findChild<QPushButton*>("btnClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(InView(*close, *view)) << Where(*sub, Area());
+    sub->close();
+    Settle();
+  }
+}
+
+// With the toolbar on, its buttons show their whole captions and a restored window stays inside the smaller child
+// area: made smaller, scrolling what does not fit, and keeping its own size for the next opening.
+TEST_F(ChildWindows, ToolbarKeepsRestoredWindowsInReach) {
+  Config->MainToolBarVisible = true;
+  main->ApplyMainLayout();
+  PlaceMain(false);
+  for (const char* name : {"btnBakenSimulation", "btnShushiKanri", "btnAutoHandle"}) {
+    auto* b = main->findChild<QToolButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_TRUE(b->isVisible()) << name;
+    EXPECT_GE(b->width(), std::max(144, b->sizeHint().width())) << name;
+  }
+  Config->FormAutoHandleWidth = 1000;
+  Config->FormAutoHandleHeight = 660;
+  struct Opened {
+    const char* item;
+    const char* window;
+    QSize own;
+  };
+  for (const Opened& o : {Opened{"mnuBakenSimulation", "frmBakenSimulation", {1000, 680}},
+                          Opened{"mnuShushiKanri", "frmShushiKanri", {960, 640}},
+                          Opened{"mnuAutoHandle", "frmAutoHandle", {1000, 660}}}) {
+    QMdiSubWindow* sub = Open(o.item, o.window);
+    ASSERT_NE(sub, nullptr);
+    QWidget& w = *twrt::ChildForm(sub);
+    EXPECT_FALSE(sub->isMaximized()) << o.window;
+    EXPECT_TRUE(Area().rect().contains(sub->geometry())) << o.window << ", " << Where(*sub, Area());
+    const std::vector<std::string> faults = Faults(*sub, Area());
+    EXPECT_TRUE(faults.empty()) << o.window << ", " << Where(*sub, Area()) << "\n" << Joined(faults);
+    auto* view = qobject_cast<QScrollArea*>(sub->widget());
+    ASSERT_NE(view, nullptr);
+    if (w.height() > view->viewport()->height()) {
+      EXPECT_TRUE(view->verticalScrollBar()->isVisible()) << o.window;
+      EXPECT_EQ(view->verticalScrollBar()->maximum(), w.height() - view->viewport()->height()) << o.window;
+    }
+    if (std::string(o.window) == "frmAutoHandle") {
+      // The automatic window gives way within its minimum: its start button and status bar are in sight.
+      for (const char* name : {"btnStart", "stbStatusBar"}) {
+        auto* c = w.findChild<QWidget*>(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_TRUE(InView(*c, *view)) << name << ", " << Where(*sub, Area());
+      }
+      // Without the toolbar it comes back to its own size.
+      Config->MainToolBarVisible = false;
+      main->ApplyMainLayout();
+      Settle();
+      EXPECT_EQ(w.size(), o.own);
+      Config->MainToolBarVisible = true;
+      main->ApplyMainLayout();
+      Settle();
+    }
+    sub->close();
+    Settle();
+    const QSize stored = std::string(o.window) == "frmBakenSimulation"
+                             ? QSize(Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight)
+                         : std::string(o.window) == "frmShushiKanri"
+                             ? QSize(Config->FormShushiKanriWidth, Config->FormShushiKanriHeight)
+                             : QSize(Config->FormAutoHandleWidth, Config->FormAutoHandleHeight);
+    EXPECT_EQ(stored, o.own) << o.window;
+  }
+}
+
+// A warning that focuses an input scrolls it into view: the expected value of the automatic window's inputs
+// scrolled to their end, and the year of the history scrolled out of its tile.
+TEST_F(ChildWindows, WarningsScrollTheFocusedInputIntoView) {
+  PlaceMain(false);
+  QMdiSubWindow* sub = Open("mnuAutoHandle", "frmAutoHandle");
+  ASSERT_NE(sub, nullptr);
+  QWidget& w = *twrt::ChildForm(sub);
+  auto* inputs = w.findChild<QScrollArea*>("scrJoken");
+  auto* splitter = w.findChild<QSplitter*>("splitter");
+  ASSERT_TRUE(inputs && splitter);
+  // The user gives the list most of the room: the inputs scroll in a low pane.
+  QList<int> sizes = splitter->sizes();
+  ASSERT_EQ(sizes.size(), 3);
+  const int low = inputs->minimumSizeHint().height() + 40;
+  sizes[1] += sizes[0] - low;
+  sizes[0] = low;
+  splitter->setSizes(sizes);
+  Settle();
+  ASSERT_GT(inputs->verticalScrollBar()->maximum(), 0) << "the inputs fit: nothing to scroll";
+  w.findChild<QComboBox*>("cboKakeshiki")->setCurrentIndex(0);
+  w.findChild<QComboBox*>("cboPatNo")->setCurrentIndex(0);
+  w.findChild<QLineEdit*>("edtHaibunKingaku")->setText("100");
+  auto* kitaichi = w.findChild<QLineEdit*>("edtKitaichi1");
+  ASSERT_NE(kitaichi, nullptr);
+  kitaichi->clear();
+  inputs->verticalScrollBar()->setValue(inputs->verticalScrollBar()->maximum());
+  Settle();
+  ASSERT_FALSE(InView(*kitaichi, *inputs));
+  ClickButton(w, "btnNew");
+  const std::vector<std::string> texts = dialogs.texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "期待値の指定は必須です");
+  EXPECT_EQ(w.focusWidget(), kitaichi);
+  EXPECT_TRUE(InView(*kitaichi, *inputs));
+  sub->close();
+  Settle();
+
+  // Tiled with the simulation, the history scrolls in its tile.
+  Open("mnuBakenSimulation", "frmBakenSimulation");
+  sub = Open("mnuShushiKanri", "frmShushiKanri");
+  ASSERT_NE(sub, nullptr);
+  main->Item("mnuTileHorizontal")->trigger();
+  Settle();
+  QWidget& h = *twrt::ChildForm(sub);
+  auto* view = qobject_cast<QScrollArea*>(sub->widget());
+  ASSERT_NE(view, nullptr);
+  ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << Where(*sub, Area());
+  auto* year = h.findChild<QLineEdit*>("edtYY1");
+  ASSERT_NE(year, nullptr);
+  year->setText("0");
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  Settle();
+  ASSERT_FALSE(InView(*year, *view));
+  ClickButton(h, "btnKensaku");
+  EXPECT_EQ(dialogs.texts().back(), "年を正しく指定して下さい");
+  EXPECT_EQ(h.focusWidget(), year);
+  EXPECT_TRUE(InView(*year, *view));
+}
+
+// On a taller screen (1280 x 1024 with a desktop panel) the inputs of the automatic window take what they need and
+// no more, and the condition list takes the rest, also when the main window grows with the window open.
+TEST_F(ChildWindows, TallerScreenGivesTheSpareHeightToTheList) {
+  auto check = [this](QMdiSubWindow& sub, const char* when) {
+    QWidget& w = *twrt::ChildForm(&sub);
+    auto* inputs = w.findChild<QScrollArea*>("scrJoken");
+    auto* joken = w.findChild<QWidget*>("pnlJoken");
+    auto* grid = w.findChild<QTableView*>("grdList");
+    ASSERT_TRUE(inputs && joken && grid);
+    // Every input in sight, no empty room below them.
+    EXPECT_EQ(inputs->verticalScrollBar()->maximum(), 0) << when << ", " << Where(sub, Area());
+    EXPECT_EQ(inputs->viewport()->height(), joken->sizeHint().height()) << when << ", " << Where(sub, Area());
+    EXPECT_GT(VisibleRows(*grid, grid->verticalHeader()->defaultSectionSize()), 4) << when << ", " << Where(sub, Area());
+  };
+  main->showNormal();
+  main->resize(1280, 990);
+  Settle();
+  QMdiSubWindow* sub = Open("mnuAutoHandle", "frmAutoHandle");
+  ASSERT_NE(sub, nullptr);
+  check(*sub, "opened");
+  sub->close();
+  Settle();
+
+  main->resize(1024, 740);
+  Settle();
+  sub = Open("mnuAutoHandle", "frmAutoHandle");
+  ASSERT_NE(sub, nullptr);
+  main->resize(1280, 990);
+  Settle();
+  QTest::qWait(20);
+  check(*sub, "grown");
 }
 
 }  // namespace

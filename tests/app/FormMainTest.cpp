@@ -107,6 +107,28 @@ TEST_F(StartupFixture, StartAndCloseLeaveLogIniAndWorkFolders) {
                                                       "CustomSetting", "ColWidths", "Ipat", "NAR"}));
 }
 
+// A window destroyed without its shutdown (never closed, or its close refused) frees the configuration and the
+// event log of its start unsaved; the next start makes its own.
+TEST_F(StartupFixture, AWindowDestroyedUnclosedFreesWhatItsStartMade) {
+  links(true, true);
+  auto* w = new TfrmMain();
+  ASSERT_EQ(w->startup(), TfrmMain::Startup::Running);
+  ASSERT_NE(Config, nullptr);
+  ASSERT_NE(ErrorLog, nullptr);
+  Config->LogHozonKikan = 30;
+  delete w;
+  EXPECT_EQ(Config, nullptr);
+  EXPECT_EQ(ErrorLog, nullptr);
+  EXPECT_NE(IniFile(home.appFile("twrt.ini")).readInteger("System", "LogHozonKikan", 7), 30);  // not saved
+
+  TfrmMain next;
+  ASSERT_EQ(next.startup(), TfrmMain::Startup::Running);
+  ASSERT_NE(Config, nullptr);
+  EXPECT_EQ(Config->LogHozonKikan, 7);
+  next.close();
+  EXPECT_EQ(Config, nullptr);
+}
+
 TEST_F(StartupFixture, MissingRaceFileLeavesTheOtherConnectionsOpen) {
   links(true, true);
   fs::remove(home.appFile("db/race.db"));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QWidget>
 #include <cstdlib>
@@ -123,21 +124,31 @@ TEST_F(SingleInstanceTest, WindowsDestroyedAtTheEndGoWhileTheLockIsHeld) {
 }
 
 // A lock path that cannot be locked (what a user without write rights or a planted link meets) ends the start
-// with one box that names the file and the reason, before any file is read or written.
+// with one box that names the file and the reason, before any file is read or written. So does a program
+// folder that cannot be written to, with the lock file of an earlier run in it.
 TEST_F(SingleInstanceTest, ALockThatCannotBeTakenEndsTheStart) {
+  enum class Make { Folder, Link, ReadOnlyProgramFolder };
   struct Case {
     const char* what;
-    bool link;
+    Make make;
     std::string reason;
   };
-  for (const Case& c : {Case{"folder", false, "通常のファイルではありません"}, Case{"link", true, "シンボリックリンクです"}}) {
+  for (const Case& c : {Case{"folder", Make::Folder, "通常のファイルではありません"},
+                        Case{"link", Make::Link, "シンボリックリンクです"},
+                        Case{"read-only program folder", Make::ReadOnlyProgramFolder,
+                             "フォルダに書き込めません（読み取り専用です）"}}) {
     SCOPED_TRACE(c.what);
     fs::remove_all(lockFile);
-    if (c.link) {
-      writeFile(home.root() + "/elsewhere.lock", "kept");
-      fs::create_symlink(home.root() + "/elsewhere.lock", lockFile);
-    } else {
-      fs::create_directory(lockFile);
+    switch (c.make) {
+      case Make::Link:
+        writeFile(home.root() + "/elsewhere.lock", "kept");
+        fs::create_symlink(home.root() + "/elsewhere.lock", lockFile);
+        break;
+      case Make::Folder: fs::create_directory(lockFile); break;
+      case Make::ReadOnlyProgramFolder:
+        writeFile(lockFile, "");
+        ASSERT_EQ(::chmod(home.app().c_str(), 0555), 0);
+        break;
     }
     const Tree before = treeOf(home.root());
     dialogs.prompts.clear();
@@ -156,6 +167,7 @@ TEST_F(SingleInstanceTest, ALockThatCannotBeTakenEndsTheStart) {
       w.close();
     }
     EXPECT_EQ(treeOf(home.root()), before);
+    ASSERT_EQ(::chmod(home.app().c_str(), 0755), 0);
   }
   // With a lock file in its place the program starts.
   fs::remove_all(lockFile);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,21 @@ struct View : TAutoHandleStartView {
   void SwitchTimer(bool on) override { timer = on; }
 };
 
+// A condition on every race of the racecourses of `jo` in `area` (0 JRA, 1 local), bought through account 1.
+std::string jokenText(int area, const std::string& jo) {
+  TAutoHandleJoken j;
+  j.Enabled = true;
+  j.TohyoArea = area;
+  j.JoList = jo;
+  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+  j.KakeshikiCode = Kakeshiki::Tansho;
+  j.Kitaichi1 = "100";
+  j.HaibunKingaku = "100";
+  j.TanshoRitsuKeisanCode = 1;
+  j.PatNo = 1;
+  return j.GetCommaText();
+}
+
 // A row of the history: the line of `h` bought through `account`.
 std::string row(const HistoryLine& h, int account = 1) {
   std::vector<std::string> f = commatext::split(h.text());
@@ -61,10 +77,6 @@ struct KonyuzumiTest : TohyoRirekiFixture {
   KonyuzumiTest() {
     Config = &config;
     clock.set(at(2024, 1, 6, 12, 0, 0));
-    run.Start.View = &view;
-    run.AutoConfig.TekichuHanteiSpan = 3;
-    run.AutoConfig.TekichuHanteiStart = 10;
-    run.AutoConfig.ShoriTimeNN = 1;
     for (int no : {9, 11, 12}) {
       RaceRow r;
       r.date = kDay;
@@ -73,19 +85,19 @@ struct KonyuzumiTest : TohyoRirekiFixture {
       r.hassoJikoku = no == 9 ? "1505" : no == 11 ? "1540" : "1620";
       insertRace(data.dm(), r);
     }
-    // Every race at 中山, bought through account 1.
-    TAutoHandleJoken j;
-    j.Enabled = true;
-    j.JoList = "06";
-    j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
-    j.KakeshikiCode = Kakeshiki::Tansho;
-    j.Kitaichi1 = "100";
-    j.HaibunKingaku = "100";
-    j.TanshoRitsuKeisanCode = 1;
-    j.PatNo = 1;
-    EXPECT_GT(run.JokenList.Append(run.Joken, j.GetCommaText()), 0);
+    prepare(run);
   }
   ~KonyuzumiTest() override { Config = nullptr; }
+
+  // The window's settings and its condition in `r`: the fixture's run, or a run started again after a kill.
+  void prepare(TAutoHandleRun& r) {
+    r.Start.View = &view;
+    r.AutoConfig.TekichuHanteiSpan = 3;
+    r.AutoConfig.TekichuHanteiStart = 10;
+    r.AutoConfig.ShoriTimeNN = 1;
+    // Every race at 中山.
+    EXPECT_GT(r.JokenList.Append(r.Joken, jokenText(0, "06")), 0);
+  }
 
   void voteLog(const std::string& name, const std::vector<std::string>& rows) {
     std::string bytes;
@@ -272,6 +284,8 @@ std::string cutTo(const std::string& whole, std::size_t n) {
 // torn tail or its ".damaged" companion. Nothing is counted for it and no box is shown.
 TEST_F(KonyuzumiTest, ARowCutShortThatNamesItsRaceMarksItBought) {
   const std::string cut = cutTo(row(kSingle), 11);
+  const std::string whole = row(kSingle);
+  const std::string noAccount = whole.substr(0, whole.size() - 1);  // cut right after the comma before its account
   struct Case {
     const char* what;
     std::function<void()> write;
@@ -279,6 +293,8 @@ TEST_F(KonyuzumiTest, ARowCutShortThatNamesItsRaceMarksItBought) {
   const Case cases[] = {
       {"vote log", [&] { voteLog("ipat240106093100.log", {cut}); }},
       {"set aside", [&] { voteLog("rejectedipat240106093100.log", {cut}); }},
+      {"vote log, cut before its account", [&] { writeFile(home.appFile("TohyoLog/ipat240106093100.log"), noAccount); }},
+      {"set aside, cut before its account", [&] { voteLog("rejectedipat240106093100.log", {noAccount}); }},
       {"torn day file", [&] { writeDayFile("skjra", "20240106", {row(kBox), cut}); }},
       {"damaged", [&] {
          writeDayFile("skjra", "20240106", {});
@@ -288,6 +304,7 @@ TEST_F(KonyuzumiTest, ARowCutShortThatNamesItsRaceMarksItBought) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(home.appFile("TohyoLog"));
+    fs::create_directories(home.appFile("TohyoLog"));
     const std::size_t before = konyuzumiLines().size();
     c.write();
     dialogs.prompts.clear();
@@ -330,4 +347,248 @@ TEST_F(KonyuzumiTest, ARowCutShortThatNamesNoRaceIsShownBeforeTheRun) {
   EXPECT_EQ(boxes[0].find(".pending"), std::string::npos) << boxes[0];
   EXPECT_FALSE(race(11).Done);  // nothing names it
   EXPECT_TRUE(view.timer);
+}
+
+namespace {
+
+// 馬連 3-5 of 1 unit (100 yen) in 中山 12R, bought by the run started at 9:30:15.
+const HistoryLine k12{.raceNo = "12", .kakeshiki = 4, .leg1 = {3}, .leg2 = {5}, .units = 1,
+                      .marker = "KPBETLOG001_093015_001"};
+
+// A day whose 11R (900 yen) and 12R (100 yen) a run bought before it was killed: 馬連 3-5 pays 1,230 yen in
+// 11R and 290 yen in 12R; 9R has its payouts too. The hit-check mails and the results mails of every race are on.
+struct RestartTest : KonyuzumiTest {
+  LoopbackMail mail{run.AutoConfig};
+  RestartTest() {
+    std::vector<std::string> pays;
+    for (auto [no, yen] : {std::pair{9, 450}, std::pair{11, 1230}, std::pair{12, 290}}) {
+      tj::HR pay = payoutRecord(kDay, "06", no);
+      pay.pay(tj::HRBet::Umaren, 1, {3, 5}, yen, 1);
+      pays.push_back(pay);
+    }
+    storePayouts(pays);
+    writeDayFile("skjra", "20240106", {row(kSingle), row(kBox), row(k12)});
+    run.AutoConfig.MailTekichuHantei = true;
+    run.AutoConfig.MailAllSeisekiInfo = true;
+    run.Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
+  }
+  // A run started again in place of one that was killed: the window's settings, its mails to the same server.
+  std::unique_ptr<TAutoHandleRun> restart() {
+    auto r = std::make_unique<TAutoHandleRun>();
+    r->AutoConfig = run.AutoConfig;
+    prepare(*r);
+    r->Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
+    return r;
+  }
+  // Subjects of the mails received from `from` on; a results mail as its subject and race.
+  std::vector<std::string> subjects(std::size_t from = 0) const {
+    std::vector<std::string> out;
+    const auto& messages = mail.server->messages();
+    for (std::size_t i = from; i < messages.size(); ++i) {
+      const Mail m(messages[i].data);
+      std::string s = m.subject();
+      if (s == "01/06成績情報") s += " " + m.text().substr(0, m.text().find("R") + 1);
+      out.push_back(s);
+    }
+    return out;
+  }
+  std::string lastBody() const { return Mail(mail.server->messages().back().data).text(); }
+  std::string seisekiFile() const { return home.app() + "/Auto/2024/01/06/AutoSeiseki240106.txt"; }
+  static bool logHas(const TAutoHandleRun& r, const std::string& text) {
+    for (const std::string& l : r.AutoLog.Lines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+using Subjects = std::vector<std::string>;
+
+}  // namespace
+
+// Killed after the purchase of the last race and started again after its post time: the start has nothing left
+// to buy but the hit check of 12R, asks for it, checks it with its one mail whose totals hold the whole day,
+// and ends as a run ends when every race is done.
+TEST_F(RestartTest, ARestartAfterTheLastPostTimeChecksTheBoughtRaceAndEnds) {
+  start();  // at noon
+  clock.set(at(2024, 1, 6, 15, 51, 0));
+  run.Timer.TekichuHanteiPass();  // 9R's results mail, 11R's hit check and results mail
+  ASSERT_EQ(subjects(), (Subjects{"01/06成績情報 中山09R", "01/06中山11R 成績", "01/06成績情報 中山11R"}));
+
+  clock.set(at(2024, 1, 6, 16, 25, 0));  // 12R ran at 16:20
+  std::unique_ptr<TAutoHandleRun> again = restart();
+  dialogs.prompts.clear();
+  dialogs.answer(MsgResult::Yes);
+  view.timer = false;
+  again->Start.Start();
+  ASSERT_TRUE(view.timer) << ::testing::PrintToString(dialogs.texts());
+  ASSERT_EQ(dialogs.prompts.size(), 1u);
+  EXPECT_NE(dialogs.prompts[0].text.find("投票候補レース数： 0\r\n投票候補のべレース数： 0\r\n"
+                                         "的中判定待ちの購入済みレース数： 1"),
+            std::string::npos)
+      << dialogs.prompts[0].text;
+  EXPECT_EQ(again->TohyoRuikei, Yen{1000});
+  EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230});
+  EXPECT_TRUE(logHas(*again, "中山11R 的中判定済み（払戻金額 3,690円）"));
+
+  const std::size_t before = mail.server->messages().size();
+  for (int i = 0; i < 60 && !again->StopFlag; ++i) {
+    clock.set(clock.now().addSeconds(10));
+    again->AutoHandleTick();
+  }
+  ASSERT_TRUE(again->StopFlag);
+  EXPECT_EQ(subjects(before), (Subjects{"01/06中山12R 成績", "01/06成績情報 中山12R", "01/06自動運転"}));
+  const Mail tekichu(mail.server->messages()[before].data);
+  EXPECT_NE(tekichu.text().find("○ 的中あり"), std::string::npos) << tekichu.text();
+  EXPECT_NE(tekichu.text().find("払戻累計 (3980)"), std::string::npos) << tekichu.text();
+  EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230 + 290});
+  EXPECT_TRUE(logHas(*again, "全レースの処理を完了"));
+  EXPECT_EQ(lastBody().find("全レースの処理を完了"), std::string::npos);
+
+  // A further start finds nothing left to do and mails nothing.
+  const std::size_t after = mail.server->messages().size();
+  std::unique_ptr<TAutoHandleRun> third = restart();
+  clock.set(at(2024, 1, 6, 16, 40, 0));
+  dialogs.prompts.clear();
+  view.timer = false;
+  third->Start.Start();
+  EXPECT_FALSE(view.timer);
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{TAutoHandleStart::kNoTaishoRace});
+  EXPECT_EQ(mail.server->messages().size(), after);
+}
+
+// Restarts before the last race: no hit-check mail and no results mail goes twice, and every race counts once in
+// the totals, whichever run checked it.
+TEST_F(RestartTest, RestartsSendNoMailTwiceAndCountEveryRaceOnce) {
+  start();  // at noon
+  clock.set(at(2024, 1, 6, 15, 51, 0));
+  run.Timer.TekichuHanteiPass();
+  for (int restarts = 0; restarts < 3; ++restarts) {
+    SCOPED_TRACE(restarts);
+    const std::size_t before = mail.server->messages().size();
+    std::unique_ptr<TAutoHandleRun> again = restart();
+    clock.set(at(2024, 1, 6, 15, 55 + restarts, 0));
+    dialogs.answer(MsgResult::Yes);
+    view.timer = false;
+    again->Start.Start();
+    ASSERT_TRUE(view.timer);
+    EXPECT_EQ(again->TohyoRuikei, Yen{1000});
+    EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230});
+    for (int i = 0; i < 30; ++i) {
+      clock.set(clock.now().addSeconds(10));
+      again->Timer.TekichuHanteiPass();
+    }
+    EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230});
+    EXPECT_EQ(subjects(before), Subjects{});
+  }
+  EXPECT_EQ(subjects(), (Subjects{"01/06成績情報 中山09R", "01/06中山11R 成績", "01/06成績情報 中山11R"}));
+}
+
+// The record of a hit check that cannot be written is logged, and the run goes on; a run started again checks and
+// mails the race once more (a mail twice rather than a hit check lost), and still counts it once.
+TEST_F(RestartTest, ARecordThatCannotBeWrittenMailsTheRaceAgainAfterARestart) {
+  start();  // at noon
+  fs::create_directories(seisekiFile());  // a folder where the record goes
+  clock.set(at(2024, 1, 6, 15, 51, 0));
+  run.Timer.TekichuHanteiPass();
+  EXPECT_TRUE(race(11).TekichuDone);
+  EXPECT_TRUE(logHas(run, "※ 的中判定の記録を書き込めません"));
+  EXPECT_TRUE(logHas(run, "※ 成績メールの記録を書き込めません"));
+  EXPECT_EQ(processes(), (std::vector<std::string>{"自動運転 - 成績メールの記録", "自動運転 - 的中判定の記録",
+                                                   "自動運転 - 成績メールの記録"}));
+
+  // A record that cannot be read leaves every bought race to be checked.
+  std::unique_ptr<TAutoHandleRun> again = restart();
+  clock.set(at(2024, 1, 6, 15, 55, 0));
+  dialogs.answer(MsgResult::Yes);
+  again->Start.Start();
+  EXPECT_EQ(again->HaraimodoshiGokei, Yen{0});
+  EXPECT_TRUE(logHas(*again, "的中判定と成績メールの記録を読めないため"));
+  EXPECT_EQ(processes().back(), "自動運転 - 的中判定と成績メールの記録");
+
+  fs::remove_all(seisekiFile());
+  const std::size_t before = mail.server->messages().size();
+  again = restart();
+  dialogs.answer(MsgResult::Yes);
+  again->Start.Start();
+  EXPECT_EQ(again->HaraimodoshiGokei, Yen{0});
+  clock.set(at(2024, 1, 6, 15, 55, 10));
+  again->Timer.TekichuHanteiPass();
+  EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230});
+  // 9R, run and not bought, is no race of the new run.
+  EXPECT_EQ(subjects(before), (Subjects{"01/06中山11R 成績", "01/06成績情報 中山11R"}));
+}
+
+// The confirmation counts the races still to buy, not those bought before, and names the bought races whose hit
+// check is still to come.
+TEST_F(RestartTest, TheConfirmationCountsOnlyTheRacesStillToBuy) {
+  start();  // at noon
+  const std::string question = dialogs.prompts.back().text;
+  EXPECT_NE(question.find("投票候補レース数： 1\r\n投票候補のべレース数： 1\r\n的中判定待ちの購入済みレース数： 2"),
+            std::string::npos)
+      << question;
+  EXPECT_EQ(run.RaceCount, 1);
+  // With nothing bought the confirmation is as ever.
+  fs::remove_all(home.appFile("TohyoLog"));
+  dialogs.prompts.clear();
+  start();
+  EXPECT_EQ(dialogs.prompts.back().text.substr(dialogs.prompts.back().text.find("投票候補")),
+            "投票候補レース数： 3\r\n投票候補のべレース数： 3");
+}
+
+// Local races that can no longer be bought need no login: a restart with only a bought local race left to check
+// starts without asking the service (here without a local account at all), one with a local race to buy does not.
+TEST_F(KonyuzumiTest, TheLoginIsTestedOnlyWhenALocalRaceCanStillBeBought) {
+  RaceRow oi;
+  oi.date = kDay;
+  oi.jo = "44";
+  oi.raceNo = 11;
+  oi.hassoJikoku = "1545";
+  insertRace(data.dm(), oi);
+  ASSERT_GT(run.JokenList.Append(run.Joken, jokenText(1, "44")), 0);
+  ASSERT_EQ(config.SelRakutenNo, 0);
+  HistoryLine local = kSingle;
+  local.jo = "44";
+  writeDayFile("sknar", "20240106", {row(local)});
+  clock.set(at(2024, 1, 6, 16, 0, 0));  // 大井11R has run; 中山12R is still to buy
+  dialogs.prompts.clear();
+  start();
+  ASSERT_EQ(run.RaceKanri.size(), 2u);
+  EXPECT_EQ(run.RaceKanri[0].JoCode, "44");
+  EXPECT_TRUE(run.RaceKanri[0].Done);
+  EXPECT_EQ(run.RaceKanri[1].RaceNo, 12);
+  EXPECT_EQ(dialogs.prompts.size(), 1u);  // the confirmation only
+  // Before its post time the local race would be bought: no start without a local account.
+  fs::remove_all(home.appFile("TohyoLog"));
+  clock.set(at(2024, 1, 6, 15, 0, 0));
+  dialogs.prompts.clear();
+  view.timer = false;
+  run.Start.Start();
+  EXPECT_FALSE(view.timer);
+  EXPECT_EQ(dialogs.texts(), std::vector<std::string>{TAutoHandleStart::NoRakutenAccountText()});
+}
+
+// A distribution killed in the middle of its append leaves a fragment too short to name its race at the end of the
+// day file; the vote log still holds the row whole. The start takes the race over from that row without a box, and
+// once the row is distributed nothing of the fragment stays.
+TEST_F(KonyuzumiTest, AFragmentOfARowStillInAVoteLogIsNoCutRow) {
+  writeDayFile("skjra", "20240106", {row(kBox)});
+  writeFile(dayFile("skjra", "20240106"), readFile(dayFile("skjra", "20240106")) + row(kSingle).substr(0, 30));
+  voteLog("ipat240106093100.log", {row(kSingle)});
+  for (const bool distributed : {false, true}) {
+    SCOPED_TRACE(distributed);
+    if (distributed) {
+      ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+      EXPECT_EQ(ReadTohyoFileLines(dayFile("skjra", "20240106")), (std::vector<std::string>{row(kBox), row(kSingle)}));
+      EXPECT_FALSE(fs::exists(dayFile("skjra", "20240106") + ".damaged"));
+    }
+    // So are those an earlier version set aside into the companion, once their row is filed.
+    if (distributed) writeFile(dayFile("skjra", "20240106") + ".damaged", row(kSingle).substr(0, 30) + "\r\n");
+    dialogs.prompts.clear();
+    start();
+    EXPECT_EQ(dialogs.prompts.size(), 1u);  // the confirmation only
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_EQ(race(11).RaceKingaku, Yen{900});
+    ASSERT_FALSE(konyuzumiLines().empty());
+    EXPECT_EQ(konyuzumiLines().back(), "12:00:00 中山11R 購入済みのため投票しません（購入金額 900円）");
+  }
 }

@@ -257,6 +257,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
   }
 
   std::unique_ptr<LoopbackMail> mails;
+  bool allSeiseki = false;  // the results mail of every race, also on a plain day
 
   // Opens the window with the day's settings and the two conditions, selects the race day and starts the run
   // ("開始", confirmed), in test mode or live, with the loss bound typed as `shushiMinus`.
@@ -269,7 +270,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     c.MailPass = "twrt-pass";
     c.MailTekichuHantei = true;
     // The varied day also mails the results of every race.
-    c.MailAllSeisekiInfo = varied;
+    c.MailAllSeisekiInfo = varied || allSeiseki;
     c.MailSeisekiInfoPay = true;
     c.MailSeisekiInfoChakujun = true;
     c.ShoriTimeNN = 1;
@@ -637,3 +638,83 @@ TEST_F(AutoHandleRaceDay, LossBoundEndsTheRunAndSwitchesOff) {
   EXPECT_EQ(recordedPower().calls, 1);
 }
 
+// Killed after the day's last purchase (the window closed with the run going) and started again four minutes
+// after that race's post time: nothing is bought twice, every bought race is hit-checked with its one mail and
+// has its one results mail, the totals of the new run are the day's, and it ends with its end mail and the
+// power-off once the last hit check is made.
+TEST_F(AutoHandleRaceDay, ARestartAfterTheLastPurchaseFinishesTheDayOnce) {
+  allSeiseki = true;
+  startDay(false);
+  if (HasFatalFailure()) return;
+  const jvgen::Race* lastBuy = nullptr;
+  for (const jvgen::Race& race : driver.day().races)
+    if (buys(race) && (!lastBuy || RaceDayDriver::postTime(race) >= RaceDayDriver::postTime(*lastBuy))) lastBuy = &race;
+  ASSERT_NE(lastBuy, nullptr);
+  const auto done = [&] {
+    for (const _RaceKanriWork& e : run().RaceKanri)
+      if (e.JoCode == lastBuy->jo && e.RaceNo == lastBuy->raceNo) return e.Done;
+    return false;
+  };
+  while (!done() && !run().StopFlag && clock.now() < RaceDayDriver::postTime(*lastBuy)) tick();
+  ASSERT_TRUE(done());
+  ASSERT_FALSE(run().StopFlag);
+
+  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+  std::multiset<std::string> subjects;
+  std::map<std::string, int> seiseki;  // results mails by their race
+  const auto collect = [&] {
+    for (const SmtpMessage& m : mails->server->messages()) {
+      const Mail mail(m.data);
+      if (mail.subject() == mmdd + "成績情報")
+        ++seiseki[mail.text().substr(0, mail.text().find("R") + 1)];
+      else
+        subjects.insert(mail.subject());
+    }
+  };
+  collect();
+  mails.reset();
+  CloseWindow();
+
+  clock.set(RaceDayDriver::postTime(*lastBuy).addSeconds(4 * 60));
+  driver.Serve(clock.now());
+  dialogs.prompts.clear();
+  startDay(false);
+  if (HasFatalFailure()) return;
+  std::string question;
+  for (const auto& p : dialogs.prompts)
+    if (p.buttons == MsgButtons::YesNo) question = p.text;
+  EXPECT_NE(question.find("的中判定待ちの購入済みレース数： "), std::string::npos) << question;
+  TAutoHandleRun& r = run();
+  runDay();
+  ASSERT_TRUE(r.StopFlag) << "the run did not end";
+  collect();
+
+  const std::vector<std::string> expected = expectedLines();
+  std::vector<std::string> bought = service.boughtLines();
+  std::sort(bought.begin(), bought.end());
+  EXPECT_EQ(bought, expected);
+  twrt::Yen payouts, stakes;
+  for (const std::string& line : expected) {
+    payouts += twrt::Yen{driver.Payout(line)};
+    stakes += twrt::Yen{100 * std::stoll(line.substr(65, 5))};
+  }
+  EXPECT_EQ(r.HaraimodoshiGokei, payouts);
+  EXPECT_EQ(r.TohyoRuikei, stakes);
+  EXPECT_EQ(r.KonyuKingakuGokei, stakes);
+
+  std::multiset<std::string> expectedSubjects{mmdd + "自動運転"};
+  for (const jvgen::Race& race : driver.day().races) {
+    if (!buys(race)) continue;
+    expectedSubjects.insert(mmdd + raceName(race) + " 投票");
+    expectedSubjects.insert(mmdd + raceName(race) + " 成績");
+    EXPECT_EQ(seiseki[raceName(race)], 1) << raceName(race);
+  }
+  EXPECT_EQ(subjects, expectedSubjects);
+  for (const auto& [race, count] : seiseki) EXPECT_LE(count, 1) << race;
+  EXPECT_TRUE(screenHas("全レースの処理を完了"));
+  EXPECT_EQ(recordedPower().calls, 1);
+  std::vector<std::string> errors;
+  for (const std::string& l : log.lines())
+    if (l.find("エラー : ") != std::string::npos) errors.push_back(l);
+  EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}

@@ -784,9 +784,17 @@ TEST_F(AutoHandleStartClassTest, SimulationKeepsTheRacesAlreadyRun) {
   ASSERT_EQ(run.Start.ChushutsuJokenRace(), rc::Ok);
   EXPECT_EQ(run.LinkCount, 1);
 
+  // A live run marks them run and keeps them only for what the history shows bought: nothing, so the start has
+  // no race to work on.
   run.RunMode = AutoRunMode::Live;
-  EXPECT_EQ(run.Start.ChushutsuKihonRace(), rc::NotFound);
-  EXPECT_EQ(lastText(), Start::kNoTaishoRace);
+  ASSERT_EQ(run.Start.ChushutsuKihonRace(), rc::Ok);
+  EXPECT_EQ(keys(run.RaceKanri), (Keys{{"05", 10}, {"05", 11}}));
+  EXPECT_TRUE(run.RaceKanri[0].Hassozumi && run.RaceKanri[1].Hassozumi);
+  dialogs.prompts.clear();
+  run.Start.Start();
+  EXPECT_EQ(texts(), std::vector<std::string>{Start::kNoTaishoRace});
+  EXPECT_TRUE(run.RaceKanri.empty());
+  EXPECT_FALSE(view.timer);
 }
 
 TEST_F(AutoHandleStartClassTest, MissingDayGivesItsMessage) {

@@ -146,6 +146,7 @@ TEST_F(AutoLogTest, FailedSaveIsLoggedAndTheNextSaveWritesEverything) {
   EXPECT_EQ(errorEntries(), 1);
   EXPECT_NE(errors.lines().back().find("エラー : -999\r\n処理 : 自動運転 - 画面ログファイル出力\r\n内容 : "),
             std::string::npos);
+  EXPECT_NE(errors.lines().back().find("（ファイルまたはフォルダがありません）"), std::string::npos) << errors.lines().back();
   EXPECT_EQ(log.Lines(), (Lines{"一", "二"}));
 
   std::filesystem::create_directory(dir.file("missing"));

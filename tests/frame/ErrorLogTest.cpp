@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -196,4 +198,86 @@ TEST_F(ErrorLogTest, DayFileWithoutFinalLineBreakGetsOne) {
   writeFile(dayFile(), cp932::fromUtf8("2024/01/05 8:00:00 途中"));
   { TErrorLog(true).AddLog("続き"); }
   EXPECT_EQ(readFile(dayFile()), fileOf({"2024/01/05 8:00:00 途中", "2024/01/05 9:03:07 続き"}));
+}
+
+// A kill or a power cut in the middle of an entry: the file cut at every byte of its last entry, inside its
+// double-byte characters too, with NUL bytes after the cut or without. The next runs keep adding their entries
+// after the earlier lines, the cut line getting its line end.
+TEST_F(ErrorLogTest, ADayFileCutAtAnyByteOfItsLastEntryKeepsTakingEntries) {
+  const std::string earlier = fileOf({"2024/01/05 8:00:00 アプリケーション起動"});
+  const std::string last = cp932::fromUtf8("2024/01/05 8:00:01 エラー : -999\r\n処理 : 自動運転 - 投票\r\n内容 : 残高不足\r\n詳細 : ");
+  for (std::size_t n = 1; n < last.size(); ++n)
+    for (const bool nuls : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (nuls ? " with NULs" : ""));
+      const std::string cut = last.substr(0, n);
+      writeFile(dayFile(), earlier + cut + (nuls ? std::string(32, '\0') : ""));
+      {
+        TErrorLog log(true);
+        EXPECT_FALSE(log.fileBlocked());
+        ASSERT_GE(log.lines().size(), 2u);
+        EXPECT_EQ(log.lines()[0], "2024/01/05 8:00:00 アプリケーション起動");
+        log.AddLog("続き");
+      }
+      const std::string mended = earlier + cut + (cut.ends_with("\n") ? "" : cut.ends_with("\r") ? "\n" : "\r\n");
+      EXPECT_EQ(readFile(dayFile()), mended + fileOf({"2024/01/05 9:03:07 続き"}));
+      {
+        TErrorLog log(false);
+        log.SetShowDialog(false);
+        log.AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票", "次の日", "");
+        EXPECT_FALSE(log.fileBlocked());
+      }
+      EXPECT_EQ(readFile(dayFile()), mended + fileOf({"2024/01/05 9:03:07 続き", "2024/01/05 9:03:07 エラー : -999",
+                                                      "処理 : 自動運転 - 投票", "内容 : 次の日", "詳細 : "}));
+      EXPECT_FALSE(std::filesystem::exists(home.appFile("Log/Log20240105_2.txt")));
+    }
+}
+
+// A day file that does not decode in its earlier lines stays as it is; the entries go to the second log file of
+// the day, where the next run of the day adds its own after them.
+TEST_F(ErrorLogTest, EntriesOfAnUndecodableDayGoToItsSecondLogFile) {
+  const std::string bad = "2024/01/05 8:00:00 \xFF\xFF\r\n2024/01/05 8:00:01 後\r\n";
+  writeFile(dayFile(), bad);
+  const std::string second = home.appFile("Log/Log20240105_2.txt");
+  {
+    TErrorLog log(false);
+    log.SetShowDialog(false);
+    log.AddLog("起動");
+    log.AddErrorLog(rc::Exception, "p", "c", "d");
+    EXPECT_TRUE(log.fileBlocked());
+    EXPECT_EQ(log.fileName(), second);
+  }
+  clock.set(at(2024, 1, 5, 10, 0, 0));
+  {
+    TErrorLog log(true);
+    EXPECT_EQ(log.lines().size(), 5u);  // the second file's lines come first
+    log.AddLog("二回目");
+  }
+  EXPECT_EQ(readFile(dayFile()), bad);
+  EXPECT_EQ(readFile(second), fileOf({"2024/01/05 9:03:07 起動", "2024/01/05 9:03:07 エラー : -999", "処理 : p",
+                                      "内容 : c", "詳細 : d", "2024/01/05 10:00:00 二回目"}));
+  // When the second cannot be used either, the third takes the entries.
+  writeFile(second, "\x82\x20\r\n");
+  { TErrorLog(true).AddLog("三"); }
+  EXPECT_EQ(readFile(home.appFile("Log/Log20240105_3.txt")), fileOf({"2024/01/05 10:00:00 三"}));
+}
+
+// A full disk in the middle of an entry leaves nothing of it; the entry is written whole with the next one.
+TEST_F(ErrorLogTest, AFullDiskInTheMiddleOfAnEntryLeavesNothingOfIt) {
+  TErrorLog log(true);
+  log.AddLog("一行目");
+  int calls = 0;
+  setErrorLogWriteForTest([&](int fd, const void* p, size_t n) -> ssize_t {
+    if (++calls > 1) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, p, n / 2);
+  });
+  log.AddLog("二行目の長い文");
+  setErrorLogWriteForTest(nullptr);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(readFile(dayFile()), fileOf({"2024/01/05 9:03:07 一行目"}));
+  log.AddLog("三行目");
+  EXPECT_EQ(readFile(dayFile()),
+            fileOf({"2024/01/05 9:03:07 一行目", "2024/01/05 9:03:07 二行目の長い文", "2024/01/05 9:03:07 三行目"}));
 }

@@ -53,6 +53,18 @@ struct TohyoLogTest : ::testing::Test {
   std::string tohyoFile(const std::string& rel) const { return logFolder() + "/" + rel; }
 };
 
+// A purchase call of account 2 whose one JRA line of `units` was accepted.
+TohyoLogCall jraCall(int units) {
+  TohyoLogCall call;
+  call.kekka = u"0";
+  call.lines = {jraLine(units)};
+  call.marker = "KPBETLOG001_093015_008";
+  call.runDate = Date{2024, 3, 2};
+  call.inetId = "AB123456";
+  call.account = 2;
+  return call;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -368,11 +380,20 @@ std::string firstFields(const std::string& row, std::size_t n) {
   return commatext::join(Lines(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n)));
 }
 
+// The row with 12R for its race.
+std::string otherRace(const std::string& row) {
+  Lines f = commatext::split(row);
+  f[7] = "12";
+  return commatext::join(f);
+}
+
 }  // namespace
 
 TEST_F(FuriwakeTest, TornRowsAtTheEndOfADayFileAreSetAsideBeforeRowsGoIn) {
   const std::string a = jraRow("20240302", "00001"), b = jraRow("20240302", "00002"), c = jraRow("20240302", "00003");
-  const std::string torn = b.substr(0, 70), torn2 = firstFields(c, 11);
+  // Torn rows of 12R, which no log holds (the start of a row filed then would be dropped instead).
+  const std::string other = otherRace(jraRow("20240302", "00002"));
+  const std::string torn = other.substr(0, 70), torn2 = firstFields(other, 11);
   struct Case {
     std::string bytes, setAside;
   } cases[] = {
@@ -425,13 +446,7 @@ TEST_F(TohyoLogTest, ATornRowAtTheEndOfTheVoteLogIsSetAsideBeforeTheNewRows) {
   const std::string torn = kJraRow.substr(0, 90);
   fs::create_directories(logFolder());
   writeFile(path, kJraRow + "\r\n" + torn);
-  TohyoLogCall call;
-  call.kekka = u"0";
-  call.lines = {jraLine(5)};
-  call.marker = "KPBETLOG001_093015_008";
-  call.runDate = Date{2024, 3, 2};
-  call.inetId = "AB123456";
-  call.account = 2;
+  const TohyoLogCall call = jraCall(5);
   ASSERT_EQ(WriteTohyoLog(home.app(), call), path);
   const std::string fresh =
       IpatTohyoLogRow(call.marker, jraLine(5), clock.now(), call.runDate, call.inetId, call.account);
@@ -460,7 +475,7 @@ struct FuriwakeSetAsideKillTest : FuriwakeTest {
     fs::remove_all(logFolder());
     fs::create_directories(logFolder() + "/2024/03");
     writeFile(tohyoFile("2024/03/skjra20240302.txt"),
-              jraRow("20240302", "00001") + "\r\n" + jraRow("20240302", "00002").substr(0, 70));
+              jraRow("20240302", "00001") + "\r\n" + otherRace(jraRow("20240302", "00002")).substr(0, 70));
     log("ipat240302150000.log", {jraRow("2024133", "00003"), jraRow("20240302", "00004"),
                                  firstFields(jraRow("20240302", "00005"), 12), jraRow("20240302", "00006")});
   }
@@ -492,4 +507,83 @@ TEST_F(FuriwakeSetAsideKillTest, EachRowIsSetAsideOnceAndLoggedOnce) {
       EXPECT_EQ(snapshot(), clean);
       for (std::size_t k = 0; k < what.size(); ++k) EXPECT_EQ(entriesInLogFile(errors, what[k]) - before[k], 1) << what[k];
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A kill at every byte of an append, with or without NUL bytes after it
+
+namespace {
+
+// Some cuts of a row at `from` of `size` bytes: in its marker, at its middle, right before its account, and with
+// the row whole, without and with its line end.
+bool nulCut(std::size_t n, std::size_t from, std::size_t size) {
+  for (std::size_t at : {std::size_t{0}, std::size_t{3}, size / 2, size - 1, size, size + 1})
+    if (n == from + at) return true;
+  return false;
+}
+
+struct FuriwakeByteKillTest : FuriwakeTest {
+  const std::string a = jraRow("20240302", "00001"), b = jraRow("20240302", "00002"), c = jraRow("20240302", "00003");
+  std::string day() const { return tohyoFile("2024/03/skjra20240302.txt"); }
+};
+
+}  // namespace
+
+// The distribution killed at any byte of its append files every row once at the next time, without reporting
+// damage: the fragment, even one cut right before its account, is the start of a row filed whole then.
+TEST_F(FuriwakeByteKillTest, ADistributionKilledAtAnyByteIsCompletedWithoutDamage) {
+  const std::string appended = b + "\r\n" + c + "\r\n";
+  for (std::size_t n = 0; n < appended.size(); ++n)
+    for (const bool nuls : {false, true}) {
+      // Every byte of the last row; in the first, as many cuts as the NUL bytes get.
+      if ((nuls || n < b.size() + 2) && !nulCut(n, 0, b.size()) && !nulCut(n, b.size() + 2, c.size())) continue;
+      SCOPED_TRACE(std::to_string(n) + (nuls ? " with NULs" : ""));
+      fs::remove_all(logFolder());
+      fs::create_directories(logFolder() + "/2024/03");
+      writeFile(day(), a + "\r\n");
+      log("ipat240302150000.log", {b, c});
+      ASSERT_TRUE(killedAfterBytes(1, n, [&] { FuriwakeTohyoRireki(home.app()); }));
+      ASSERT_EQ(readFile(day()), a + "\r\n" + appended.substr(0, n));
+      if (nuls) writeFile(day(), readFile(day()) + std::string(64, '\0'));
+      EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+      EXPECT_EQ(filesUnder(logFolder()), std::set<std::string>{"2024/03/skjra20240302.txt"});
+      EXPECT_EQ(ReadTohyoFileLines(day()), (Lines{a, b, c}));
+      // With a row appended the file is as a clean distribution leaves it; with every row in, as the kill left it.
+      if (n < appended.size() - 2) {
+        EXPECT_EQ(readFile(day()), cp932Lines({a, b, c}));
+      }
+      EXPECT_EQ(TohyoDayRows(home.app(), TohyoLogKind::Ipat, "20240302"), (Lines{a, b, c}));
+    }
+  EXPECT_EQ(errors.lines().size(), 0u);
+}
+
+// A vote log killed at any byte of a row: the row is filed when every field of it went in; else its fragment is
+// set aside with one entry when the log is distributed, never filed.
+TEST_F(FuriwakeByteKillTest, AVoteLogKilledAtAnyByteFilesNoFragment) {
+  const TohyoLogCall call = jraCall(2);
+  const std::string path = tohyoFile("ipat240302153800.log");
+  const std::string fresh = IpatTohyoLogRow(call.marker, jraLine(2), clock.now(), call.runDate, call.inetId, 2);
+  for (std::size_t n = 1; n < fresh.size() + 2; ++n)
+    for (const bool nuls : {false, true}) {
+      if (nuls && !nulCut(n, 0, fresh.size())) continue;
+      SCOPED_TRACE(std::to_string(n) + (nuls ? " with NULs" : ""));
+      fs::remove_all(logFolder());
+      fs::create_directories(logFolder());
+      writeFile(path, kJraRow + "\r\n");
+      ASSERT_TRUE(killedAfterBytes(1, n, [&] { WriteTohyoLog(home.app(), call); }));
+      ASSERT_EQ(readFile(path), kJraRow + "\r\n" + (fresh + "\r\n").substr(0, n));
+      if (nuls) writeFile(path, readFile(path) + std::string(64, '\0'));
+      const std::size_t before = errors.lines().size();
+      EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+      const bool whole = n >= fresh.size();
+      EXPECT_EQ(readFile(tohyoFile("2024/03/skjra20240302.txt")), whole ? cp932Lines({kJraRow, fresh}) : kJraRow + "\r\n");
+      std::set<std::string> files = {"2024/03/skjra20240302.txt"};
+      if (!whole) files.insert("rejectedipat240302153800.log");
+      EXPECT_EQ(filesUnder(logFolder()), files);
+      if (!whole) {
+        EXPECT_EQ(readFile(tohyoFile("rejectedipat240302153800.log")), fresh.substr(0, n) + "\r\n");
+      }
+      EXPECT_EQ(errors.lines().size() - before, whole ? 0u : 1u);
+    }
+  EXPECT_EQ(entries(errors, "口座番号がありません"), 2);  // the cut before the account, without and with NULs
 }

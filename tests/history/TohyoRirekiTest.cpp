@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/ClassTohyoRireki.h"
+#include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
 #include "platform/ResultCodes.h"
 #include "platform/TextLines.h"
@@ -412,6 +413,62 @@ TEST_F(TohyoRireki, AReadKilledWhileItSetsRowsAsideIsFinishedOnceAndLoggedOnce) 
       EXPECT_FALSE(std::filesystem::exists(path + ".damaged.pending"));
       EXPECT_EQ(twrt::test::entriesInLogFile(log, what) - before, 1);
     }
+}
+
+// A day file cut at every byte of its last row, with NUL bytes after the cut or without: the row is read once it
+// has every field; before that it goes to ".damaged" with one entry, and NUL bytes alone are cut off silently.
+TEST_F(TohyoRireki, ACutAtEveryByteOfTheLastRowIsReadOrSetAside) {
+  const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
+  const std::string last = HistoryLine{.kakeshiki = 1, .leg1 = {5}, .units = 2}.text();
+  const std::string path = dayFile("skjra", "20240106");
+  for (std::size_t n = 0; n <= last.size() + 2; ++n)
+    for (const bool nuls : {false, true}) {
+      // With NUL bytes: cut in the marker, before the account, whole, and NUL bytes alone.
+      if (nuls && n != 0 && n != 5 && n != last.size() - 1 && n != last.size()) continue;
+      SCOPED_TRACE(std::to_string(n) + (nuls ? " with NULs" : ""));
+      const std::string cut = (last + "\r\n").substr(0, n);
+      writeDayFile("skjra", "20240106", {good});
+      twrt::test::writeFile(path, twrt::test::readFile(path) + cut + (nuls ? std::string(40, '\0') : ""));
+      std::filesystem::remove(path + ".damaged");
+      const std::size_t before = log.lines().size();
+      rireki.Lines.clear();
+      EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+      const bool whole = n == 0 || n >= last.size();
+      const std::vector<std::string> lines = twrt::splitFileLines(twrt::test::readFile(path));
+      EXPECT_EQ(rireki.Lines.size(), n == 0 ? 1u : whole ? 2u : 1u);
+      ASSERT_EQ(lines.size(), rireki.Lines.size());
+      EXPECT_EQ(ct::split(lines.back()).size(), 24u);  // settled as far as it goes
+      EXPECT_TRUE(twrt::test::readFile(path).ends_with("\r\n"));
+      EXPECT_EQ(std::filesystem::exists(path + ".damaged"), !whole);
+      if (!whole) {
+        EXPECT_EQ(twrt::test::readFile(path + ".damaged"), cut + "\r\n");
+      }
+      EXPECT_EQ(log.lines().size() - before, whole ? 0u : 1u);
+      EXPECT_EQ(processes().size(), log.lines().size());
+    }
+}
+
+// A distribution killed in the middle of its append and read before the next distribution: the fragment is of a
+// row the vote log still holds, which that distribution files whole; it is dropped without an entry.
+TEST_F(TohyoRireki, AFragmentOfARowStillInAVoteLogIsNoDamage) {
+  const std::string good = HistoryLine{.kakeshiki = 1, .leg1 = {3}}.text();
+  const std::string waiting = HistoryLine{.kakeshiki = 1, .leg1 = {5}}.text();
+  const std::string path = dayFile("skjra", "20240106");
+  writeDayFile("skjra", "20240106", {good});
+  twrt::test::writeFile(path, twrt::test::readFile(path) + waiting.substr(0, 40));
+  std::filesystem::create_directories(home.appFile("TohyoLog"));
+  twrt::test::writeFile(home.appFile("TohyoLog/ipat240106101500.log"), waiting + "\r\n");
+
+  EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+  EXPECT_EQ(rireki.Lines.size(), 1u);
+  EXPECT_EQ(twrt::splitFileLines(twrt::test::readFile(path)).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  const std::vector<std::string> lines = twrt::splitFileLines(twrt::test::readFile(path));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], waiting);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(TohyoRireki, TornLastRowStaysWhenItCannotBeKeptAside) {

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/DataLink.h"
 #include "platform/FileDataLink.h"
 #include "platform/HttpClient.h"
 #include "platform/Protector.h"
+#include "platform/SystemErrorText.h"
 #include "platform/UserStore.h"
 #include "support/JapaneseText.h"
 #include "support/LoopbackServer.h"
@@ -65,6 +69,47 @@ TEST(ErrorText, LibraryTextsGetAJapaneseTextOfTheirKind) {
   // The program's own texts stay as they are.
   EXPECT_EQ(thrownText([] { throw std::out_of_range("番号 25 が範囲外です（1～18）"); }), "番号 25 が範囲外です（1～18）");
   EXPECT_EQ(thrownText([] { throw std::bad_alloc(); }).rfind("メモリが不足しています", 0), 0u);
+}
+
+// The system's texts of the common causes read in Japanese wherever they are shown; a rarer one keeps the
+// system's own words, which are then all there is to tell.
+TEST(ErrorText, CommonSystemErrorsAreToldInJapanese) {
+  const struct {
+    int err;
+    std::string text;
+  } cases[] = {
+      {ENOSPC, "ディスクの空き容量が不足しています"}, {EDQUOT, "ディスクの空き容量が不足しています"},
+      {EROFS, "読み取り専用のファイルシステムです"},  {EACCES, "アクセス権がありません"},
+      {EPERM, "アクセス権がありません"},              {ENOENT, "ファイルまたはフォルダがありません"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(systemErrorText(c.err), c.text) << c.err;
+    EXPECT_EQ(systemErrorText(std::error_code(c.err, std::generic_category())), c.text) << c.err;
+    EXPECT_EQ(systemErrorText(std::error_code(c.err, std::system_category())), c.text) << c.err;
+  }
+  EXPECT_EQ(systemErrorText(EIO), std::strerror(EIO));
+  EXPECT_EQ(systemErrorText(std::make_error_code(std::errc::io_error)), std::strerror(EIO));
+  // A code of another kind keeps its own text, even when its number is that of a common cause.
+  const std::error_code stream = std::make_error_code(std::io_errc::stream);
+  EXPECT_EQ(systemErrorText(stream), stream.message());
+}
+
+TEST(ErrorText, AFileOperationOfACommonCauseNamesTheCauseAndThePaths) {
+  test::TempDir dir;
+  const std::string missing = dir.file("missing.txt");
+  EXPECT_EQ(thrownText([&] { (void)std::filesystem::file_size(missing); }),
+            "ファイルを操作できません（ファイルまたはフォルダがありません : " + missing + "）");
+  EXPECT_EQ(thrownText([] {
+              throw std::filesystem::filesystem_error("copy", "/a/b", "/c/d",
+                                                      std::make_error_code(std::errc::no_space_on_device));
+            }),
+            "ファイルを操作できません（ディスクの空き容量が不足しています : /a/b /c/d）");
+  EXPECT_EQ(thrownText([] { throw std::system_error(EROFS, std::generic_category(), "open"); }),
+            "システムエラーが発生しました（読み取り専用のファイルシステムです）");
+  // A path with Japanese in it does not leave the cause in English.
+  const std::string named = dir.file("データ.txt");
+  EXPECT_EQ(thrownText([&] { (void)std::filesystem::file_size(named); }),
+            "ファイルを操作できません（ファイルまたはフォルダがありません : " + named + "）");
 }
 
 TEST(ErrorText, FailingHttpRequestIsJapanese) {

@@ -63,7 +63,7 @@ TEST_F(FileAppendTest, AFailedWriteCutsTheFileBack) {
       appendWhole(file, "\r\nc,3\r\nd,4\r\n");
       ADD_FAILURE() << "no failure at write " << failAt;
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(file + ": ファイルに書き込めません"), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()), file + ": ファイルに書き込めません（ディスクの空き容量が不足しています）");
     }
     EXPECT_EQ(readFile(file), "a,1\r\nb,2") << failAt;
   }

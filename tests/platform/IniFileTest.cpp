@@ -118,6 +118,19 @@ TEST(IniFile, FailedFsyncClosesTheFileAndKeepsTheOld) {
             1);  // no temporary left
 }
 
+TEST(IniFile, AFileInAMissingFolderTellsWhyInJapanese) {
+  TempDir dir;
+  const std::string path = dir.file("missing/a.ini");
+  IniFile ini(path);
+  ini.writeInteger("S", "a", 2);
+  try {
+    ini.flush();
+    ADD_FAILURE() << "written";
+  } catch (const IniError& e) {
+    EXPECT_EQ(std::string(e.what()), path + " に書き込めません（ファイルまたはフォルダがありません）");
+  }
+}
+
 TEST(WriteLinesAtomically, WritesEveryLineWithCrLfAndKeepsTheMode) {
   twrt::test::TempHome home;
   const std::string path = home.appFile("lines.dat");

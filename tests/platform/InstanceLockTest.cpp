@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/InstanceLock.h"
 #include "support/LockHolder.h"
@@ -16,6 +18,7 @@ namespace {
 
 const int kHeld = lockState(InstanceLock::State::Held);
 const int kBusy = lockState(InstanceLock::State::Busy);
+const int kUnavailable = lockState(InstanceLock::State::Unavailable);
 
 }  // namespace
 
@@ -99,4 +102,48 @@ TEST(InstanceLock, AHeldOrBusyLockHasNoReason) {
   auto second = InstanceLock::Acquire(dir.file("twrt.lock"));
   EXPECT_EQ(second->state(), InstanceLock::State::Busy);
   EXPECT_EQ(second->reason(), "");
+}
+
+// A folder that cannot be written to is refused with or without the lock file in it: the program would run and
+// fail on every write. A folder without any write permission is read-only for root as well.
+TEST(InstanceLock, AReadOnlyFolderIsRefusedEvenWithTheFileThere) {
+  const std::string reason = "フォルダに書き込めません（読み取り専用です）";
+  for (const bool withFile : {false, true}) {
+    SCOPED_TRACE(withFile ? "with the file" : "without the file");
+    TempDir dir;
+    const std::string folder = dir.file("app"), path = folder + "/twrt.lock";
+    fs::create_directory(folder);
+    if (withFile) writeFile(path, "");
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    auto lock = InstanceLock::Acquire(path);
+    EXPECT_EQ(lock->state(), InstanceLock::State::Unavailable);
+    EXPECT_EQ(lock->reason(), reason);
+    EXPECT_EQ(lockInChild(path), std::make_pair(kUnavailable, reason));
+    EXPECT_EQ(fs::exists(path), withFile);
+    // Writable again, the same folder takes the lock.
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(InstanceLock::Acquire(path)->held());
+  }
+}
+
+// Another user's folder, writable by its owner only, is refused to a user who may not write to it; root may.
+TEST(InstanceLock, AFolderTheUserMayNotWriteToIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root";
+  const uid_t nobody = 65534;
+  for (const bool withFile : {false, true}) {
+    SCOPED_TRACE(withFile ? "with the file" : "without the file");
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir.file("app"), path = folder + "/twrt.lock";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    if (withFile) {
+      writeFile(path, "");
+      ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    }
+    EXPECT_EQ(lockInChild(path, nobody),
+              std::make_pair(kUnavailable, std::string("フォルダに書き込めません（アクセス権がありません）")));
+    EXPECT_EQ(fs::exists(path), withFile);
+    EXPECT_EQ(lockInChild(path), std::make_pair(kHeld, std::string()));
+  }
 }

@@ -31,12 +31,23 @@ inline int killPoints(const std::function<void()>& action) {
   return points;
 }
 
-// Runs `action` in a child that ends at point `killAt` (counted as killPoints counts them); with `half`, a write
-// there puts half its bytes in first. True when the child ended there.
-inline bool killedAt(int killAt, bool half, const std::function<void()>& action) {
+// Runs `body` in a child, which ends with status 0 where it is killed and 1 when `body` returns. True when the
+// child was killed.
+inline bool killedInChild(const std::function<void()>& body) {
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
+    body();
+    ::_exit(1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `action` in a child that ends at point `killAt` (counted as killPoints counts them); with `half`, a write
+// there puts half its bytes in first. True when the child ended there.
+inline bool killedAt(int killAt, bool half, const std::function<void()>& action) {
+  return killedInChild([&] {
     int points = 0;
     setAppendWriteForTest([&](int fd, const void* p, std::size_t n) -> ssize_t {
       if (++points == killAt) {
@@ -51,10 +62,23 @@ inline bool killedAt(int killAt, bool half, const std::function<void()>& action)
     setTohyoTaihiStepForTest(stepAt);
     setKonyuKirokuStepForTest(stepAt);
     action();
-    ::_exit(1);
-  }
-  int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  });
+}
+
+// Runs `action` in a child that ends at its `write`-th write through appendWhole after the first `bytes` bytes of it
+// went in, as a kill or a power cut in the middle of a write leaves the file. True when the child ended there.
+inline bool killedAfterBytes(int write, std::size_t bytes, const std::function<void()>& action) {
+  return killedInChild([&] {
+    int writes = 0;
+    setAppendWriteForTest([&](int fd, const void* p, std::size_t n) -> ssize_t {
+      if (++writes == write) {
+        if (bytes > 0) [[maybe_unused]] const ssize_t w = ::write(fd, p, bytes < n ? bytes : n);
+        ::_exit(0);
+      }
+      return ::write(fd, p, n);
+    });
+    action();
+  });
 }
 
 }  // namespace twrt::test
