@@ -145,6 +145,7 @@ TfrmShushiKanri::~TfrmShushiKanri() = default;
 
 void TfrmShushiKanri::BuildControls() {
   auto* main = new QVBoxLayout(this);
+  main->setContentsMargins(4, 4, 4, 4);
   main->setSpacing(3);
   pnlKensaku = named(new QWidget(this), "pnlKensaku");
   auto* kensaku = new QVBoxLayout(pnlKensaku);
@@ -291,11 +292,11 @@ void TfrmShushiKanri::BuildControls() {
   grdGokei->setColumnWidth(0, grdGokei->columnWidth(1));
   grdGokei->setRowCount(1);
   grdGokei->setFixedHeight(grdGokei->horizontalHeader()->sizeHint().height() + grdGokei->rowHeight(0) + 4);
-  main->addWidget(grdGokei);
+  // 閉じる beside the totals, so that the detail grid keeps its lines with the detail search open.
   auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
+  bottom->addWidget(grdGokei, 1);
   btnClose = named(new QPushButton(qstr("閉じる"), this), "btnClose");
-  bottom->addWidget(btnClose);
+  bottom->addWidget(btnClose, 0, Qt::AlignBottom);
   main->addLayout(bottom);
 
   using twrt::ConnectHandler;
@@ -545,11 +546,10 @@ void TfrmShushiKanri::rgrKensakuHohoClick() {
   const bool shosai = KensakuHoho() == 1;
   grpShosaiJoken->setVisible(shosai);
   rgrKakeshiki->setVisible(shosai);
-  // The date search's height, or what the inputs need in the program's font when that is more; the detail
-  // search takes only what its inputs need, so that the result grids keep their rows.
+  // The panel's height, or what its inputs need in the program's font when that is more.
   pnlKensaku->layout()->invalidate();
   const int need = pnlKensaku->layout()->minimumSize().height();
-  pnlKensaku->setFixedHeight(shosai ? need : std::max(kKensakuHeightDate, need));
+  pnlKensaku->setFixedHeight(std::max(shosai ? kKensakuHeightShosai : kKensakuHeightDate, need));
 }
 
 void TfrmShushiKanri::chkKaisaiYMDRangeClick() { lblKikan2->setVisible(chkKaisaiYMDRange->isChecked()); }

@@ -36,8 +36,7 @@ class TfrmShushiKanri : public QWidget {
   ~TfrmShushiKanri() override;
 
   static constexpr const char* kCaption = "投票履歴";
-  // The search panel's height with the date search; with the detail search it is what its inputs need.
-  static constexpr int kKensakuHeightDate = 45;
+  static constexpr int kKensakuHeightDate = 45, kKensakuHeightShosai = 233;
 
   void FillJokenCombos();
   int FillTrackCombo(bool detailed);
