@@ -106,7 +106,7 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     run->AutoConfig.TekichuHanteiSpan = 3;
     run->AutoConfig.TekichuHanteiStart = 10;
     run->AutoConfig.ShoriTimeNN = 1;
-    EXPECT_GT(run->JokenList.Append(run->Joken, everyRaceJoken("06", 1)), 0);
+    EXPECT_GT(run->JokenList.Append(run->Joken, everyRaceJoken(0, "06")), 0);
   }
   // 開始, confirmed: whether the run started. The boxes it showed are in dialogs.prompts.
   bool start() {

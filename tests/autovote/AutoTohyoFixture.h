@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the purchase tests: buckets of vote lines, screen-log lines and error entries.
+// Helpers of the purchase tests: buckets of vote lines, screen-log lines, error entries and a condition.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,17 +38,19 @@ inline std::size_t errorEntryCount(const TErrorLog& log, int code, const std::st
       std::count_if(log.lines().begin(), log.lines().end(), [&](auto& l) { return l.find(entry) != std::string::npos; }));
 }
 
-// The comma text of a condition that takes every race of racecourse `jo` (単勝, 100 yen) through `account`.
-inline std::string everyRaceJoken(const std::string& jo, int account) {
+// A condition on every race of the racecourses of `jo` in `area` (0 JRA, 1 local), 単勝 at 100 yen, bought through
+// account 1.
+inline std::string everyRaceJoken(int area, const std::string& jo) {
   TAutoHandleJoken j;
   j.Enabled = true;
+  j.TohyoArea = area;
   j.JoList = jo;
   j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
   j.KakeshikiCode = Kakeshiki::Tansho;
   j.Kitaichi1 = "100";
   j.HaibunKingaku = "100";
   j.TanshoRitsuKeisanCode = 1;
-  j.PatNo = static_cast<uint8_t>(account);
+  j.PatNo = 1;
   return j.GetCommaText();
 }
 
