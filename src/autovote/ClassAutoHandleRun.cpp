@@ -446,22 +446,33 @@ void TAutoHandleRun::InitTohyoKekka(std::size_t n) { TohyoKekka.assign(n, _Tohyo
 // ---------------------------------------------------------------------------------------------
 // Vote logs
 
+TohyoLogCall TAutoHandleRun::TohyoLogCallOf(bool nar, std::size_t call, int account,
+                                            const std::vector<std::string>& bucketLines, int32_t sequence,
+                                            bool longMarker) const {
+  if (account < 1 || account > 5) throw std::out_of_range("投票口座番号が不正です : " + std::to_string(account));
+  TohyoLogCall c;
+  c.kind = nar ? TohyoLogKind::Rakuten : TohyoLogKind::Ipat;
+  c.lines = TohyoCallLines(bucketLines, call);
+  c.marker = TohyoLogMarker(nar ? kRakutenLogMarker : kIpatLogMarker, longMarker, StartTime, sequence);
+  c.runDate = RunDate;
+  c.account = account;
+  if (!nar) {
+    if (!Config) throw std::logic_error("設定が読み込まれていません");
+    c.inetId = Config->IpatCode.at(static_cast<std::size_t>(account) - 1).InetID;
+  }
+  return c;
+}
+
 void TAutoHandleRun::writeTohyoLog(bool nar, std::size_t call, int account,
                                    const std::vector<std::string>* bucketLines, int32_t sequence, bool longMarker) {
   try {
-    if (account < 1 || account > 5) throw std::out_of_range("投票口座番号が不正です : " + std::to_string(account));
-    TohyoLogCall c;
-    c.kind = nar ? TohyoLogKind::Rakuten : TohyoLogKind::Ipat;
-    c.kekka = TohyoKekka.at(call).Kekka;
-    c.lines = TohyoCallLines(*bucketLines, call);
-    c.marker = TohyoLogMarker(nar ? kRakutenLogMarker : kIpatLogMarker, longMarker, StartTime, sequence);
-    c.runDate = RunDate;
-    c.account = account;
-    if (!nar) {
-      if (!Config) throw std::logic_error("設定が読み込まれていません");
-      c.inetId = Config->IpatCode.at(static_cast<std::size_t>(account) - 1).InetID;
-    }
+    if (!bucketLines) throw std::out_of_range("投票口座番号が不正です : " + std::to_string(account));
+    TohyoLogCall c = TohyoLogCallOf(nar, call, account, *bucketLines, sequence, longMarker);
+    const _TohyoKekkaWork& e = TohyoKekka.at(call);
+    c.kekka = e.Kekka;
+    if (e.KaitoJikoku != twrt::DateTime{}) c.writtenAt = e.KaitoJikoku;
     WriteTohyoLog(twrt::paths::appPath(), c);
+    ClearKonyuKiroku(call);
   } catch (const std::exception& e) {
     const std::string what = nar ? "地方投票ログ出力" : "中央投票ログ出力";
     const std::string lost = unrecordedPurchase(nar, call, account, bucketLines);
@@ -469,9 +480,36 @@ void TAutoHandleRun::writeTohyoLog(bool nar, std::size_t call, int account,
       ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - " + what, twrt::errorText(e),
                                     lost.empty() ? "" : "投票ログに記録できなかった購入 : " + lost);
     logLine(what + "で例外エラーが発生（" + twrt::errorText(e) + "）", true);
-    if (lost.empty()) return;
+    if (lost.empty()) {
+      ClearKonyuKiroku(call);  // nothing bought
+      return;
+    }
     logLine("※ 購入を投票ログに記録できませんでした（" + lost + "）。これ以上投票せずに自動運転を終了します", true);
     if (TohyoLogFailure.empty()) TohyoLogFailure = lost;
+  }
+}
+
+void TAutoHandleRun::ClearKonyuKiroku(std::size_t call) {
+  if (call >= TohyoKekka.size() || TohyoKekka[call].KonyuKiroku.empty()) return;
+  _TohyoKekkaWork& e = TohyoKekka[call];
+  try {
+    Kiroku.Clear(e.KonyuKiroku);
+  } catch (const std::exception& ex) {
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 購入記録削除", twrt::errorText(ex), "");
+  }
+  e.KonyuKiroku.clear();
+}
+
+std::string TAutoHandleRun::RaceKozaText(bool nar, int account, std::string_view line) const {
+  try {
+    std::string name = "口座" + std::to_string(account);
+    if (!nar && Config && account >= 1 && account <= 5 &&
+        !Config->IpatCode[static_cast<std::size_t>(account) - 1].Name.empty())
+      name += "（" + Config->IpatCode[static_cast<std::size_t>(account) - 1].Name + "）";
+    if (line.size() < 9) return name;
+    return GetJomei(line.substr(5, 2)) + std::to_string(StrToIntDef(line.substr(7, 2), 0)) + "R " + name;
+  } catch (const std::exception&) {
+    return "口座" + std::to_string(account);
   }
 }
 
@@ -489,12 +527,7 @@ std::string TAutoHandleRun::unrecordedPurchase(bool nar, std::size_t call, int a
         break;
       }
     if (!first) return {};
-    const std::string jo = first->substr(5, 2);
-    std::string name = "口座" + std::to_string(account);
-    if (!nar && Config && account >= 1 && account <= 5 && !Config->IpatCode[static_cast<std::size_t>(account) - 1].Name.empty())
-      name += "（" + Config->IpatCode[static_cast<std::size_t>(account) - 1].Name + "）";
-    return GetJomei(jo) + std::to_string(StrToIntDef(first->substr(7, 2), 0)) + "R " + name + " 購入金額 " +
-           twrt::fmt::thousands(e.Kingaku.value) + "円";
+    return RaceKozaText(nar, account, *first) + " 購入金額 " + twrt::fmt::thousands(e.Kingaku.value) + "円";
   } catch (const std::exception&) {
     return "口座" + std::to_string(account) + " の購入";
   }

@@ -17,6 +17,7 @@
 #include "autovote/ClassAutoTekichu.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/ClassAutoTohyoTask.h"
+#include "autovote/UnitKonyuKiroku.h"
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassTempKaime.h"
 #include "engine/ClassTohyoKaime.h"
@@ -43,6 +44,8 @@ struct _TohyoKekkaWork {
   twrt::Yen Zandaka;        // balance of the account after the call
   std::u16string Kekka;     // one character per vote line of the call, in line order; u'0' = accepted
   bool Called = false;      // the call was made
+  std::string KonyuKiroku;  // the purchase record of the call while it is kept (UnitKonyuKiroku)
+  twrt::DateTime KaitoJikoku{};  // when the call answered: the time of writing of its vote-log rows
 };
 
 // The run of the automatic-mode window: the state a run keeps between its steps and the routines that report
@@ -127,6 +130,10 @@ class TAutoHandleRun {
   // the amount, as a user reads them; empty while every purchase is recorded (and at the start). Once set the
   // run buys nothing more, and the next end check ends it.
   std::string TohyoLogFailure;
+
+  // The records of the purchase calls made in this program run whose record is still kept, with their answers.
+  // The start (開始) finishes them; they outlive it.
+  TKonyuKiroku Kiroku;
 
   // The purchases, their summaries and the purchase mail.
   TAutoTohyo Tohyo;
@@ -217,9 +224,11 @@ class TAutoHandleRun {
   // ---- Vote logs
 
   // The rows of purchase call `call` of bucket `account` (1 to 5) that the service accepted (TohyoKekka[call])
-  // go to the JRA or local vote log (UnitTohyoLog), marked with the start time and `sequence` in the long form.
-  // A failure is written to the event log and the screen log and goes no further; when the call had accepted
-  // lines, both name the race, the account and the amount not recorded, and TohyoLogFailure is set.
+  // go to the JRA or local vote log (UnitTohyoLog), marked with the start time and `sequence` in the long form,
+  // written at the time the call answered (TohyoKekka[call].KaitoJikoku, else now); then the call's purchase
+  // record goes. A failure is written to the event log and the screen log and goes no further; when the call had
+  // accepted lines, both name the race, the account and the amount not recorded, TohyoLogFailure is set and the
+  // record stays for the next start.
   void WriteIpatTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
                          bool longMarker);
   void WriteRakutenTohyoLog(std::size_t call, int account, const TohyoMatomeBuckets& buckets, int32_t sequence,
@@ -229,6 +238,16 @@ class TAutoHandleRun {
                          int32_t sequence, bool longMarker);
   void WriteRakutenTohyoLog(std::size_t call, int account, const std::vector<std::string>& bucketLines,
                             int32_t sequence, bool longMarker);
+  // Purchase call `call` of bucket `account` (1 to 5) for its vote log, without its results: the kind, the call's
+  // lines, the marker of the long form, the run date, the account and its INET-ID. Throws for an account
+  // outside 1-5 and for a JRA call without settings.
+  TohyoLogCall TohyoLogCallOf(bool nar, std::size_t call, int account, const std::vector<std::string>& bucketLines,
+                              int32_t sequence, bool longMarker) const;
+  // The race of a vote line and the account, as a user reads them ("東京11R 口座1（メイン）"). Never fails.
+  std::string RaceKozaText(bool nar, int account, std::string_view line) const;
+  // Removes the purchase record of call `call` of the purchase results, if any; a failure is an error entry
+  // (the record stays for the next start).
+  void ClearKonyuKiroku(std::size_t call);
 
  private:
   std::string amountPart(twrt::Yen amount) const;

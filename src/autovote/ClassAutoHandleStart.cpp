@@ -11,6 +11,7 @@
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/UnitAutoHandleJikoku.h"
 #include "autovote/UnitAutoSeiseki.h"
+#include "autovote/UnitKonyuKiroku.h"
 #include "datalink/UnitDataPath.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
@@ -79,6 +80,12 @@ using CutRow = TohyoCutRow;
 // each followed by the next field.
 bool namesRace(const std::vector<std::string>& f, const std::string& ymd) {
   return f.size() >= 9 && f[5] == ymd && f[6].size() == 2 && twrt::parse::integer(f[7]).has_value();
+}
+
+// The race and account of a purchase record, as a user reads them.
+std::string kirokuName(const TAutoHandleRun& run, const KonyuKiroku& k) {
+  const TohyoLogCall& c = k.call;
+  return run.RaceKozaText(c.kind == TohyoLogKind::Rakuten, c.account, c.lines.empty() ? std::string() : c.lines[0]);
 }
 
 // Whether a cut-short row shows another race day.
@@ -163,6 +170,7 @@ void TAutoHandleStart::Start() {
     if (CheckTekichuHanteiSpan() != rc::Ok) return;
     if (CheckShuryoJokenInputs() != rc::Ok) return;
     if (run_.JokenList.CountTaishoJoken() == 0) return refuse(kNoTaishoJoken);
+    if (!run_.TestMode && !finishKonyuKiroku()) return;
     // 7-8
     run_.RunMode = AutoRunMode::Live;
     if (ChushutsuKihonRace() != rc::Ok) return;
@@ -279,6 +287,21 @@ bool TAutoHandleStart::loginTest() {
 // ---------------------------------------------------------------------------------------------
 // Races an earlier run of the day bought
 
+bool TAutoHandleStart::finishKonyuKiroku() {
+  try {
+    run_.Kiroku.Finish(twrt::paths::appPath());
+    return true;
+  } catch (const KonyuKirokuError& e) {
+    const std::string name = kirokuName(run_, e.record);
+    errorEntry("開始処理", e.what(), "投票ログに記録できていない購入 : " + name + "\r\n購入記録 : " + e.record.file);
+    refuse(std::string(kKirokuMikiroku) + "\r\n\r\n" + name + "\r\n" + e.what() + "\r\n購入記録 : " + e.record.file);
+  } catch (const std::exception& e) {
+    errorEntry("開始処理", twrt::errorText(e));
+    refuse(std::string("購入記録を確認できないため開始できません。\r\n\r\n") + twrt::errorText(e));
+  }
+  return false;
+}
+
 void TAutoHandleStart::KonyuzumiRace() {
   if (run_.RunMode != AutoRunMode::Live || run_.TestMode) {
     std::erase_if(run_.RaceKanri, [](const _RaceKanriWork& r) { return r.Hassozumi; });
@@ -294,6 +317,29 @@ void TAutoHandleStart::KonyuzumiRace() {
   std::vector<const CutRow*> unnamed;
   for (const CutRow& c : cutRows)
     if (!namesRace(c.fields, ymd) && !otherDay(c.fields, ymd)) unnamed.push_back(&c);
+  // Purchase calls of the day whose answer is unknown: bought, or possibly bought.
+  std::vector<KonyuKiroku> unknown = run_.Kiroku.Unknown(app);
+  std::erase_if(unknown, [&](const KonyuKiroku& k) { return k.call.runDate != run_.RunDate; });
+  const auto konyu = [&](const std::string& row) {
+    if (!rireki) {
+      if (!dmdHL || !ErrorLog) throw std::logic_error("投票履歴を読めません（データベースまたはログがありません）");
+      rireki = std::make_unique<TTohyoRireki>(*dmdHL, *ErrorLog, app);
+    }
+    // A row that cannot be counted still shows the race bought.
+    const std::vector<std::string> settled = twrt::commatext::split(rireki->TekichuHantei(row));
+    return twrt::Yen{settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
+                         ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
+                         : 0};
+  };
+  // What a call whose answer is unknown may have bought: every line it sent.
+  std::vector<twrt::Yen> unknownYen;
+  for (const KonyuKiroku& k : unknown) {
+    TohyoLogCall all = k.call;
+    all.kekka.assign(all.lines.size(), u'0');
+    twrt::Yen yen;
+    for (const std::string& row : TohyoLogCallRows(all, k.madeAt)) yen += konyu(row);
+    unknownYen.push_back(yen);
+  }
   for (_RaceKanriWork& race : run_.RaceKanri) {
     if (race.JoCode.empty()) break;
     if (race.LinkCount == 0 || race.Done) continue;
@@ -316,15 +362,7 @@ void TAutoHandleStart::KonyuzumiRace() {
       if (!account || *account < 1 || *account > 5 ||
           std::find(accounts.begin(), accounts.end(), *account) == accounts.end())
         continue;
-      if (!rireki) {
-        if (!dmdHL || !ErrorLog) throw std::logic_error("投票履歴を読めません（データベースまたはログがありません）");
-        rireki = std::make_unique<TTohyoRireki>(*dmdHL, *ErrorLog, app);
-      }
-      // A row that cannot be counted still shows the race bought.
-      const std::vector<std::string> settled = twrt::commatext::split(rireki->TekichuHantei(row));
-      const twrt::Yen amount{settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
-                                 ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
-                                 : 0};
+      const twrt::Yen amount = konyu(row);
       bought = true;
       _TohyoKozaWork& slot = slots[static_cast<std::size_t>(*account)];
       slot.Kingaku += amount;
@@ -339,14 +377,26 @@ void TAutoHandleStart::KonyuzumiRace() {
       if (c.jra == jra && namesRace(c.fields, ymd) && c.fields[6] == race.JoCode &&
           twrt::parse::integer(c.fields[7]) == int64_t{race.RaceNo})
         cutShort = true;
-    if (!bought && !cutShort) continue;
+    // Calls of an account of the race whose answer is unknown count on the safe side: all they sent.
+    bool uncertain = false;
+    twrt::Yen uncertainYen;
+    for (std::size_t k = 0; k < unknown.size(); ++k) {
+      const KonyuKiroku& u = unknown[k];
+      if ((u.call.kind == TohyoLogKind::Ipat) != jra || u.jo != race.JoCode || u.raceNo != race.RaceNo ||
+          std::find(accounts.begin(), accounts.end(), int64_t{u.call.account}) == accounts.end())
+        continue;
+      uncertain = true;
+      uncertainYen += unknownYen[k];
+    }
+    if (!bought && !cutShort && !uncertain) continue;
     race.Done = true;
-    race.RaceKingaku = total;
+    race.RaceKingaku = total + uncertainYen;
     // The hit check finds the whole rows only.
     race.TekichuDone = total == twrt::Yen{};
-    run_.TohyoRuikei += total;
+    run_.TohyoRuikei += total + uncertainYen;
     run_.KonyuKingakuGokei = run_.TohyoRuikei;
-    note(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands(total.value) + "円" +
+    note(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands((total + uncertainYen).value) +
+         "円" + (uncertain ? "、うち購入を確認できない投票 " + twrt::fmt::thousands(uncertainYen.value) + "円" : "") +
          (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + "）");
   }
   if (!unnamed.empty()) {
@@ -357,6 +407,16 @@ void TAutoHandleStart::KonyuzumiRace() {
       text += "\r\n" + unnamed[k]->file + " " + std::to_string(unnamed[k]->line) + "行目";
     if (unnamed.size() > kListed) text += "\r\nほか" + std::to_string(unnamed.size() - kListed) + "行";
     note("※ 途中で切れてレースを特定できない投票ログの行が" + std::to_string(unnamed.size()) + "行あります");
+    warnings_.push_back(text);
+  }
+  if (!unknown.empty()) {
+    std::string text = kKakuninText;
+    for (std::size_t k = 0; k < unknown.size(); ++k) {
+      const std::string name = kirokuName(run_, unknown[k]);
+      text += "\r\n" + name + " " + twrt::fmt::thousands(unknownYen[k].value) + "円";
+      note("※ 購入を確認できない投票があります（" + name + " " + twrt::fmt::thousands(unknownYen[k].value) +
+           "円）。投票サービスで確認してください");
+    }
     warnings_.push_back(text);
   }
   // Races already run are kept only for what they bought.

@@ -139,9 +139,11 @@ class TAutoHandleStart {
   // not yet distributed) already shows bought on the run day for an account of its conditions is done, with
   // what was bought as its amount and one screen-log line; it is not bought again and its hit check still runs,
   // also for a race whose post time has passed (Hassozumi). The amounts count in the run's totals. Then the
-  // races whose post time has passed and that were not bought leave the list. Its screen-log lines and its
-  // warning wait for the start of the run (nothing is logged or shown before the confirmation). Throws when the
-  // history cannot be read.
+  // races whose post time has passed and that were not bought leave the list. A purchase record of the day whose
+  // call's answer is unknown (UnitKonyuKiroku) marks its race so for its account, counting every line the call
+  // sent, and the records are listed in one warning, nothing being added to the history. Its screen-log lines
+  // and its warnings wait for the start of the run (nothing is logged or shown before the confirmation). Throws
+  // when the history or the records cannot be read.
   void KonyuzumiRace();
   // At the start of a live run that buys, after KonyuzumiRace: by the day's record of hit checks and results
   // mails (UnitAutoSeiseki), a race taken over whose hit check an earlier run made is checked, with that
@@ -173,6 +175,15 @@ class TAutoHandleStart {
   static constexpr const char* kTekichuMachi = "的中判定待ちの購入済みレース数： ";
   static constexpr const char* kTomorrowPrefix = "設定されている開催年月日が\r\n明日の日付になっていますが\r\n";
   static const std::string kRakutenLoginFailed;
+  // The refusal of a start while a purchase is not in the vote log (race, account, reason and record follow).
+  static constexpr const char* kKirokuMikiroku =
+      "投票ログに記録できていない購入があるため開始できません。\r\n"
+      "ディスクの空きなどを確認してから、もう一度「開始」を押してください。";
+  // The box before a run whose day has purchase calls whose answer is unknown (race, account and amount follow).
+  static constexpr const char* kKakuninText =
+      "購入されたかどうか分からない投票があります（投票の途中でプログラムが終了しました）。\r\n"
+      "投票サービスの投票履歴で購入を確認してください。\r\n"
+      "これらのレースはこの口座では再度投票せず、購入金額は購入したものとして数えます。\r\n";
   // The refusal of a local condition when no local betting account is in use: where accounts are set up.
   static std::string NoRakutenAccountText();
 
@@ -194,6 +205,9 @@ class TAutoHandleStart {
   void passOver(const std::string& jo, int64_t raceNo, const std::string& hasso);
   int readKishuCodes(_RaceKanriWork& race, int64_t torokuTosu, Notice& notice);
   void beginRun();
+  // Writes the vote logs of the purchase calls whose answer is known but not yet in the vote log: true, or the
+  // refusal shown (naming the race, the account and the file) and false.
+  bool finishKonyuKiroku();
   // A local race with a link that can still be bought.
   bool hasChihouKonyuKoho() const;
   // A screen-log line of the start, written once the run has started.

@@ -14,10 +14,12 @@
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassRakutenBetting.h"
 #include "autovote/FormIpatNinshoCode.h"
+#include "autovote/UnitKonyuKiroku.h"
 #include "datalink/FormNVLink.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/DataLink.h"
 #include "platform/IpatLibrary.h"
@@ -28,6 +30,7 @@ namespace {
 constexpr char kBetProcess[] = "自動運転 - IPAT投票";
 constexpr char kRakutenLoginProcess[] = "自動運転 - 楽天ログイン";
 constexpr char kRakutenBetProcess[] = "自動運転 - 楽天投票";
+constexpr char kKirokuProcess[] = "自動運転 - 購入記録出力";
 // The local code of the 800s that is tried again (stage 17 投票結果, reason 898 応答がありません).
 constexpr int32_t kRakutenRetriedCode = -17898;
 
@@ -241,9 +244,13 @@ void TAutoTohyo::IpatTohyo(_RaceTohyoWork& race, int account, int32_t sequence, 
 
   twrt::Yen accountSum;
   buyBatches(kIpatCalls, account, sequence, lines, OnWriteIpatTohyoLog,
-             [&](const std::string& batch, _TohyoKekkaWork& e, const std::function<void()>& writeLog) {
+             [&](std::size_t call, const std::string& batch, _TohyoKekkaWork& e,
+                 const std::function<void()>& writeLog) {
                cfg.ApplyIpatCode(account);
-               e.Code = ExecIpatBet(slot.InetID, slot.KanyushaNo, slot.AnshoNo, slot.ParsNo, batch, 1, e);
+               if (!recordedBet(false, call, account, sequence, lines, e, [&] {
+                     return ExecIpatBet(slot.InetID, slot.KanyushaNo, slot.AnshoNo, slot.ParsNo, batch, 1, e);
+                   }))
+                 return Next::EndAccount;
                return afterAnswer(e, koza, accountSum, IsStopCode(e.Code), "IPAT投票時エラー", kBetProcess, writeLog);
              });
 }
@@ -263,12 +270,51 @@ void TAutoTohyo::buyBatches(std::size_t calls, int account, int32_t sequence, co
       if (logHook) logHook(i, account, lines, sequence, e.Kekka);
     };
     for (int n = 0; n < attempts; ++n) {
-      const Next next = attempt(batch, e, writeLog);
+      const Next next = attempt(i, batch, e, writeLog);
       if (next == Next::EndAccount) return;
       if (next == Next::EndBatch) break;
     }
     writeLog();
   }
+}
+
+bool TAutoTohyo::recordedBet(bool nar, std::size_t call, int account, int32_t sequence,
+                             const std::vector<std::string>& lines, _TohyoKekkaWork& e,
+                             const std::function<int32_t()>& bet) {
+  KonyuKiroku record;
+  record.call = run_.TohyoLogCallOf(nar, call, account, lines, sequence, true);
+  const std::string first = record.call.lines.empty() ? std::string() : record.call.lines.front();
+  record.jo = first.size() >= 9 ? first.substr(5, 2) : std::string();
+  record.raceNo = first.size() >= 9 ? StrToIntDef(first.substr(7, 2), 0) : 0;
+  record.madeAt = twrt::now();
+  const std::string app = twrt::paths::appPath();
+  std::string file;
+  try {
+    file = run_.Kiroku.Write(app, record);
+  } catch (const std::exception& ex) {
+    // Nothing is bought that could not be recorded first.
+    const std::string name = run_.RaceKozaText(nar, account, first);
+    const std::string failure = name + " 購入記録を書き込めません（" + twrt::errorText(ex) + "）";
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Exception, kKirokuProcess, twrt::errorText(ex), "投票しなかった購入 : " + name);
+    log("※ 購入記録を書き込めないため投票しませんでした（" + failure + "）。これ以上投票せずに自動運転を終了します");
+    if (run_.TohyoLogFailure.empty()) run_.TohyoLogFailure = failure;
+    return false;
+  }
+  e.Code = bet();
+  e.KonyuKiroku = file;
+  e.KaitoJikoku = twrt::now();
+  TohyoLogCall& answered = record.call;
+  answered.kekka = e.Kekka;
+  answered.writtenAt = e.KaitoJikoku;
+  try {
+    run_.Kiroku.Answer(file, answered);
+  } catch (const std::exception& ex) {
+    // The answer stays held: the vote log is written from it.
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kKirokuProcess, twrt::errorText(ex), "");
+  }
+  if (!showsPurchase(e)) run_.ClearKonyuKiroku(call);
+  return true;
 }
 
 TAutoTohyo::Next TAutoTohyo::afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, twrt::Yen& accountSum,
@@ -340,7 +386,8 @@ void TAutoTohyo::RakutenTohyo(_RaceTohyoWork& race, int account, int32_t sequenc
 
   twrt::Yen accountSum;
   buyBatches(kRakutenCalls, account, sequence, lines, OnWriteRakutenTohyoLog,
-             [&](const std::string& batch, _TohyoKekkaWork& e, const std::function<void()>& writeLog) {
+             [&](std::size_t call, const std::string& batch, _TohyoKekkaWork& e,
+                 const std::function<void()>& writeLog) {
                if (codesChanged()) {
                  cfg.RakutenLoggedIn = 0;
                  betting.RakutenLogout();
@@ -352,7 +399,9 @@ void TAutoTohyo::RakutenTohyo(_RaceTohyoWork& race, int account, int32_t sequenc
                  wait();
                  return Next::Retry;
                }
-               e.Code = execRakutenBet(betting, codes.Code3, batch, e);
+               if (!recordedBet(true, call, account, sequence, lines, e,
+                                [&] { return execRakutenBet(betting, codes.Code3, batch, e); }))
+                 return Next::EndAccount;
                // A vote that bought, or whose reason is of the 800s, leaves the login open; any other closes it.
                if (e.Code == 0 || IsRakuten800Code(e.Code)) {
                  cfg.RakutenLoggedIn = 1;

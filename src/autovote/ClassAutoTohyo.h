@@ -139,9 +139,9 @@ class TAutoTohyo {
 
  private:
   enum class Next { Retry, EndBatch, EndAccount };
-  // One attempt of a call: sends the batch, fills the call's entry and says what follows.
-  using Attempt =
-      std::function<Next(const std::string& batch, _TohyoKekkaWork& e, const std::function<void()>& writeLog)>;
+  // One attempt of call `call`: sends the batch, fills the call's entry and says what follows.
+  using Attempt = std::function<Next(std::size_t call, const std::string& batch, _TohyoKekkaWork& e,
+                                     const std::function<void()>& writeLog)>;
   // The calls of an account's purchase: the result list := `calls` entries; call i sends entries i × 50 to
   // i × 50 + 49 of the bucket (call 0 always, a later call only with lines), tried up to TohyoRetryCount + 1
   // times, then its vote log.
@@ -152,6 +152,13 @@ class TAutoTohyo {
   // logged first), ends the batch (lines shown bought) or waits for the next attempt.
   Next afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, twrt::Yen& accountSum, bool stopCode,
                    const char* screenText, const char* process, const std::function<void()>& writeLog);
+
+  // The betting call `bet` of call `call` of bucket `account`, made only once the purchase record of the call's
+  // lines is on the device; its result code goes to the entry. False, with nothing called and the run told to
+  // buy nothing more, when the record cannot be written. The answer is added to the record, and the record of
+  // an answer that shows no purchase goes at once; the vote-log step removes the others.
+  bool recordedBet(bool nar, std::size_t call, int account, int32_t sequence, const std::vector<std::string>& lines,
+                   _TohyoKekkaWork& e, const std::function<int32_t()>& bet);
 
   void log(const std::string& text);
   void wait() const;

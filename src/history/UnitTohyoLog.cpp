@@ -285,8 +285,8 @@ std::string RakutenTohyoLogRow(std::string_view marker, std::string_view line, c
   return twrt::commatext::join(f);
 }
 
-std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) {
-  const twrt::DateTime at = twrt::now();
+std::vector<std::string> TohyoLogCallRows(const TohyoLogCall& call, const twrt::DateTime& now) {
+  const twrt::DateTime at = call.writtenAt.value_or(now);
   std::vector<std::string> rows;
   const std::size_t n = std::min(call.kekka.size(), call.lines.size());
   for (std::size_t k = 0; k < n; ++k) {
@@ -297,8 +297,14 @@ std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) 
             : RakutenTohyoLogRow(call.marker, call.lines[k], at, call.runDate, call.account);
     rows.push_back(twrt::cp932::fromUtf8(row));
   }
+  return rows;
+}
+
+std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) {
+  const twrt::DateTime now = twrt::now();
+  const std::vector<std::string> rows = TohyoLogCallRows(call, now);
   if (rows.empty()) return std::string();
-  const std::string path = twrt::datapath::tohyoLogFile(appPath, call.kind == TohyoLogKind::Ipat ? "ipat" : "nar", at);
+  const std::string path = twrt::datapath::tohyoLogFile(appPath, call.kind == TohyoLogKind::Ipat ? "ipat" : "nar", now);
   makeFolders(twrt::datapath::tohyoLogFolder(appPath));
   appendRows(path, rows, twrt::datapath::tohyoRejectedFile(appPath, fs::path(path).filename().string()),
              call.kind == TohyoLogKind::Ipat ? "自動運転 - 中央投票ログ出力" : "自動運転 - 地方投票ログ出力");

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +48,11 @@ struct TohyoLogCall {
   twrt::Date runDate;
   std::string inetId;  // JRA: the account's INET-ID
   int account = 0;     // 1 to 5
+  std::optional<twrt::DateTime> writtenAt;  // the time of writing in the rows; unset: the current time
 };
+
+// The rows (CP932) of the call's accepted lines, in their order, written at `writtenAt` or else at `now`.
+std::vector<std::string> TohyoLogCallRows(const TohyoLogCall& call, const twrt::DateTime& now);
 
 // Appends the rows of the call's accepted lines to the vote log named by the current time, under `appPath`
 // (the folder is made when missing; a log of the same name keeps its rows; torn rows at its end go to

@@ -83,6 +83,25 @@ void appendWhole(const std::string& path, std::string_view bytes, mode_t mode) {
   if (made) syncFolder(parentOf(path));
 }
 
+void makeFolderWhole(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return;
+    throw std::runtime_error(folder + ": フォルダを作成できません（" + std::strerror(EEXIST) + "）");
+  }
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    throw std::runtime_error(folder + ": フォルダを作成できません（" + std::strerror(errno) + "）");
+  syncFolder(parentOf(folder));
+}
+
+void removeWhole(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) return;
+    throw std::runtime_error(path + ": ファイルを削除できません（" + std::strerror(errno) + "）");
+  }
+  syncFolder(parentOf(path));
+}
+
 void cutFileBack(const std::string& path, off_t length) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) throw failure(path, errno);

@@ -18,6 +18,15 @@ void appendWhole(const std::string& path, std::string_view bytes, mode_t mode = 
 // the device before it returns. Throws std::runtime_error "<path>: ファイルに書き込めません" with the system's reason.
 void cutFileBack(const std::string& path, off_t length);
 
+// Makes `folder` (not its parents) when it is missing, with its entry on the device before it returns; an existing
+// folder is left as it is. Throws std::runtime_error "<folder>: フォルダを作成できません" with the system's reason,
+// also when something else is in its place.
+void makeFolderWhole(const std::string& folder);
+
+// Removes a file and has its removal on the device before it returns; a missing file is no error. Throws
+// std::runtime_error "<path>: ファイルを削除できません" with the system's reason.
+void removeWhole(const std::string& path);
+
 // Test seam: the write(2) that appendWhole calls; nullptr restores the system's.
 using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 void setAppendWriteForTest(WriteCall call);

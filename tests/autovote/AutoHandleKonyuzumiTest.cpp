@@ -20,6 +20,7 @@
 #include "support/RaceRows.h"
 #include "support/ReceivedMail.h"
 #include "support/TohyoRirekiFixture.h"
+#include "AutoTohyoFixture.h"
 #include "LoopbackMail.h"
 
 using namespace twrt;
@@ -39,21 +40,6 @@ struct View : TAutoHandleStartView {
   void ShowRunning(bool) override {}
   void SwitchTimer(bool on) override { timer = on; }
 };
-
-// A condition on every race of the racecourses of `jo` in `area` (0 JRA, 1 local), bought through account 1.
-std::string jokenText(int area, const std::string& jo) {
-  TAutoHandleJoken j;
-  j.Enabled = true;
-  j.TohyoArea = area;
-  j.JoList = jo;
-  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
-  j.KakeshikiCode = Kakeshiki::Tansho;
-  j.Kitaichi1 = "100";
-  j.HaibunKingaku = "100";
-  j.TanshoRitsuKeisanCode = 1;
-  j.PatNo = 1;
-  return j.GetCommaText();
-}
 
 // A row of the history: the line of `h` bought through `account`.
 std::string row(const HistoryLine& h, int account = 1) {
@@ -96,7 +82,7 @@ struct KonyuzumiTest : TohyoRirekiFixture {
     r.AutoConfig.TekichuHanteiStart = 10;
     r.AutoConfig.ShoriTimeNN = 1;
     // Every race at 中山.
-    EXPECT_GT(r.JokenList.Append(r.Joken, jokenText(0, "06")), 0);
+    EXPECT_GT(r.JokenList.Append(r.Joken, everyRaceJoken(0, "06")), 0);
   }
 
   void voteLog(const std::string& name, const std::vector<std::string>& rows) {
@@ -544,7 +530,7 @@ TEST_F(KonyuzumiTest, TheLoginIsTestedOnlyWhenALocalRaceCanStillBeBought) {
   oi.raceNo = 11;
   oi.hassoJikoku = "1545";
   insertRace(data.dm(), oi);
-  ASSERT_GT(run.JokenList.Append(run.Joken, jokenText(1, "44")), 0);
+  ASSERT_GT(run.JokenList.Append(run.Joken, everyRaceJoken(1, "44")), 0);
   ASSERT_EQ(config.SelRakutenNo, 0);
   HistoryLine local = kSingle;
   local.jo = "44";

@@ -39,6 +39,7 @@
 #include "support/Click.h"
 #include "support/FakeClock.h"
 #include "support/FakeWaiter.h"
+#include "support/FullDisk.h"
 #include "support/IpatFolderBuilder.h"
 #include "support/LoopbackSmtpServer.h"
 #include "support/RaceDayDriver.h"
@@ -228,6 +229,26 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     return false;
   }
 
+  // The vote lines of the day's JRA day file of the voting history, sorted.
+  std::vector<std::string> historyLines() {
+    const std::string dayFile = home.appFile("TohyoLog/" + std::to_string(day.year) + "/" + twoDigits(day.month) +
+                                             "/skjra" + fmt::ymd(day) + ".txt");
+    EXPECT_TRUE(fs::exists(dayFile)) << dayFile;
+    std::vector<std::string> history;
+    const std::string bytes = fs::exists(dayFile) ? readFile(dayFile) : std::string();
+    for (std::size_t p = 0; p < bytes.size();) {
+      const std::size_t eol = bytes.find("\r\n", p);
+      const std::vector<std::string> f = commatext::split(bytes.substr(p, eol - p));
+      p = eol == std::string::npos ? bytes.size() : eol + 2;
+      EXPECT_GE(f.size(), 13u);
+      if (f.size() < 13) continue;
+      const std::string key = f[5].substr(4, 4) + f[6] + f[7];
+      history.push_back("0" + key + f[9] + f[8] + f[10] + f[12] + "00");
+    }
+    std::sort(history.begin(), history.end());
+    return history;
+  }
+
   // One tick of the window's timer, ten seconds after the last.
   void tick() {
     clock.advanceSeconds(10);
@@ -342,23 +363,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     std::vector<std::string> bought = service.boughtLines();
     std::sort(bought.begin(), bought.end());
     EXPECT_EQ(bought, expected);
-    const std::string dayFile = home.appFile("TohyoLog/" + std::to_string(day.year) + "/" + twoDigits(day.month) +
-                                             "/skjra" + fmt::ymd(day) + ".txt");
-    ASSERT_TRUE(fs::exists(dayFile)) << dayFile;
-    std::vector<std::string> history;
-    {
-      const std::string bytes = readFile(dayFile);
-      for (std::size_t p = 0; p < bytes.size();) {
-        const std::size_t eol = bytes.find("\r\n", p);
-        const std::vector<std::string> f = commatext::split(bytes.substr(p, eol - p));
-        p = eol == std::string::npos ? bytes.size() : eol + 2;
-        ASSERT_GE(f.size(), 13u);
-        const std::string key = f[5].substr(4, 4) + f[6] + f[7];
-        history.push_back("0" + key + f[9] + f[8] + f[10] + f[12] + "00");
-      }
-    }
-    std::sort(history.begin(), history.end());
-    EXPECT_EQ(history, expected);
+    EXPECT_EQ(historyLines(), expected);
 
     // Each buying race is hit-checked, and the payout total is what the generated results pay.
     std::vector<std::string> checked = screenEndingWith("R 的中判定完了");
@@ -561,6 +566,53 @@ TEST_F(AutoHandleRaceDay, CancelEndsTheRunAtTheNextTick) {
   EXPECT_EQ(win->RunState(), TAutoHandleState::Idle);
   EXPECT_FALSE(win->timAuto->isActive());
   EXPECT_EQ(recordedPower().calls, 0);
+}
+
+// The vote-log folder is full when the day's first buying race is bought: the purchase is not recorded and the run
+// ends. The user frees the disk and presses 開始 again before the race's post time: the race is not bought again,
+// its rows reach the history, and the day runs to its end with every line bought, recorded and checked once.
+TEST_F(AutoHandleRaceDay, AFullVoteLogFolderThenAnotherStartBuysEveryRaceOnce) {
+  startDay(false);
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  r.AutoConfig.Shutdown = false;  // the window stays open for the second start
+  const jvgen::Race* first = nullptr;
+  for (const jvgen::Race& race : driver.day().races)
+    if (buys(race) && (!first || RaceDayDriver::postTime(race) < RaceDayDriver::postTime(*first))) first = &race;
+  ASSERT_NE(first, nullptr);
+  {
+    FullDisk disk(FullDisk::folder(home.appFile("TohyoLog")));
+    for (int ticks = 0; !r.StopFlag && ticks < 4000; ++ticks) tick();
+  }
+  ASSERT_TRUE(r.StopFlag);
+  EXPECT_LT(clock.now(), RaceDayDriver::postTime(*first));
+  EXPECT_TRUE(screenHas("購入を投票ログに記録できなかったため、これ以上投票しません（" +
+                        GetJomei(first->jo) + std::to_string(first->raceNo) + "R "))
+      << ::testing::PrintToString(run().AutoLog.Lines());
+  const std::vector<std::string> soldBefore = service.boughtLines();
+  ASSERT_FALSE(soldBefore.empty());
+
+  dialogs.answer(MsgResult::Yes);
+  clickButton(win->btnStart);
+  ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(dialogs.texts());
+  EXPECT_TRUE(screenHas(GetJomei(first->jo) + std::to_string(first->raceNo) + "R 購入済みのため投票しません"));
+  runDay();
+  ASSERT_TRUE(r.StopFlag);
+  EXPECT_TRUE(screenHas("全レースの処理を完了"));
+
+  const std::vector<std::string> expected = expectedLines();
+  std::vector<std::string> sold = service.boughtLines();
+  std::sort(sold.begin(), sold.end());
+  EXPECT_EQ(sold, expected);
+  EXPECT_EQ(historyLines(), expected);
+  twrt::Yen payouts, spent;
+  for (const std::string& line : expected) {
+    payouts += twrt::Yen{driver.Payout(line)};
+    spent += twrt::Yen{100 * std::stoi(line.substr(65, 5))};
+  }
+  EXPECT_EQ(r.HaraimodoshiGokei, payouts);
+  EXPECT_EQ(r.KonyuKingakuGokei, spent);
+  EXPECT_TRUE(fs::is_empty(home.appFile("KonyuKiroku")));
 }
 
 // A loss bound of 3000 ends the run once purchases exceed payouts by 3,000 yen, not at the first tick: the

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the purchase tests: buckets of vote lines, screen-log lines and error entries.
+// Helpers of the purchase tests: buckets of vote lines, screen-log lines, error entries and a condition.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoTohyo.h"
+#include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassErrorLog.h"
 
 namespace twrt::test {
@@ -35,6 +36,22 @@ inline std::size_t errorEntryCount(const TErrorLog& log, int code, const std::st
   const std::string entry = TErrorLog::ErrorText(code, process, "", "");
   return static_cast<std::size_t>(
       std::count_if(log.lines().begin(), log.lines().end(), [&](auto& l) { return l.find(entry) != std::string::npos; }));
+}
+
+// A condition on every race of the racecourses of `jo` in `area` (0 JRA, 1 local), 単勝 at 100 yen, bought through
+// account 1.
+inline std::string everyRaceJoken(int area, const std::string& jo) {
+  TAutoHandleJoken j;
+  j.Enabled = true;
+  j.TohyoArea = area;
+  j.JoList = jo;
+  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
+  j.KakeshikiCode = Kakeshiki::Tansho;
+  j.Kitaichi1 = "100";
+  j.HaibunKingaku = "100";
+  j.TanshoRitsuKeisanCode = 1;
+  j.PatNo = 1;
+  return j.GetCommaText();
 }
 
 }  // namespace twrt::test

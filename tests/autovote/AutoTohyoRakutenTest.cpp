@@ -12,6 +12,7 @@
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoTohyo.h"
 #include "autovote/ClassRakutenBetting.h"
+#include "autovote/UnitKonyuKiroku.h"
 #include "datalink/ClassNVBetting.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
@@ -19,6 +20,7 @@
 #include "platform/FileDataLink.h"
 #include "support/FakeClock.h"
 #include "support/FakeWaiter.h"
+#include "support/FullDisk.h"
 #include "support/LinkFolderBuilder.h"
 #include "support/TempHome.h"
 #include "support/VoteLines.h"
@@ -490,4 +492,65 @@ TEST_F(AutoTohyoRakutenTest, AnAnswerThatShowsBoughtLinesIsNotRetried) {
   EXPECT_EQ(scripted.bets, 2);
   EXPECT_EQ(errorEntries(0, "自動運転 - 楽天投票"), 2u);
   EXPECT_EQ(scripted.logouts, 0);
+}
+
+namespace {
+
+// The local betting calls that look into the purchase records at each vote before they pass it on.
+struct WatchingBetting : TRakutenBetting {
+  TRakutenBetting& inner;
+  std::string app;
+  std::vector<std::vector<KonyuKiroku>> seen;  // the records at each vote
+  WatchingBetting(TRakutenBetting& b, std::string a) : inner(b), app(std::move(a)) {}
+  int32_t RakutenLogin(const std::string& id, const std::string& password) override {
+    return inner.RakutenLogin(id, password);
+  }
+  int32_t RakutenBet(const std::string& code3, const std::string& lines, int32_t& amount, int32_t& purchasable,
+                     int32_t& balance, std::string& kekka) override {
+    seen.push_back(ReadKonyuKiroku(app));
+    return inner.RakutenBet(code3, lines, amount, purchasable, balance, kekka);
+  }
+  int32_t RakutenLogout() override { return inner.RakutenLogout(); }
+};
+
+}  // namespace
+
+// Each local call is made only once its record is on disk, and the record goes with its vote log.
+TEST_F(AutoTohyoRakutenTest, EveryCallIsRecordedBeforeItIsMade) {
+  WatchingBetting watching(betting, home.app());
+  tohyo.RakutenBetting = &watching;
+  twrt::Yen bought;
+  std::string mail;
+  buy(bucket(120), bought, mail);
+  ASSERT_EQ(watching.seen.size(), 3u);
+  const std::size_t lines[] = {50, 50, 20};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(watching.seen[k].size(), 1u);
+    const KonyuKiroku& r = watching.seen[k][0];
+    EXPECT_FALSE(r.answered);
+    EXPECT_EQ(r.call.kind, TohyoLogKind::Rakuten);
+    EXPECT_EQ(r.jo, "44");
+    EXPECT_EQ(r.raceNo, 11);
+    EXPECT_EQ(r.call.account, 1);
+    EXPECT_EQ(r.call.marker, "XRAKULOG001_150000_007");
+    ASSERT_EQ(r.call.lines.size(), lines[k]);
+    EXPECT_EQ(r.call.lines[0], tansho(k * 50));
+  }
+  EXPECT_EQ(voteLogRows().size(), 120u);
+  EXPECT_TRUE(ReadKonyuKiroku(home.app()).empty());
+}
+
+// A local call whose record cannot be written is not made: the run is told, naming the race and the reason.
+TEST_F(AutoTohyoRakutenTest, ACallWhoseRecordCannotBeWrittenIsNotMade) {
+  {
+    FullDisk disk(FullDisk::folder(KonyuKirokuFolder(home.app())));
+    twrt::Yen bought;
+    std::string mail;
+    buy(bucket(10), bought, mail);
+    EXPECT_EQ(bought, twrt::Yen{0});
+  }
+  EXPECT_TRUE(calls("vote(").empty());
+  EXPECT_TRUE(run->TohyoLogFailure.starts_with("大井11R 口座1 購入記録を書き込めません（")) << run->TohyoLogFailure;
+  EXPECT_TRUE(voteLogRows().empty());
 }

@@ -21,6 +21,7 @@
 #include "platform/TextLines.h"
 #include "support/FakeClock.h"
 #include "support/FakeWaiter.h"
+#include "support/FullDisk.h"
 #include "support/IpatFolderBuilder.h"
 #include "support/TempHome.h"
 #include "support/VoteLines.h"
@@ -166,24 +167,21 @@ TEST_F(AutoTohyoTest, OneHundredTwentyLinesGoInCallsOf50_50And20) {
   EXPECT_TRUE(waiter.waits.empty());
 }
 
-// The vote log of an accepted call cannot be written (the disk is full from the second write on): the account
+// The vote log of an accepted call cannot be written (the disk is full from its second write on): the account
 // buys nothing more, and the run is told what was bought but not recorded; the event log and the screen log
 // name the race, the account and the amount.
 TEST_F(AutoTohyoTest, APurchaseThatCannotBeRecordedEndsThePurchase) {
   tohyo.OnWriteIpatTohyoLog = [this](std::size_t call, int account, const Lines& lines, int32_t sequence,
                                      const std::u16string&) { run->WriteIpatTohyoLog(call, account, lines, sequence, true); };
-  int writes = 0;
-  setAppendWriteForTest([&](int fd, const void* p, std::size_t n) -> ssize_t {
-    if (++writes > 1) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return ::write(fd, p, n);
-  });
+  int logWrites = 0;
   twrt::Yen bought;
   std::string mail;
-  buy(1, bucket(120), bought, mail);
-  setAppendWriteForTest(nullptr);
+  {
+    FullDisk full([&](const std::string& path) {
+      return FullDisk::under(path, home.appFile("TohyoLog")) && ++logWrites > 1;
+    });
+    buy(1, bucket(120), bought, mail);
+  }
 
   EXPECT_EQ(betCalls().size(), 2u);  // the third batch is not sent
   EXPECT_EQ(service.boughtLines().size(), 100u);

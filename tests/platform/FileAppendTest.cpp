@@ -103,3 +103,25 @@ TEST_F(FileAppendTest, AFileSizeLimitLeavesNoPartOfTheRow) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(readFile(file), "a,1\r\nb,2\r\n");
 }
+
+TEST_F(FileAppendTest, FoldersAreMadeAndFilesRemovedWhole) {
+  const std::string folder = dir.file("records");
+  makeFolderWhole(folder);
+  EXPECT_TRUE(fs::is_directory(folder));
+  makeFolderWhole(folder);  // already there
+  appendWhole(folder + "/a.txt", "x");
+  removeWhole(folder + "/a.txt");
+  EXPECT_FALSE(fs::exists(folder + "/a.txt"));
+  removeWhole(folder + "/a.txt");  // already gone
+  // Something else in the folder's place, a folder whose parent is missing, a folder to remove as a file.
+  appendWhole(file, "x");
+  try {
+    makeFolderWhole(file);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(file + ": フォルダを作成できません（", 0), 0u) << e.what();
+  }
+  EXPECT_THROW(makeFolderWhole(dir.file("no/such")), std::runtime_error);
+  EXPECT_THROW(removeWhole(folder), std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(folder));
+}

@@ -1,6 +1,7 @@
 #pragma once
-// Kills at every write: an action run in a child process that ends at its n-th write through appendWhole or
-// step of a set-aside, before that write or step is done (or after half the bytes of the write).
+// Kills at every write: an action run in a child process that ends at its n-th write through appendWhole, step
+// of a set-aside or step of a purchase record, before that write or step is done (or after half the bytes of the
+// write).
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "autovote/UnitKonyuKiroku.h"
 #include "history/UnitTohyoTaihi.h"
 #include "platform/FileAppend.h"
 
@@ -21,9 +23,11 @@ inline int killPoints(const std::function<void()>& action) {
     return ::write(fd, p, n);
   });
   setTohyoTaihiStepForTest([&](std::string_view) { ++points; });
+  setKonyuKirokuStepForTest([&](std::string_view) { ++points; });
   action();
   setAppendWriteForTest(nullptr);
   setTohyoTaihiStepForTest(nullptr);
+  setKonyuKirokuStepForTest(nullptr);
   return points;
 }
 
@@ -52,9 +56,11 @@ inline bool killedAt(int killAt, bool half, const std::function<void()>& action)
       }
       return ::write(fd, p, n);
     });
-    setTohyoTaihiStepForTest([&](std::string_view) {
+    const auto stepAt = [&](std::string_view) {
       if (++points == killAt) ::_exit(0);
-    });
+    };
+    setTohyoTaihiStepForTest(stepAt);
+    setKonyuKirokuStepForTest(stepAt);
     action();
   });
 }

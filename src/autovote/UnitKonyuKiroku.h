@@ -1,0 +1,82 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/UnitTohyoLog.h"
+#include "platform/DateTime.h"
+
+// Purchase records: what a purchase call is about to buy, on the device before the call is made, so that a call
+// whose vote log was never written (a full disk, a kill, a power cut) is neither bought again nor lost.
+//
+//   KonyuKiroku/<ipat|nar><run yyyymmdd><racecourse><rr>_<account>_<made yyyymmddhhnnss>_<n>.txt   one a call
+//
+// A record is ASCII text with LF line ends:
+//   TWRTKONYU1
+//   <ipat|nar> <run yyyymmdd> <racecourse> <race> <account> <marker> <INET-ID's first three characters, or -> <made>
+//   <number of vote lines>
+//   <the vote lines of the call, one a line>
+//   end
+// and, once the call has answered, its answer:
+//   answer <one character a line: 0 accepted, 1 not> <time of writing of its vote-log rows yyyymmddhhnnss>
+//   end
+// A record goes once the vote log holds the rows of the call's accepted lines, or the call bought nothing. A
+// record cut short before its first "end" was written before the call was made and is dropped; one without its
+// whole answer means "bought, or possibly bought".
+
+struct KonyuKiroku {
+  std::string file;   // its path, once written
+  TohyoLogCall call;  // kind, lines, marker, run date, INET-ID (its first three characters), account; kekka and
+                      // writtenAt once answered
+  std::string jo;     // racecourse code
+  int raceNo = 0;
+  twrt::DateTime madeAt{};
+  bool answered = false;
+};
+
+// A record whose call's rows cannot be written to the vote log.
+struct KonyuKirokuError : std::runtime_error {
+  KonyuKirokuError(const KonyuKiroku& r, const std::string& why) : std::runtime_error(why), record(r) {}
+  KonyuKiroku record;
+};
+
+// The folder of the records in the program folder.
+std::string KonyuKirokuFolder(const std::string& appPath);
+
+// The records of the program folder in name order; a record cut short before its first "end" is left out.
+// Throws std::runtime_error naming the file for one that cannot be read or is no record.
+std::vector<KonyuKiroku> ReadKonyuKiroku(const std::string& appPath);
+
+// The records of this program run's calls and the answers they got.
+class TKonyuKiroku {
+ public:
+  // Before a call: its record (the folder made when missing), on the device. Returns the file. Throws
+  // std::runtime_error when it cannot be written; nothing is left of it then.
+  std::string Write(const std::string& appPath, const KonyuKiroku& record);
+  // After the call: its answer (`answered`: the call with its per-line results and the time of its rows) is held
+  // until the record goes, and is added to the record. Throws std::runtime_error when it cannot be added; the
+  // answer stays held.
+  void Answer(const std::string& file, const TohyoLogCall& answered);
+  // The record goes, and its held answer. Throws std::runtime_error when it cannot be removed; the answer stays
+  // held.
+  void Clear(const std::string& file);
+
+  // Every record whose answer is known (held, or in the record) gets the rows of its accepted lines that the
+  // voting history lacks written to a vote log, then goes (a record that cannot be removed then is an error
+  // entry and stays, its rows being in place). Records cut short before the call are removed. Returns the
+  // records whose answer is unknown. Throws KonyuKirokuError for rows that cannot be written, std::runtime_error
+  // when a record or the history cannot be read.
+  std::vector<KonyuKiroku> Finish(const std::string& appPath);
+  // The records whose answer is unknown: neither held nor in the record.
+  std::vector<KonyuKiroku> Unknown(const std::string& appPath) const;
+
+ private:
+  std::map<std::string, TohyoLogCall> held_;
+};
+
+// Test seam: called with "written" once a record is on the device (before the call) and with "clear" before a
+// record is removed; nullptr removes it.
+void setKonyuKirokuStepForTest(std::function<void(std::string_view step)> step);

@@ -1,0 +1,410 @@
+// Every purchase call is on disk before it is made: a full disk, a kill or a second 開始 never buys a race twice
+// and never loses what was bought.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "autovote/ClassAutoHandleRun.h"
+#include "autovote/ClassAutoHandleStart.h"
+#include "autovote/UnitKonyuKiroku.h"
+#include "engine/ClassAutoHandleJoken.h"
+#include "frame/ClassConfig.h"
+#include "history/UnitTohyoLog.h"
+#include "platform/CommaText.h"
+#include "platform/FileIpatLibrary.h"
+#include "support/FakeWaiter.h"
+#include "support/FullDisk.h"
+#include "support/IpatFolderBuilder.h"
+#include "support/KillPoints.h"
+#include "support/RaceRows.h"
+#include "support/TohyoRirekiFixture.h"
+#include "AutoTohyoFixture.h"
+
+using namespace twrt;
+using namespace twrt::test;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const Date kDay{2024, 1, 6};
+
+// 単勝 of horse `h`, one unit, in 中山 `raceNo`R on 6 January.
+std::string tansho(int raceNo, int h) {
+  return jraVoteLine(std::string("010606") + (raceNo < 10 ? "0" : "") + std::to_string(raceNo), '0',
+                     Kakeshiki::Tansho, {h}, {}, {}, 1);
+}
+// A bucket of `n` such lines of 中山11R (horses 1 to 18 over again).
+Lines bucket(std::size_t n) {
+  return tohyoBucket(6, n, [](std::size_t k) { return tansho(11, static_cast<int>(k % 18) + 1); });
+}
+
+struct View : TAutoHandleStartView {
+  bool timer = false;
+  std::array<std::string, 3> shuryo{};
+  std::optional<Date> SelectedKaisaibi() const override { return kDay; }
+  std::array<std::string, 3> ShuryoJokenTexts() const override { return shuryo; }
+  void EnableWindow(bool) override {}
+  void ShowRunning(bool) override {}
+  void SwitchTimer(bool on) override { timer = on; }
+};
+
+// The betting library that looks into the purchase records at each bet before it passes the bet on.
+struct WatchingLibrary : IpatLibrary {
+  IpatLibrary& inner;
+  std::string app;
+  std::vector<std::vector<KonyuKiroku>> seen;  // the records at each bet
+  WatchingLibrary(IpatLibrary& l, std::string a) : inner(l), app(std::move(a)) {}
+  int32_t bet(const IpatCodes& codes, const std::string& lines, int32_t flag, IpatBetAnswer& answer) override {
+    seen.push_back(ReadKonyuKiroku(app));
+    return inner.bet(codes, lines, flag, answer);
+  }
+  std::string errorCaption(int32_t code) override { return inner.errorCaption(code); }
+  int32_t instantDeposit(const IpatCodes& codes) override { return inner.instantDeposit(codes); }
+};
+
+struct KonyuKirokuTest : TohyoRirekiFixture {
+  TConfig config;
+  TempDir dir;
+  IpatFolderBuilder service{dir.file("jrabet")};
+  FileIpatLibrary library{service.folder(), config.IpatSettingFile};
+  FakeWaiter waiter{&clock};
+  View view;
+  std::unique_ptr<TAutoHandleRun> run;
+
+  KonyuKirokuTest() {
+    Config = &config;
+    setIpatLibrary(&library);
+    const IpatCodes c = ipatTestCodes(1);
+    config.IpatCode[0] = TIpatCode{"メイン", c.inetId, c.kanyushaNo, c.anshoNo, c.parsNo, true};
+    service.account("one", c, 1000000);
+    clock.set(at(2024, 1, 6, 12, 0, 0));
+    for (int no : {11, 12}) {
+      RaceRow r;
+      r.date = kDay;
+      r.jo = "06";
+      r.raceNo = no;
+      r.hassoJikoku = no == 11 ? "1540" : "1620";
+      insertRace(data.dm(), r);
+    }
+    restart();
+  }
+  ~KonyuKirokuTest() override {
+    setIpatLibrary(nullptr);
+    Config = nullptr;
+  }
+
+  // The program started afresh: a new window run whose condition takes every race of 中山 through account 1.
+  void restart() {
+    run = std::make_unique<TAutoHandleRun>();
+    run->Start.View = &view;
+    run->AutoConfig.TekichuHanteiSpan = 3;
+    run->AutoConfig.TekichuHanteiStart = 10;
+    run->AutoConfig.ShoriTimeNN = 1;
+    EXPECT_GT(run->JokenList.Append(run->Joken, everyRaceJoken(0, "06")), 0);
+  }
+  // 開始, confirmed: whether the run started. The boxes it showed are in dialogs.prompts.
+  bool start() {
+    dialogs.prompts.clear();
+    dialogs.answers.clear();
+    dialogs.answer(MsgResult::Yes);
+    view.timer = false;
+    run->Start.Start();
+    return view.timer;
+  }
+  // The purchase of 中山11R (three lines, 300 yen) through account 1, as the run of `day` started at 10:15:00
+  // makes it.
+  void buy(TAutoHandleRun& r, std::size_t lines = 3, const Date& day = kDay) {
+    r.RunDate = day;
+    r.StartTime = 101500;
+    r.RunMode = AutoRunMode::Live;
+    _RaceTohyoWork race;
+    r.Tohyo.IpatTohyo(race, 1, 1, bucket(lines), static_cast<int32_t>(lines));
+  }
+  // What the service sold of 中山11R, and the rows of it the voting history holds.
+  std::size_t sold() const {
+    const Lines l = service.boughtLines();
+    return static_cast<std::size_t>(std::count_if(l.begin(), l.end(), [](auto& s) { return s.substr(5, 4) == "0611"; }));
+  }
+  std::size_t historyRows() const {
+    std::size_t n = 0;
+    for (const std::string& row : TohyoDayRows(home.app(), TohyoLogKind::Ipat, "20240106")) {
+      const Lines f = commatext::split(row);
+      n += f.size() >= 15 && f[6] == "06" && f[7] == "11";
+    }
+    return n;
+  }
+  std::size_t records() const {
+    const std::string folder = KonyuKirokuFolder(home.app());
+    if (!fs::exists(folder)) return 0;
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+  // The boxes of 開始 that are no confirmation, and those of them that ask to check a purchase.
+  Lines boxes() const {
+    Lines out;
+    for (const auto& p : dialogs.prompts)
+      if (p.buttons != MsgButtons::YesNo) out.push_back(p.text);
+    return out;
+  }
+  Lines checkBoxes() const {
+    Lines out;
+    for (const std::string& b : boxes())
+      if (b.starts_with(TAutoHandleStart::kKakuninText)) out.push_back(b);
+    return out;
+  }
+  _RaceKanriWork& race(int no) {
+    for (_RaceKanriWork& r : run->RaceKanri)
+      if (r.RaceNo == no) return r;
+    throw std::out_of_range("no race");
+  }
+  void clean() {
+    for (const char* f : {"TohyoLog", "KonyuKiroku"}) fs::remove_all(home.appFile(f));
+    fs::remove(service.file("journal.log"));
+  }
+};
+
+const std::string kName = "中山11R 口座1（メイン）";
+
+}  // namespace
+
+// Each call writes its record before it is made: one record with the call's lines, without an answer; a call
+// that bought nothing has its record removed before it is tried again, and none is left after the purchase.
+TEST_F(KonyuKirokuTest, EveryCallIsRecordedBeforeItIsMade) {
+  WatchingLibrary watching(library, home.app());
+  setIpatLibrary(&watching);
+  run->AutoConfig.TohyoRetryCount = 1;
+  service.script("bet", "Result", "80").script("bet", "After", "1").script("bet", "Times", "1");
+  buy(*run, 120);
+  ASSERT_EQ(watching.seen.size(), 4u);  // the second call is tried twice
+  const std::size_t lines[] = {50, 50, 50, 20}, firstLine[] = {0, 50, 50, 100};
+  for (std::size_t k = 0; k < watching.seen.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(watching.seen[k].size(), 1u);
+    const KonyuKiroku& r = watching.seen[k][0];
+    EXPECT_FALSE(r.answered);
+    EXPECT_EQ(r.jo, "06");
+    EXPECT_EQ(r.raceNo, 11);
+    EXPECT_EQ(r.call.account, 1);
+    EXPECT_EQ(r.call.runDate, kDay);
+    EXPECT_EQ(r.call.marker, "KPBETLOG001_101500_001");
+    EXPECT_EQ(r.call.inetId, ipatTestCodes(1).inetId.substr(0, 3));
+    ASSERT_EQ(r.call.lines.size(), lines[k]);
+    EXPECT_EQ(r.call.lines[0], bucket(120)[firstLine[k]]);
+  }
+  EXPECT_EQ(sold(), 120u);
+  EXPECT_EQ(historyRows(), 120u);
+  EXPECT_EQ(records(), 0u);
+  setIpatLibrary(&library);
+}
+
+// A kill at any step from the writing of the record to its removal, then 開始 after a restart, twice: the race
+// is sold once at most and never again, and counted once; its rows reach the history once when the answer
+// was on disk, otherwise a box asks to check the purchase and the race counts at what the call sent.
+TEST_F(KonyuKirokuTest, AKillAtAnyStepBuysTheRaceOnceAndCountsItOnce) {
+  const int points = killPoints([&] { buy(*run); });
+  ASSERT_GE(points, 5);  // the record, the moment after it, the answer, the vote log, the removal
+  int outcomes[3] = {};  // not bought, bought and recorded, bought or possibly bought with the box
+  for (const bool half : {false, true}) {
+    for (int killAt = 1; killAt <= points; ++killAt) {
+      SCOPED_TRACE(std::to_string(killAt) + (half ? " half" : ""));
+      clean();
+      restart();
+      ASSERT_TRUE(killedAt(killAt, half, [&] { buy(*run); }));
+      const std::size_t soldAtKill = sold();
+      ASSERT_TRUE(soldAtKill == 0 || soldAtKill == 3) << soldAtKill;
+      for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again ? "second start" : "first start");
+        restart();
+        ASSERT_TRUE(start());
+        if (!race(11).Done) {
+          // Never sold, no record left: the race is bought now, once.
+          EXPECT_EQ(soldAtKill, 0u);
+          EXPECT_TRUE(checkBoxes().empty());
+          EXPECT_EQ(records(), 0u);
+          EXPECT_EQ(run->TohyoRuikei, Yen{0});
+          ++outcomes[0];
+          buy(*run);
+          EXPECT_EQ(sold(), 3u);
+          continue;
+        }
+        EXPECT_EQ(run->TohyoRuikei, Yen{300});
+        EXPECT_EQ(run->KonyuKingakuGokei, Yen{300});
+        EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+        EXPECT_FALSE(race(12).Done);
+        const Lines check = checkBoxes();
+        if (check.empty()) {
+          EXPECT_EQ(historyRows(), 3u);
+          EXPECT_EQ(records(), 0u);
+          ++outcomes[1];
+        } else {
+          ASSERT_EQ(check.size(), 1u);
+          EXPECT_NE(check[0].find(kName + " 300円"), std::string::npos) << check[0];
+          EXPECT_EQ(historyRows(), 0u);  // nothing is added on a guess
+          EXPECT_EQ(records(), 1u);
+          ++outcomes[2];
+        }
+      }
+      EXPECT_LE(sold(), 3u);
+    }
+  }
+  for (int n : outcomes) EXPECT_GT(n, 0);
+}
+
+// The vote log cannot be written (its folder is full, or the whole disk after the record): the run ends as for
+// any unrecorded purchase. 開始 in the same program run writes the vote log from the answer it holds; while it
+// cannot, 開始 is refused naming the race, the account and the file. After a restart the answer in the record
+// serves alike; with no answer on disk the box asks to check the purchase.
+TEST_F(KonyuKirokuTest, AFullDiskAtTheVoteLogIsRecordedAtTheNextStart) {
+  struct Case {
+    const char* what;
+    bool wholeDisk, restarted;
+  } cases[] = {
+      {"vote-log folder full, same run", false, false},
+      {"whole disk full after the record, same run", true, false},
+      {"vote-log folder full, restart", false, true},
+      {"whole disk full after the record, restart", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    restart();
+    const std::string logs = home.appFile("TohyoLog");
+    bool recordWritten = false;
+    const FullDisk::Picker full = [&](const std::string& path) {
+      if (FullDisk::under(path, logs)) return true;
+      if (!c.wholeDisk || !FullDisk::under(path, KonyuKirokuFolder(home.app()))) return false;
+      const bool first = !recordWritten;
+      recordWritten = true;
+      return !first;
+    };
+    {
+      FullDisk disk(full);
+      buy(*run);
+      EXPECT_EQ(sold(), 3u);
+      EXPECT_EQ(run->TohyoLogFailure, kName + " 購入金額 300円");
+      EXPECT_TRUE(run->CheckShuryoJoken());
+      if (!c.restarted) {
+        // Still full: refused, nothing bought.
+        EXPECT_FALSE(start());
+        const Lines b = boxes();
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_TRUE(b[0].starts_with(TAutoHandleStart::kKirokuMikiroku)) << b[0];
+        EXPECT_NE(b[0].find(kName), std::string::npos) << b[0];
+        EXPECT_NE(b[0].find(logs + "/ipat"), std::string::npos) << b[0];
+        EXPECT_EQ(records(), 1u);
+      }
+    }
+    if (c.restarted) restart();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_EQ(run->TohyoRuikei, Yen{300});
+    EXPECT_TRUE(run->TohyoLogFailure.empty());
+    EXPECT_EQ(sold(), 3u);
+    const bool known = !(c.wholeDisk && c.restarted);
+    EXPECT_EQ(checkBoxes().size(), known ? 0u : 1u);
+    EXPECT_EQ(historyRows(), known ? 3u : 0u);
+    EXPECT_EQ(records(), known ? 0u : 1u);
+  }
+}
+
+// The record cannot be written: nothing is bought, the run ends naming the race and the reason; once the disk
+// has room the race is bought at the next start, once.
+TEST_F(KonyuKirokuTest, AFullDiskAtTheRecordBuysNothing) {
+  {
+    FullDisk disk(FullDisk::folder(KonyuKirokuFolder(home.app())));
+    buy(*run);
+  }
+  EXPECT_TRUE(service.journalLines(" bet(").empty());
+  EXPECT_EQ(sold(), 0u);
+  EXPECT_TRUE(run->TohyoLogFailure.starts_with(kName + " 購入記録を書き込めません（")) << run->TohyoLogFailure;
+  EXPECT_NE(run->TohyoLogFailure.find(KonyuKirokuFolder(home.app())), std::string::npos) << run->TohyoLogFailure;
+  const Lines screen = screenLines(*run, "※ 購入記録を書き込めないため投票しませんでした（" + kName);
+  EXPECT_EQ(screen.size(), 1u);
+  EXPECT_TRUE(run->CheckShuryoJoken());
+  EXPECT_EQ(screenLines(*run, "購入を投票ログに記録できなかったため、これ以上投票しません（" + kName).size(), 1u);
+  EXPECT_EQ(records(), 0u);
+
+  ASSERT_TRUE(start());
+  EXPECT_FALSE(race(11).Done);
+  EXPECT_TRUE(boxes().empty());
+  buy(*run);
+  EXPECT_EQ(sold(), 3u);
+}
+
+// The betting call fails with no answer (the library raised): the record stays, and every later 開始 of the day
+// shows the box, keeps the race from being bought for the account and counts what the call sent, also against
+// the purchase cap.
+TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsShownAtEveryStart) {
+  service.script("bet", "Fault", "通信が切れました");
+  EXPECT_THROW(buy(*run), IpatLibraryFault);
+  service.clearScript();
+  EXPECT_EQ(records(), 1u);
+  view.shuryo = {"300", "", ""};
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    if (n == 1) restart();
+    ASSERT_TRUE(start());
+    const Lines check = checkBoxes();
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_NE(check[0].find(kName + " 300円"), std::string::npos) << check[0];
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_TRUE(race(11).TekichuDone);  // no row of it to check
+    EXPECT_EQ(run->TohyoRuikei, Yen{300});
+    EXPECT_EQ(screenLines(*run, "中山11R 購入済みのため投票しません（購入金額 300円、うち購入を確認できない投票 300円）").size(),
+              1u);
+    EXPECT_TRUE(run->CheckShuryoJoken());  // the cap of 300 yen is reached
+    EXPECT_EQ(historyRows(), 0u);
+    EXPECT_EQ(records(), 1u);
+  }
+}
+
+// A call without an answer on another race day is neither shown nor counted.
+TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerOnAnotherDayIsNotShown) {
+  service.script("bet", "Fault", "通信が切れました");
+  EXPECT_THROW(buy(*run, 3, Date{2024, 1, 5}), IpatLibraryFault);
+  service.clearScript();
+  ASSERT_EQ(records(), 1u);
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(checkBoxes().empty());
+  EXPECT_FALSE(race(11).Done);
+  EXPECT_EQ(run->TohyoRuikei, Yen{0});
+  EXPECT_EQ(records(), 1u);
+}
+
+// A record cut short before its call was made is dropped at 開始; a file of the folder that is no record refuses
+// the start, naming it.
+TEST_F(KonyuKirokuTest, RecordsCutShortAreDroppedAndOthersRefuseTheStart) {
+  const std::string folder = KonyuKirokuFolder(home.app());
+  struct Case {
+    const char* bytes;
+    bool starts;
+  } cases[] = {
+      {"", true},
+      {"TWRTKON", true},
+      {"TWRTKONYU1\nipat 20240106 06 11 1 KPBETLOG001_101500_001 AB1 2024", true},
+      {"TWRTKONYU1\nipat 20240106 06 11 1 KPBETLOG001_101500_001 AB1 20240106101500\n1\n", true},
+      {"hello\n", false},
+      {"TWRTKONYU1\nipat 20240106 06 11 9 KPBETLOG001_101500_001 AB1 20240106101500\n0\nend\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    clean();
+    restart();
+    fs::create_directories(folder);
+    writeFile(folder + "/x.txt", c.bytes);
+    EXPECT_EQ(start(), c.starts);
+    EXPECT_EQ(fs::exists(folder + "/x.txt"), !c.starts);
+    if (c.starts) {
+      EXPECT_FALSE(race(11).Done);
+      EXPECT_TRUE(boxes().empty());
+    } else {
+      ASSERT_EQ(boxes().size(), 1u);
+      EXPECT_NE(boxes()[0].find(folder + "/x.txt: 購入記録として読めません"), std::string::npos) << boxes()[0];
+    }
+  }
+}
