@@ -87,17 +87,17 @@ void makeFolderWhole(const std::string& folder) {
   struct stat st {};
   if (::lstat(folder.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return;
-    throw std::runtime_error(folder + ": フォルダを作成できません（" + std::strerror(EEXIST) + "）");
+    throw std::runtime_error(folder + ": フォルダを作成できません（同じ名前のファイルがあります）");
   }
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-    throw std::runtime_error(folder + ": フォルダを作成できません（" + std::strerror(errno) + "）");
+    throw std::runtime_error(folder + ": フォルダを作成できません（" + twrt::systemErrorText(errno) + "）");
   syncFolder(parentOf(folder));
 }
 
 void removeWhole(const std::string& path) {
   if (::unlink(path.c_str()) != 0) {
     if (errno == ENOENT) return;
-    throw std::runtime_error(path + ": ファイルを削除できません（" + std::strerror(errno) + "）");
+    throw std::runtime_error(path + ": ファイルを削除できません（" + twrt::systemErrorText(errno) + "）");
   }
   syncFolder(parentOf(path));
 }
