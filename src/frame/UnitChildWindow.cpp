@@ -81,6 +81,10 @@ bool Placed(const QMdiSubWindow& sub) {
   return placed.isValid() && placed.toSize() == sub.size() && sub.property(kOwnSize).isValid();
 }
 
+// The room the frame gives the window: what the user sized, also where the window's minimum is more and it
+// scrolls inside it.
+QSize ContentSize(const QMdiSubWindow& sub) { return sub.contentsRect().size(); }
+
 QSize FrameSize(const QMdiSubWindow& sub, QSize content) {
   const QMargins m = sub.contentsMargins();
   return {content.width() + m.left() + m.right(), content.height() + m.top() + m.bottom()};
@@ -114,18 +118,15 @@ bool StoreChildSize(const QWidget& form, int32_t& height, int32_t& width) {
 }
 
 void SetPlacedGeometry(QMdiSubWindow& sub, const QRect& frame) {
-  if (!Placed(sub)) {
-    const QWidget* form = ChildForm(&sub);
-    sub.setProperty(kOwnSize, form ? form->size() : QSize());
-  }
+  if (!Placed(sub)) sub.setProperty(kOwnSize, ContentSize(sub));
   sub.setGeometry(frame);
   sub.setProperty(kPlacedSize, sub.size());
 }
 
 QSize OwnChildSize(const QWidget& form) {
   const QMdiSubWindow* sub = ChildFrame(&form);
-  if (sub && Placed(*sub)) return sub->property(kOwnSize).toSize().expandedTo(form.minimumSizeHint());
-  return form.size();
+  if (!sub) return form.size();
+  return (Placed(*sub) ? sub->property(kOwnSize).toSize() : ContentSize(*sub)).expandedTo(form.minimumSizeHint());
 }
 
 void KeepChildInArea(QMdiSubWindow& sub) {

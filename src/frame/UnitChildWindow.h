@@ -44,15 +44,15 @@ bool ChildMinimized(const QWidget& form);
 // side of `fallback`), never below its minimum and kept inside the child area, then maximised when `maximize`;
 // a maximised window comes back to that size.
 void PlaceChild(QWidget& form, QSize stored, QSize fallback, bool maximize);
-// Stores the window's own content size when it is in the normal state, where it never is below its minimum;
-// answers whether the window is maximised.
+// Stores the window's own content size, never below its minimum, when it is in the normal state; answers
+// whether the window is maximised.
 bool StoreChildSize(const QWidget& form, int32_t& height, int32_t& width);
 
 // Gives a restored window's frame a place of the program's making (a tile, a fit into the child area). The
 // window keeps the content size it had before as its own size until the user resizes it.
 void SetPlacedGeometry(QMdiSubWindow& sub, const QRect& frame);
-// The content size the user gave the window: the one it has, or its own size while it keeps a place of the
-// program's making.
+// The content size the user gave the window, never below its minimum: the room its frame gives it (not the size
+// it scrolls at inside a smaller frame), or its own size while it keeps a place of the program's making.
 QSize OwnChildSize(const QWidget& form);
 // Keeps a restored window inside its MDI area: moved in, and made smaller when the area is smaller than the
 // window (its view then scrolls what does not fit). A window made smaller comes back to its own size as the

@@ -62,18 +62,15 @@ T* named(T* w, const char* name) {
   return w;
 }
 
+// A number of `length` characters (a part of a date, a distance, a runner count) as wide as its widest value.
 TRightEdit* numberEdit(const char* name, int length, TNumKeys keys, QWidget* parent) {
   auto* e = named(new TRightEdit(keys, parent), name);
-  e->setMaxLength(length);
-  e->setFixedWidth(12 * length + 16);
+  e->SetLength(length);
   return e;
 }
 
-// A part of a date (year, month, day) as wide as its widest value.
 TRightEdit* dateEdit(const char* name, int length, QWidget* parent) {
-  auto* e = named(new TRightEdit(TNumKeys::Any, parent), name);
-  e->SetLength(length);
-  return e;
+  return numberEdit(name, length, TNumKeys::Any, parent);
 }
 
 QTableWidget* grid(const char* name, const std::vector<const char*>& headers, QWidget* parent) {

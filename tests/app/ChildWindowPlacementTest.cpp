@@ -4,14 +4,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -293,5 +296,85 @@ TEST_F(Placement, SmallStoredSizesStillShowTheirRows) {
   EXPECT_GE(Rows(s, "grdSimulation"), 8);
   EXPECT_FALSE(Scrolls(s));
 }
+
+// Each window tiled in one of its states and closed there stores the size it had before the tiling, also where
+// that size is below its minimum in that state and the window scrolls inside its frame; it opens again at it.
+struct TiledClose {
+  const char* name;
+  Child window, beside;
+  QSize given;  // the size the user gives it before the tiling; empty for its default size
+  bool detailRanges;  // the history's detail search with every range ticked
+  QSize Expected(QWidget& form) const {
+    return given.isEmpty() ? window.size : given.expandedTo(form.minimumSizeHint());
+  }
+};
+
+void PrintTo(const TiledClose& t, std::ostream* os) { *os << t.name; }
+
+struct ClosedWhileTiled : Placement, ::testing::WithParamInterface<TiledClose> {
+  static void DetailSearchWithEveryRange(QWidget& form) {
+    auto* detail = form.findChild<QRadioButton*>("radKensakuHoho1");
+    ASSERT_NE(detail, nullptr);
+    QTest::mouseClick(detail, Qt::LeftButton, {}, QPoint(4, detail->height() / 2));
+    for (const char* name : {"chkKaisaiYMDRange", "chkKyoriRange", "chkTosuRange"}) {
+      auto* box = form.findChild<QCheckBox*>(name);
+      ASSERT_NE(box, nullptr) << name;
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+      ASSERT_TRUE(box->isChecked()) << name;
+    }
+    QApplication::processEvents();
+    ASSERT_TRUE(form.findChild<QWidget*>("grpShosaiJoken")->isVisible());
+  }
+};
+
+TEST_P(ClosedWhileTiled, StoresAndReopensAtTheSizeItHad) {
+  const TiledClose& t = GetParam();
+  for (const char* tiling : {"mnuTileHorizontal", "mnuTileVertical"}) {
+    QMdiSubWindow* beside = Open(t.beside);
+    QMdiSubWindow* sub = Open(t.window);
+    ASSERT_TRUE(sub && beside) << tiling;
+    QWidget* form = Form(sub);
+    if (t.detailRanges) {
+      DetailSearchWithEveryRange(*form);
+      if (HasFatalFailure()) return;
+    }
+    if (!t.given.isEmpty()) {
+      ASSERT_LT(t.given.width(), form->minimumSizeHint().width()) << "a size the window does not scroll at";
+      ASSERT_GE(t.given.height(), form->minimumSizeHint().height());
+      twrt::ResizeChild(*form, t.given);
+      QApplication::processEvents();
+      ASSERT_TRUE(Scrolls(sub)) << tiling;
+    }
+    const QSize expected = t.Expected(*form);
+    main->findChild<QAction*>(tiling)->trigger();
+    QApplication::processEvents();
+    CloseByButton(sub);
+    EXPECT_EQ(Stored(t.window), expected) << tiling;
+    sub = Open(t.window);
+    ASSERT_NE(sub, nullptr) << tiling;
+    EXPECT_EQ(Form(sub)->size(), expected) << tiling;
+    CloseByButton(sub);
+    CloseByButton(beside);
+    ASSERT_TRUE(main->mdiArea()->subWindowList().isEmpty()) << tiling;
+    // The next tiling starts from the default size again.
+    Config->FormShushiKanriWidth = Config->FormShushiKanriHeight = 0;
+    Config->FormBakenSimulationWidth = Config->FormBakenSimulationHeight = 0;
+    Config->FormAutoHandleWidth = kAutoHandle.size.width();
+    Config->FormAutoHandleHeight = kAutoHandle.size.height();
+  }
+}
+
+const TiledClose kTiledCloses[] = {
+    {"HistoryDateSearch", kHistory, kSimulation, {}, false},
+    {"HistoryDetailSearchWithEveryRange", kHistory, kSimulation, {}, true},
+    {"HistoryDetailSearchNarrowerThanItsInputs", kHistory, kSimulation, {700, 640}, true},
+    {"HistoryBesideAutoHandle", kHistory, kAutoHandle, {}, true},
+    {"Simulation", kSimulation, kHistory, {}, false},
+    {"SimulationNarrowerThanItsMinimum", kSimulation, kHistory, {400, 680}, false},
+    {"AutoHandle", kAutoHandle, kHistory, {}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Window, ClosedWhileTiled, ::testing::ValuesIn(kTiledCloses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

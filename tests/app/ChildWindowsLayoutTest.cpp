@@ -348,6 +348,65 @@ TEST_F(ChildWindows, HistoryDetailSearchFitsItsDefaultSize) {
   }
 }
 
+// The history at its default size in every state of its search inputs, every range ticked included: nothing of it
+// scrolls either way, 閉じる and the bet-type box lie whole in sight, no caption is cut, and the ranges take no
+// line from the detail grid.
+TEST_F(ChildWindows, HistoryFitsItsDefaultSizeInEveryStateOfItsInputs) {
+  struct State {
+    const char* name;
+    bool detail;
+    Step step;
+  };
+  const State states[] = {
+      {"date search", false, kAsOpened},
+      {"date search over a range", false, kRanges},
+      {"detail search", true, [](QWidget& w) { DetailSearch(w); }},
+      {"detail search with every range", true, kDetailRanges},
+  };
+  for (QSize size : {QSize(1024, 740), QSize(1366, 740)}) {
+    main->showNormal();
+    main->resize(size);
+    Settle();
+    int detailRows = -1;
+    for (const State& s : states) {
+      const std::string where = std::string(s.name) + " in a main window " + std::to_string(size.width()) + "x" +
+                                std::to_string(size.height());
+      QMdiSubWindow* sub = Open("mnuShushiKanri", "frmShushiKanri");
+      ASSERT_NE(sub, nullptr) << where;
+      QWidget& w = *twrt::ChildForm(sub);
+      s.step(w);
+      auto* view = qobject_cast<QScrollArea*>(sub->widget());
+      ASSERT_NE(view, nullptr) << where;
+      EXPECT_EQ(w.size(), QSize(960, 640)) << where << ", needs " << w.minimumSizeHint().width() << "x"
+                                           << w.minimumSizeHint().height();
+      EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << where;
+      EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << where;
+      const std::vector<std::string> faults = LayoutFaults(w);
+      EXPECT_TRUE(faults.empty()) << where << "\n" << Joined(faults);
+      for (const char* name : {"btnClose", "rgrKakeshiki", "grpShosaiJoken", "btnKensaku"}) {
+        auto* c = w.findChild<QWidget*>(name);
+        ASSERT_NE(c, nullptr) << name;
+        if (!s.detail && std::string(name) != "btnClose" && std::string(name) != "btnKensaku") {
+          EXPECT_FALSE(c->isVisible()) << name << ", " << where;
+          continue;
+        }
+        EXPECT_TRUE(c->isVisible()) << name << ", " << where;
+        EXPECT_TRUE(InView(*c, *view)) << name << ", " << where;
+      }
+      if (s.detail) {
+        auto* detail = w.findChild<QTableView*>("grdDetail");
+        ASSERT_NE(detail, nullptr);
+        const int rows = VisibleRows(*detail, detail->verticalHeader()->defaultSectionSize());
+        EXPECT_GE(rows, 4) << where;
+        if (detailRows < 0) detailRows = rows;
+        EXPECT_EQ(rows, detailRows) << where;
+      }
+      sub->close();
+      Settle();
+    }
+  }
+}
+
 // With the toolbar on, its buttons show their whole captions and a restored window stays inside the smaller child
 // area: made smaller, scrolling what does not fit, and keeping its own size for the next opening.
 TEST_F(ChildWindows, ToolbarKeepsRestoredWindowsInReach) {
