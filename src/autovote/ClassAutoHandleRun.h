@@ -130,6 +130,11 @@ class TAutoHandleRun {
   // the amount, as a user reads them; empty while every purchase is recorded (and at the start). Once set the
   // run buys nothing more, and the next end check ends it.
   std::string TohyoLogFailure;
+  // Likewise a purchase not made because its purchase record could not be written: the race, the account and
+  // the reason.
+  std::string KonyuKirokuFailure;
+  // Whether a purchase that could not be recorded stops the run's buying.
+  bool TohyoStopped() const { return !TohyoLogFailure.empty() || !KonyuKirokuFailure.empty(); }
 
   // The records of the purchase calls made in this program run whose record is still kept, with their answers.
   // The start (開始) finishes them; they outlive it.

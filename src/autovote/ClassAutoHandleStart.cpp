@@ -155,6 +155,7 @@ void TAutoHandleStart::Start() {
   run_.StopFlag = false;
   run_.CancelRequest = false;
   run_.TohyoLogFailure.clear();
+  run_.KonyuKirokuFailure.clear();
   View->SwitchTimer(false);
   prefix_.clear();
   notes_.clear();

@@ -43,7 +43,7 @@ void TAutoHandleTimer::AutoHandleTick() {
     return;
   }
   // 2 (none once a purchase could not be recorded)
-  if (const std::optional<std::size_t> due = run_.TohyoLogFailure.empty() ? DueRace() : std::nullopt) {
+  if (const std::optional<std::size_t> due = run_.TohyoStopped() ? std::nullopt : DueRace()) {
     if (OnTohyoTask)
       OnTohyoTask(*due);
     else
@@ -127,6 +127,7 @@ std::string TAutoHandleTimer::ShuryoRiyu() const {
   const twrt::Yen none;
   const twrt::Yen shushi = run_.HaraimodoshiGokei - run_.KonyuKingakuGokei;
   if (!run_.TohyoLogFailure.empty()) return kKirokuFuka + ("（" + run_.TohyoLogFailure + "）");
+  if (!run_.KonyuKirokuFailure.empty()) return kKirokuKonyuFuka + ("（" + run_.KonyuKirokuFailure + "）");
   if (run_.KonyuKingakuJogen != none && run_.KonyuKingakuGokei >= run_.KonyuKingakuJogen) return kJogen;
   if (run_.ShushiPlus != none && shushi >= run_.ShushiPlus) return kPlus;
   if (run_.ShushiMinus != none && shushi <= none - run_.ShushiMinus) return kMinus;

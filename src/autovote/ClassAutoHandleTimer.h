@@ -54,6 +54,9 @@ class TAutoHandleTimer {
   static constexpr const char* kKanryo = "全レースの処理を完了";
   // A purchase the service accepted could not be written to the vote log (the race, account and amount follow).
   static constexpr const char* kKirokuFuka = "購入を投票ログに記録できなかったため、これ以上投票しません";
+  // A purchase was not made because its purchase record could not be written (the race, account and reason
+  // follow).
+  static constexpr const char* kKirokuKonyuFuka = "購入記録を書き込めなかったため購入せず、これ以上投票しません";
 
  private:
   void checkRace(_RaceKanriWork& race);

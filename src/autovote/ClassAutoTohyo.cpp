@@ -261,7 +261,7 @@ void TAutoTohyo::buyBatches(std::size_t calls, int account, int32_t sequence, co
   const int attempts = run_.AutoConfig.TohyoRetryCount + 1;
   for (std::size_t i = 0; i < calls; ++i) {
     // A purchase that could not be recorded: nothing more is bought.
-    if (!run_.TohyoLogFailure.empty()) return;
+    if (run_.TohyoStopped()) return;
     const std::string batch = callBatch(lines, i);
     if (i > 0 && batch.empty()) return;
 
@@ -294,11 +294,12 @@ bool TAutoTohyo::recordedBet(bool nar, std::size_t call, int account, int32_t se
   } catch (const std::exception& ex) {
     // Nothing is bought that could not be recorded first.
     const std::string name = run_.RaceKozaText(nar, account, first);
-    const std::string failure = name + " 購入記録を書き込めません（" + twrt::errorText(ex) + "）";
+    const std::string failure = name + " " + twrt::errorText(ex);
     if (ErrorLog)
-      ErrorLog->AddErrorLogNoDialog(rc::Exception, kKirokuProcess, twrt::errorText(ex), "投票しなかった購入 : " + name);
+      ErrorLog->AddErrorLogNoDialog(rc::Exception, kKirokuProcess, twrt::errorText(ex),
+                                    "購入記録を書き込めなかったため購入しませんでした : " + name);
     log("※ 購入記録を書き込めないため投票しませんでした（" + failure + "）。これ以上投票せずに自動運転を終了します");
-    if (run_.TohyoLogFailure.empty()) run_.TohyoLogFailure = failure;
+    if (run_.KonyuKirokuFailure.empty()) run_.KonyuKirokuFailure = failure;
     return false;
   }
   e.Code = bet();
@@ -446,6 +447,9 @@ std::string TAutoTohyo::RakutenErrorText(int32_t code) {
 
 void TAutoTohyo::ShukeiTohyoKekka(twrt::Yen& raceBought, const std::vector<std::string>& lines, std::string_view jo,
                                   std::string& mailText) {
+  // An account whose first call was not made for want of its record bought nothing and has no result: the
+  // screen log and the end of the run say why.
+  if (!run_.KonyuKirokuFailure.empty() && std::none_of(run_.TohyoKekka.begin(), run_.TohyoKekka.end(), made)) return;
   // Every call that bought counts, also after one that failed; the purchase was normal only when every
   // call made answered 0 and bought.
   int32_t lastCode = 0;

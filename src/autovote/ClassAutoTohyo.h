@@ -107,6 +107,7 @@ class TAutoTohyo {
 
   // The summary of the result list: every call that bought adds its amount to `raceBought` and to the run's
   // running total; the result text goes to the screen log and, with mails on, the account's part to `mailText`.
+  // Nothing at all for an account that made no call because its purchase record could not be written.
   void ShukeiTohyoKekka(twrt::Yen& raceBought, const std::vector<std::string>& lines, std::string_view jo,
                         std::string& mailText);
   // The result text: "投票結果正常" when `errorCode` is empty, else the error form with the code and its caption

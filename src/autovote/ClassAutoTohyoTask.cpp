@@ -612,7 +612,7 @@ void TAutoTohyoTask::purchase(_RaceKanriWork& race) {
     _TohyoMatomeWork& bucket = Matome.at(static_cast<std::size_t>(account));
     if (bucket.Count < 1) continue;
     // A purchase that could not be recorded: nothing more is bought.
-    if (!run_.TohyoLogFailure.empty()) break;
+    if (run_.TohyoStopped()) break;
     const auto& buy = jra_ ? IpatTohyo : RakutenTohyo;
     // Each account's summary counts its own calls only: a purchase that fails before its first call
     // leaves no results of the account before it.

@@ -44,6 +44,17 @@ std::string raceFields(std::string_view kind, std::string_view jo, int raceNo) {
   return std::string(kind) + "," + std::string(jo) + "," + std::to_string(raceNo);
 }
 
+// Adds `line` with its CR LF to the end of `file`. A last line that a crash cut short of its line end first gets
+// a bare LF: the new line starts a line of its own, and the cut one stays unread (or, cut right after its CR, is
+// whole).
+void addLine(const std::string& file, const std::string& line) {
+  std::error_code ec;
+  std::string bytes;
+  const bool exists = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+  const bool ended = !exists || (twrt::readFileBytes(file, bytes) && (bytes.empty() || bytes.back() == '\n'));
+  twrt::appendWhole(file, (ended ? "" : "\n") + line + "\r\n");
+}
+
 }  // namespace
 
 TAutoSeisekiKiroku TAutoSeisekiKiroku::Read(const std::string& file) {
@@ -53,11 +64,16 @@ TAutoSeisekiKiroku TAutoSeisekiKiroku::Read(const std::string& file) {
   std::string bytes;
   if (!twrt::readFileBytes(file, bytes)) throw std::runtime_error(file + ": ファイルを読み込めません");
   const std::string_view all(bytes);
-  for (std::size_t p = 0;;) {
-    const std::size_t end = all.find("\r\n", p);
-    if (end == std::string_view::npos) break;  // a line a crash cut short
-    const std::vector<std::string_view> f = fieldsOf(all.substr(p, end - p));
-    p = end + 2;
+  for (std::size_t p = 0; p < all.size();) {
+    // Each LF ends a line, so no line hides the next; only a line ending in CR LF is whole (the last line of
+    // the file also when only its LF is missing, all before it having been written).
+    const std::size_t lf = all.find('\n', p);
+    const std::size_t end = lf == std::string_view::npos ? all.size() : lf;
+    std::string_view line = all.substr(p, end - p);
+    p = end + 1;
+    if (!line.ends_with('\r')) continue;  // cut short by a crash, ended before the next line was added
+    line.remove_suffix(1);
+    const std::vector<std::string_view> f = fieldsOf(line);
     if (f.size() < 3 || !isJoCode(f[1])) continue;
     const std::optional<int64_t> raceNo = numberIn(f[2], 1, 99);
     if (!raceNo) continue;
@@ -104,9 +120,9 @@ void TAutoSeisekiKiroku::AddTekichu(const std::string& file, std::string_view jo
   if (haraimodoshi < twrt::Yen{}) throw std::invalid_argument("払戻金額が不正です : " + std::to_string(haraimodoshi.value));
   std::string line = raceFields(kTekichu, jo, raceNo) + "," + std::to_string(haraimodoshi.value);
   for (const int32_t s : startTimes) line += "," + std::to_string(s);
-  twrt::appendWhole(file, line + "\r\n");
+  addLine(file, line);
 }
 
 void TAutoSeisekiKiroku::AddSeisekiMail(const std::string& file, std::string_view jo, int raceNo) {
-  twrt::appendWhole(file, raceFields(kSeiseki, jo, raceNo) + "\r\n");
+  addLine(file, raceFields(kSeiseki, jo, raceNo));
 }

@@ -16,7 +16,8 @@
 //   "TEKICHU,<racecourse>,<race>,<payout>,<start time>,..."  a hit check, its payout and the start times of the
 //                                                             runs whose rows it counted
 //   "SEISEKI,<racecourse>,<race>"                            a results mail sent
-// A line cut short (no line end) or not of these forms is not read: its race is checked or mailed once more.
+// A line cut short before its CR, or not of these forms, is not read: its race is checked or mailed once more.
+// Every LF ends a line, and a line is added only after a LF, so no such line hides a later one.
 struct TAutoSeisekiKiroku {
   struct Tekichu {
     std::string JoCode;

@@ -312,8 +312,8 @@ TEST_F(KonyuKirokuTest, AFullDiskAtTheVoteLogIsRecordedAtTheNextStart) {
   }
 }
 
-// The record cannot be written: nothing is bought, the run ends naming the race and the reason; once the disk
-// has room the race is bought at the next start, once.
+// The record cannot be written: nothing is bought, the run ends saying so, naming the race, the account and the
+// reason, and the event log tells the same; once the disk has room the race is bought at the next start, once.
 TEST_F(KonyuKirokuTest, AFullDiskAtTheRecordBuysNothing) {
   {
     FullDisk disk(FullDisk::folder(KonyuKirokuFolder(home.app())));
@@ -321,12 +321,22 @@ TEST_F(KonyuKirokuTest, AFullDiskAtTheRecordBuysNothing) {
   }
   EXPECT_TRUE(service.journalLines(" bet(").empty());
   EXPECT_EQ(sold(), 0u);
-  EXPECT_TRUE(run->TohyoLogFailure.starts_with(kName + " 購入記録を書き込めません（")) << run->TohyoLogFailure;
-  EXPECT_NE(run->TohyoLogFailure.find(KonyuKirokuFolder(home.app())), std::string::npos) << run->TohyoLogFailure;
-  const Lines screen = screenLines(*run, "※ 購入記録を書き込めないため投票しませんでした（" + kName);
+  EXPECT_TRUE(run->TohyoLogFailure.empty()) << run->TohyoLogFailure;
+  const std::string& failure = run->KonyuKirokuFailure;
+  EXPECT_TRUE(failure.starts_with(kName + " " + KonyuKirokuFolder(home.app()))) << failure;
+  EXPECT_NE(failure.find("ファイルに書き込めません（"), std::string::npos) << failure;
+  const Lines screen = screenLines(*run, "※ 購入記録を書き込めないため投票しませんでした（" + failure + "）");
   EXPECT_EQ(screen.size(), 1u);
   EXPECT_TRUE(run->CheckShuryoJoken());
-  EXPECT_EQ(screenLines(*run, "購入を投票ログに記録できなかったため、これ以上投票しません（" + kName).size(), 1u);
+  EXPECT_EQ(screenLines(*run, "購入記録を書き込めなかったため購入せず、これ以上投票しません（" + failure + "）").size(), 1u);
+  for (const std::string& l : run->AutoLog.Lines()) EXPECT_EQ(l.find("投票ログに記録できなかった"), std::string::npos) << l;
+  EXPECT_EQ(processes(), Lines{"自動運転 - 購入記録出力"});
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_NE(log.lines().back().find("詳細 : 購入記録を書き込めなかったため購入しませんでした : " + kName),
+            std::string::npos)
+      << log.lines().back();
+  EXPECT_NE(log.lines().back().find("内容 : " + failure.substr(kName.size() + 1)), std::string::npos)
+      << log.lines().back();
   EXPECT_EQ(records(), 0u);
 
   ASSERT_TRUE(start());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -502,6 +503,60 @@ TEST_F(RestartTest, ARecordThatCannotBeWrittenMailsTheRaceAgainAfterARestart) {
   EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230});
   // 9R, run and not bought, is no race of the new run.
   EXPECT_EQ(subjects(before), (Subjects{"01/06中山11R 成績", "01/06成績情報 中山11R"}));
+}
+
+// The record cut at every byte of its last two lines (a kill or a full disk while 11R's hit check or results
+// mail was recorded), or replaced by random bytes: a run started again checks and mails 11R once more only for a
+// line that did not reach the record whole, counts it once, and the lines it adds are read by the run started
+// after it, which mails nothing.
+TEST_F(RestartTest, ACutOrDamagedRecordMailsNoRaceTwice) {
+  start();  // at noon
+  clock.set(at(2024, 1, 6, 15, 51, 0));
+  run.Timer.TekichuHanteiPass();
+  ASSERT_EQ(subjects(), (Subjects{"01/06成績情報 中山09R", "01/06中山11R 成績", "01/06成績情報 中山11R"}));
+  const std::string whole = readFile(seisekiFile());
+  const std::string seiseki = "SEISEKI,06,11\r\n";
+  const std::size_t tekichuAt = whole.find("TEKICHU,06,11,");
+  ASSERT_NE(tekichuAt, std::string::npos) << whole;
+  ASSERT_TRUE(whole.ends_with(seiseki)) << whole;
+  const std::size_t seisekiAt = whole.size() - seiseki.size();
+
+  struct Case {
+    std::string bytes;
+    bool tekichu, seiseki;  // whether the line of 11R's hit check, of its results mail, is whole (but for its LF)
+  };
+  std::vector<Case> cases;
+  for (std::size_t cut = tekichuAt; cut < whole.size(); ++cut)
+    cases.push_back({whole.substr(0, cut), cut + 1 >= seisekiAt, cut + 1 >= whole.size()});
+  std::mt19937 rng(20240106);
+  for (int n = 0; n < 4; ++n) {
+    std::string bytes(16 + rng() % 48, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() % 256);
+    cases.push_back({bytes, false, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    writeFile(seisekiFile(), c.bytes);
+    Subjects expected;
+    if (!c.tekichu) expected.push_back("01/06中山11R 成績");
+    if (!c.seiseki) expected.push_back("01/06成績情報 中山11R");
+    for (int restarts = 0; restarts < 2; ++restarts) {
+      SCOPED_TRACE(restarts);
+      const std::size_t before = mail.server->messages().size();
+      std::unique_ptr<TAutoHandleRun> again = restart();
+      clock.set(at(2024, 1, 6, 15, 55, 0));
+      dialogs.answer(MsgResult::Yes);
+      view.timer = false;
+      again->Start.Start();
+      ASSERT_TRUE(view.timer);
+      for (int i = 0; i < 20; ++i) {
+        clock.set(clock.now().addSeconds(10));
+        again->Timer.TekichuHanteiPass();
+      }
+      EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230});
+      EXPECT_EQ(subjects(before), restarts == 0 ? expected : Subjects{});
+    }
+  }
 }
 
 // The confirmation counts the races still to buy, not those bought before, and names the bought races whose hit

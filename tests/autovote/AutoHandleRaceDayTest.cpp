@@ -25,6 +25,7 @@
 #include "JVGen.h"
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/FormAutoHandle.h"
+#include "autovote/UnitKonyuKiroku.h"
 #include "datalink/ClassTablesJV.h"
 #include "datalink/FormJVLink.h"
 #include "engine/ClassAutoHandleJoken.h"
@@ -613,6 +614,61 @@ TEST_F(AutoHandleRaceDay, AFullVoteLogFolderThenAnotherStartBuysEveryRaceOnce) {
   EXPECT_EQ(r.HaraimodoshiGokei, payouts);
   EXPECT_EQ(r.KonyuKingakuGokei, spent);
   EXPECT_TRUE(fs::is_empty(home.appFile("KonyuKiroku")));
+}
+
+// The purchase-record folder is full when the day's first buying race is due: nothing is bought, and the screen
+// log, the event log and the end mail say so, naming the race, the account and the reason. No purchase mail goes
+// for the call that was never made.
+TEST_F(AutoHandleRaceDay, AFullRecordFolderEndsTheRunSayingNothingWasBought) {
+  startDay(false);
+  if (HasFatalFailure()) return;
+  TAutoHandleRun& r = run();
+  const jvgen::Race* first = nullptr;
+  for (const jvgen::Race& race : driver.day().races)
+    if (buys(race) && (!first || RaceDayDriver::postTime(race) < RaceDayDriver::postTime(*first))) first = &race;
+  ASSERT_NE(first, nullptr);
+  {
+    FullDisk disk(FullDisk::folder(KonyuKirokuFolder(home.app())));
+    runDay();
+  }
+  ASSERT_TRUE(r.StopFlag);
+  EXPECT_LT(clock.now(), RaceDayDriver::postTime(*first));
+  EXPECT_TRUE(service.boughtLines().empty());
+
+  const std::string name = GetJomei(first->jo) + std::to_string(first->raceNo) + "R " +
+                           (buysA(*first) ? "口座1（メイン）" : "口座2（サブ）");
+  const std::string reason = "購入記録を書き込めなかったため購入せず、これ以上投票しません（" + name + " " +
+                             KonyuKirokuFolder(home.app()) + "/";
+  const std::vector<std::string> ended = screenEndingWith("））");
+  ASSERT_EQ(ended.size(), 1u) << ::testing::PrintToString(r.AutoLog.Lines());
+  EXPECT_TRUE(ended[0].starts_with(reason)) << ended[0];
+  EXPECT_NE(ended[0].find("ファイルに書き込めません（"), std::string::npos) << ended[0];
+  for (const std::string& l : r.AutoLog.Lines()) {
+    EXPECT_EQ(l.find("投票ログに記録できなかった"), std::string::npos) << l;
+    EXPECT_EQ(l.find("投票結果 ……"), std::string::npos) << l;
+  }
+
+  // The event log: the purchase not made, with the race, the account and the reason.
+  std::size_t entries = 0;
+  for (const std::string& l : log.lines()) {
+    if (l.find("処理 : 自動運転 - 購入記録出力") == std::string::npos) continue;
+    ++entries;
+    EXPECT_NE(l.find("内容 : " + KonyuKirokuFolder(home.app()) + "/"), std::string::npos) << l;
+    EXPECT_NE(l.find("詳細 : 購入記録を書き込めなかったため購入しませんでした : " + name), std::string::npos) << l;
+  }
+  EXPECT_EQ(entries, 1u);
+
+  // Only the end mail: it holds the end reason of the screen log.
+  const std::string mmdd = twoDigits(day.month) + "/" + twoDigits(day.day);
+  std::vector<std::string> subjects;
+  std::string endBody;
+  for (const SmtpMessage& m : mails->server->messages()) {
+    const Mail mail(m.data);
+    subjects.push_back(mail.subject());
+    if (mail.subject() == mmdd + "自動運転") endBody = mail.text();
+  }
+  EXPECT_EQ(subjects, std::vector<std::string>{mmdd + "自動運転"});
+  EXPECT_NE(endBody.find("自動運転終了\r\n" + ended[0] + "\r\n"), std::string::npos) << endBody;
 }
 
 // A loss bound of 3000 ends the run once purchases exceed payouts by 3,000 yen, not at the first tick: the

@@ -551,6 +551,8 @@ TEST_F(AutoTohyoRakutenTest, ACallWhoseRecordCannotBeWrittenIsNotMade) {
     EXPECT_EQ(bought, twrt::Yen{0});
   }
   EXPECT_TRUE(calls("vote(").empty());
-  EXPECT_TRUE(run->TohyoLogFailure.starts_with("大井11R 口座1 購入記録を書き込めません（")) << run->TohyoLogFailure;
+  EXPECT_TRUE(run->KonyuKirokuFailure.starts_with("大井11R 口座1 " + KonyuKirokuFolder(home.app())))
+      << run->KonyuKirokuFailure;
+  EXPECT_TRUE(run->TohyoLogFailure.empty());
   EXPECT_TRUE(voteLogRows().empty());
 }

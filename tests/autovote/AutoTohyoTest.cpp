@@ -12,6 +12,7 @@
 
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoTohyo.h"
+#include "autovote/UnitKonyuKiroku.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
@@ -206,6 +207,41 @@ TEST_F(AutoTohyoTest, APurchaseThatCannotBeRecordedEndsThePurchase) {
   tohyo.IpatTohyo(race, 2, 7, bucket(10), 10);
   EXPECT_EQ(betCalls().size(), 2u);
   EXPECT_EQ(run->TohyoLogFailure, lost);
+}
+
+// The purchase record of the account's first call cannot be written: no call is made, the account has no result
+// and no part in the purchase mail, so the race mails nothing. Once a call has bought, the summary counts it.
+TEST_F(AutoTohyoTest, AnAccountWithoutItsFirstRecordHasNoResult) {
+  const std::string records = KonyuKirokuFolder(home.app());
+  for (bool firstBought : {false, true}) {
+    SCOPED_TRACE(firstBought);
+    run->KonyuKirokuFailure.clear();
+    run->TohyoRuikei = twrt::Yen{};
+    mails.clear();
+    std::filesystem::remove(service.file("journal.log"));
+    const std::size_t from = run->AutoLog.Lines().size();
+    twrt::Yen bought;
+    std::string mail;
+    {
+      FullDisk full([&](const std::string& path) {
+        return FullDisk::under(path, records) && (!firstBought || !betCalls().empty());
+      });
+      buy(1, bucket(120), bought, mail);
+    }
+    EXPECT_EQ(betCalls().size(), firstBought ? 1u : 0u);
+    EXPECT_FALSE(run->KonyuKirokuFailure.empty());
+    EXPECT_TRUE(run->TohyoLogFailure.empty());
+    EXPECT_EQ(bought, twrt::Yen{firstBought ? 5000 : 0});
+    EXPECT_EQ(run->TohyoRuikei, bought);
+    Lines sums;
+    for (std::size_t k = from; k < run->AutoLog.Lines().size(); ++k)
+      if (run->AutoLog.Lines()[k].find("投票金額 = ") != std::string::npos) sums.push_back(run->AutoLog.Lines()[k].substr(9));
+    EXPECT_EQ(sums, firstBought ? Lines{"投票金額 = 5000円"} : Lines{});
+    EXPECT_EQ(mail.empty(), !firstBought) << mail;
+    EXPECT_EQ(mail.find("投票エラー（コード=0）"), std::string::npos) << mail;
+    tohyo.SendTohyoMail(race, 11, "05", mail, 1);
+    EXPECT_EQ(mails.size(), firstBought ? 1u : 0u);
+  }
 }
 
 // A failed vote log of a call that bought nothing (no accepted line) is no lost purchase.
