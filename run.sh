@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, lays out the program folder, gives the JRA and local links demo data and
-# the betting library a demo service folder when they have no folder yet, and starts Turfwright on its shipped
-# data.
+# the betting library a demo service folder when no folder is set for them (a folder that is set is never
+# changed, also while it is missing), and starts Turfwright on its shipped data.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./deps.sh fonts-noto-cjk
 BUILD=${TWRT_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target Turfwright TurfwrightService twrt_dbfiles jvgen
-# A new user's links get demo link folders (JRA: the eight weeks before today; local: the four weeks), generated once.
+# Links with no folder set get demo link folders (JRA: the eight weeks before today; local: the four weeks).
 "$BUILD/tools/jvgen/jvgen" --demo
-# A new user's JRA betting library gets a demo service folder with one account (codes in the README).
+# A JRA betting library with no folder set gets a demo service folder with one account (codes in the README).
 "$BUILD/tools/jvgen/jvgen" --ipat-demo
 PROGRAM="$BUILD/Turfwright/Turfwright"
 # A program folder named by TURFWRIGHT_HOME that is empty (or missing) gets the shipped database files.

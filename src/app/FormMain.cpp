@@ -44,8 +44,10 @@
 #include "platform/Clock.h"
 #include "platform/DataLink.h"
 #include "platform/Dialogs.h"
+#include "platform/FileDataLink.h"
 #include "platform/InstanceLock.h"
 #include "platform/QtTexts.h"
+#include "platform/ResultCodes.h"
 #include "platform/Shell.h"
 #include "platform/Temporaries.h"
 #include "simulation/ClassSimulationRunnerImpl.h"
@@ -262,6 +264,7 @@ void TfrmMain::FormCreate() {
   ErrorLog = madeErrorLog_ = new TErrorLog(Config->LogOutput);
   if (!ProbeLocalLink()) return;
   Config->FlushPendingLog();
+  LogMissingLinkFolders();
 
   ApplyMainLayout();
   if (dmdHL)
@@ -298,6 +301,23 @@ bool TfrmMain::ProbeLocalLink() {
   delete ErrorLog;
   ErrorLog = madeErrorLog_ = nullptr;
   return false;
+}
+
+void TfrmMain::LogMissingLinkFolders() {
+  for (LinkKind kind : {LinkKind::JVLink, LinkKind::NVLink}) {
+    const bool jra = kind == LinkKind::JVLink;
+    if ((jra ? Config->JVLinkInstalled : Config->NVLinkInstalled) == 1) continue;
+    const FolderSetting s = linkFolderSetting(kind);
+    if (s.folder.empty() || paths::isFolder(s.folder)) continue;
+    const std::string link = std::string(linkIdentity(kind).displayName) + (jra ? "（中央競馬）" : "（地方競馬）");
+    const std::string how =
+        s.fromVariable
+            ? "環境変数 " + s.variable + " のフォルダです。別のフォルダは " + s.variable + " で設定してください"
+            : "別のフォルダは " + dataLinkSettingsFile() + " の [" + s.section +
+                  "] Folder で設定してください（環境変数 " + s.variable + " があればそちらが優先されます）";
+    ErrorLog->AddErrorLogNoDialog(rc::Invalid, "メインフォーム - データリンク確認",
+                                  link + "のデータフォルダがありません : " + s.folder, how);
+  }
 }
 
 void TfrmMain::showEvent(QShowEvent* e) {

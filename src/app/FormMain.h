@@ -105,6 +105,8 @@ class TfrmMain : public QMainWindow {
   void FormClose();
   // Local-racing data link probe and the monthly installer offer; false when the program is to end.
   bool ProbeLocalLink();
+  // Writes to the event log which link the probes found without its folder, when that folder is set but missing.
+  void LogMissingLinkFolders();
 
   Startup startup_ = Startup::Running;
   // Held from the start to the end of the window: one program per program folder.

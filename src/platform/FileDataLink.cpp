@@ -564,19 +564,37 @@ int FileDataLink::depositAnswer(int result, int64_t add, int64_t balance) const 
 
 std::string dataLinkSettingsFile() { return paths::join(paths::configDir(), "datalink.ini"); }
 
-std::string storedLinkFolder(LinkKind kind) {
+namespace {
+std::string storedFolder(const std::string& section) {
   try {
     IniFile ini(dataLinkSettingsFile(), IniFile::Options{0600, false});
-    return ini.readString(settingsSection(kind), "Folder", "");
+    return ini.readString(section, "Folder", "");
   } catch (const IniError&) {
     return {};
   }
 }
+}  // namespace
 
-std::string linkFolder(LinkKind kind) {
-  if (const char* env = std::getenv(folderEnv(kind)); env && *env) return env;
-  return storedLinkFolder(kind);
+std::string storedLinkFolder(LinkKind kind) { return storedFolder(settingsSection(kind)); }
+
+std::string FolderSetting::source() const {
+  return fromVariable ? variable : dataLinkSettingsFile() + " [" + section + "] Folder";
 }
+
+FolderSetting folderSetting(const std::string& section, const std::string& variable) {
+  FolderSetting s{section, variable, {}, false};
+  if (const char* env = std::getenv(variable.c_str()); env && *env) {
+    s.folder = env;
+    s.fromVariable = true;
+  } else {
+    s.folder = storedFolder(section);
+  }
+  return s;
+}
+
+FolderSetting linkFolderSetting(LinkKind kind) { return folderSetting(settingsSection(kind), folderEnv(kind)); }
+
+std::string linkFolder(LinkKind kind) { return linkFolderSetting(kind).folder; }
 
 void storeLinkFolder(LinkKind kind, const std::string& folder) {
   if (!paths::makeFolders(paths::configDir())) throw IniError("フォルダを作成できません : " + paths::configDir());

@@ -137,6 +137,20 @@ class FileDataLink : public DataLink {
 // key "Folder"; TWRT_JVLINK_DIR and TWRT_NVLINK_DIR override the setting.
 std::string dataLinkSettingsFile();
 std::string storedLinkFolder(LinkKind kind);
+
+// A folder setting of the data-link settings file (key "Folder" of `section`) that the environment variable
+// `variable` overrides, with where the folder in effect comes from.
+struct FolderSetting {
+  std::string section;   // "JVLink", "NVLink", "JRABet"
+  std::string variable;  // "TWRT_JVLINK_DIR", ...
+  std::string folder;    // the folder in effect; empty when neither sets one
+  bool fromVariable = false;
+  // Where the folder is set: "TWRT_JVLINK_DIR", or "<settings file> [JVLink] Folder".
+  std::string source() const;
+};
+FolderSetting folderSetting(const std::string& section, const std::string& variable);
+FolderSetting linkFolderSetting(LinkKind kind);
+
 // The folder in effect: the environment override, else the stored setting (empty when neither).
 std::string linkFolder(LinkKind kind);
 // Stores the setting; throws IniError when it cannot be written.

@@ -138,15 +138,9 @@ std::string ipatErrorCaption(int32_t code) {
   return "不明なエラーです（コード=" + std::to_string(code) + "）";
 }
 
-std::string ipatServiceFolder() {
-  if (const char* env = std::getenv(kFolderEnv); env && *env) return env;
-  try {
-    IniFile ini(dataLinkSettingsFile(), IniFile::Options{0600, false});
-    return ini.readString(kSettingsSection, "Folder", "");
-  } catch (const IniError&) {
-    return {};
-  }
-}
+FolderSetting ipatServiceFolderSetting() { return folderSetting(kSettingsSection, kFolderEnv); }
+
+std::string ipatServiceFolder() { return ipatServiceFolderSetting().folder; }
 
 void storeIpatServiceFolder(const std::string& folder) {
   if (!paths::makeFolders(paths::configDir())) throw IniError("フォルダを作成できません : " + paths::configDir());

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileDataLink.h"
 #include "platform/IpatLibrary.h"
 
 // The JRA betting library served by a service folder:
@@ -67,6 +68,7 @@ std::string ipatErrorCaption(int32_t code);
 // The service folder in effect: TWRT_JRABET_DIR, else the setting in the data-link settings file
 // (section "JRABet", key "Folder"); empty when neither.
 std::string ipatServiceFolder();
+FolderSetting ipatServiceFolderSetting();
 // Stores the setting; throws IniError when it cannot be written.
 void storeIpatServiceFolder(const std::string& folder);
 

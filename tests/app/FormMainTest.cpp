@@ -20,6 +20,7 @@
 #include "app/FormMain.h"
 #include "frame/FormWebOpen.h"
 #include "platform/Cp932.h"
+#include "platform/FileDataLink.h"
 #include "platform/IniFile.h"
 #include "support/FakeClock.h"
 #include "support/EndedProcess.h"
@@ -232,6 +233,78 @@ TEST_F(StartupFixture, MenusFollowTheLinksAndTheToolbarSetting) {
   EXPECT_FALSE(start->menuAction()->isVisible());
   EXPECT_TRUE(toolbar->isVisible());
   w.close();
+}
+
+// A link folder that is set but missing is named in the event log at start-up, with where to set another; the
+// menus stay as the probe decides, and no box is shown for it.
+TEST(StartupLinkFolders, AMissingLinkFolderIsNamedInTheLog) {
+  enum Setting { InIniMissing, ByVariableMissing, Present, NotSet };
+  struct Case {
+    LinkKind kind;
+    Setting setting;
+  };
+  for (const Case& c :
+       {Case{LinkKind::JVLink, InIniMissing}, Case{LinkKind::JVLink, ByVariableMissing},
+        Case{LinkKind::JVLink, Present}, Case{LinkKind::JVLink, NotSet}, Case{LinkKind::NVLink, InIniMissing},
+        Case{LinkKind::NVLink, ByVariableMissing}, Case{LinkKind::NVLink, Present}, Case{LinkKind::NVLink, NotSet}}) {
+    const bool jra = c.kind == LinkKind::JVLink;
+    SCOPED_TRACE(std::string(jra ? "JRA" : "local") + " link, setting " + std::to_string(c.setting));
+    TempHome home;
+    FakeClock clock{at(2024, 1, 15, 9, 3, 7)};
+    StartupDialogs dialogs;
+    FakeShell shell;
+    TempDataModule data(home.app());
+    // The other link is there; this one as the case says.
+    const char* variable = jra ? "TWRT_JVLINK_DIR" : "TWRT_NVLINK_DIR";
+    const char* other = jra ? "TWRT_NVLINK_DIR" : "TWRT_JVLINK_DIR";
+    const std::string there = home.root() + "/otherlink", folder = home.root() + "/disk/jvdata";
+    fs::create_directories(there);
+    setenv(other, there.c_str(), 1);
+    unsetenv(variable);
+    if (c.setting == InIniMissing) storeLinkFolder(c.kind, folder);
+    if (c.setting == ByVariableMissing) setenv(variable, folder.c_str(), 1);
+    if (c.setting == Present) {
+      fs::create_directories(folder);
+      storeLinkFolder(c.kind, folder);
+    }
+    if (!jra && c.setting != Present) dialogs.answer(MsgResult::No);  // the monthly installer offer
+
+    std::vector<std::string> entries;
+    {
+      TfrmMain w;
+      ASSERT_EQ(w.startup(), TfrmMain::Startup::Running);
+      EXPECT_EQ(jra ? Config->JVLinkInstalled : Config->NVLinkInstalled, c.setting == Present ? 1 : 0);
+      for (const char* item : jra ? std::vector<const char*>{"mnuJVImport", "mnuJvLinkProperties"}
+                                  : std::vector<const char*>{"mnuNVImport", "mnuNvLinkProperties"})
+        EXPECT_EQ(w.findChild<QAction*>(item)->isEnabled(), c.setting == Present) << item;
+      for (const auto& line : ErrorLog->lines())
+        if (line.find("データリンク確認") != std::string::npos) entries.push_back(line);
+      w.close();
+    }
+    unsetenv("TWRT_JVLINK_DIR");
+    unsetenv("TWRT_NVLINK_DIR");
+    // No box but the installer offer of a local link that is not there.
+    EXPECT_EQ(dialogs.texts().size(), !jra && c.setting != Present ? 1u : 0u);
+
+    if (c.setting == Present || c.setting == NotSet) {
+      EXPECT_TRUE(entries.empty());
+      continue;
+    }
+    const std::string how = c.setting == ByVariableMissing
+                                ? std::string("環境変数 ") + variable + " のフォルダです。別のフォルダは " + variable +
+                                      " で設定してください"
+                                : "別のフォルダは " + home.config() + "/turfwright/datalink.ini の [" +
+                                      (jra ? "JVLink" : "NVLink") + "] Folder で設定してください（環境変数 " +
+                                      variable + " があればそちらが優先されます）";
+    const std::string entry =
+        std::string("2024/01/15 9:03:07 エラー : -900\r\n処理 : メインフォーム - データリンク確認\r\n内容 : ") +
+        (jra ? "JV-Link（中央競馬）" : "UmaConn（地方競馬）") + "のデータフォルダがありません : " + folder +
+        "\r\n詳細 : " + how;
+    ASSERT_EQ(entries, std::vector<std::string>{entry});
+    // The entry is on disk, and the folder was not made.
+    EXPECT_NE(cp932::toUtf8(readFile(home.appFile("Log/Log20240115.txt"))).find(entry), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder));
+  }
 }
 
 TEST_F(StartupFixture, MaximisedCloseKeepsTheNormalSize) {

@@ -1,0 +1,104 @@
+#include "Demo.h"
+
+#include <cstdlib>
+#include <ostream>
+
+#include "JVGen.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+#include "platform/FileDataLink.h"
+#include "platform/FileIpatLibrary.h"
+
+namespace twrt::jvgen {
+
+namespace {
+
+// The demo betting account (also in the README).
+const IpatCodes kDemoCodes{"DEMO2024", "12345678", "1234", "5678"};
+
+void sayMissing(std::ostream& out, const char* what, const FolderSetting& s) {
+  out << what << " folder " << s.folder << " is missing (set " << (s.fromVariable ? "by " : "in ") << s.source()
+      << "); it stays set and no demo folder is made\n";
+}
+
+}  // namespace
+
+void reportFolder(std::ostream& out, const std::string& folder, const FolderStats& s) {
+  out << folder << ": " << s.raceDays << " race days, " << s.races << " races, " << s.files << " files, " << s.records
+      << " records, " << s.bytes << " bytes; last file " << s.lastTimestamp << "\n";
+}
+
+std::string demoDataFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (data && *data) {
+    base = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : ".") + "/.local/share";
+  }
+  return base + "/turfwright";
+}
+
+std::string demoLinkFolder(LinkKind kind) {
+  return demoDataFolder() + (kind == LinkKind::JVLink ? "/jvlink-demo" : "/nvlink-demo");
+}
+
+std::string demoServiceFolder() { return demoDataFolder() + "/jrabet-demo"; }
+
+int demoDays(LinkKind kind) { return kind == LinkKind::NVLink ? 28 : 56; }
+
+DemoOutcome makeDemoLink(LinkKind kind, uint64_t seed, int days, std::ostream& out) {
+  const bool local = kind == LinkKind::NVLink;
+  const char* name = local ? "local link" : "JRA link";
+  const FolderSetting current = linkFolderSetting(kind);
+  const std::string folder = demoLinkFolder(kind);
+  const Date live = local ? today() : nextRaceDay(today());
+  // The demo folder itself, once set, is the tool's own: renewed when there, laid out again when gone.
+  if (!current.folder.empty() && current.folder != folder) {
+    if (!paths::isFolder(current.folder)) {
+      sayMissing(out, name, current);
+      return DemoOutcome::Missing;
+    }
+    out << name << " folder in use: " << current.folder << "\n";
+    return DemoOutcome::InUse;
+  }
+  if (!current.folder.empty() && paths::isFolder(folder)) {
+    reportFolder(out, folder, writeRealtimeDay(folder, live, seed, true, local));
+    out << "real-time day " << fmt::ymd(live) << "\n";
+    return DemoOutcome::Renewed;
+  }
+  GenOptions options;
+  options.varied = true;
+  options.realtimeDay = live;
+  options.local = local;
+  reportFolder(out, folder, writeLinkFolder(folder, today().addDays(-days), days, seed, options));
+  if (current.folder.empty()) storeLinkFolder(kind, folder);
+  out << name << " folder set to " << folder << "; real-time day " << fmt::ymd(live) << "\n";
+  return DemoOutcome::Made;
+}
+
+DemoOutcome makeDemoService(std::ostream& out) {
+  const char* name = "JRA betting service";
+  const FolderSetting current = ipatServiceFolderSetting();
+  const std::string folder = demoServiceFolder();
+  if (!current.folder.empty() && current.folder != folder) {
+    if (!paths::isFolder(current.folder)) {
+      sayMissing(out, name, current);
+      return DemoOutcome::Missing;
+    }
+    out << name << " folder in use: " << current.folder << "\n";
+    return DemoOutcome::InUse;
+  }
+  if (!current.folder.empty() && paths::isFolder(folder)) {
+    out << name << " folder in use: " << folder << "\n";
+    return DemoOutcome::Renewed;
+  }
+  if (!paths::exists(paths::join(folder, "accounts.ini")))
+    writeIpatServiceAccount(folder, "demo", kDemoCodes, 100000, 10000);
+  if (current.folder.empty()) storeIpatServiceFolder(folder);
+  out << name << " folder set to " << folder << "\n";
+  return DemoOutcome::Made;
+}
+
+}  // namespace twrt::jvgen
