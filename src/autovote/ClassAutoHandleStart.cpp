@@ -296,11 +296,21 @@ bool TAutoHandleStart::finishKonyuKiroku() {
     const std::string name = kirokuName(run_, e.record);
     errorEntry("開始処理", e.what(), "投票ログに記録できていない購入 : " + name + "\r\n購入記録 : " + e.record.file);
     refuse(std::string(kKirokuMikiroku) + "\r\n\r\n" + name + "\r\n" + e.what() + "\r\n購入記録 : " + e.record.file);
+  } catch (const KonyuKirokuUnreadable& e) {
+    const std::string todo = KirokuIdoText(e.race, KonyuKirokuFolder(twrt::paths::appPath()));
+    errorEntry("開始処理", twrt::errorText(e), "購入記録 : " + e.file);
+    refuse(std::string(kKirokuFumei) + "\r\n\r\n" + twrt::errorText(e) + "\r\n\r\n" + todo);
   } catch (const std::exception& e) {
     errorEntry("開始処理", twrt::errorText(e));
-    refuse(std::string("購入記録を確認できないため開始できません。\r\n\r\n") + twrt::errorText(e));
+    refuse(std::string(kKirokuFumei) + "\r\n\r\n" + twrt::errorText(e));
   }
   return false;
+}
+
+std::string TAutoHandleStart::KirokuIdoText(const std::string& race, const std::string& folder) {
+  return "投票サービスの投票履歴で" + (race.empty() ? std::string("このファイルの投票") : race + " の投票") +
+         "が購入されたかを確認してから、このファイルを購入記録のフォルダ（" + folder +
+         "）の外へ移して、もう一度「開始」を押してください。";
 }
 
 void TAutoHandleStart::KonyuzumiRace() {

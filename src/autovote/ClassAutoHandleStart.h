@@ -179,6 +179,11 @@ class TAutoHandleStart {
   static constexpr const char* kKirokuMikiroku =
       "投票ログに記録できていない購入があるため開始できません。\r\n"
       "ディスクの空きなどを確認してから、もう一度「開始」を押してください。";
+  // The refusal of a start while the purchase records cannot be read (the reason follows).
+  static constexpr const char* kKirokuFumei = "購入記録を確認できないため開始できません。";
+  // What to do with a file of the records' folder that is no record: check the call of `race` (run day, race
+  // and account; unknown when empty) with the betting service, then move the file out of `folder`.
+  static std::string KirokuIdoText(const std::string& race, const std::string& folder);
   // The box before a run whose day has purchase calls whose answer is unknown (race, account and amount follow).
   static constexpr const char* kKakuninText =
       "購入されたかどうか分からない投票があります（投票の途中でプログラムが終了しました）。\r\n"

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "frame/ClassErrorLog.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr char kHeader[] = "TWRTKONYU1";
 constexpr char kEnd[] = "end";
 constexpr char kAnswer[] = "answer";
-constexpr std::size_t kMaxLines = 1000;
+constexpr off_t kMaxBytes = 64 * 1024;  // far above a whole record of the most lines a call sends
 
 std::function<void(std::string_view)>& stepHook() {
   static std::function<void(std::string_view)> hook;
@@ -41,112 +42,330 @@ std::string kindText(TohyoLogKind kind) { return kind == TohyoLogKind::Ipat ? "i
 
 std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-std::string intentText(const KonyuKiroku& r) {
+std::string inetPart(const TohyoLogCall& c) { return c.inetId.empty() ? "-" : c.inetId.substr(0, 3); }
+
+// The part of the header that the file name gives too: kind, run date, racecourse, race and account, each
+// followed by a blank.
+std::string headerStart(const KonyuKiroku& r) {
   const TohyoLogCall& c = r.call;
-  std::string t = std::string(kHeader) + "\n";
-  t += kindText(c.kind) + " " + twrt::fmt::ymd(c.runDate) + " " + r.jo + " " + std::to_string(r.raceNo) + " " +
-       std::to_string(c.account) + " " + c.marker + " " + (c.inetId.empty() ? "-" : c.inetId.substr(0, 3)) + " " +
-       twrt::fmt::ymdhns(r.madeAt) + "\n";
-  t += std::to_string(c.lines.size()) + "\n";
-  for (const std::string& line : c.lines) t += line + "\n";
+  return kindText(c.kind) + " " + twrt::fmt::ymd(c.runDate) + " " + r.jo + " " + std::to_string(r.raceNo) + " " +
+         std::to_string(c.account) + " ";
+}
+
+std::string headerLine(const KonyuKiroku& r) {
+  return headerStart(r) + r.call.marker + " " + inetPart(r.call) + " " + twrt::fmt::ymdhns(r.madeAt);
+}
+
+std::string intentText(const KonyuKiroku& r) {
+  std::string t = std::string(kHeader) + "\n" + headerLine(r) + "\n" + std::to_string(r.call.lines.size()) + "\n";
+  for (const std::string& line : r.call.lines) t += line + "\n";
   return t + kEnd + "\n";
 }
 
-std::string answerText(const TohyoLogCall& c) {
+std::string answerLine(const TohyoLogCall& c) {
   std::string marks;
   for (std::size_t k = 0; k < c.lines.size(); ++k) marks += k < c.kekka.size() && c.kekka[k] == u'0' ? '0' : '1';
   if (marks.empty()) marks = "-";
-  return std::string(kAnswer) + " " + marks + " " + twrt::fmt::ymdhns(c.writtenAt.value_or(twrt::now())) + "\n" +
-         kEnd + "\n";
+  return std::string(kAnswer) + " " + marks + " " + twrt::fmt::ymdhns(c.writtenAt.value_or(twrt::now()));
 }
 
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
+std::string answerText(const TohyoLogCall& c) { return answerLine(c) + "\n" + kEnd + "\n"; }
+
+// The name of a record's file without its number and ".txt".
+std::string fileBase(const KonyuKiroku& r) {
+  const TohyoLogCall& c = r.call;
+  return kindText(c.kind) + twrt::fmt::ymd(c.runDate) + r.jo + twoDigits(r.raceNo) + "_" + std::to_string(c.account) +
+         "_" + twrt::fmt::ymdhns(r.madeAt) + "_";
 }
 
 bool digitsOnly(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::runtime_error notARecord(const std::string& path, const std::string& why) {
-  return std::runtime_error(path + ": 購入記録として読めません（" + why + "）");
+bool onlyOf(std::string_view s, std::string_view chars) {
+  return s.find_first_not_of(chars) == std::string_view::npos;
+}
+
+std::string_view markerBase(TohyoLogKind kind) {
+  return kind == TohyoLogKind::Ipat ? kIpatLogMarker : kRakutenLogMarker;
+}
+
+// A racecourse code of the kind's service.
+bool joOfKind(std::string_view jo, TohyoLogKind kind) {
+  return jo.size() == 2 && digitsOnly(jo) && jo != "00" && IsJraJo(jo) == (kind == TohyoLogKind::Ipat);
+}
+
+// What a record's file name gives (kind, run date, racecourse, race, account and made-time), when it is one:
+// <ipat|nar><run yyyymmdd><racecourse><rr>_<account>_<made yyyymmddhhnnss>_<n>.txt.
+std::optional<KonyuKiroku> recordName(std::string_view name) {
+  static const std::regex form(R"(^(ipat|nar)([0-9]{8})([0-9]{2})([0-9]{2})_([1-5])_([0-9]{14})_[1-9][0-9]{0,5}\.txt$)");
+  std::match_results<std::string_view::const_iterator> m;
+  if (!std::regex_match(name.begin(), name.end(), m, form)) return std::nullopt;
+  KonyuKiroku r;
+  TohyoLogCall& c = r.call;
+  c.kind = m.str(1) == "ipat" ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten;
+  const std::optional<twrt::Date> day = twrt::parse::ymd(m.str(2));
+  const std::optional<twrt::DateTime> made = twrt::parse::ymdhns(m.str(6));
+  r.jo = m.str(3);
+  r.raceNo = std::stoi(m.str(4));
+  c.account = std::stoi(m.str(5));
+  if (!day || !made || !joOfKind(r.jo, c.kind) || r.raceNo < 1) return std::nullopt;
+  c.runDate = *day;
+  r.madeAt = *made;
+  return r;
+}
+
+// The marker the purchase calls write: the service's base, the run's start time "hhnnss" and the sequence number.
+bool markerOk(std::string_view m, TohyoLogKind kind) {
+  const std::string_view base = markerBase(kind);
+  if (!m.starts_with(base) || m.size() < base.size() + 1 + 6 + 1 + 3) return false;
+  const std::string_view start = m.substr(base.size() + 1, 6), seq = m.substr(base.size() + 8);
+  if (!digitsOnly(start) || !digitsOnly(seq) || seq.size() > 5) return false;
+  const int t = std::stoi(std::string(start)), n = std::stoi(std::string(seq));
+  return t / 10000 <= 23 && t / 100 % 100 <= 59 && t % 100 <= 59 && n <= 65535 &&
+         TohyoLogMarker(base, true, t, n) == m;
+}
+
+// Whether a marker cut short is the start of one.
+bool markerStartOk(std::string_view m, TohyoLogKind kind) {
+  const std::string head = std::string(markerBase(kind)) + "_";
+  if (m.size() <= head.size()) return head.starts_with(m);
+  if (!m.starts_with(head)) return false;
+  const std::string_view rest = m.substr(head.size());
+  const std::string_view start = rest.substr(0, 6);
+  if (!digitsOnly(start)) return false;
+  if (rest.size() <= 6) return true;
+  return rest[6] == '_' && rest.size() <= 6 + 1 + 5 && onlyOf(rest.substr(7), "0123456789");
+}
+
+// The INET-ID part: its first three characters (visible ASCII), or "-" for a call without one.
+bool inetOk(std::string_view s, TohyoLogKind kind) {
+  if (s == "-") return true;
+  return kind == TohyoLogKind::Ipat && s.size() == 3 &&
+         std::all_of(s.begin(), s.end(), [](char ch) { return ch > ' ' && ch < 0x7f; });
+}
+
+bool inetStartOk(std::string_view s, TohyoLogKind kind) {
+  if (s.size() >= 3) return inetOk(s, kind);
+  return s.empty() || s == "-" || inetOk(std::string(s) + std::string(3 - s.size(), 'x'), kind);
+}
+
+// The header of a whole line against the file name's fields.
+bool headerOk(const std::string& line, KonyuKiroku& r) {
+  const std::string start = headerStart(r);
+  if (!line.starts_with(start)) return false;
+  const std::string_view rest = std::string_view(line).substr(start.size());
+  const std::size_t a = rest.find(' ');
+  const std::size_t b = a == std::string_view::npos ? a : rest.find(' ', a + 1);
+  if (b == std::string_view::npos) return false;
+  const std::string_view marker = rest.substr(0, a), inet = rest.substr(a + 1, b - a - 1);
+  if (!markerOk(marker, r.call.kind) || !inetOk(inet, r.call.kind) || rest.substr(b + 1) != twrt::fmt::ymdhns(r.madeAt))
+    return false;
+  r.call.marker = marker;
+  r.call.inetId = inet == "-" ? std::string() : std::string(inet);
+  return headerLine(r) == line;
+}
+
+// Whether a header cut short is the start of one.
+bool headerStartOk(std::string_view cut, const KonyuKiroku& r) {
+  const std::string start = headerStart(r);
+  if (cut.size() <= start.size()) return std::string_view(start).starts_with(cut);
+  if (!cut.starts_with(start)) return false;
+  const std::string_view rest = cut.substr(start.size());
+  const std::size_t a = rest.find(' ');
+  if (a == std::string_view::npos) return markerStartOk(rest, r.call.kind);
+  if (!markerOk(rest.substr(0, a), r.call.kind)) return false;
+  const std::size_t b = rest.find(' ', a + 1);
+  const std::string_view inet = rest.substr(a + 1, b == std::string_view::npos ? b : b - a - 1);
+  if (b == std::string_view::npos) return inetStartOk(inet, r.call.kind);
+  return inetOk(inet, r.call.kind) && std::string_view(twrt::fmt::ymdhns(r.madeAt)).starts_with(rest.substr(b + 1));
+}
+
+// The start of every vote line of the record's race: "0", the run date "mmdd", the racecourse and the race.
+std::string lineStart(const KonyuKiroku& r) {
+  return "0" + twrt::fmt::ymd(r.call.runDate).substr(4) + r.jo + twoDigits(r.raceNo);
+}
+
+// A vote line of the record's race as the purchase sends it: digits, the race's start, flags in the legs, a bet
+// type and method of the service and "00" at its end.
+bool voteLineOk(const std::string& line, const KonyuKiroku& r) {
+  const bool jra = r.call.kind == TohyoLogKind::Ipat;
+  const TohyoLineLayout& l = jra ? kIpatLine : kRakutenLine;
+  if (line.size() != l.length || !digitsOnly(line) || !line.starts_with(lineStart(r)) ||
+      !onlyOf(std::string_view(line).substr(l.leg[0], 3 * l.legLength), "01") || !line.ends_with("00"))
+    return false;
+  if (jra) return line[l.kakeshiki] >= '1' && line[l.kakeshiki] <= '8';
+  std::string kakeshiki, hoshiki;
+  FromNarKakeshikiCode(line.substr(l.kakeshiki, 1), kakeshiki);
+  FromNarHoshikiCode(line.substr(l.hoshiki, 1), hoshiki);
+  return !kakeshiki.empty() && !hoshiki.empty();
+}
+
+bool voteLineStartOk(std::string_view cut, const KonyuKiroku& r) {
+  const std::size_t width = r.call.kind == TohyoLogKind::Ipat ? kIpatLine.length : kRakutenLine.length;
+  const std::string start = lineStart(r);
+  return cut.size() <= width && onlyOf(cut, "0123456789") &&
+         cut.substr(0, start.size()) == std::string_view(start).substr(0, cut.size());
+}
+
+// The count of a call's lines: 1 to the lines one call sends.
+std::optional<std::size_t> countOk(std::string_view s) {
+  if (!digitsOnly(s) || s.size() > 3 || s[0] == '0') return std::nullopt;
+  const std::size_t n = static_cast<std::size_t>(std::stoi(std::string(s)));
+  if (n > kTohyoLinesPerCall) return std::nullopt;
+  return n;
+}
+
+bool countStartOk(std::string_view cut) {
+  return cut.empty() || (digitsOnly(cut) && cut[0] != '0' && cut.size() < 3 &&
+                         static_cast<std::size_t>(std::stoi(std::string(cut))) <= kTohyoLinesPerCall);
+}
+
+// The answer line of `n` lines: one mark a line, then its time.
+bool answerOk(const std::string& line, KonyuKiroku& r) {
+  const std::string head = std::string(kAnswer) + " ";
+  const std::size_t n = r.call.lines.size();
+  if (!line.starts_with(head) || line.size() != head.size() + n + 1 + 14 || line[head.size() + n] != ' ') return false;
+  const std::string marks = line.substr(head.size(), n);
+  const std::optional<twrt::DateTime> written = twrt::parse::ymdhns(line.substr(head.size() + n + 1));
+  if (!onlyOf(marks, "01") || !written) return false;
+  r.call.kekka.assign(marks.begin(), marks.end());
+  r.call.writtenAt = *written;
+  return answerLine(r.call) == line;
+}
+
+bool answerStartOk(std::string_view cut, std::size_t n) {
+  const std::string head = std::string(kAnswer) + " ";
+  if (cut.size() <= head.size()) return std::string_view(head).starts_with(cut);
+  if (!cut.starts_with(head)) return false;
+  const std::string_view rest = cut.substr(head.size());
+  if (rest.size() <= n) return onlyOf(rest, "01");
+  return onlyOf(rest.substr(0, n), "01") && rest[n] == ' ' && rest.size() <= n + 1 + 14 &&
+         onlyOf(rest.substr(n + 1), "0123456789");
+}
+
+// The race, account and run day of a record as a user reads them.
+std::string raceText(const KonyuKiroku& r) {
+  const std::string jomei = GetJomei(r.jo);
+  return twrt::fmt::shortDate(r.call.runDate) + " " + (jomei.empty() ? "場コード" + r.jo + " " : jomei) +
+         std::to_string(r.raceNo) + "R 口座" + std::to_string(r.call.account);
+}
+
+// The race a header line names, when its first fields are whole and sound.
+std::string headerRace(const std::vector<std::string>& lines) {
+  if (lines.size() < 2) return {};
+  std::istringstream in(lines[1]);
+  std::string kind, ymd, jo, race, account;
+  if (!(in >> kind >> ymd >> jo >> race >> account) || (kind != "ipat" && kind != "nar")) return {};
+  KonyuKiroku r;
+  r.call.kind = kind == "ipat" ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten;
+  const std::optional<twrt::Date> day = twrt::parse::ymd(ymd);
+  if (!day || !joOfKind(jo, r.call.kind) || !digitsOnly(race) || race.size() > 2 || race[0] == '0' ||
+      account.size() != 1 || account[0] < '1' || account[0] > '5')
+    return {};
+  r.call.runDate = *day;
+  r.jo = jo;
+  r.raceNo = std::stoi(race);
+  r.call.account = account[0] - '0';
+  return raceText(r);
+}
+
+KonyuKirokuUnreadable notARecord(const std::string& path, const std::string& race, const std::string& why) {
+  return KonyuKirokuUnreadable(path, race, path + ": 購入記録として読めません（" + why + "）");
+}
+
+// A record's bytes: nothing when they are the start of a record cut short before its first "end" (the call was
+// never made); the record, its answer when it holds that whole. Anything else is no record: every field whole
+// and consistent with the file name, the vote lines those of its race, nothing after its answer.
+std::optional<KonyuKiroku> parseRecord(const std::string& path, std::string bytes) {
+  const std::string name = fs::path(path).filename().string();
+  const std::optional<KonyuKiroku> named = recordName(name);
+  // NUL bytes that a power cut left at the end belong to no line.
+  bytes.erase(bytes.find_last_not_of('\0') + 1);
+  std::vector<std::string> lines;
+  std::size_t p = 0;
+  for (std::size_t eol; (eol = bytes.find('\n', p)) != std::string::npos; p = eol + 1)
+    lines.push_back(bytes.substr(p, eol - p));
+  const std::string_view cut = std::string_view(bytes).substr(p);  // a last line without its end
+  if (!named) {
+    const std::string race = headerRace(lines);
+    throw notARecord(path, race, "ファイル名が購入記録のものではありません");
+  }
+  KonyuKiroku r = *named;
+  r.file = path;
+  const std::string race = raceText(r);
+  const auto damaged = [&](std::size_t line) { return notARecord(path, race, std::to_string(line) + "行目"); };
+  // Lines of the call, each whole or the start of one where the bytes end.
+  if (lines.empty()) {
+    if (std::string_view(kHeader).starts_with(cut)) return std::nullopt;
+    throw damaged(1);
+  }
+  if (lines[0] != kHeader) throw damaged(1);
+  if (lines.size() < 2) {
+    if (headerStartOk(cut, r)) return std::nullopt;
+    throw damaged(2);
+  }
+  if (!headerOk(lines[1], r)) throw damaged(2);
+  if (lines.size() < 3) {
+    if (countStartOk(cut)) return std::nullopt;
+    throw damaged(3);
+  }
+  const std::optional<std::size_t> count = countOk(lines[2]);
+  if (!count) throw damaged(3);
+  for (std::size_t k = 0; k < *count; ++k) {
+    if (lines.size() < 4 + k) {
+      if (voteLineStartOk(cut, r)) return std::nullopt;
+      throw damaged(4 + k);
+    }
+    if (!voteLineOk(lines[3 + k], r)) throw damaged(4 + k);
+    r.call.lines.push_back(lines[3 + k]);
+  }
+  const std::size_t end = 3 + *count;
+  if (lines.size() <= end) {
+    if (std::string_view(kEnd).starts_with(cut)) return std::nullopt;
+    throw damaged(end + 1);
+  }
+  if (lines[end] != kEnd) throw damaged(end + 1);
+  // The answer: whole, cut short (unknown), or nothing yet.
+  const std::size_t at = end + 1;
+  if (lines.size() <= at) {
+    if (!answerStartOk(cut, *count)) throw damaged(at + 1);
+    return r;
+  }
+  KonyuKiroku answered = r;
+  if (!answerOk(lines[at], answered)) throw damaged(at + 1);
+  if (lines.size() <= at + 1) {
+    if (!std::string_view(kEnd).starts_with(cut)) throw damaged(at + 2);
+    return r;
+  }
+  if (lines[at + 1] != kEnd) throw damaged(at + 2);
+  if (lines.size() > at + 2 || !cut.empty()) throw damaged(at + 3);
+  answered.answered = true;
+  return answered;
 }
 
 // The record of a file: nothing when it was cut short before its first "end" (the call was never made).
 std::optional<KonyuKiroku> readRecord(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  const std::optional<KonyuKiroku> named = recordName(name);
+  const std::string race = named ? raceText(*named) : std::string();
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw std::runtime_error(path + ": 購入記録を読み込めません");
+  if (::lstat(path.c_str(), &st) != 0) throw KonyuKirokuUnreadable(path, race, path + ": 購入記録を読み込めません");
+  if (!S_ISREG(st.st_mode)) throw notARecord(path, race, "通常のファイルではありません");
+  if (st.st_size > kMaxBytes) throw notARecord(path, race, "大きすぎます");
   std::string bytes;
-  if (!twrt::readFileBytes(path, bytes)) throw std::runtime_error(path + ": 購入記録を読み込めません");
-  // Only whole lines count: a write cut short leaves its last line without its end.
-  std::vector<std::string> lines;
-  for (std::size_t p = 0, eol; (eol = bytes.find('\n', p)) != std::string::npos; p = eol + 1)
-    lines.push_back(bytes.substr(p, eol - p));
-  if (lines.empty()) {
-    if (std::string_view(kHeader).starts_with(bytes)) return std::nullopt;
-    throw notARecord(path, "見出しがありません");
-  }
-  if (lines[0] != kHeader) throw notARecord(path, "見出しが違います");
-  if (lines.size() < 3) return std::nullopt;
-  const std::vector<std::string> head = words(lines[1]);
-  const std::optional<int64_t> count = twrt::parse::integer(lines[2]);
-  if (head.size() != 8 || !count || *count < 0 || *count > static_cast<int64_t>(kMaxLines))
-    throw notARecord(path, "2～3行目");
-  KonyuKiroku r;
-  r.file = path;
-  TohyoLogCall& c = r.call;
-  if (head[0] != "ipat" && head[0] != "nar") throw notARecord(path, "種別 " + head[0]);
-  c.kind = head[0] == "ipat" ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten;
-  const std::optional<twrt::Date> day = twrt::parse::ymd(head[1]);
-  const std::optional<int64_t> race = twrt::parse::integer(head[3]);
-  const std::optional<int64_t> account = twrt::parse::integer(head[4]);
-  const std::optional<twrt::DateTime> made = twrt::parse::ymdhns(head[7]);
-  if (!day || head[2].size() != 2 || !digitsOnly(head[2]) || !race || *race < 1 || *race > 99 || !account ||
-      *account < 1 || *account > 5 || !made)
-    throw notARecord(path, "2行目");
-  c.runDate = *day;
-  r.jo = head[2];
-  r.raceNo = static_cast<int>(*race);
-  c.account = static_cast<int>(*account);
-  c.marker = head[5];
-  c.inetId = head[6] == "-" ? std::string() : head[6];
-  r.madeAt = *made;
-  const std::size_t n = static_cast<std::size_t>(*count);
-  if (lines.size() < 3 + n + 1) return std::nullopt;
-  const std::size_t width = c.kind == TohyoLogKind::Ipat ? kIpatLine.length : kRakutenLine.length;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::string& line = lines[3 + k];
-    if (line.size() != width || !digitsOnly(line)) throw notARecord(path, std::to_string(4 + k) + "行目");
-    c.lines.push_back(line);
-  }
-  if (lines[3 + n] != kEnd) throw notARecord(path, std::to_string(4 + n) + "行目");
-  // The answer, when the record holds it whole.
-  const std::size_t at = 3 + n + 1;
-  if (lines.size() >= at + 2 && lines[at + 1] == kEnd) {
-    const std::vector<std::string> answer = words(lines[at]);
-    const std::optional<twrt::DateTime> written = answer.size() == 3 ? twrt::parse::ymdhns(answer[2]) : std::nullopt;
-    const std::string marks = answer.size() == 3 && answer[1] != "-" ? answer[1] : std::string();
-    if (!written || answer[0] != kAnswer || marks.size() != n ||
-        !std::all_of(marks.begin(), marks.end(), [](char m) { return m == '0' || m == '1'; }))
-      throw notARecord(path, "回答 " + std::to_string(at + 1) + "行目");
-    c.kekka.assign(marks.begin(), marks.end());
-    c.writtenAt = *written;
-    r.answered = true;
-  }
-  return r;
+  if (!twrt::readFileBytes(path, bytes)) throw KonyuKirokuUnreadable(path, race, path + ": 購入記録を読み込めません");
+  if (bytes.size() > static_cast<std::size_t>(kMaxBytes)) throw notARecord(path, race, "大きすぎます");
+  return parseRecord(path, std::move(bytes));
 }
 
-// The record files of the folder in name order.
+// The entries of the folder in name order.
 std::vector<std::string> recordFiles(const std::string& appPath) {
   const std::string folder = KonyuKirokuFolder(appPath);
   std::vector<std::string> files;
   if (!twrt::paths::isFolder(folder)) return files;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".txt") files.push_back(e.path().string());
+  // Every entry: one that is no record is shown, not passed over.
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -184,16 +403,22 @@ std::vector<KonyuKiroku> ReadKonyuKiroku(const std::string& appPath) {
 
 std::string TKonyuKiroku::Write(const std::string& appPath, const KonyuKiroku& record) {
   const std::string folder = KonyuKirokuFolder(appPath);
+  const std::string base = folder + "/" + fileBase(record);
+  const std::string text = intentText(record);
+  // A record that would not be read back as it is written is not written: its call is not made.
+  std::optional<KonyuKiroku> back;
+  try {
+    back = parseRecord(base + "1.txt", text);
+  } catch (const std::exception&) {
+  }
+  if (!back || back->call.lines != record.call.lines || back->call.marker != record.call.marker)
+    throw std::runtime_error(base + "1.txt: 購入記録を作れません（" + headerLine(record) + "）");
   twrt::makeFolderWhole(folder);
-  const TohyoLogCall& c = record.call;
-  const std::string base = folder + "/" + kindText(c.kind) + twrt::fmt::ymd(c.runDate) + record.jo +
-                           twoDigits(record.raceNo) + "_" + std::to_string(c.account) + "_" +
-                           twrt::fmt::ymdhns(record.madeAt) + "_";
   // A name of its own: a record left behind keeps its file.
   std::string file;
   std::error_code ec;
   for (int n = 1; file.empty() || fs::exists(fs::symlink_status(file, ec)); ++n) file = base + std::to_string(n) + ".txt";
-  twrt::appendWhole(file, intentText(record), 0600);
+  twrt::appendWhole(file, text, 0600);
   step("written");
   return file;
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "history/UnitTohyoLog.h"
@@ -17,8 +18,8 @@
 // A record is ASCII text with LF line ends:
 //   TWRTKONYU1
 //   <ipat|nar> <run yyyymmdd> <racecourse> <race> <account> <marker> <INET-ID's first three characters, or -> <made>
-//   <number of vote lines>
-//   <the vote lines of the call, one a line>
+//   <number of vote lines, 1 to 50>
+//   <the vote lines of the call, one a line, each of the record's race>
 //   end
 // and, once the call has answered, its answer:
 //   answer <one character a line: 0 accepted, 1 not> <time of writing of its vote-log rows yyyymmddhhnnss>
@@ -43,18 +44,30 @@ struct KonyuKirokuError : std::runtime_error {
   KonyuKiroku record;
 };
 
+// A file of the records' folder that is no record or cannot be read: its path and, when its name or its header
+// tells them, the run day, race and account of its call as a user reads them ("2024/01/06 中山11R 口座1").
+struct KonyuKirokuUnreadable : std::runtime_error {
+  KonyuKirokuUnreadable(std::string f, std::string r, const std::string& why)
+      : std::runtime_error(why), file(std::move(f)), race(std::move(r)) {}
+  std::string file;
+  std::string race;  // empty when nothing tells it
+};
+
 // The folder of the records in the program folder.
 std::string KonyuKirokuFolder(const std::string& appPath);
 
-// The records of the program folder in name order; a record cut short before its first "end" is left out.
-// Throws std::runtime_error naming the file for one that cannot be read or is no record.
+// The records of the program folder in name order; a record cut short before its first "end" (its bytes the
+// start of a record) is left out. Every entry of the folder counts: one that cannot be read or is no record (not a
+// regular file, too large, a name that is no record's, a field that is not whole or does not agree with the
+// name and the other fields, anything after the answer) throws KonyuKirokuUnreadable.
 std::vector<KonyuKiroku> ReadKonyuKiroku(const std::string& appPath);
 
 // The records of this program run's calls and the answers they got.
 class TKonyuKiroku {
  public:
   // Before a call: its record (the folder made when missing), on the device. Returns the file. Throws
-  // std::runtime_error when it cannot be written; nothing is left of it then.
+  // std::runtime_error when it cannot be written whole or would not be read back as written; nothing is left of
+  // it then.
   std::string Write(const std::string& appPath, const KonyuKiroku& record);
   // After the call: its answer (`answered`: the call with its per-line results and the time of its rows) is held
   // until the record goes, and is added to the record. Throws std::runtime_error when it cannot be added; the

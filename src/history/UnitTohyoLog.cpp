@@ -74,10 +74,6 @@ void appendRows(const std::string& path, const std::vector<std::string>& rows, c
   twrt::appendWhole(path, bytes);
 }
 
-void makeFolders(const std::string& folder) {
-  if (!twrt::paths::makeFolders(folder)) throw std::runtime_error(folder + ": フォルダを作成できません");
-}
-
 }  // namespace
 
 std::vector<std::string> ReadTohyoFileLines(const std::string& path) {
@@ -218,7 +214,7 @@ void distributeLog(const std::string& appPath, const fs::path& log) {
     if (missing.empty()) continue;
     std::vector<std::string> append;
     for (std::size_t k : missing) append.push_back(lines[k]);
-    makeFolders(rows.front().folder);
+    twrt::makeFoldersWhole(rows.front().folder);
     if (!rows.front().rejected) {
       appendRows(file, append, TohyoDamagedFile(file), kFuriwakeProcess, true);
       continue;
@@ -305,7 +301,7 @@ std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) 
   const std::vector<std::string> rows = TohyoLogCallRows(call, now);
   if (rows.empty()) return std::string();
   const std::string path = twrt::datapath::tohyoLogFile(appPath, call.kind == TohyoLogKind::Ipat ? "ipat" : "nar", now);
-  makeFolders(twrt::datapath::tohyoLogFolder(appPath));
+  twrt::makeFoldersWhole(twrt::datapath::tohyoLogFolder(appPath));
   appendRows(path, rows, twrt::datapath::tohyoRejectedFile(appPath, fs::path(path).filename().string()),
              call.kind == TohyoLogKind::Ipat ? "自動運転 - 中央投票ログ出力" : "自動運転 - 地方投票ログ出力");
   return path;

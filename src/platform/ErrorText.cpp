@@ -41,6 +41,13 @@ const char* commonCause(int err) {
     case EACCES:
     case EPERM: return "アクセス権がありません";
     case ENOENT: return "ファイルまたはフォルダがありません";
+    case EISDIR: return "ファイルではなくフォルダです";
+    case ENOTDIR: return "フォルダではありません";
+    case EIO: return "入出力エラーが発生しました";
+    case EMFILE:
+    case ENFILE: return "開いているファイルが多すぎます";
+    case EFBIG: return "ファイルが大きすぎます";
+    case ENAMETOOLONG: return "ファイル名が長すぎます";
     default: return nullptr;
   }
 }

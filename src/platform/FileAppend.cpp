@@ -19,9 +19,42 @@ WriteCall& writeCall() {
   return call;
 }
 
-ssize_t writeSome(int fd, const char* data, std::size_t size) {
+FileFault& fileFault() {
+  static FileFault fault;
+  return fault;
+}
+
+// The error the test seam gives the call, 0 to make it.
+int faultAt(FileCall call, const std::string& path) { return fileFault() ? fileFault()(call, path) : 0; }
+
+int openFile(const std::string& path, int flags, mode_t mode = 0) {
+  if (const int err = faultAt(FileCall::Open, path)) {
+    errno = err;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, mode);
+}
+
+ssize_t writeSome(int fd, const std::string& path, const char* data, std::size_t size) {
+  if (const int err = faultAt(FileCall::Write, path)) {
+    errno = err;
+    return -1;
+  }
   if (writeCall()) return writeCall()(fd, data, size);
   return ::write(fd, data, size);
+}
+
+// 0, or the error of the file's sync.
+int syncFile(int fd, const std::string& path) {
+  if (const int err = faultAt(FileCall::SyncFile, path)) return err;
+  return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+// 0, or the error of the close; the descriptor is released either way.
+int closeFile(int fd, const std::string& path) {
+  const int err = faultAt(FileCall::Close, path);
+  const int closed = ::close(fd) == 0 ? 0 : errno;
+  return err ? err : closed;
 }
 
 std::runtime_error failure(const std::string& path, int err) {
@@ -34,11 +67,25 @@ std::string parentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new directory entry reaches the device with its folder.
-void syncFolder(const std::string& folder) {
+// A new or removed directory entry reaches the device with its folder: 0, or the error that kept it from it.
+int syncFolder(const std::string& folder) {
+  if (const int err = faultAt(FileCall::SyncFolder, folder)) return err;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) == 0 ? 0 : errno;
+  return ::close(fd) == 0 || err ? err : errno;
+}
+
+// A file this call made goes again, as far as the system lets it.
+void unmake(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) [[maybe_unused]] const int synced = syncFolder(parentOf(path));
+}
+
+// A file appended to is cut back to its length before, as far as the system lets it.
+void cutBack(const std::string& path, off_t length) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
-  ::fsync(fd);
+  if (::ftruncate(fd, length) == 0) [[maybe_unused]] const int synced = ::fdatasync(fd);
   ::close(fd);
 }
 
@@ -46,11 +93,13 @@ void syncFolder(const std::string& folder) {
 
 void setAppendWriteForTest(WriteCall call) { writeCall() = std::move(call); }
 
+void setFileFaultForTest(FileFault fault) { fileFault() = std::move(fault); }
+
 void appendWhole(const std::string& path, std::string_view bytes, mode_t mode) {
   bool made = false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  int fd = openFile(path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     made = fd >= 0;
   }
   if (fd < 0) throw failure(path, errno);
@@ -63,7 +112,7 @@ void appendWhole(const std::string& path, std::string_view bytes, mode_t mode) {
   const off_t before = st.st_size;
   int err = 0;
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = writeSome(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = writeSome(fd, path, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       err = n < 0 ? errno : ENOSPC;
@@ -71,16 +120,24 @@ void appendWhole(const std::string& path, std::string_view bytes, mode_t mode) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (!err && ::fdatasync(fd) != 0) err = errno;
+  if (!err) err = syncFile(fd, path);
   if (err) {
     // Nothing of a row that did not go in whole stays behind.
     [[maybe_unused]] const int cut = ::ftruncate(fd, before);
     ::close(fd);
-    if (made) ::unlink(path.c_str());
+    if (made) unmake(path);
     throw failure(path, err);
   }
-  if (::close(fd) != 0) throw failure(path, errno);
-  if (made) syncFolder(parentOf(path));
+  // The bytes count once the file is closed and, for a file made here, its entry is on the device.
+  err = closeFile(fd, path);
+  if (!err && made) err = syncFolder(parentOf(path));
+  if (err) {
+    if (made)
+      unmake(path);
+    else
+      cutBack(path, before);
+    throw failure(path, err);
+  }
 }
 
 void makeFolderWhole(const std::string& folder) {
@@ -89,26 +146,44 @@ void makeFolderWhole(const std::string& folder) {
     if (S_ISDIR(st.st_mode)) return;
     throw std::runtime_error(folder + ": フォルダを作成できません（同じ名前のファイルがあります）");
   }
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-    throw std::runtime_error(folder + ": フォルダを作成できません（" + twrt::systemErrorText(errno) + "）");
-  syncFolder(parentOf(folder));
+  const int fault = faultAt(FileCall::MakeFolder, folder);
+  if (fault || (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST))
+    throw std::runtime_error(folder + ": フォルダを作成できません（" + twrt::systemErrorText(fault ? fault : errno) +
+                             "）");
+  if (const int err = syncFolder(parentOf(folder))) {
+    // A folder whose entry may not be on the device is not used.
+    if (::rmdir(folder.c_str()) == 0) [[maybe_unused]] const int synced = syncFolder(parentOf(folder));
+    throw std::runtime_error(folder + ": フォルダを作成できません（" + twrt::systemErrorText(err) + "）");
+  }
+}
+
+void makeFoldersWhole(const std::string& folder) {
+  for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    const std::string part = folder.substr(0, at);
+    struct stat st {};
+    if (!part.empty() && (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) makeFolderWhole(part);
+    if (at == std::string::npos) return;
+  }
 }
 
 void removeWhole(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) {
-    if (errno == ENOENT) return;
-    throw std::runtime_error(path + ": ファイルを削除できません（" + twrt::systemErrorText(errno) + "）");
+  const int fault = faultAt(FileCall::Remove, path);
+  if (fault || ::unlink(path.c_str()) != 0) {
+    const int err = fault ? fault : errno;
+    if (err == ENOENT) return;
+    throw std::runtime_error(path + ": ファイルを削除できません（" + twrt::systemErrorText(err) + "）");
   }
-  syncFolder(parentOf(path));
+  if (const int err = syncFolder(parentOf(path)))
+    throw std::runtime_error(path + ": ファイルを削除できません（" + twrt::systemErrorText(err) + "）");
 }
 
 void cutFileBack(const std::string& path, off_t length) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = openFile(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) throw failure(path, errno);
   struct stat st {};
   int err = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-  if (!err && st.st_size > length && (::ftruncate(fd, length) != 0 || ::fdatasync(fd) != 0)) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && st.st_size > length) err = ::ftruncate(fd, length) != 0 ? errno : syncFile(fd, path);
+  if (const int closed = closeFile(fd, path); closed && !err) err = closed;
   if (err) throw failure(path, err);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "platform/CommaText.h"
 #include "platform/FileIpatLibrary.h"
 #include "support/FakeWaiter.h"
+#include "support/FileFaults.h"
 #include "support/FullDisk.h"
 #include "support/IpatFolderBuilder.h"
 #include "support/KillPoints.h"
@@ -34,14 +37,14 @@ namespace {
 
 const Date kDay{2024, 1, 6};
 
-// 単勝 of horse `h`, one unit, in 中山 `raceNo`R on 6 January.
-std::string tansho(int raceNo, int h) {
-  return jraVoteLine(std::string("010606") + (raceNo < 10 ? "0" : "") + std::to_string(raceNo), '0',
+// 単勝 of horse `h`, one unit, in 中山 `raceNo`R on 6 January (or on `day`).
+std::string tansho(int raceNo, int h, const Date& day = kDay) {
+  return jraVoteLine(fmt::ymd(day).substr(4) + "06" + (raceNo < 10 ? "0" : "") + std::to_string(raceNo), '0',
                      Kakeshiki::Tansho, {h}, {}, {}, 1);
 }
 // A bucket of `n` such lines of 中山11R (horses 1 to 18 over again).
-Lines bucket(std::size_t n) {
-  return tohyoBucket(6, n, [](std::size_t k) { return tansho(11, static_cast<int>(k % 18) + 1); });
+Lines bucket(std::size_t n, const Date& day = kDay) {
+  return tohyoBucket(6, n, [&](std::size_t k) { return tansho(11, static_cast<int>(k % 18) + 1, day); });
 }
 
 struct View : TAutoHandleStartView {
@@ -124,7 +127,7 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     r.StartTime = 101500;
     r.RunMode = AutoRunMode::Live;
     _RaceTohyoWork race;
-    r.Tohyo.IpatTohyo(race, 1, 1, bucket(lines), static_cast<int32_t>(lines));
+    r.Tohyo.IpatTohyo(race, 1, 1, bucket(lines, day), static_cast<int32_t>(lines));
   }
   // What the service sold of 中山11R, and the rows of it the voting history holds.
   std::size_t sold() const {
@@ -165,6 +168,29 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
   void clean() {
     for (const char* f : {"TohyoLog", "KonyuKiroku"}) fs::remove_all(home.appFile(f));
     fs::remove(service.file("journal.log"));
+  }
+  // A record as the purchase of 中山11R writes it (its call left without an answer by a failing library), with
+  // the answer "010" when `answered`; the folder is emptied again. Its file name and bytes.
+  std::pair<std::string, std::string> validRecord(bool answered) {
+    clean();
+    restart();
+    service.script("bet", "Fault", "通信が切れました");
+    EXPECT_THROW(buy(*run), IpatLibraryFault);
+    service.clearScript();
+    std::vector<KonyuKiroku> r = ReadKonyuKiroku(home.app());
+    EXPECT_EQ(r.size(), 1u);
+    if (r.empty()) return {};
+    if (answered) {
+      TohyoLogCall call = r[0].call;
+      call.kekka = u"010";
+      call.writtenAt = at(2024, 1, 6, 12, 0, 5);
+      TKonyuKiroku().Answer(r[0].file, call);
+    }
+    const std::string file = r[0].file;
+    std::pair<std::string, std::string> out{fs::path(file).filename().string(), readFile(file)};
+    clean();
+    restart();
+    return out;
   }
 };
 
@@ -386,35 +412,264 @@ TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerOnAnotherDayIsNotShown) {
   EXPECT_EQ(records(), 1u);
 }
 
-// A record cut short before its call was made is dropped at 開始; a file of the folder that is no record refuses
-// the start, naming it.
-TEST_F(KonyuKirokuTest, RecordsCutShortAreDroppedAndOthersRefuseTheStart) {
+// A record cut short at any byte before its first "end" is dropped; at any byte of its answer it is a call
+// whose answer is unknown; whole, it holds its answer. NUL bytes that a power cut left at its end change
+// nothing.
+TEST_F(KonyuKirokuTest, ARecordCutAtAnyByteIsTheStartOfOne) {
+  const auto [name, whole] = validRecord(true);
+  const std::size_t intent = whole.find("end\n") + 4;
+  ASSERT_LT(intent, whole.size());
   const std::string folder = KonyuKirokuFolder(home.app());
-  struct Case {
-    const char* bytes;
-    bool starts;
-  } cases[] = {
-      {"", true},
-      {"TWRTKON", true},
-      {"TWRTKONYU1\nipat 20240106 06 11 1 KPBETLOG001_101500_001 AB1 2024", true},
-      {"TWRTKONYU1\nipat 20240106 06 11 1 KPBETLOG001_101500_001 AB1 20240106101500\n1\n", true},
-      {"hello\n", false},
-      {"TWRTKONYU1\nipat 20240106 06 11 9 KPBETLOG001_101500_001 AB1 20240106101500\n0\nend\n", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    clean();
-    restart();
-    fs::create_directories(folder);
-    writeFile(folder + "/x.txt", c.bytes);
-    EXPECT_EQ(start(), c.starts);
-    EXPECT_EQ(fs::exists(folder + "/x.txt"), !c.starts);
-    if (c.starts) {
-      EXPECT_FALSE(race(11).Done);
-      EXPECT_TRUE(boxes().empty());
-    } else {
-      ASSERT_EQ(boxes().size(), 1u);
-      EXPECT_NE(boxes()[0].find(folder + "/x.txt: 購入記録として読めません"), std::string::npos) << boxes()[0];
+  fs::create_directories(folder);
+  for (std::size_t n = 0; n <= whole.size(); ++n) {
+    for (const bool nul : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (nul ? " with NUL bytes" : ""));
+      writeFile(folder + "/" + name, whole.substr(0, n) + std::string(nul ? 4 : 0, '\0'));
+      std::vector<KonyuKiroku> r;
+      ASSERT_NO_THROW(r = ReadKonyuKiroku(home.app()));
+      if (n < intent) {
+        EXPECT_TRUE(r.empty());
+        continue;
+      }
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_EQ(r[0].answered, n == whole.size());
+      EXPECT_EQ(r[0].call.lines, (Lines{tansho(11, 1), tansho(11, 2), tansho(11, 3)}));
+      if (r[0].answered) {
+        EXPECT_EQ(r[0].call.kekka, u"010");
+      }
     }
   }
+}
+
+// A record with any field damaged is no record, as are a file of another name, a folder, a symbolic link and a
+// very large file: 開始 is refused naming the file and, where its name or its header tells it, the race, and
+// telling to check the betting service and then move the file out of the folder. Nothing is bought or removed.
+TEST_F(KonyuKirokuTest, AFileThatIsNoRecordRefusesTheStartAndSaysWhatToDo) {
+  const auto [name, whole] = validRecord(true);
+  const std::string intent = whole.substr(0, whole.find("end\n") + 4);
+  const std::string folder = KonyuKirokuFolder(home.app());
+  const std::string race = "2024/01/06 中山11R 口座1";
+  const std::string line1 = tansho(11, 1);
+  const std::string otherRace = name.substr(0, 15) + "2" + name.substr(16);  // the name of 中山12R
+  ASSERT_EQ(otherRace.substr(12, 4), "0612");
+  using Edit = std::function<std::string(std::string)>;
+  const auto swap = [](std::string from, std::string to) -> Edit {
+    return [=](std::string b) {
+      const std::size_t at = b.find(from);
+      if (at == std::string::npos) ADD_FAILURE() << from;
+      return at == std::string::npos ? b : b.replace(at, from.size(), to);
+    };
+  };
+  struct Case {
+    const char* what;
+    Edit edit;
+    bool answered = true;   // from the record with its answer
+    std::string file = {};  // another name
+    bool namesRace = true;
+  } cases[] = {
+      {"magic", swap("TWRTKONYU1", "TWRTKONYU2")},
+      {"kind", swap("ipat 2024", "nar 2024")},
+      {"kind unknown", swap("ipat 2024", "ipax 2024")},
+      {"run date", swap(" 20240106 06", " 20240107 06")},
+      {"run date invalid", swap(" 20240106 06", " 20241306 06")},
+      {"racecourse", swap(" 06 11 ", " 05 11 ")},
+      {"race", swap(" 06 11 ", " 06 12 ")},
+      {"race with a zero", swap(" 06 11 ", " 06 011 ")},
+      {"account", swap(" 11 1 ", " 11 2 ")},
+      {"marker base", swap("KPBETLOG001", "KPBETLOX001")},
+      {"marker of the other service", swap("KPBETLOG001", "XRAKULOG001")},
+      {"marker start time", swap("_101500_", "_106000_")},
+      {"marker sequence", swap("_101500_001 ", "_101500_01 ")},
+      {"marker short form", swap("KPBETLOG001_101500_001 ", "KPBETLOG001 ")},
+      {"INET-ID part short", swap(" AB1 ", " AB ")},
+      {"INET-ID part long", swap(" AB1 ", " AB10 ")},
+      {"made-time", swap("20240106120000\n3", "20240106120001\n3")},
+      {"two blanks", swap(" 06 11", "  06 11")},
+      {"header cut", swap("AB1 20240106120000\n", "AB1\n")},
+      {"line count less", swap("\n3\n0", "\n2\n0")},
+      {"line count more", swap("\n3\n0", "\n4\n0")},
+      {"line count zero", swap("\n3\n0", "\n0\n0")},
+      {"vote line racecourse", swap(line1, line1.substr(0, 5) + "05" + line1.substr(7))},
+      {"vote line race", swap(line1, line1.substr(0, 7) + "12" + line1.substr(9))},
+      {"vote line day", swap(line1, "00107" + line1.substr(5))},
+      {"vote line letter", swap(line1, line1.substr(0, 20) + "x" + line1.substr(21))},
+      {"vote line short", swap(line1 + "\n", line1.substr(1) + "\n")},
+      {"vote line bet type", swap(line1, line1.substr(0, 10) + "9" + line1.substr(11))},
+      {"vote line leg", swap(line1, line1.substr(0, 11) + "2" + line1.substr(12))},
+      {"vote line end", swap(line1 + "\n", line1.substr(0, 71) + "1\n")},
+      {"vote lines run together", swap(line1 + "\n", line1)},
+      {"first end", swap("\nend\nanswer", "\nenx\nanswer")},
+      {"first end, no answer", swap("\nend\n", "\nenx\n"), false},
+      {"answer word", swap("answer ", "answex ")},
+      {"answer marks fewer", swap(" 010 ", " 01 ")},
+      {"answer mark", swap(" 010 ", " 0x0 ")},
+      {"answer time", swap("20240106120005", "20241306120005")},
+      {"answer end", [](std::string b) { return b.substr(0, b.size() - 4) + "enx\n"; }},
+      {"after the answer", [](std::string b) { return b + "x"; }},
+      {"a second answer", [](std::string b) { return b + b.substr(b.find("answer")); }},
+      {"name of another race", [](std::string b) { return b; }, true, otherRace},
+      {"no record's name", [](std::string b) { return b; }, true, "x.txt"},
+      {"garbage, no record's name", [](std::string) { return std::string("hello\n"); }, true, "notes", false},
+  };
+  const auto expectRefused = [&](const std::string& file, const std::string& raceNamed) {
+    const std::size_t soldBefore = sold();
+    restart();
+    EXPECT_FALSE(start());
+    const Lines b = boxes();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(b[0].starts_with(TAutoHandleStart::kKirokuFumei)) << b[0];
+    EXPECT_NE(b[0].find(file + ": 購入記録として読めません（"), std::string::npos) << b[0];
+    EXPECT_NE(b[0].find(TAutoHandleStart::KirokuIdoText(raceNamed, folder)), std::string::npos) << b[0];
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
+    EXPECT_EQ(sold(), soldBefore);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    fs::create_directories(folder);
+    const std::string bytes = c.edit(c.answered ? whole : intent);
+    if (c.file.empty()) {
+      ASSERT_NE(bytes, c.answered ? whole : intent);
+    }
+    const std::string file = folder + "/" + (c.file.empty() ? name : c.file);
+    writeFile(file, bytes);
+    expectRefused(file, !c.namesRace ? "" : c.file == otherRace ? "2024/01/06 中山12R 口座1" : race);
+  }
+  // Not a regular file, or far too large.
+  struct Other {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } others[] = {
+      {"folder", [](const std::string& f) { fs::create_directory(f); }},
+      {"symbolic link", [&](const std::string& f) {
+         writeFile(home.appFile("elsewhere.txt"), whole);
+         fs::create_symlink(home.appFile("elsewhere.txt"), f);
+       }},
+      {"10 MB", [&](const std::string& f) { writeFile(f, whole + std::string(10 << 20, 'x')); }},
+      {"10 MB of a record's start", [&](const std::string& f) { writeFile(f, std::string(10 << 20, '\0')); }},
+  };
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.what);
+    clean();
+    fs::create_directories(folder);
+    o.make(folder + "/" + name);
+    expectRefused(folder + "/" + name, race);
+  }
+  // Once the file is moved out, the start goes on.
+  fs::remove_all(folder + "/" + name);
+  restart();
+  EXPECT_TRUE(start());
+}
+
+// The writer makes no record that its reader would refuse: nothing is bought then.
+TEST_F(KonyuKirokuTest, ARecordThatWouldNotReadBackIsNotWritten) {
+  config.IpatCode[0].InetID = "AB";  // a part of two characters
+  buy(*run);
+  EXPECT_TRUE(service.journalLines(" bet(").empty());
+  EXPECT_EQ(sold(), 0u);
+  EXPECT_TRUE(run->TohyoLogFailure.starts_with(kName + " 購入記録を書き込めません（")) << run->TohyoLogFailure;
+  EXPECT_EQ(records(), 0u);
+}
+
+// A kill, an input/output error or a full disk at every file call of a purchase (the record's open, write, sync,
+// close and the sync of its folder, the folder made and synced into the program folder, the answer, the vote log
+// and its folder, the removal): nothing is bought and nothing of the record is left, or the race is bought once
+// and found at the next 開始, counted once.
+TEST_F(KonyuKirokuTest, AFaultAtEveryFileCallBuysOnceOrNothingAndLeavesNothingUnfound) {
+  struct Call {
+    FileCall call;
+    std::string path;
+  };
+  std::vector<Call> calls;
+  std::size_t beforeBet = 0;
+  struct BetWatch : IpatLibrary {
+    IpatLibrary& inner;
+    std::function<void()> onBet;
+    explicit BetWatch(IpatLibrary& l) : inner(l) {}
+    int32_t bet(const IpatCodes& codes, const std::string& lines, int32_t flag, IpatBetAnswer& answer) override {
+      if (onBet) onBet();
+      return inner.bet(codes, lines, flag, answer);
+    }
+    std::string errorCaption(int32_t code) override { return inner.errorCaption(code); }
+    int32_t instantDeposit(const IpatCodes& codes) override { return inner.instantDeposit(codes); }
+  } watch(library);
+  setIpatLibrary(&watch);
+  watch.onBet = [&] { beforeBet = calls.size(); };
+  setFileFaultForTest([&](FileCall c, const std::string& p) {
+    calls.push_back({c, p});
+    return 0;
+  });
+  buy(*run);
+  setFileFaultForTest(nullptr);
+  watch.onBet = nullptr;
+  ASSERT_EQ(sold(), 3u);
+  // The record's calls come first: its folder made and synced into the program folder, then the record's own.
+  const std::string folder = KonyuKirokuFolder(home.app());
+  ASSERT_GE(beforeBet, 8u);
+  EXPECT_EQ(calls[0].call, FileCall::MakeFolder);
+  EXPECT_EQ(calls[0].path, folder);
+  EXPECT_EQ(calls[1].call, FileCall::SyncFolder);
+  EXPECT_EQ(calls[beforeBet - 2].call, FileCall::Close);
+  EXPECT_EQ(calls[beforeBet - 1].call, FileCall::SyncFolder);
+  EXPECT_EQ(calls[beforeBet - 1].path, folder);
+  bool tohyoLogFolderSynced = false;
+  for (std::size_t k = 0; k + 1 < calls.size(); ++k)
+    if (calls[k].call == FileCall::MakeFolder && calls[k].path == home.appFile("TohyoLog"))
+      tohyoLogFolderSynced = calls[k + 1].call == FileCall::SyncFolder;
+  EXPECT_TRUE(tohyoLogFolderSynced);
+
+  int outcomes[3] = {};  // nothing bought, bought and in the history, bought or possibly bought with the box
+  for (const int fault : {0, EIO, ENOSPC}) {
+    for (std::size_t n = 1; n <= calls.size(); ++n) {
+      SCOPED_TRACE(std::string(fault == 0 ? "kill" : fault == EIO ? "EIO" : "ENOSPC") + " at " +
+                   std::to_string(n) + " " + fileCallName(calls[n - 1].call) + " " + calls[n - 1].path);
+      clean();
+      restart();
+      if (fault == 0) {
+        ASSERT_TRUE(killedAtFileCall(static_cast<int>(n), [&] { buy(*run); }));
+      } else {
+        FileFaultAt at(static_cast<int>(n), fault);
+        buy(*run);
+        EXPECT_TRUE(at.hit);
+      }
+      const std::size_t soldThen = sold();
+      ASSERT_TRUE(soldThen == 0 || soldThen == 3) << soldThen;
+      if (n <= beforeBet) {
+        EXPECT_EQ(soldThen, 0u);  // the record is not on the device: no call
+      }
+      if (fault != 0 && soldThen == 0) {
+        EXPECT_EQ(records(), 0u);  // nothing of it left
+      }
+      restart();
+      ASSERT_TRUE(start());
+      if (!race(11).Done) {
+        EXPECT_EQ(soldThen, 0u);
+        EXPECT_EQ(records(), 0u);
+        EXPECT_TRUE(checkBoxes().empty());
+        ++outcomes[0];
+        buy(*run);
+        EXPECT_EQ(sold(), 3u);
+        continue;
+      }
+      EXPECT_EQ(run->TohyoRuikei, Yen{300});
+      EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+      const Lines check = checkBoxes();
+      if (check.empty()) {
+        EXPECT_EQ(soldThen, 3u);
+        EXPECT_EQ(historyRows(), 3u);
+        EXPECT_EQ(records(), 0u);
+        ++outcomes[1];
+      } else {
+        // Only a kill leaves a call whose answer is unknown.
+        EXPECT_EQ(fault, 0);
+        ASSERT_EQ(check.size(), 1u);
+        EXPECT_NE(check[0].find(kName + " 300円"), std::string::npos) << check[0];
+        EXPECT_EQ(records(), 1u);
+        ++outcomes[2];
+      }
+      EXPECT_EQ(sold(), soldThen);
+    }
+  }
+  for (int n : outcomes) EXPECT_GT(n, 0);
+  setIpatLibrary(&library);
 }

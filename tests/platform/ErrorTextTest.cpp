@@ -81,14 +81,18 @@ TEST(ErrorText, CommonSystemErrorsAreToldInJapanese) {
       {ENOSPC, "ディスクの空き容量が不足しています"}, {EDQUOT, "ディスクの空き容量が不足しています"},
       {EROFS, "読み取り専用のファイルシステムです"},  {EACCES, "アクセス権がありません"},
       {EPERM, "アクセス権がありません"},              {ENOENT, "ファイルまたはフォルダがありません"},
+      {EISDIR, "ファイルではなくフォルダです"},       {ENOTDIR, "フォルダではありません"},
+      {EIO, "入出力エラーが発生しました"},            {EMFILE, "開いているファイルが多すぎます"},
+      {ENFILE, "開いているファイルが多すぎます"},     {EFBIG, "ファイルが大きすぎます"},
+      {ENAMETOOLONG, "ファイル名が長すぎます"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(systemErrorText(c.err), c.text) << c.err;
     EXPECT_EQ(systemErrorText(std::error_code(c.err, std::generic_category())), c.text) << c.err;
     EXPECT_EQ(systemErrorText(std::error_code(c.err, std::system_category())), c.text) << c.err;
   }
-  EXPECT_EQ(systemErrorText(EIO), std::strerror(EIO));
-  EXPECT_EQ(systemErrorText(std::make_error_code(std::errc::io_error)), std::strerror(EIO));
+  EXPECT_EQ(systemErrorText(EXDEV), std::strerror(EXDEV));
+  EXPECT_EQ(systemErrorText(std::make_error_code(std::errc::cross_device_link)), std::strerror(EXDEV));
   // A code of another kind keeps its own text, even when its number is that of a common cause.
   const std::error_code stream = std::make_error_code(std::io_errc::stream);
   EXPECT_EQ(systemErrorText(stream), stream.message());

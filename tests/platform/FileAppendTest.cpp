@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/FileAppend.h"
+#include "support/FileFaults.h"
 #include "support/TempHome.h"
 
 using namespace twrt;
@@ -20,7 +21,10 @@ namespace {
 struct FileAppendTest : ::testing::Test {
   TempDir dir;
   std::string file = dir.file("day.txt");
-  ~FileAppendTest() override { setAppendWriteForTest(nullptr); }
+  ~FileAppendTest() override {
+    setAppendWriteForTest(nullptr);
+    setFileFaultForTest(nullptr);
+  }
 };
 
 }  // namespace
@@ -33,7 +37,12 @@ TEST_F(FileAppendTest, AppendsAndMakesMissingFiles) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   EXPECT_THROW(appendWhole(dir.file("no/such/folder.txt"), "x"), std::runtime_error);
   fs::create_directory(dir.file("folder"));
-  EXPECT_THROW(appendWhole(dir.file("folder"), "x"), std::runtime_error);
+  try {
+    appendWhole(dir.file("folder"), "x");
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), dir.file("folder") + ": ファイルに書き込めません（ファイルではなくフォルダです）");
+  }
 }
 
 TEST_F(FileAppendTest, ShortWritesGoOnToTheEnd) {
@@ -124,4 +133,119 @@ TEST_F(FileAppendTest, FoldersAreMadeAndFilesRemovedWhole) {
   EXPECT_THROW(makeFolderWhole(dir.file("no/such")), std::runtime_error);
   EXPECT_THROW(removeWhole(folder), std::runtime_error);
   EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// An error at any file call of an append (the close and, for a file it makes, the sync of its folder included):
+// the call throws and the file is as it was before, a file it made gone.
+TEST_F(FileAppendTest, AFailureAtAnyFileCallLeavesTheFileAsItWas) {
+  const std::string folder = dir.file("records");
+  fs::create_directory(folder);
+  const std::string fresh = folder + "/fresh.txt";
+  struct Case {
+    const char* what;
+    std::string before;  // none: the file is made
+  } cases[] = {{"made", ""}, {"appended", "a,1\r\n"}};
+  for (const Case& c : cases) {
+    const auto prepare = [&] {
+      fs::remove(fresh);
+      if (!c.before.empty()) writeFile(fresh, c.before);
+    };
+    prepare();
+    const int calls = fileCalls([&] { appendWhole(fresh, "b,2\r\n"); });
+    ASSERT_EQ(calls, c.before.empty() ? 6 : 4) << c.what;  // (open,) open, write, sync, close(, folder sync)
+    for (const int err : {EIO, ENOSPC}) {
+      for (int n = 1; n <= calls; ++n) {
+        prepare();
+        FileFaultAt fault(n, err);
+        EXPECT_THROW(appendWhole(fresh, "b,2\r\n"), std::runtime_error);
+        SCOPED_TRACE(std::string(c.what) + " " + fileCallName(fault.call) + " " + std::to_string(err));
+        EXPECT_TRUE(fault.hit);
+        if (c.before.empty())
+          EXPECT_FALSE(fs::exists(fresh));
+        else
+          EXPECT_EQ(readFile(fresh), c.before);
+      }
+    }
+  }
+  // The reason is told.
+  FileFaultAt fault(4, EIO);
+  try {
+    appendWhole(fresh, "c,3\r\n");
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(fault.call, FileCall::Close);
+    EXPECT_EQ(std::string(e.what()), fresh + ": ファイルに書き込めません（入出力エラーが発生しました）");
+  }
+}
+
+// A kill just before any file call of an append leaves the file as it was (a file made empty as yet) or with the
+// bytes whole.
+TEST_F(FileAppendTest, AKillAtAnyFileCallLeavesTheFileAsItWasOrWhole) {
+  const int calls = fileCalls([&] { appendWhole(file, "a,1\r\n"); });
+  fs::remove(file);
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    fs::remove(file);
+    ASSERT_TRUE(killedAtFileCall(n, [&] { appendWhole(file, "a,1\r\n"); }));
+    if (fs::exists(file)) EXPECT_TRUE(readFile(file).empty() || readFile(file) == "a,1\r\n") << readFile(file);
+  }
+  EXPECT_TRUE(fs::exists(file));  // the last point is after the bytes went in
+}
+
+// A folder whose entry cannot be synced into its parent is not kept; a removal whose folder cannot be synced
+// is reported.
+TEST_F(FileAppendTest, FoldersAndRemovalsFailWholeAtAnyFileCall) {
+  const std::string folder = dir.file("records");
+  ASSERT_EQ(fileCalls([&] { makeFolderWhole(folder); }), 2);  // made, its parent synced
+  fs::remove(folder);
+  for (const int err : {EIO, ENOSPC}) {
+    for (int n = 1; n <= 2; ++n) {
+      FileFaultAt fault(n, err);
+      EXPECT_THROW(makeFolderWhole(folder), std::runtime_error);
+      SCOPED_TRACE(fileCallName(fault.call));
+      EXPECT_EQ(fault.path, n == 1 ? folder : dir.path());
+      EXPECT_FALSE(fs::exists(folder));
+    }
+  }
+  makeFolderWhole(folder);
+  const std::string a = folder + "/a.txt";
+  writeFile(a, "x");
+  {
+    FileFaultAt fault(1, EIO);
+    EXPECT_THROW(removeWhole(a), std::runtime_error);
+    EXPECT_TRUE(fs::exists(a));
+  }
+  {
+    FileFaultAt fault(2, EIO);
+    try {
+      removeWhole(a);
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(fault.call, FileCall::SyncFolder);
+      EXPECT_EQ(std::string(e.what()), a + ": ファイルを削除できません（入出力エラーが発生しました）");
+    }
+  }
+}
+
+// Folders above a folder are made too, each synced into its parent; a folder reached through a symbolic link
+// serves.
+TEST_F(FileAppendTest, FoldersAboveAreMadeWhole) {
+  const std::string deep = dir.file("a/b/c");
+  std::vector<std::string> made, synced;
+  setFileFaultForTest([&](FileCall c, const std::string& p) {
+    if (c == FileCall::MakeFolder) made.push_back(p);
+    if (c == FileCall::SyncFolder) synced.push_back(p);
+    return 0;
+  });
+  makeFoldersWhole(deep);
+  setFileFaultForTest(nullptr);
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_EQ(made, (std::vector<std::string>{dir.file("a"), dir.file("a/b"), deep}));
+  EXPECT_EQ(synced, (std::vector<std::string>{dir.path(), dir.file("a"), dir.file("a/b")}));
+  fs::create_directory_symlink(deep, dir.file("link"));
+  makeFoldersWhole(dir.file("link"));
+  makeFoldersWhole(dir.file("link/d"));
+  EXPECT_TRUE(fs::is_directory(deep + "/d"));
+  writeFile(dir.file("plain"), "x");
+  EXPECT_THROW(makeFoldersWhole(dir.file("plain/e")), std::runtime_error);
 }
