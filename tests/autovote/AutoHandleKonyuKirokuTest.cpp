@@ -567,7 +567,8 @@ TEST_F(KonyuKirokuTest, ARecordThatWouldNotReadBackIsNotWritten) {
   buy(*run);
   EXPECT_TRUE(service.journalLines(" bet(").empty());
   EXPECT_EQ(sold(), 0u);
-  EXPECT_TRUE(run->TohyoLogFailure.starts_with(kName + " 購入記録を書き込めません（")) << run->TohyoLogFailure;
+  EXPECT_TRUE(run->KonyuKirokuFailure.starts_with(kName + " ")) << run->KonyuKirokuFailure;
+  EXPECT_NE(run->KonyuKirokuFailure.find("購入記録を作れません（"), std::string::npos) << run->KonyuKirokuFailure;
   EXPECT_EQ(records(), 0u);
 }
 
