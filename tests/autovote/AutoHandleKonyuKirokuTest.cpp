@@ -462,6 +462,38 @@ TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsSettledOnTheUsersWord) {
   }
 }
 
+// A kill at any write or step of 開始 settling a call as bought as sent, then 開始 after a restart settling it so
+// again: the history holds the call's rows once, the record is gone, the race counts once.
+TEST_F(KonyuKirokuTest, AKillWhileSettlingAsBoughtWritesTheRowsOnce) {
+  const auto arrange = [&] {
+    clean();
+    restart();
+    service.script("bet", "Fault", "通信が切れました");
+    EXPECT_THROW(buy(*run), IpatLibraryFault);
+    service.clearScript();
+    restart();
+  };
+  const std::vector<std::size_t> bought{TAutoHandleStart::KonyuSareta};
+  arrange();
+  const int points = killPoints([&] { start(bought); });
+  ASSERT_GE(points, 2);  // the vote log, the removal of the record
+  for (const bool half : {false, true}) {
+    for (int killAt = 1; killAt <= points; ++killAt) {
+      SCOPED_TRACE(std::to_string(killAt) + (half ? " half" : ""));
+      arrange();
+      ASSERT_TRUE(killedAt(killAt, half, [&] { start(bought); }));
+      restart();
+      ASSERT_TRUE(start(bought));
+      EXPECT_TRUE(race(11).Done);
+      EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+      EXPECT_EQ(run->TohyoRuikei, Yen{300});
+      EXPECT_EQ(historyRows(), 3u);
+      EXPECT_EQ(records(), 0u);
+      EXPECT_EQ(sold(), 0u);
+    }
+  }
+}
+
 // The betting library that keeps the purchase records as they are at each bet (the answer not yet in them) and
 // lets `seconds` pass in the call.
 struct SlowLibrary : IpatLibrary {
