@@ -553,6 +553,12 @@ struct SilentDialogs : twrt::Dialogs {
     last = text;
     return twrt::MsgResult::Ok;
   }
+  std::size_t choose(twrt::MsgType, const std::string& text, const std::vector<std::string>&, std::size_t fallback,
+                     const std::string&) override {
+    ++prompts;
+    last = text;
+    return fallback;
+  }
   std::optional<std::string> openFileName(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }

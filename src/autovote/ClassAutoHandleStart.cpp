@@ -88,6 +88,35 @@ std::string kirokuName(const TAutoHandleRun& run, const KonyuKiroku& k) {
   return run.RaceKozaText(c.kind == TohyoLogKind::Rakuten, c.account, c.lines.empty() ? std::string() : c.lines[0]);
 }
 
+// The purchase of a row (ticket count × units) as the voting history counts it; the history is read once needed.
+class RowYen {
+ public:
+  explicit RowYen(std::string app) : app_(std::move(app)) {}
+  twrt::Yen operator()(const std::string& row) {
+    if (!rireki_) {
+      if (!dmdHL || !ErrorLog) throw std::logic_error("投票履歴を読めません（データベースまたはログがありません）");
+      rireki_ = std::make_unique<TTohyoRireki>(*dmdHL, *ErrorLog, app_);
+    }
+    // A row that cannot be counted still shows the race bought.
+    const std::vector<std::string> settled = twrt::commatext::split(rireki_->TekichuHantei(row));
+    return twrt::Yen{settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
+                         ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
+                         : 0};
+  }
+  // What the call of a purchase record sent: every line of it.
+  twrt::Yen sent(const KonyuKiroku& k) {
+    TohyoLogCall all = k.call;
+    all.kekka.assign(all.lines.size(), u'0');
+    twrt::Yen yen;
+    for (const std::string& row : TohyoLogCallRows(all, k.madeAt)) yen += (*this)(row);
+    return yen;
+  }
+
+ private:
+  std::string app_;
+  std::unique_ptr<TTohyoRireki> rireki_;
+};
+
 // Whether a cut-short row shows another race day.
 bool otherDay(const std::vector<std::string>& f, const std::string& ymd) {
   return f.size() >= 7 && twrt::datapath::isYmd(f[5]) && f[5] != ymd;
@@ -171,7 +200,7 @@ void TAutoHandleStart::Start() {
     if (CheckTekichuHanteiSpan() != rc::Ok) return;
     if (CheckShuryoJokenInputs() != rc::Ok) return;
     if (run_.JokenList.CountTaishoJoken() == 0) return refuse(kNoTaishoJoken);
-    if (!run_.TestMode && !finishKonyuKiroku()) return;
+    if (!run_.TestMode && (!finishKonyuKiroku() || !settleKonyuKiroku())) return;
     // 7-8
     run_.RunMode = AutoRunMode::Live;
     if (ChushutsuKihonRace() != rc::Ok) return;
@@ -313,6 +342,60 @@ std::string TAutoHandleStart::KirokuIdoText(const std::string& race, const std::
          "）の外へ移して、もう一度「開始」を押してください。";
 }
 
+bool TAutoHandleStart::settleKonyuKiroku() {
+  const std::string app = twrt::paths::appPath();
+  const std::vector<KonyuKiroku> unknown = run_.Kiroku.Unknown(app);
+  if (unknown.empty()) return true;
+  RowYen konyu(app);
+  std::vector<std::string> names;
+  std::string text = kKakuninText;
+  bool otherDay = false;
+  for (const KonyuKiroku& k : unknown) {
+    const bool other = k.call.runDate != run_.RunDate;
+    otherDay = otherDay || other;
+    names.push_back(twrt::fmt::shortDate(k.call.runDate) + " " + kirokuName(run_, k) + " " +
+                    twrt::fmt::thousands(konyu.sent(k).value) + "円" + (other ? kBetsuKaisaibi : ""));
+    text += "\r\n" + names.back();
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Invalid, "自動運転 - 購入確認", "購入を確認できない投票 : " + names.back(),
+                                    "購入記録 : " + k.file);
+  }
+  if (otherDay) text += std::string("\r\n\r\n") + kBetsuKaisaibiText;
+  twrt::dialogs().message(MsgType::Warning, text);
+
+  const std::vector<std::string> choices(kKakuninChoices.begin(), kKakuninChoices.end());
+  bool bought = false;
+  for (std::size_t n = 0; n < unknown.size(); ++n) {
+    const KonyuKiroku& k = unknown[n];
+    const std::string& name = names[n];
+    const std::size_t choice = twrt::dialogs().choose(
+        MsgType::Confirmation,
+        std::string(kKakuninQuestion) + "\r\n\r\n" + name + "\r\n購入記録 : " + k.file + "\r\n\r\n" + kKakuninHelp,
+        choices, Atode, kKakuninCaption);
+    if (choice == KonyuSareta || choice == KonyuSarenai) {
+      try {
+        if (choice == KonyuSareta)
+          run_.Kiroku.SetBought(app, k);
+        else
+          run_.Kiroku.Clear(k.file);
+        bought = bought || choice == KonyuSareta;
+        const std::string settled = std::string("「") + kKakuninChoices[choice] + "」としました（" + name + "）";
+        if (ErrorLog) ErrorLog->AddTagLog(kTag, "購入を確認できない投票を" + settled + " 購入記録 : " + k.file);
+        note("※ 購入を確認できない投票を" + settled);
+        continue;
+      } catch (const std::exception& e) {
+        errorEntry("購入確認", twrt::errorText(e), "購入記録 : " + k.file);
+        twrt::dialogs().message(MsgType::Warning,
+                                "購入の確認の結果を記録できませんでした。購入記録はそのまま残します。\r\n\r\n" + name +
+                                    "\r\n" + twrt::errorText(e));
+      }
+    }
+    note("※ 購入を確認できない投票があります（" + name + "）。投票サービスで確認してください");
+  }
+  // Rows of the purchases the user confirmed, as for an answered record.
+  return !bought || finishKonyuKiroku();
+}
+
 void TAutoHandleStart::KonyuzumiRace() {
   if (run_.RunMode != AutoRunMode::Live || run_.TestMode) {
     std::erase_if(run_.RaceKanri, [](const _RaceKanriWork& r) { return r.Hassozumi; });
@@ -321,7 +404,12 @@ void TAutoHandleStart::KonyuzumiRace() {
   const std::string app = twrt::paths::appPath();
   const std::string ymd = twrt::fmt::ymd(run_.RunDate);
   std::optional<std::vector<std::string>> rows[2];  // JRA, local: read when a race needs them
-  std::unique_ptr<TTohyoRireki> rireki;             // gives a row its purchase (ticket count × units)
+  const auto dayRowsOf = [&](bool jra) -> const std::vector<std::string>& {
+    auto& r = rows[jra ? 0 : 1];
+    if (!r) r = TohyoDayRows(app, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd);
+    return *r;
+  };
+  RowYen konyu(app);
   // Rows cut short by a failed write: one that names its race marks it bought (for every account of its
   // conditions, its own being cut off); one that names none is shown to the user.
   const std::vector<CutRow> cutRows = TohyoCutShortRows(app, ymd);
@@ -331,25 +419,13 @@ void TAutoHandleStart::KonyuzumiRace() {
   // Purchase calls of the day whose answer is unknown: bought, or possibly bought.
   std::vector<KonyuKiroku> unknown = run_.Kiroku.Unknown(app);
   std::erase_if(unknown, [&](const KonyuKiroku& k) { return k.call.runDate != run_.RunDate; });
-  const auto konyu = [&](const std::string& row) {
-    if (!rireki) {
-      if (!dmdHL || !ErrorLog) throw std::logic_error("投票履歴を読めません（データベースまたはログがありません）");
-      rireki = std::make_unique<TTohyoRireki>(*dmdHL, *ErrorLog, app);
-    }
-    // A row that cannot be counted still shows the race bought.
-    const std::vector<std::string> settled = twrt::commatext::split(rireki->TekichuHantei(row));
-    return twrt::Yen{settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
-                         ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
-                         : 0};
-  };
-  // What a call whose answer is unknown may have bought: every line it sent.
+  // What a call whose answer is unknown may have bought: every line it sent, unless the history holds rows of the
+  // call (its answer came and those rows are what it bought; they count already).
   std::vector<twrt::Yen> unknownYen;
   for (const KonyuKiroku& k : unknown) {
-    TohyoLogCall all = k.call;
-    all.kekka.assign(all.lines.size(), u'0');
-    twrt::Yen yen;
-    for (const std::string& row : TohyoLogCallRows(all, k.madeAt)) yen += konyu(row);
-    unknownYen.push_back(yen);
+    const std::vector<bool> filed = KonyuKirokuFiledLines(k, dayRowsOf(k.call.kind == TohyoLogKind::Ipat));
+    const bool answered = std::find(filed.begin(), filed.end(), true) != filed.end();
+    unknownYen.push_back(answered ? twrt::Yen{} : konyu.sent(k));
   }
   for (_RaceKanriWork& race : run_.RaceKanri) {
     if (race.JoCode.empty()) break;
@@ -360,12 +436,10 @@ void TAutoHandleStart::KonyuzumiRace() {
       loadRow(race.Links[k].Row);
       accounts.push_back(run_.Joken.PatNo);
     }
-    auto& dayRows = rows[jra ? 0 : 1];
-    if (!dayRows) dayRows = TohyoDayRows(app, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd);
     std::array<_TohyoKozaWork, 6>& slots = jra ? race.Ipat : race.Rakuten;
     twrt::Yen total;
     bool bought = false;
-    for (const std::string& row : *dayRows) {
+    for (const std::string& row : dayRowsOf(jra)) {
       const std::vector<std::string> f = twrt::commatext::split(row);
       if (f.size() < 15 || f[5] != ymd || f[6] != race.JoCode || twrt::parse::integer(f[7]) != int64_t{race.RaceNo})
         continue;
@@ -406,8 +480,10 @@ void TAutoHandleStart::KonyuzumiRace() {
     race.TekichuDone = total == twrt::Yen{};
     run_.TohyoRuikei += total + uncertainYen;
     run_.KonyuKingakuGokei = run_.TohyoRuikei;
-    note(raceName(race) + " 購入済みのため投票しません（購入金額 " + twrt::fmt::thousands((total + uncertainYen).value) +
-         "円" + (uncertain ? "、うち購入を確認できない投票 " + twrt::fmt::thousands(uncertainYen.value) + "円" : "") +
+    note(raceName(race) + " 購入済みのため投票しません（購入金額 " +
+         twrt::fmt::thousands((total + uncertainYen).value) + "円" +
+         (uncertainYen > twrt::Yen{} ? "、うち購入を確認できない投票 " + twrt::fmt::thousands(uncertainYen.value) + "円"
+                                     : "") +
          (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + "）");
   }
   if (!unnamed.empty()) {
@@ -418,16 +494,6 @@ void TAutoHandleStart::KonyuzumiRace() {
       text += "\r\n" + unnamed[k]->file + " " + std::to_string(unnamed[k]->line) + "行目";
     if (unnamed.size() > kListed) text += "\r\nほか" + std::to_string(unnamed.size() - kListed) + "行";
     note("※ 途中で切れてレースを特定できない投票ログの行が" + std::to_string(unnamed.size()) + "行あります");
-    warnings_.push_back(text);
-  }
-  if (!unknown.empty()) {
-    std::string text = kKakuninText;
-    for (std::size_t k = 0; k < unknown.size(); ++k) {
-      const std::string name = kirokuName(run_, unknown[k]);
-      text += "\r\n" + name + " " + twrt::fmt::thousands(unknownYen[k].value) + "円";
-      note("※ 購入を確認できない投票があります（" + name + " " + twrt::fmt::thousands(unknownYen[k].value) +
-           "円）。投票サービスで確認してください");
-    }
     warnings_.push_back(text);
   }
   // Races already run are kept only for what they bought.

@@ -141,9 +141,9 @@ class TAutoHandleStart {
   // also for a race whose post time has passed (Hassozumi). The amounts count in the run's totals. Then the
   // races whose post time has passed and that were not bought leave the list. A purchase record of the day whose
   // call's answer is unknown (UnitKonyuKiroku) marks its race so for its account, counting every line the call
-  // sent, and the records are listed in one warning, nothing being added to the history. Its screen-log lines
-  // and its warnings wait for the start of the run (nothing is logged or shown before the confirmation). Throws
-  // when the history or the records cannot be read.
+  // sent unless the history holds rows of that call (they count already), nothing being added to the history;
+  // records of other days count nowhere. Its screen-log lines and its warnings wait for the start of the run
+  // (nothing is logged or shown before the confirmation). Throws when the history or the records cannot be read.
   void KonyuzumiRace();
   // At the start of a live run that buys, after KonyuzumiRace: by the day's record of hit checks and results
   // mails (UnitAutoSeiseki), a race taken over whose hit check an earlier run made is checked, with that
@@ -184,11 +184,27 @@ class TAutoHandleStart {
   // What to do with a file of the records' folder that is no record: check the call of `race` (run day, race
   // and account; unknown when empty) with the betting service, then move the file out of `folder`.
   static std::string KirokuIdoText(const std::string& race, const std::string& folder);
-  // The box before a run whose day has purchase calls whose answer is unknown (race, account and amount follow).
+  // The box of 開始 when purchase calls of any run day have no known answer (run day, race, account and amount
+  // sent of each follow, those of another day marked with kBetsuKaisaibi).
   static constexpr const char* kKakuninText =
       "購入されたかどうか分からない投票があります（投票の途中でプログラムが終了しました）。\r\n"
       "投票サービスの投票履歴で購入を確認してください。\r\n"
-      "これらのレースはこの口座では再度投票せず、購入金額は購入したものとして数えます。\r\n";
+      "このあと投票ごとに確認の結果を選べます。確認できるまでは「あとで確認する」を選んでください。\r\n"
+      "「あとで確認する」とした投票のレースは、この口座では再度投票せず、購入金額は購入したものとして数えます。\r\n";
+  static constexpr const char* kBetsuKaisaibi = "（別の開催日）";
+  static constexpr const char* kBetsuKaisaibiText = "別の開催日の投票は、今回のレースの投票と集計には含めません。";
+  // The box of choices for one of them (its run day, race, account, amount and record follow, then kKakuninHelp).
+  static constexpr const char* kKakuninQuestion =
+      "購入されたかどうか分からない投票です。投票サービスの投票履歴で確認した結果を選んでください。";
+  static constexpr const char* kKakuninHelp =
+      "「送信どおり購入された」：送信した買い目を購入済みとして投票ログに記録します。\r\n"
+      "「購入されていない」：購入記録を削除します。発走前のレースは再度投票できます。\r\n"
+      "「あとで確認する」：購入記録をそのまま残します。";
+  static constexpr const char* kKakuninCaption = "購入の確認";
+  // Its buttons, in the order of Kakunin.
+  enum Kakunin : std::size_t { KonyuSareta = 0, KonyuSarenai = 1, Atode = 2 };
+  static constexpr std::array<const char*, 3> kKakuninChoices{"送信どおり購入された", "購入されていない",
+                                                              "あとで確認する"};
   // The refusal of a local condition when no local betting account is in use: where accounts are set up.
   static std::string NoRakutenAccountText();
 
@@ -213,6 +229,11 @@ class TAutoHandleStart {
   // Writes the vote logs of the purchase calls whose answer is known but not yet in the vote log: true, or the
   // refusal shown (naming the race, the account and the file) and false.
   bool finishKonyuKiroku();
+  // The purchase calls of every run day whose answer is unknown: an event-log entry and a line of one box for
+  // each, then the user's word on each (bought as sent, not bought, or later, the default), each settled one in
+  // the event log. Those bought as sent go to the vote log as answered records do: true, or the refusal of
+  // finishKonyuKiroku shown and false.
+  bool settleKonyuKiroku();
   // A local race with a link that can still be bought.
   bool hasChihouKonyuKoho() const;
   // A screen-log line of the start, written once the run has started.

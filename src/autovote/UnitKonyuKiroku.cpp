@@ -15,6 +15,7 @@
 #include "history/UnitTohyoLine.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/CommaText.h"
 #include "platform/ErrorText.h"
 #include "platform/FileAppend.h"
 #include "platform/ResultCodes.h"
@@ -390,6 +391,30 @@ TohyoLogCall missingRows(const std::string& appPath, const TohyoLogCall& answere
   return c;
 }
 
+// The call of a record with every line it sent accepted, at the time the record was made.
+TohyoLogCall allSent(const KonyuKiroku& r) {
+  TohyoLogCall c = r.call;
+  c.kekka.assign(c.lines.size(), u'0');
+  c.writtenAt = r.madeAt;
+  return c;
+}
+
+// The fields of a row that name it but for its time of writing (fields 1 to 4); nothing for a row cut short.
+constexpr std::size_t kRowFields = 15;
+std::optional<std::vector<std::string>> untimedKey(const std::string& row) {
+  std::vector<std::string> f = twrt::commatext::split(row);
+  if (f.size() < kRowFields) return std::nullopt;
+  f.resize(kRowFields);
+  f.erase(f.begin() + 1, f.begin() + 5);
+  return f;
+}
+
+// "yyyymmddhh:nn" of a row: its time of writing as it compares.
+std::string writtenText(const std::string& row) {
+  const std::vector<std::string> f = twrt::commatext::split(row);
+  return f.size() > 3 ? f[1] + f[3] : std::string();
+}
+
 }  // namespace
 
 std::string KonyuKirokuFolder(const std::string& appPath) { return twrt::paths::join(appPath, "KonyuKiroku"); }
@@ -473,6 +498,36 @@ std::vector<KonyuKiroku> TKonyuKiroku::Unknown(const std::string& appPath) const
   for (KonyuKiroku& r : ReadKonyuKiroku(appPath))
     if (!r.answered && !held_.contains(r.file)) out.push_back(std::move(r));
   return out;
+}
+
+void TKonyuKiroku::SetBought(const std::string& appPath, const KonyuKiroku& record) {
+  TohyoLogCall c = allSent(record);
+  const std::vector<bool> filed =
+      KonyuKirokuFiledLines(record, TohyoDayRows(appPath, c.kind, twrt::fmt::ymd(c.runDate)));
+  for (std::size_t k = 0; k < c.kekka.size(); ++k)
+    if (filed[k]) c.kekka[k] = u'1';
+  held_[record.file] = c;
+}
+
+std::vector<bool> KonyuKirokuFiledLines(const KonyuKiroku& record, const std::vector<std::string>& dayRows) {
+  const TohyoLogCall all = allSent(record);
+  const std::vector<std::string> rows = TohyoLogCallRows(all, record.madeAt);
+  std::vector<bool> filed(all.lines.size(), false);
+  if (rows.size() != all.lines.size()) return filed;
+  const std::string since = rows.empty() ? std::string() : writtenText(rows[0]);
+  // Of rows alike, each filed one holds one line.
+  std::map<std::vector<std::string>, std::size_t> held;
+  for (const std::string& row : dayRows)
+    if (const auto key = untimedKey(row); key && writtenText(row) >= since) ++held[*key];
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto key = untimedKey(rows[k]);
+    if (!key) continue;
+    const auto h = held.find(*key);
+    if (h == held.end() || h->second == 0) continue;
+    --h->second;
+    filed[k] = true;
+  }
+  return filed;
 }
 
 void setKonyuKirokuStepForTest(std::function<void(std::string_view step)> hook) { stepHook() = std::move(hook); }

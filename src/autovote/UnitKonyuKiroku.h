@@ -85,10 +85,20 @@ class TKonyuKiroku {
   std::vector<KonyuKiroku> Finish(const std::string& appPath);
   // The records whose answer is unknown: neither held nor in the record.
   std::vector<KonyuKiroku> Unknown(const std::string& appPath) const;
+  // The user's word that the call of `record`, whose answer is unknown, bought every line it sent: that answer is
+  // held, at the time the record was made, so that Finish writes its rows as for any answered record and the
+  // record goes. Lines whose rows the history holds already (KonyuKirokuFiledLines) are left out. The record's
+  // file is left as it is. Throws std::runtime_error when the history cannot be read.
+  void SetBought(const std::string& appPath, const KonyuKiroku& record);
 
  private:
   std::map<std::string, TohyoLogCall> held_;
 };
+
+// Which lines of the record's call, in its order, `dayRows` (the history's rows of its run day and service) holds:
+// rows of its marker, run day, race, line and account written when the record was made or later, at whatever
+// time. The vote log takes the rows of a call's answer at once, so such rows are what the call bought.
+std::vector<bool> KonyuKirokuFiledLines(const KonyuKiroku& record, const std::vector<std::string>& dayRows);
 
 // Test seam: called with "written" once a record is on the device (before the call) and with "clear" before a
 // record is removed; nullptr removes it.

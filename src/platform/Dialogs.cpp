@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include "platform/ChoiceBox.h"
 #include "platform/FileDialog.h"
 #include "platform/LoginForm.h"
 
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace twrt {
@@ -65,6 +67,11 @@ class AnnouncingDialogs : public Dialogs {
     Announce a;
     return current().message(type, text, buttons, caption);
   }
+  std::size_t choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
+                     std::size_t fallback, const std::string& caption) override {
+    Announce a;
+    return current().choose(type, text, choices, fallback, caption);
+  }
   std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override {
     Announce a;
@@ -105,7 +112,10 @@ void removePromptWatcher(PromptWatcher* w) {
 
 void setDialogs(Dialogs* d) { installed = d; }
 
-MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) {
+namespace {
+
+// The icon and the caption of a box of `type`.
+std::pair<QMessageBox::Icon, QString> boxLook(MsgType type, const std::string& caption) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString title = q(caption);
   switch (type) {
@@ -128,6 +138,13 @@ MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons b
       break;
   }
   if (title.isEmpty()) title = QApplication::applicationName();
+  return {icon, title};
+}
+
+}  // namespace
+
+MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) {
+  const auto [icon, title] = boxLook(type, caption);
   QMessageBox::StandardButtons b = QMessageBox::Ok;
   switch (buttons) {
     case MsgButtons::Ok: b = QMessageBox::Ok; break;
@@ -144,6 +161,40 @@ MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons b
       return buttons == MsgButtons::Ok ? MsgResult::Ok
                                        : (buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Cancel);
   }
+}
+
+std::unique_ptr<QMessageBox> NewChoiceBox(QWidget* parent, MsgType type, const std::string& text,
+                                          const std::vector<std::string>& choices, std::size_t fallback,
+                                          const std::string& caption) {
+  const auto [icon, title] = boxLook(type, caption);
+  auto box = std::make_unique<QMessageBox>(icon, title, q(text), QMessageBox::NoButton, parent);
+  // One role for all keeps the buttons in their order.
+  for (std::size_t k = 0; k < choices.size(); ++k) {
+    QPushButton* b = box->addButton(q(choices[k]), QMessageBox::ActionRole);
+    b->setObjectName(QString("btnChoice%1").arg(k));
+    if (k == fallback) {
+      box->setDefaultButton(b);
+      box->setEscapeButton(b);
+    }
+  }
+  return box;
+}
+
+std::size_t ChoiceBoxAnswer(const QMessageBox& box, std::size_t fallback) {
+  QAbstractButton* clicked = box.clickedButton();
+  for (std::size_t k = 0;; ++k) {
+    QAbstractButton* b = box.findChild<QAbstractButton*>(QString("btnChoice%1").arg(k));
+    if (!b) return fallback;
+    if (b == clicked) return k;
+  }
+}
+
+std::size_t QtDialogs::choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
+                              std::size_t fallback, const std::string& caption) {
+  const std::unique_ptr<QMessageBox> box =
+      NewChoiceBox(QApplication::activeWindow(), type, text, choices, fallback, caption);
+  box->exec();
+  return ChoiceBoxAnswer(*box, fallback);
 }
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const std::string& title, const std::string& folder,

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Message boxes and file dialogs. Every prompt of the program goes through the installed instance,
 // so tests answer them from a script and no test ever blocks on a modal box.
@@ -22,6 +24,10 @@ class Dialogs {
   // Shows a modal message box and returns the button pressed.
   virtual MsgResult message(MsgType type, const std::string& text, MsgButtons buttons = MsgButtons::Ok,
                             const std::string& caption = {}) = 0;
+  // A modal box with one button for each of `choices`, left to right; returns the index of the button pressed.
+  // `fallback` is the default button and the answer when the box is closed without a button (Esc).
+  virtual std::size_t choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
+                             std::size_t fallback, const std::string& caption = {}) = 0;
   // File dialogs; nullopt when the user cancels. `filter` in Qt's form ("Condition files (*.sim)").
   virtual std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                                   const std::string& filter) = 0;
@@ -37,6 +43,8 @@ class Dialogs {
 class QtDialogs : public Dialogs {
  public:
   MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override;
+  std::size_t choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
+                     std::size_t fallback, const std::string& caption) override;
   std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override;
   std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,

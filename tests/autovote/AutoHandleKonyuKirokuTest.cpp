@@ -19,7 +19,9 @@
 #include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
 #include "platform/FileIpatLibrary.h"
+#include "platform/TextLines.h"
 #include "support/FakeWaiter.h"
+#include "support/FakeClock.h"
 #include "support/FileFaults.h"
 #include "support/FullDisk.h"
 #include "support/IpatFolderBuilder.h"
@@ -111,10 +113,14 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     run->AutoConfig.ShoriTimeNN = 1;
     EXPECT_GT(run->JokenList.Append(run->Joken, everyRaceJoken(0, "06")), 0);
   }
-  // 開始, confirmed: whether the run started. The boxes it showed are in dialogs.prompts.
-  bool start() {
+  // 開始, confirmed, `choices` answering the boxes of choices on purchases to check (the others left at their
+  // default): whether the run started. The boxes it showed are in dialogs.prompts and dialogs.choicePrompts.
+  bool start(const std::vector<std::size_t>& choices = {}) {
     dialogs.prompts.clear();
     dialogs.answers.clear();
+    dialogs.choicePrompts.clear();
+    dialogs.choiceAnswers.assign(choices.begin(), choices.end());
+    if (toCheck()) dialogs.answer(MsgResult::Ok);  // the box that lists them
     dialogs.answer(MsgResult::Yes);
     view.timer = false;
     run->Start.Start();
@@ -134,9 +140,17 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     const Lines l = service.boughtLines();
     return static_cast<std::size_t>(std::count_if(l.begin(), l.end(), [](auto& s) { return s.substr(5, 4) == "0611"; }));
   }
-  std::size_t historyRows() const {
+  // Whether there are purchase calls whose answer is unknown.
+  bool toCheck() const {
+    try {
+      return !run->Kiroku.Unknown(home.app()).empty();
+    } catch (const std::exception&) {
+      return false;  // no record: 開始 refuses
+    }
+  }
+  std::size_t historyRows(const std::string& ymd = "20240106") const {
     std::size_t n = 0;
-    for (const std::string& row : TohyoDayRows(home.app(), TohyoLogKind::Ipat, "20240106")) {
+    for (const std::string& row : TohyoDayRows(home.app(), TohyoLogKind::Ipat, ymd)) {
       const Lines f = commatext::split(row);
       n += f.size() >= 15 && f[6] == "06" && f[7] == "11";
     }
@@ -399,17 +413,191 @@ TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsShownAtEveryStart) {
   }
 }
 
-// A call without an answer on another race day is neither shown nor counted.
-TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerOnAnotherDayIsNotShown) {
-  service.script("bet", "Fault", "通信が切れました");
-  EXPECT_THROW(buy(*run, 3, Date{2024, 1, 5}), IpatLibraryFault);
-  service.clearScript();
-  ASSERT_EQ(records(), 1u);
-  ASSERT_TRUE(start());
-  EXPECT_TRUE(checkBoxes().empty());
-  EXPECT_FALSE(race(11).Done);
-  EXPECT_EQ(run->TohyoRuikei, Yen{0});
-  EXPECT_EQ(records(), 1u);
+// Calls without an answer of the run day and of an earlier day: 開始 lists each in one box (run day, race, account,
+// amount sent; another day marked), with an event-log entry, then asks the user about each. "Bought as sent" puts
+// its lines in the history and the record goes, "not bought" removes the record, "later" (the default, also
+// unanswered) keeps it. A record of another day never counts or blocks the run day's race. A second 開始 then
+// finds the race bought once and counted once.
+TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsSettledOnTheUsersWord) {
+  using S = TAutoHandleStart;
+  struct Case {
+    const char* what;
+    Date day;
+    std::optional<std::size_t> choice;  // nullopt: unanswered
+  } cases[] = {
+      {"same day, bought as sent", kDay, S::KonyuSareta},
+      {"same day, not bought", kDay, S::KonyuSarenai},
+      {"same day, later", kDay, S::Atode},
+      {"same day, unanswered", kDay, std::nullopt},
+      {"earlier day, bought as sent", Date{2024, 1, 5}, S::KonyuSareta},
+      {"earlier day, not bought", Date{2024, 1, 5}, S::KonyuSarenai},
+      {"earlier day, later", Date{2024, 1, 5}, S::Atode},
+      {"earlier day, unanswered", Date{2024, 1, 5}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    restart();
+    const std::size_t logLines = log.lines().size();
+    service.script("bet", "Fault", "通信が切れました");
+    EXPECT_THROW(buy(*run, 3, c.day), IpatLibraryFault);
+    service.clearScript();
+    ASSERT_EQ(records(), 1u);
+    const bool sameDay = c.day == kDay;
+    const std::string ymd = fmt::ymd(c.day);
+    const std::string line = fmt::shortDate(c.day) + " " + kName + " 300円" + (sameDay ? "" : S::kBetsuKaisaibi);
+    const bool bought = c.choice == S::KonyuSareta, kept = !c.choice || c.choice == S::Atode;
+
+    restart();
+    ASSERT_TRUE(start(c.choice ? std::vector<std::size_t>{*c.choice} : std::vector<std::size_t>{}));
+    // The box lists it, then the user is asked.
+    const Lines check = checkBoxes();
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_NE(check[0].find("\r\n" + line), std::string::npos) << check[0];
+    EXPECT_EQ(check[0].find(S::kBetsuKaisaibiText) != std::string::npos, !sameDay) << check[0];
+    ASSERT_EQ(dialogs.choicePrompts.size(), 1u);
+    const auto& asked = dialogs.choicePrompts[0];
+    EXPECT_NE(asked.text.find(line), std::string::npos) << asked.text;
+    EXPECT_EQ(asked.choices, Lines(S::kKakuninChoices.begin(), S::kKakuninChoices.end()));
+    EXPECT_EQ(asked.fallback, S::Atode);
+    // The event log holds the call and what was settled.
+    const std::vector<std::string> entries(log.lines().begin() + static_cast<std::ptrdiff_t>(logLines),
+                                           log.lines().end());
+    const auto logged = [&](const std::string& what) {
+      return std::count_if(entries.begin(), entries.end(),
+                           [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    EXPECT_EQ(logged("購入を確認できない投票 : " + line), 1);
+    EXPECT_EQ(logged(std::string("購入を確認できない投票を「") + S::kKakuninChoices[S::KonyuSareta]), bought ? 1 : 0);
+    EXPECT_EQ(logged(std::string("購入を確認できない投票を「") + S::kKakuninChoices[S::KonyuSarenai]),
+              c.choice == S::KonyuSarenai ? 1 : 0);
+    EXPECT_EQ(records(), kept ? 1u : 0u);
+    EXPECT_EQ(historyRows(ymd), bought ? 3u : 0u);
+    // The run day's race: blocked and counted only by a call of its own day that was bought or is kept.
+    const bool blocked = sameDay && (bought || kept);
+    EXPECT_EQ(race(11).Done, blocked);
+    EXPECT_EQ(run->TohyoRuikei, Yen{blocked ? 300 : 0});
+    EXPECT_EQ(run->KonyuKingakuGokei, Yen{blocked ? 300 : 0});
+    // The race is bought now where it may be.
+    if (!blocked) buy(*run);
+    EXPECT_EQ(sold(), blocked ? 0u : 3u);
+
+    // 開始 again after a restart: bought once, counted once.
+    restart();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+    EXPECT_EQ(run->TohyoRuikei, Yen{300});
+    EXPECT_EQ(checkBoxes().size(), kept ? 1u : 0u);
+    EXPECT_TRUE(dialogs.choicePrompts.size() == (kept ? 1u : 0u));
+    EXPECT_EQ(records(), kept ? 1u : 0u);
+    // The run day's rows: those bought as sent or bought now; an earlier day's, those bought as sent.
+    EXPECT_EQ(historyRows(), sameDay && kept ? 0u : 3u);
+    if (!sameDay) EXPECT_EQ(historyRows(ymd), bought ? 3u : 0u);
+    EXPECT_EQ(sold(), blocked ? 0u : 3u);
+  }
+}
+
+// A kill at any write or step of 開始 settling a call as bought as sent, then 開始 after a restart settling it so
+// again: the history holds the call's rows once, the record is gone, the race counts once.
+TEST_F(KonyuKirokuTest, AKillWhileSettlingAsBoughtWritesTheRowsOnce) {
+  const auto arrange = [&] {
+    clean();
+    restart();
+    service.script("bet", "Fault", "通信が切れました");
+    EXPECT_THROW(buy(*run), IpatLibraryFault);
+    service.clearScript();
+    restart();
+  };
+  const std::vector<std::size_t> bought{TAutoHandleStart::KonyuSareta};
+  arrange();
+  const int points = killPoints([&] { start(bought); });
+  ASSERT_GE(points, 2);  // the vote log, the removal of the record
+  for (const bool half : {false, true}) {
+    for (int killAt = 1; killAt <= points; ++killAt) {
+      SCOPED_TRACE(std::to_string(killAt) + (half ? " half" : ""));
+      arrange();
+      ASSERT_TRUE(killedAt(killAt, half, [&] { start(bought); }));
+      restart();
+      ASSERT_TRUE(start(bought));
+      EXPECT_TRUE(race(11).Done);
+      EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+      EXPECT_EQ(run->TohyoRuikei, Yen{300});
+      EXPECT_EQ(historyRows(), 3u);
+      EXPECT_EQ(records(), 0u);
+      EXPECT_EQ(sold(), 0u);
+    }
+  }
+}
+
+// The betting library that keeps the purchase records as they are at each bet (the answer not yet in them) and
+// lets `seconds` pass in the call.
+struct SlowLibrary : IpatLibrary {
+  IpatLibrary& inner;
+  FakeClock& clock;
+  std::string folder;
+  int64_t seconds;
+  std::vector<std::pair<std::string, std::string>> records;  // file, bytes
+  SlowLibrary(IpatLibrary& l, FakeClock& c, std::string f, int64_t s)
+      : inner(l), clock(c), folder(std::move(f)), seconds(s) {}
+  int32_t bet(const IpatCodes& codes, const std::string& lines, int32_t flag, IpatBetAnswer& answer) override {
+    for (const auto& e : fs::directory_iterator(folder)) {
+      std::string bytes;
+      readFileBytes(e.path().string(), bytes);
+      records.emplace_back(e.path().string(), bytes);
+    }
+    clock.advanceSeconds(seconds);
+    return inner.bet(codes, lines, flag, answer);
+  }
+  std::string errorCaption(int32_t code) override { return inner.errorCaption(code); }
+  int32_t instantDeposit(const IpatCodes& codes) override { return inner.instantDeposit(codes); }
+};
+
+// A call whose rows reached the vote log while its answer in the record was cut short (a kill during its write
+// after a full disk): the record stays one to check, but the purchase counts once, at its rows; "bought as sent"
+// adds no row twice, also when the rows were written in a later minute than the record.
+TEST_F(KonyuKirokuTest, ACallWhoseRowsAreInTheVoteLogCountsOnce) {
+  using S = TAutoHandleStart;
+  const char* cuts[] = {"", "answ", "answer 000 20240106120130\n"};
+  for (const int64_t seconds : {int64_t{5}, int64_t{90}}) {
+    for (const char* cut : cuts) {
+      for (const std::size_t choice : {S::KonyuSareta, S::KonyuSarenai, S::Atode}) {
+        SCOPED_TRACE(std::to_string(seconds) + "s, cut '" + cut + "', choice " + std::to_string(choice));
+        clean();
+        restart();
+        clock.set(at(2024, 1, 6, 12, 0, 0));
+        SlowLibrary slow(library, clock, KonyuKirokuFolder(home.app()), seconds);
+        setIpatLibrary(&slow);
+        buy(*run);
+        setIpatLibrary(&library);
+        ASSERT_EQ(slow.records.size(), 1u);
+        ASSERT_EQ(historyRows(), 3u);
+        ASSERT_EQ(records(), 0u);
+        // The record as it was before its answer, and what was left of the answer.
+        writeFile(slow.records[0].first, slow.records[0].second + cut);
+
+        restart();
+        ASSERT_TRUE(start({choice}));
+        ASSERT_EQ(checkBoxes().size(), 1u);
+        EXPECT_NE(checkBoxes()[0].find(kName + " 300円"), std::string::npos) << checkBoxes()[0];
+        EXPECT_TRUE(race(11).Done);
+        EXPECT_FALSE(race(11).TekichuDone);  // its rows are checked
+        EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+        EXPECT_EQ(race(11).Ipat[1].Kingaku, Yen{300});
+        EXPECT_EQ(run->TohyoRuikei, Yen{300});
+        EXPECT_EQ(run->KonyuKingakuGokei, Yen{300});
+        EXPECT_EQ(historyRows(), 3u);
+        EXPECT_EQ(records(), choice == S::Atode ? 1u : 0u);
+
+        restart();
+        ASSERT_TRUE(start());
+        EXPECT_EQ(run->TohyoRuikei, Yen{300});
+        EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+        EXPECT_EQ(historyRows(), 3u);
+        EXPECT_EQ(sold(), 3u);
+      }
+    }
+  }
 }
 
 // A record cut short at any byte before its first "end" is dropped; at any byte of its answer it is a call

@@ -25,6 +25,7 @@
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoHandleStart.h"
 #include "autovote/FormAutoHandle.h"
+#include "autovote/UnitKonyuKiroku.h"
 #include "datalink/FormNVLink.h"
 #include "datalink/UnitDataPath.h"
 #include "engine/ClassAutoHandleJoken.h"
@@ -43,6 +44,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
+#include "support/VoteLines.h"
 #include "AutoHandleWindowHost.h"
 
 using namespace twrt;
@@ -696,6 +698,52 @@ TEST_F(AutoHandleStartTest, ConfirmationYesRuns) {
   EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [](const std::string& l) {
     return l.find("[自動運転] 「開始」ボタン") != std::string::npos;
   }));
+}
+
+// A purchase of an earlier race day whose answer is unknown is listed at 開始 through the window, and the user
+// settles it there as not bought: its record goes, the run day is neither blocked nor counted, the run starts.
+TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindow) {
+  race("05", 11, "1540");
+  Config->IpatCode[0].Name = "一番";
+  KonyuKiroku k;
+  k.call.lines = {jraVoteLine("01050511", '0', Kakeshiki::Tansho, {3}, {}, {}, 2)};
+  k.call.marker = "KPBETLOG001_093000_001";
+  k.call.runDate = Date{2024, 1, 5};
+  k.call.inetId = "ABC";
+  k.call.account = 1;
+  k.jo = "05";
+  k.raceNo = 11;
+  k.madeAt = at(2024, 1, 5, 9, 31, 0);
+  TKonyuKiroku().Write(home.app(), k);
+  ASSERT_EQ(ReadKonyuKiroku(home.app()).size(), 1u);
+  Open();
+  Add(tokyo11());
+  const std::string line = std::string("2024/01/05 東京11R 口座1（一番） 200円") + Start::kBetsuKaisaibi;
+  dialogs.answers.clear();
+  dialogs.answer(MsgResult::Ok);   // the box
+  dialogs.answer(MsgResult::Yes);  // the confirmation
+  dialogs.answerChoice(Start::KonyuSarenai);
+  clickButton(win->btnStart);
+  ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(texts());
+  ASSERT_GE(texts().size(), 2u);
+  EXPECT_TRUE(texts()[0].starts_with(Start::kKakuninText)) << texts()[0];
+  EXPECT_NE(texts()[0].find("\r\n" + line + "\r\n\r\n" + Start::kBetsuKaisaibiText), std::string::npos) << texts()[0];
+  ASSERT_EQ(dialogs.choicePrompts.size(), 1u);
+  EXPECT_NE(dialogs.choicePrompts[0].text.find(line), std::string::npos);
+  EXPECT_EQ(dialogs.choicePrompts[0].caption, Start::kKakuninCaption);
+  EXPECT_TRUE(ReadKonyuKiroku(home.app()).empty());
+  ASSERT_EQ(run().RaceKanri.size(), 1u);
+  EXPECT_FALSE(run().RaceKanri[0].Done);
+  EXPECT_EQ(run().TohyoRuikei, twrt::Yen{0});
+  EXPECT_EQ(run().RaceCount, 1);
+  const auto& screen = run().AutoLog.Lines();
+  EXPECT_EQ(
+      std::count_if(screen.begin(), screen.end(),
+                    [&](const std::string& l) {
+                      return l.ends_with("※ 購入を確認できない投票を「購入されていない」としました（" + line + "）");
+                    }),
+      1);
+  EXPECT_EQ(errorProcesses(log), std::vector<std::string>{"自動運転 - 購入確認"});
 }
 
 // An overflow of the balance stops the tick; its entry in the event log is in Japanese and the run goes on.

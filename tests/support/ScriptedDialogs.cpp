@@ -15,6 +15,18 @@ MsgResult ScriptedDialogs::message(MsgType type, const std::string& text, MsgBut
   return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
 }
 
+std::size_t ScriptedDialogs::choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
+                                    std::size_t fallback, const std::string& caption) {
+  choicePrompts.push_back({type, text, choices, fallback, caption});
+  if (choiceAnswers.empty()) {
+    ++unanswered;
+    return fallback;
+  }
+  const std::size_t r = choiceAnswers.front();
+  choiceAnswers.pop_front();
+  return r;
+}
+
 template <class T>
 std::optional<T> ScriptedDialogs::next(std::deque<std::optional<T>>& scripted) {
   if (scripted.empty()) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -25,12 +26,26 @@ class ScriptedDialogs : public Dialogs {
   ScriptedDialogs(const ScriptedDialogs&) = delete;
   ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
+  // A box of choices: the buttons offered and the default one.
+  struct ChoicePrompt {
+    MsgType type;
+    std::string text;
+    std::vector<std::string> choices;
+    std::size_t fallback;
+    std::string caption;
+  };
+
   void answer(MsgResult r) { answers.push_back(r); }
+  // The next box of choices: the index of the button pressed. A box without a scripted answer gets its default
+  // button and counts as unanswered.
+  void answerChoice(std::size_t index) { choiceAnswers.push_back(index); }
   void answerFile(std::optional<std::string> f) { files.push_back(std::move(f)); }
   // The next login form's answer (nullopt: the user cancels).
   void answerLogin(std::optional<LoginInput> l) { logins.push_back(std::move(l)); }
 
   MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override;
+  std::size_t choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
+                     std::size_t fallback, const std::string& caption) override;
   std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override;
   std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
@@ -48,6 +63,8 @@ class ScriptedDialogs : public Dialogs {
   // Starting folder and filter of each open-file dialog, in order.
   std::vector<std::string> openFolders, openFilters;
   std::deque<MsgResult> answers;
+  std::vector<ChoicePrompt> choicePrompts;
+  std::deque<std::size_t> choiceAnswers;
   std::deque<std::optional<std::string>> files;
   // Title and message of each login form, in order (what was typed is not kept).
   std::vector<Prompt> loginForms;
