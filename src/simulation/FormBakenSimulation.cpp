@@ -655,7 +655,11 @@ void TfrmBakenSimulation::btnSimulateClick() {
   if (!CheckKensakuJoken(input)) return;
   if (!Report(CheckHoshiki(input.Kakeshiki, input.Hoshiki), kKensakuProcess)) return;
   setting_->SetKakeshikiHoshiki(input.Kakeshiki, input.Hoshiki);
-  if (setting_->StoreSetting(input.Kakeshiki, input.Hoshiki) != rc::Ok) return;
+  if (setting_->StoreSetting(input.Kakeshiki, input.Hoshiki) != rc::Ok) {
+    // The warning was about an input of the target-horse dialog: the dialog opens on it.
+    if (setting_->FailedInput()) setting_->ExecAtFailedInput();
+    return;
+  }
   input.TaishoUma = joken_->TaishoUma;
   if (!CheckKikan(input)) return;
   if (!runner_) return;
