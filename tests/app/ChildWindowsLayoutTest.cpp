@@ -544,6 +544,16 @@ TEST_F(ChildWindows, SimulationButtonsInSightWithTheToolbar) {
     EXPECT_GE(VisibleRows(*grid, grid->verticalHeader()->defaultSectionSize()), 8) << Where(*sub, Area());
     const std::vector<std::string> faults = Faults(*sub, Area());
     EXPECT_TRUE(faults.empty()) << Where(*sub, Area()) << "\n" << Joined(faults);
+    // The warning of an empty condition scrolls its input into view in the pane.
+    conditions->verticalScrollBar()->setValue(conditions->verticalScrollBar()->maximum());
+    Settle();
+    const std::size_t warned = dialogs.texts().size();
+    ClickButton(w, "btnSimulate");
+    EXPECT_EQ(dialogs.texts().size(), warned + 1);
+    QWidget* focused = w.focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(conditions->widget()->isAncestorOf(focused)) << focused->objectName().toStdString();
+    EXPECT_TRUE(InView(*focused, *conditions)) << focused->objectName().toStdString();
     sub->close();
     Settle();
     EXPECT_EQ(QSize(Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight), QSize(1000, 680));
