@@ -14,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -332,7 +334,49 @@ void TfrmMain::FormShow() {
   frmProgress = new TfrmProgress(this);
   setWindowState(Qt::WindowNoState);
   setGeometry(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
+  KeepInAvailableArea();
   if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+}
+
+QMargins TfrmMain::FrameMargins(bool& assumed) const {
+  const QRect outer = frameGeometry(), inner = geometry();
+  const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+  assumed = m.isNull();
+  return assumed ? twrt::kTypicalFrameMargins : m;
+}
+
+void TfrmMain::KeepInAvailableArea() {
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+  const QRect area = twrt::availableArea(this, geometry().center());
+  if (area.isEmpty()) return;
+  bool assumed = false;
+  const QMargins frame = FrameMargins(assumed);
+  const QRect fitted = twrt::fitInArea(geometry(), frame, minimumSizeHint().expandedTo(minimumSize()), area);
+  frameAssumed_ = assumed;
+  placed_ = fitted;
+  if (fitted == geometry()) return;
+  // Placed by its frame, which is where the window manager puts it also before it has told its frame.
+  resize(fitted.size());
+  move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+  placed_ = geometry();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  PlaceWithToldFrame();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  PlaceWithToldFrame();
+}
+
+void TfrmMain::PlaceWithToldFrame() {
+  if (!frameAssumed_) return;
+  bool assumed = false;
+  FrameMargins(assumed);
+  if (!assumed) RunHandler([this] { KeepInAvailableArea(); });
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -379,6 +423,9 @@ void TfrmMain::FormClose() {
 
   if (isMaximized()) {
     Config->FormMainMaximize = true;
+  } else if (geometry() == placed_) {
+    // Where the program put it: what the user gave stays.
+    Config->FormMainMaximize = false;
   } else {
     Config->FormMainTop = geometry().y();
     Config->FormMainLeft = geometry().x();

@@ -85,6 +85,10 @@ class TfrmMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // A window placed before its window manager told its frame is placed again once it has (also when it is then
+  // restored from the maximised state).
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   // Keeps the restored working windows inside the child area when it changes size.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -103,6 +107,13 @@ class TfrmMain : public QMainWindow {
   void FormCreate();
   void FormShow();
   void FormClose();
+  // Moves and shrinks the window in its normal state into the screen's available area, frame and title bar
+  // included (within its minimum size).
+  void KeepInAvailableArea();
+  // The window's frame as the window manager draws it; the typical one (and `assumed` true) when it is not known.
+  QMargins FrameMargins(bool& assumed) const;
+  // Places the window again once the window manager has told the frame it was placed without.
+  void PlaceWithToldFrame();
   // Local-racing data link probe and the monthly installer offer; false when the program is to end.
   bool ProbeLocalLink();
   // Writes to the event log which link the probes found without its folder, when that folder is set but missing.
@@ -115,6 +126,10 @@ class TfrmMain : public QMainWindow {
   bool shown_ = false;
   bool closed_ = false;
   bool terminating_ = false;
+  // The normal geometry the program gave the window, which is not stored as the user's; and whether it was given
+  // with an assumed frame.
+  QRect placed_;
+  bool frameAssumed_ = false;
   // The shared configuration and event log this window's start made, until its shutdown frees them.
   TConfig* madeConfig_ = nullptr;
   TErrorLog* madeErrorLog_ = nullptr;

@@ -6,8 +6,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 #include <initializer_list>
@@ -352,19 +354,18 @@ int TfrmBakenSimulationSetting::TestGroup(TTaishoUmaGroup g, const char* someVal
   const TTaishoUmaCheck check = CheckTaishoUmaRule(GroupRule(g), someValueText);
   if (check.Result == rc::Ok) return rc::Ok;
   Warn(check.Text);
-  if (isVisible()) {
-    const Group& c = group(g);
-    QWidget* focus = nullptr;
-    switch (check.Focus) {
-      case TTaishoUmaField::RuleNumOrder1: focus = c.edtRuleNumOrder1; break;
-      case TTaishoUmaField::RuleNumOrder2: focus = c.edtRuleNumOrder2; break;
-      case TTaishoUmaField::Ritsu1: focus = c.edtRitsu1; break;
-      case TTaishoUmaField::TanshoKitaichi1: focus = c.edtTanshoKitaichi1; break;
-      case TTaishoUmaField::HeikinTekichuRitsuKeisu1: focus = c.edtHeikinTekichuRitsuKeisu1; break;
-      case TTaishoUmaField::None: break;
-    }
-    twrt::FocusInView(focus);
+  const Group& c = group(g);
+  QWidget* focus = nullptr;
+  switch (check.Focus) {
+    case TTaishoUmaField::RuleNumOrder1: focus = c.edtRuleNumOrder1; break;
+    case TTaishoUmaField::RuleNumOrder2: focus = c.edtRuleNumOrder2; break;
+    case TTaishoUmaField::Ritsu1: focus = c.edtRitsu1; break;
+    case TTaishoUmaField::TanshoKitaichi1: focus = c.edtTanshoKitaichi1; break;
+    case TTaishoUmaField::HeikinTekichuRitsuKeisu1: focus = c.edtHeikinTekichuRitsuKeisu1; break;
+    case TTaishoUmaField::None: break;
   }
+  failedInput_ = focus ? focus : c.edtRuleNumOrder1;
+  if (isVisible()) twrt::FocusInView(focus);
   return check.Result;
 }
 
@@ -375,6 +376,7 @@ int TfrmBakenSimulationSetting::TestSomeValue(TTaishoUmaGroup g, const char* tex
 }
 
 int TfrmBakenSimulationSetting::StoreSetting(Kakeshiki kakeshiki, uint8_t hoshiki) {
+  failedInput_ = nullptr;
   if (SimulationJoken) SimulationJoken->ClearTaishoUma();
   if (AutoHandleJoken) AutoHandleJoken->ClearTaishoUma();
   switch (hoshiki) {
@@ -469,6 +471,17 @@ int TfrmBakenSimulationSetting::CheckFormationInput() {
   for (int i = 0; i < legs; ++i)
     if (TestSomeValue(frm[i], kAutoRequired) != rc::Ok) return rc::Invalid;
   return rc::Ok;
+}
+
+int TfrmBakenSimulationSetting::ExecAtFailedInput() {
+  QPointer<QWidget> input = failedInput_;
+  // The page of the style is the current one; the input takes the focus when the dialog shows, and is scrolled to
+  // once the dialog is laid out.
+  twrt::FocusInView(input);
+  QTimer::singleShot(0, this, [this, input] {
+    if (input && isVisible()) twrt::FocusInView(input);
+  });
+  return exec();
 }
 
 // ---------------------------------------------------------------------------------------------

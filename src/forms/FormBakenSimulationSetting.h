@@ -57,6 +57,11 @@ class TfrmBakenSimulationSetting : public QDialog {
 
   // Clears the rules of each existing record, then tests and stores the style's tab. rc::Ok or rc::Invalid.
   int StoreSetting(Kakeshiki kakeshiki, uint8_t hoshiki);
+  // The input that the last store's failed test points at (the group's first rank edit when nothing in it is
+  // given); nullptr when that store passed.
+  QWidget* FailedInput() const { return failedInput_; }
+  // Shows the dialog modally with the input of the last failed store focused and in view.
+  int ExecAtFailedInput();
   // Every rank, rate, 単勝 expected-value and coefficient edit empty, every rate kind 単勝率, every
   // average box unticked; マルチ keeps its state.
   void ClearNBFForm();
@@ -125,6 +130,7 @@ class TfrmBakenSimulationSetting : public QDialog {
   Group& groupRef(TTaishoUmaGroup g) { return groups_[static_cast<int>(g)]; }
 
   std::array<Group, 7> groups_;
+  QWidget* failedInput_ = nullptr;
   Kakeshiki kakeshiki_ = Kakeshiki::None;
   uint8_t hoshiki_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QWidget>
+#include <algorithm>
 
 #include "frame/ClassErrorLog.h"
 #include "platform/Dialogs.h"
@@ -47,6 +48,30 @@ void centreOnMainWindow(QWidget* w, const QWidget* mainWindow) {
   if (!w) return;
   QRect area = mainWindow ? mainWindow->frameGeometry() : screenArea(w);
   w->move(centredOrigin(area, w->frameGeometry().size()));
+}
+
+namespace {
+QRect testArea;
+}  // namespace
+
+QRect availableArea(const QWidget* w, const QPoint& at) {
+  if (!testArea.isEmpty()) return testArea;
+  QScreen* s = QGuiApplication::screenAt(at);
+  if (!s && w) s = w->screen();
+  if (!s) s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect();
+}
+
+void setAvailableAreaForTest(const QRect& area) { testArea = area; }
+
+QRect fitInArea(const QRect& inner, const QMargins& frame, const QSize& minimum, const QRect& area) {
+  const QSize size = inner.size().boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum);
+  const QSize outer = size.grownBy(frame);
+  // The far bound first, so that the near one wins when the window is larger than the area.
+  auto place = [](int at, int extent, int from, int room) { return std::max(from, std::min(at, from + room - extent)); };
+  const int x = place(inner.x() - frame.left(), outer.width(), area.x(), area.width());
+  const int y = place(inner.y() - frame.top(), outer.height(), area.y(), area.height());
+  return {QPoint(x + frame.left(), y + frame.top()), size};
 }
 
 void makeRedBold(QLabel* label) {

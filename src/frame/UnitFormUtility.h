@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
 #include <QIcon>
+#include <QMargins>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -29,6 +30,18 @@ QPoint centredOrigin(const QRect& area, const QSize& size);
 void centreOnScreen(QWidget* w);
 // Centres the window on `mainWindow` (its frame), or on the screen when there is none.
 void centreOnMainWindow(QWidget* w, const QWidget* mainWindow);
+
+// The frame assumed around a window whose window manager has not told its frame yet: a title bar and thin borders.
+inline constexpr QMargins kTypicalFrameMargins{4, 32, 4, 4};
+// The part of the screen that windows may take (the screen without the desktop's panels): of the screen that holds
+// the point `at`, else of the window's screen.
+QRect availableArea(const QWidget* w, const QPoint& at);
+// Makes availableArea answer `area` whatever the screens (an empty rectangle gives them back).
+void setAvailableAreaForTest(const QRect& area);
+// The geometry (without the frame) that puts a window of geometry `inner` with the frame `frame` wholly inside
+// `area`, frame included: made smaller where it is larger than the area but never below `minimum`, then moved in.
+// A window that is larger than the area even at its minimum keeps its frame's top left corner in the area.
+QRect fitInArea(const QRect& inner, const QMargins& frame, const QSize& minimum, const QRect& area);
 
 // Makes a label's text red and bold (version labels).
 void makeRedBold(QLabel* label);

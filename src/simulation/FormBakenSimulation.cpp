@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -97,6 +98,30 @@ int WidestJomei(const QFontMetrics& fm) {
   return widest;
 }
 
+// The pane of the conditions: as wide as they are, as high as they are when the window has the room, else lower
+// and scrolling.
+class TJokenView : public QScrollArea {
+ public:
+  explicit TJokenView(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+  }
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint().expandedTo(minimumSizeHint()) : QScrollArea::sizeHint();
+  }
+  QSize minimumSizeHint() const override {
+    const QSize least = QScrollArea::minimumSizeHint();
+    return widget() ? QSize(std::max(least.width(), widget()->minimumSizeHint().width()), least.height()) : least;
+  }
+
+ protected:
+  // The window's layout learns at once when the conditions need another size.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -158,8 +183,14 @@ void TfrmBakenSimulation::BuildControls() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 0);
   root->setSpacing(2);
-  auto* top = new QHBoxLayout;
-  root->addLayout(top);
+  // The conditions scroll in a pane of their own when the window is lower than they need, so that the result grid
+  // and the buttons under it stay in sight.
+  scrJoken = new TJokenView(this);
+  scrJoken->setObjectName("scrJoken");
+  pnlJoken = new QWidget;
+  pnlJoken->setObjectName("pnlJoken");
+  auto* top = new QHBoxLayout(pnlJoken);
+  top->setContentsMargins(0, 0, 0, 0);
 
   // Race search: the period and the racecourse, then the shared filters.
   grpKensakuJoken = BuildRaceGroup(this, "grpKensakuJoken", "レース検索条件", [this](TJokenLines& lines, QWidget* g) {
@@ -215,6 +246,8 @@ void TfrmBakenSimulation::BuildControls() {
   right->addWidget(grpKingakuHaibun);
   right->addWidget(BuildSourceGroup(this));
   right->addStretch();
+  scrJoken->setWidget(pnlJoken);
+  root->addWidget(scrJoken);
 
   // Results: counts above, the grid, the totals under their columns, the extremes.
   {
@@ -255,11 +288,13 @@ void TfrmBakenSimulation::BuildControls() {
   }
   grdSimulation->installEventFilter(this);
   connect(grdSimulation->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { grdSimulationResize(); });
-  // The grid never shows fewer than eight result rows (its columns fill its width): a smaller frame scrolls
-  // the window.
+  // The grid never shows fewer than eight result rows (its columns fill its width): a lower frame scrolls the
+  // conditions, and one below the window's minimum the window.
   grdSimulation->setMinimumHeight(grdSimulation->horizontalHeader()->sizeHint().height() +
                                   kShownResultRows * grdSimulation->verticalHeader()->defaultSectionSize() +
                                   2 * grdSimulation->frameWidth());
+  // It asks for no more than those rows, so that the conditions above it take the height they need first.
+  grdSimulation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   root->addWidget(grdSimulation, 1);
 
   pnlTotal = new QWidget(this);
@@ -620,7 +655,11 @@ void TfrmBakenSimulation::btnSimulateClick() {
   if (!CheckKensakuJoken(input)) return;
   if (!Report(CheckHoshiki(input.Kakeshiki, input.Hoshiki), kKensakuProcess)) return;
   setting_->SetKakeshikiHoshiki(input.Kakeshiki, input.Hoshiki);
-  if (setting_->StoreSetting(input.Kakeshiki, input.Hoshiki) != rc::Ok) return;
+  if (setting_->StoreSetting(input.Kakeshiki, input.Hoshiki) != rc::Ok) {
+    // The warning was about an input of the target-horse dialog: the dialog opens on it.
+    if (setting_->FailedInput()) setting_->ExecAtFailedInput();
+    return;
+  }
   input.TaishoUma = joken_->TaishoUma;
   if (!CheckKikan(input)) return;
   if (!runner_) return;

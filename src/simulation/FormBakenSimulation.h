@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStatusBar;
 class QTableView;
 class TSimulationGridModel;
@@ -74,6 +75,9 @@ class TfrmBakenSimulation : public QWidget, public TConfigChangeAware, public TJ
 
   static constexpr const char* kCaption = "馬券シミュレーション";
 
+  // The pane that holds the conditions and scrolls them
+  QScrollArea* scrJoken;
+  QWidget* pnlJoken;
   // Race search (the shared inputs come with TJokenInputs)
   QGroupBox* grpKensakuJoken;
   TRightEdit *edtYY1, *edtMM1, *edtDD1, *edtYY2, *edtMM2, *edtDD2;

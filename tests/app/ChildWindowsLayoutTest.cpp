@@ -561,4 +561,62 @@ TEST_F(ChildWindows, TallerScreenGivesTheSpareHeightToTheList) {
   check(*sub, "grown");
 }
 
+// The simulation with the toolbar on a laptop of 1366 x 768 with a desktop panel (the main window restored or
+// maximised in its 736 lines, title bar included): at its default size its buttons and status bar are in sight
+// without scrolling; the conditions scroll in their own pane.
+TEST_F(ChildWindows, SimulationButtonsInSightWithTheToolbar) {
+  // Where the window has the room (the main window's default size without the toolbar), the conditions show whole.
+  PlaceMain(false);
+  {
+    QMdiSubWindow* sub = Open("mnuBakenSimulation", "frmBakenSimulation");
+    ASSERT_NE(sub, nullptr);
+    auto* conditions = twrt::ChildForm(sub)->findChild<QScrollArea*>("scrJoken");
+    ASSERT_NE(conditions, nullptr);
+    EXPECT_EQ(conditions->verticalScrollBar()->maximum(), 0) << Where(*sub, Area());
+    EXPECT_FALSE(conditions->horizontalScrollBar()->isVisible()) << Where(*sub, Area());
+    sub->close();
+    Settle();
+  }
+  Config->MainToolBarVisible = true;
+  main->ApplyMainLayout();
+  for (QSize size : {QSize(1024, 700), QSize(1366, 700)}) {
+    main->showNormal();
+    main->resize(size);
+    Settle();
+    QMdiSubWindow* sub = Open("mnuBakenSimulation", "frmBakenSimulation");
+    ASSERT_NE(sub, nullptr);
+    QWidget& w = *twrt::ChildForm(sub);
+    auto* view = qobject_cast<QScrollArea*>(sub->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(Area().rect().contains(sub->geometry())) << Where(*sub, Area());
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << Where(*sub, Area());
+    for (const char* name : {"btnSimulate", "btnSaveJoken", "btnLoadJoken", "btnClearJoken", "btnClose", "stbStatusBar"}) {
+      auto* c = w.findChild<QWidget*>(name);
+      ASSERT_NE(c, nullptr) << name;
+      EXPECT_TRUE(InView(*c, *view)) << name << ", " << Where(*sub, Area());
+    }
+    auto* conditions = w.findChild<QScrollArea*>("scrJoken");
+    ASSERT_NE(conditions, nullptr);
+    EXPECT_GT(conditions->verticalScrollBar()->maximum(), 0) << "the conditions fit: nothing shows the fault";
+    auto* grid = w.findChild<QTableView*>("grdSimulation");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(VisibleRows(*grid, grid->verticalHeader()->defaultSectionSize()), 8) << Where(*sub, Area());
+    const std::vector<std::string> faults = Faults(*sub, Area());
+    EXPECT_TRUE(faults.empty()) << Where(*sub, Area()) << "\n" << Joined(faults);
+    // The warning of an empty condition scrolls its input into view in the pane.
+    conditions->verticalScrollBar()->setValue(conditions->verticalScrollBar()->maximum());
+    Settle();
+    const std::size_t warned = dialogs.texts().size();
+    ClickButton(w, "btnSimulate");
+    EXPECT_EQ(dialogs.texts().size(), warned + 1);
+    QWidget* focused = w.focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(conditions->widget()->isAncestorOf(focused)) << focused->objectName().toStdString();
+    EXPECT_TRUE(InView(*focused, *conditions)) << focused->objectName().toStdString();
+    sub->close();
+    Settle();
+    EXPECT_EQ(QSize(Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight), QSize(1000, 680));
+  }
+}
+
 }  // namespace

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -573,4 +575,104 @@ TEST_F(SimulationWindowTest, TargetHorseDialogOnlyForItsBetTypes) {
   click("btnSetting");
   EXPECT_EQ(dialogs.texts().back(), "馬連・ワイド・馬単・３連複・３連単のいずれかで使用可能です");
   EXPECT_FALSE(frmBakenSimulationSetting->isVisible());
+}
+
+// A warning about an input of the target-horse dialog opens the dialog on the page of the style with that input
+// focused and in view; nothing runs.
+TEST_F(SimulationWindowTest, WarningsOfTheTargetHorseDialogOpenItOnTheirInput) {
+  struct Case {
+    const char* what;
+    int kakeshikiIndex;
+    uint8_t hoshiki;
+    std::function<void(TTaishoUmaJoken&)> rules;
+    const char* text;
+    const char* input;
+  };
+  const char* kInvalid = "入力値が不正です";
+  const Case cases[] = {
+      {"単勝 average ticked without a value", 0, 0, [](TTaishoUmaJoken& t) { t.TsuJo.HeikinTekichuRitsu = true; },
+       "「単勝平均的中率」のチェック時は値の入力必須です", "edtTsuJoHeikinTekichuRitsuKeisu1"},
+      {"複勝 rank from out of range", 1, 0, [](TTaishoUmaJoken& t) { t.TsuJo.RuleNumOrder1 = "30"; }, kInvalid,
+       "edtTsuJoRuleNumOrder1"},
+      {"複勝 rank to out of range", 1, 0, [](TTaishoUmaJoken& t) { t.TsuJo.RuleNumOrder2 = "0"; }, kInvalid,
+       "edtTsuJoRuleNumOrder2"},
+      {"流し axis without any value", 3, 1, [](TTaishoUmaJoken& t) { t.NagashiAite.RuleNumOrder1 = "1"; },
+       "流しを選択した場合、対象馬設定画面の「単勝期待値」以外のいずれかは入力必須です", "edtJikuRuleNumOrder1"},
+      {"流し partner expected value window empty", 5, 1,
+       [](TTaishoUmaJoken& t) {
+         t.NagashiJiku.RuleNumOrder1 = "1";
+         t.NagashiAite.RuleNumOrder1 = "1";
+         t.NagashiAite.TanshoKitaichi1 = "90";
+         t.NagashiAite.TanshoKitaichi2 = "80";
+       },
+       kInvalid, "edtAiteTanshoKitaichi1"},
+      {"ボックス rate window empty", 4, 2,
+       [](TTaishoUmaJoken& t) {
+         t.Box.Ritsu1 = "10";
+         t.Box.Ritsu2 = "10";
+       },
+       kInvalid, "edtBoxRitsu1"},
+      {"フォーメーション third leg without any value", 7, 3,
+       [](TTaishoUmaJoken& t) {
+         t.Frm[0].RuleNumOrder1 = "1";
+         t.Frm[1].RuleNumOrder1 = "1";
+       },
+       "「単勝期待値」以外のいずれかは入力必須です", "edtFrmRuleNumOrder3_1"},
+      {"フォーメーション average ticked without a value", 3, 3,
+       [](TTaishoUmaJoken& t) {
+         t.Frm[0].HeikinTekichuRitsu = true;
+       },
+       "「単勝平均的中率」のチェック時は値の入力必須です", "edtFrmHeikinTekichuRitsuKeisu1_1"},
+  };
+  auto* dlg = frmBakenSimulationSetting;
+  ASSERT_NE(dlg, nullptr);
+  for (const Case& c : cases) {
+    Passing();
+    TSimulationEntry e = win->ReadEntry();
+    e.KakeshikiIndex = c.kakeshikiIndex;
+    e.Hoshiki = c.hoshiki;
+    e.TaishoUma = TTaishoUmaJoken{};
+    c.rules(e.TaishoUma);
+    win->ShowEntry(e);
+    dialogs.prompts.clear();
+    ASSERT_FALSE(dlg->isVisible());
+    bool shown = false, inView = false;
+    QWidget* focus = nullptr;
+    QString page;
+    // Looks at the dialog once it is up, then cancels it.
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, dlg, [&] {
+      if (!dlg->isVisible()) return;
+      look.stop();
+      QApplication::processEvents();
+      shown = true;
+      // The control that has the focus while the dialog is the active window.
+      focus = dlg->focusWidget();
+      auto* tabs = dlg->findChild<QTabWidget*>("pgcHoshiki");
+      page = tabs ? tabs->currentWidget()->objectName() : QString();
+      if (focus)
+        inView = focus->isVisible() &&
+                 dlg->rect().contains(QRect(focus->mapTo(dlg, QPoint(0, 0)), focus->size()));
+      dlg->reject();
+    });
+    look.start();
+    click("btnSimulate");
+    look.stop();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.text}) << c.what;
+    EXPECT_TRUE(shown) << c.what;
+    ASSERT_NE(focus, nullptr) << c.what;
+    EXPECT_EQ(focus->objectName().toStdString(), c.input) << c.what;
+    EXPECT_TRUE(inView) << c.what;
+    const char* pages[] = {"tabTsuJo", "tabNagashi", "tabBox", "tabFormation"};
+    EXPECT_EQ(page.toStdString(), pages[c.hoshiki]) << c.what;
+    EXPECT_FALSE(dlg->isVisible()) << c.what;
+    EXPECT_EQ(runner->runs, 0) << c.what;
+  }
+  // Conditions that pass: the run starts without the dialog.
+  Passing();
+  dialogs.prompts.clear();
+  click("btnSimulate");
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(runner->runs, 1);
 }
