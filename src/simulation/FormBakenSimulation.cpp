@@ -398,6 +398,9 @@ QWidget* TfrmBakenSimulation::Frame() const { return twrt::ChildOuter(const_cast
 
 void TfrmBakenSimulation::ApplyStoredSize() {
   const QSize stored = Config ? QSize(Config->FormBakenSimulationWidth, Config->FormBakenSimulationHeight) : QSize();
+  // The conditions' pane may have changed its needs since the layout last asked (polished at the show).
+  scrJoken->updateGeometry();
+  if (layout()) layout()->activate();
   twrt::PlaceChild(*this, stored, {kDefaultWidth, kDefaultHeight}, Config && Config->ChildFormMaximize);
 }
 

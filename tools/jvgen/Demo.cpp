@@ -1,6 +1,7 @@
 #include "Demo.h"
 
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 
 #include "JVGen.h"
@@ -19,6 +20,18 @@ const IpatCodes kDemoCodes{"DEMO2024", "12345678", "1234", "5678"};
 void sayMissing(std::ostream& out, const char* what, const FolderSetting& s) {
   out << what << " folder " << s.folder << " is missing (set " << (s.fromVariable ? "by " : "in ") << s.source()
       << "); it stays set and no demo folder is made\n";
+}
+
+// A folder set to another than the demo folder stays as it is, also while it is missing.
+std::optional<DemoOutcome> keepSetFolder(std::ostream& out, const char* name, const FolderSetting& current,
+                                         const std::string& folder) {
+  if (current.folder.empty() || current.folder == folder) return std::nullopt;
+  if (!paths::isFolder(current.folder)) {
+    sayMissing(out, name, current);
+    return DemoOutcome::Missing;
+  }
+  out << name << " folder in use: " << current.folder << "\n";
+  return DemoOutcome::InUse;
 }
 
 }  // namespace
@@ -55,14 +68,7 @@ DemoOutcome makeDemoLink(LinkKind kind, uint64_t seed, int days, std::ostream& o
   const std::string folder = demoLinkFolder(kind);
   const Date live = local ? today() : nextRaceDay(today());
   // The demo folder itself, once set, is the tool's own: renewed when there, laid out again when gone.
-  if (!current.folder.empty() && current.folder != folder) {
-    if (!paths::isFolder(current.folder)) {
-      sayMissing(out, name, current);
-      return DemoOutcome::Missing;
-    }
-    out << name << " folder in use: " << current.folder << "\n";
-    return DemoOutcome::InUse;
-  }
+  if (const auto kept = keepSetFolder(out, name, current, folder)) return *kept;
   if (!current.folder.empty() && paths::isFolder(folder)) {
     reportFolder(out, folder, writeRealtimeDay(folder, live, seed, true, local));
     out << "real-time day " << fmt::ymd(live) << "\n";
@@ -82,14 +88,7 @@ DemoOutcome makeDemoService(std::ostream& out) {
   const char* name = "JRA betting service";
   const FolderSetting current = ipatServiceFolderSetting();
   const std::string folder = demoServiceFolder();
-  if (!current.folder.empty() && current.folder != folder) {
-    if (!paths::isFolder(current.folder)) {
-      sayMissing(out, name, current);
-      return DemoOutcome::Missing;
-    }
-    out << name << " folder in use: " << current.folder << "\n";
-    return DemoOutcome::InUse;
-  }
+  if (const auto kept = keepSetFolder(out, name, current, folder)) return *kept;
   if (!current.folder.empty() && paths::isFolder(folder)) {
     out << name << " folder in use: " << folder << "\n";
     return DemoOutcome::Renewed;
