@@ -373,21 +373,30 @@ bool TAutoHandleStart::settleKonyuKiroku() {
         std::string(kKakuninQuestion) + "\r\n\r\n" + name + "\r\n購入記録 : " + k.file + "\r\n\r\n" + kKakuninHelp,
         choices, Atode, kKakuninCaption);
     if (choice == KonyuSareta || choice == KonyuSarenai) {
+      bool done = false;
       try {
         if (choice == KonyuSareta)
           run_.Kiroku.SetBought(app, k);
         else
           run_.Kiroku.Clear(k.file);
+        done = true;
+      } catch (const std::exception& e) {
+        errorEntry("購入確認", twrt::errorText(e), "購入記録 : " + k.file);
+        // A record that left its folder although its removal was not confirmed on the device is settled so.
+        std::error_code ec;
+        done = choice == KonyuSarenai &&
+               std::filesystem::symlink_status(k.file, ec).type() == std::filesystem::file_type::not_found;
+        if (!done)
+          twrt::dialogs().message(
+              MsgType::Warning, "購入の確認の結果を記録できませんでした。購入記録はそのまま残します。\r\n\r\n" + name +
+                                    "\r\n" + twrt::errorText(e));
+      }
+      if (done) {
         bought = bought || choice == KonyuSareta;
         const std::string settled = std::string("「") + kKakuninChoices[choice] + "」としました（" + name + "）";
         if (ErrorLog) ErrorLog->AddTagLog(kTag, "購入を確認できない投票を" + settled + " 購入記録 : " + k.file);
         note("※ 購入を確認できない投票を" + settled);
         continue;
-      } catch (const std::exception& e) {
-        errorEntry("購入確認", twrt::errorText(e), "購入記録 : " + k.file);
-        twrt::dialogs().message(MsgType::Warning,
-                                "購入の確認の結果を記録できませんでした。購入記録はそのまま残します。\r\n\r\n" + name +
-                                    "\r\n" + twrt::errorText(e));
       }
     }
     note("※ 購入を確認できない投票があります（" + name + "）。投票サービスで確認してください");

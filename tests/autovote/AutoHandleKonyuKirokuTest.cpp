@@ -530,6 +530,46 @@ TEST_F(KonyuKirokuTest, AKillWhileSettlingAsBoughtWritesTheRowsOnce) {
   }
 }
 
+// "Not bought" while the removal of its record fails: a record still in its folder is kept and the box says so;
+// one that left its folder although the sync of the folder failed is settled as the user said, in the event log,
+// with no box saying it is kept.
+TEST_F(KonyuKirokuTest, ARecordGoneDespiteAFailedRemovalIsSettledAsNotBought) {
+  using S = TAutoHandleStart;
+  const std::string folder = KonyuKirokuFolder(home.app());
+  for (const FileCall failing : {FileCall::Remove, FileCall::SyncFolder}) {
+    SCOPED_TRACE(fileCallName(failing));
+    const bool kept = failing == FileCall::Remove;
+    clean();
+    restart();
+    service.script("bet", "Fault", "通信が切れました");
+    EXPECT_THROW(buy(*run), IpatLibraryFault);
+    service.clearScript();
+    ASSERT_EQ(records(), 1u);
+    restart();
+    const std::size_t logLines = log.lines().size();
+    setFileFaultForTest([&](FileCall c, const std::string& p) {
+      return c == failing && (c == FileCall::Remove ? p.starts_with(folder + "/") : p == folder) ? EIO : 0;
+    });
+    start({S::KonyuSarenai});
+    setFileFaultForTest(nullptr);
+    EXPECT_EQ(records(), kept ? 1u : 0u);
+    const Lines shown = boxes();
+    EXPECT_EQ(
+        std::count_if(shown.begin(), shown.end(),
+                      [](const std::string& b) { return b.find("購入記録はそのまま残します") != std::string::npos; }),
+        kept ? 1 : 0);
+    const std::string settled = std::string("購入を確認できない投票を「") + S::kKakuninChoices[S::KonyuSarenai];
+    EXPECT_EQ(std::count_if(log.lines().begin() + static_cast<std::ptrdiff_t>(logLines), log.lines().end(),
+                            [&](const std::string& l) { return l.find(settled) != std::string::npos; }),
+              kept ? 0 : 1);
+    // The next 開始: the race is blocked and the box shown only while the record is kept.
+    restart();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(race(11).Done, kept);
+    EXPECT_EQ(checkBoxes().size(), kept ? 1u : 0u);
+  }
+}
+
 // The betting library that keeps the purchase records as they are at each bet (the answer not yet in them) and
 // lets `seconds` pass in the call.
 struct SlowLibrary : IpatLibrary {
