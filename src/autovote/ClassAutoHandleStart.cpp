@@ -105,10 +105,8 @@ class RowYen {
   }
   // What the call of a purchase record sent: every line of it.
   twrt::Yen sent(const KonyuKiroku& k) {
-    TohyoLogCall all = k.call;
-    all.kekka.assign(all.lines.size(), u'0');
     twrt::Yen yen;
-    for (const std::string& row : TohyoLogCallRows(all, k.madeAt)) yen += (*this)(row);
+    for (const std::string& row : KonyuKirokuSentRows(k)) yen += (*this)(row);
     return yen;
   }
 

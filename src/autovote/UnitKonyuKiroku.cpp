@@ -509,11 +509,14 @@ void TKonyuKiroku::SetBought(const std::string& appPath, const KonyuKiroku& reco
   held_[record.file] = c;
 }
 
+std::vector<std::string> KonyuKirokuSentRows(const KonyuKiroku& record) {
+  return TohyoLogCallRows(allSent(record), record.madeAt);
+}
+
 std::vector<bool> KonyuKirokuFiledLines(const KonyuKiroku& record, const std::vector<std::string>& dayRows) {
-  const TohyoLogCall all = allSent(record);
-  const std::vector<std::string> rows = TohyoLogCallRows(all, record.madeAt);
-  std::vector<bool> filed(all.lines.size(), false);
-  if (rows.size() != all.lines.size()) return filed;
+  const std::vector<std::string> rows = KonyuKirokuSentRows(record);
+  std::vector<bool> filed(record.call.lines.size(), false);
+  if (rows.size() != record.call.lines.size()) return filed;
   const std::string since = rows.empty() ? std::string() : writtenText(rows[0]);
   // Of rows alike, each filed one holds one line.
   std::map<std::vector<std::string>, std::size_t> held;

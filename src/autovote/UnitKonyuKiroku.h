@@ -95,6 +95,8 @@ class TKonyuKiroku {
   std::map<std::string, TohyoLogCall> held_;
 };
 
+// The vote-log rows of every line the record's call sent, as bought, written when the record was made.
+std::vector<std::string> KonyuKirokuSentRows(const KonyuKiroku& record);
 // Which lines of the record's call, in its order, `dayRows` (the history's rows of its run day and service) holds:
 // rows of its marker, run day, race, line and account written when the record was made or later, at whatever
 // time. The vote log takes the rows of a call's answer at once, so such rows are what the call bought.
