@@ -4,6 +4,15 @@
 # changed, also while it is missing), and starts Turfwright on its shipped data.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The program needs a display: said before anything is installed, built or laid out.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
+  echo "No display found. Start Turfwright under a virtual display with:"
+  echo "  xvfb-run -a ./run.sh"
+  if ! command -v xvfb-run >/dev/null; then
+    echo "xvfb-run comes with the Debian package xvfb, which ./deps.sh installs."
+  fi
+  exit 1
+fi
 ./deps.sh fonts-noto-cjk
 BUILD=${TWRT_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -21,10 +30,5 @@ if [ -n "${TURFWRIGHT_HOME:-}" ]; then
     cp "$BUILD"/shipped-db/race.db "$BUILD"/shipped-db/racese.db "$BUILD"/shipped-db/code.db "$TURFWRIGHT_HOME/db/"
     echo "Laid out the program folder $TURFWRIGHT_HOME"
   fi
-fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
-  echo "No display found. Start Turfwright under a virtual display with:"
-  echo "  xvfb-run -a ./run.sh"
-  exit 1
 fi
 exec "$PROGRAM" "$@"
