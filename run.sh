@@ -17,7 +17,9 @@ fi
 BUILD=${TWRT_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target Turfwright TurfwrightService twrt_dbfiles jvgen
-# Links with no folder set get demo link folders (JRA: the eight weeks before today; local: the four weeks).
+# Links with no folder set get demo link folders (JRA: the eight weeks before today; local: the four weeks and
+# one betting account, codes in the README), serving their race days of today and tomorrow as real-time data
+# (the JRA from Monday to Thursday its next Saturday); demo folders made earlier get the days of this run.
 "$BUILD/tools/jvgen/jvgen" --demo
 # A JRA betting library with no folder set gets a demo service folder with one account (codes in the README).
 "$BUILD/tools/jvgen/jvgen" --ipat-demo
