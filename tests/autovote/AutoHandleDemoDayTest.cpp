@@ -26,9 +26,11 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
 #include "frame/UnitGeneral.h"
 #include "history/ClassTohyoRireki.h"
 #include "platform/CommaText.h"
+#include "platform/Db.h"
 #include "platform/FileDataLink.h"
 #include "platform/IniFile.h"
 #include "platform/UserStore.h"
@@ -122,6 +124,25 @@ struct AutoHandleDemoDay : ::testing::Test, AutoHandleWindowHost {
     for (LinkKind kind : {LinkKind::JVLink, LinkKind::NVLink})
       if (fs::is_directory(jvgen::demoLinkFolder(kind) + "/realtime/0B12/" + fmt::ymd(day))) return true;
     return false;
+  }
+
+  // A later ./run.sh on the morning of `day`, then an import of both links in the mode 通常 (from the time of
+  // the last import).
+  void startAgainOn(const Date& day) {
+    clock.set(DateTime{day, 8, 0, 0, 0});
+    ASSERT_EQ(jvgen::makeDemoLink(LinkKind::JVLink, kDemoSeed, 3, setUpSaid), jvgen::DemoOutcome::Renewed);
+    ASSERT_EQ(jvgen::makeDemoLink(LinkKind::NVLink, kDemoSeed, 2, setUpSaid), jvgen::DemoOutcome::Renewed);
+    ASSERT_EQ(jvgen::makeDemoService(setUpSaid), jvgen::DemoOutcome::Renewed);
+    for (TfrmLinkImport* form : {static_cast<TfrmLinkImport*>(frmJVLink), static_cast<TfrmLinkImport*>(frmNVLink)})
+      ASSERT_EQ(form->Import().ImportJVData("RACE", form->Import().LatestTime("RACE"), 1), 0);
+  }
+  // The racecourses of the day's races in the race table.
+  std::set<std::string> coursesOf(const Date& day) {
+    std::set<std::string> out;
+    twrt::db::Query q(dmdHL->conRace, "SELECT DISTINCT 競馬場コード FROM レース詳細 WHERE 開催年月日 = ?");
+    q.bindDate(1, day);
+    while (q.next()) out.insert(q.text("競馬場コード"));
+    return out;
   }
 
   void tick() {
@@ -231,6 +252,41 @@ TEST_P(AutoHandleDemoWeek, TodayAndTomorrowRunOnTheDemo) {
   }
   EXPECT_EQ(konyu, 100 * lines);
   EXPECT_EQ(haraimodoshi, payouts);
+}
+
+// A later ./run.sh serves the days of its own day, and the import in the mode 通常 brings their cards: installed
+// on a Thursday, started again on the Saturday; installed on a Sunday, again on the Wednesday; on a Monday, again
+// on the Friday.
+TEST_F(AutoHandleDemoDay, EachLaterStartGivesItsOwnTodayAndTomorrow) {
+  struct Case {
+    Date installed;
+    int later;
+  };
+  for (const Case& c : {Case{Date{2026, 12, 17}, 2}, Case{Date{2026, 12, 20}, 3}, Case{Date{2026, 12, 14}, 4}}) {
+    SCOPED_TRACE(fmt::ymd(c.installed) + " +" + std::to_string(c.later));
+    TempHome own;
+    TempDataModule db{own.app()};
+    installOn(c.installed);
+    if (HasFatalFailure()) return;
+    const Date day = c.installed.addDays(c.later);
+    startAgainOn(day);
+    if (HasFatalFailure()) return;
+    Open();
+    EXPECT_EQ(win->Kaisaibi().Days(), (std::vector<Date>{day, day.addDays(1)})) << setUpSaid.str();
+    EXPECT_TRUE(win->btnStart->isEnabled());
+    CloseWindow();
+    // The JRA days among them hold the JRA card too.
+    for (const Date& d : {day, day.addDays(1)}) {
+      const std::set<std::string> courses = coursesOf(d);
+      const bool jra = std::any_of(courses.begin(), courses.end(), [](const std::string& jo) { return jo < "30"; });
+      EXPECT_EQ(jra, d.dayOfWeek() == 6 || d.dayOfWeek() == 0) << fmt::ymd(d);
+      EXPECT_TRUE(servesResults(d)) << fmt::ymd(d);
+    }
+    delete frmJVLink;
+    delete frmNVLink;
+    delete Config;
+    Config = nullptr;
+  }
 }
 
 const char* const kWeekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
