@@ -29,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -134,6 +135,10 @@ struct SubstituteYear : Year {
 constexpr int kSubstituteCase = 5;
 Year& yearOf(int which) { return which == kSubstituteCase ? bench::shared<SubstituteYear>() : year(); }
 int conditionOf(int which) { return which == kSubstituteCase ? 1 : which; }
+void simulationCases(benchmark::internal::Benchmark* b) {
+  for (int which = 0; which <= kSubstituteCase; ++which) b->Arg(which);
+  b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
 
 // Times each race: from one Step to the next (the last up to Finished).
 struct TimingProgress : TSimulationProgress {
@@ -269,15 +274,7 @@ void BM_SimulationYear(benchmark::State& state) {
   ::getrusage(RUSAGE_SELF, &ru);
   state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_SimulationYear)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
-    ->Arg(kSubstituteCase)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_SimulationYear)->Apply(simulationCases);
 
 // ---------------------------------------------------------------------------------------------
 // The floor: the same tickets, stakes and payouts straight from the race rows and the odds lines each
@@ -293,10 +290,11 @@ class Stmt {
   ~Stmt() { sqlite3_finalize(st_); }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  // Binds the race date (its text) and resets.
-  void day(const std::string& date) {
+  // Binds the first and the last race date (their texts) and resets.
+  void range(const std::string& from, const std::string& to) {
     sqlite3_reset(st_);
-    sqlite3_bind_text(st_, 1, date.c_str(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st_, 1, from.c_str(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st_, 2, to.c_str(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
   }
   bool step() { return sqlite3_step(st_) == SQLITE_ROW; }
   int64_t integer(int i) const { return sqlite3_column_int64(st_, i); }
@@ -312,7 +310,7 @@ class Stmt {
 struct Sqlite {
   sqlite3* db = nullptr;
   explicit Sqlite(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       throw std::runtime_error("floor database not opened");
   }
   ~Sqlite() { sqlite3_close(db); }
@@ -405,9 +403,17 @@ struct FloorRace {
   int n = 0;
 };
 
-// A race key of the floor: course code * 100 + race number.
+// A race key of the floor: course code * 100 + race number; with the date, yyyymmdd * 10000 + that.
 int floorKey(std::string_view jo, int64_t raceNo) {
   return static_cast<int>(bench::digitsAt(jo, 0, jo.size()) * 100 + raceNo);
+}
+int64_t floorKey(std::string_view date, std::string_view jo, int64_t raceNo) {
+  const int64_t ymd = bench::digitsAt(date, 0, 4) * 10000 + bench::digitsAt(date, 5, 2) * 100 + bench::digitsAt(date, 8, 2);
+  return ymd * 10000 + floorKey(jo, raceNo);
+}
+int64_t floorKey(const TSimulationRace& r) {
+  const int64_t ymd = int64_t{r.KaisaiDate.year} * 10000 + r.KaisaiDate.month * 100 + r.KaisaiDate.day;
+  return ymd * 10000 + floorKey(r.JoCode, r.RaceNo);
 }
 
 // The floor's counts and the number of tickets it bought as 枠連 substitutes of 馬連.
@@ -416,55 +422,60 @@ struct FloorCounts {
   int64_t substitutes = 0;
 };
 
-// The floor of the condition `which` (of condition()): each day's payout rows and card rows read by one
-// query each, its odds lines by reading each day file needed once.
+// The floor of the condition `which` (of condition()): the payout and card rows of the run's days read in one
+// pass over each table, each day's odds lines by reading each day file needed once.
 FloorCounts floorRun(Year& y, int which) {
   const bool wakuren = which == 1, sanrentan = which == 2 || which == 3;
   const int kind = which == 0 ? 1 : sanrentan ? 8 : 4;
   const int mainSlots = cols::kPayouts[static_cast<std::size_t>(kind - 1)].Slots;
   Sqlite race(y.db->file("race.db")), racese(y.db->file("racese.db"));
-  const std::string ofDay = std::string("\" WHERE \"") + cols::KaisaiNengappi + "\" = ?1";
-  const std::string raceKey = std::string("SELECT \"") + cols::KeibajoCode + "\", \"" + cols::RaceBango + "\"";
+  // Read in the tables' order: the rows of a year are most of the table.
+  const std::string ofRange = std::string("\" NOT INDEXED WHERE \"") + cols::KaisaiNengappi + "\" BETWEEN ?1 AND ?2";
+  const std::string raceKey = std::string("SELECT \"") + cols::KaisaiNengappi + "\", \"" + cols::KeibajoCode +
+                              "\", \"" + cols::RaceBango + "\"";
   Stmt hr(race.db, raceKey + payoutColumns(kind) + (wakuren ? payoutColumns(3) : std::string()) + " FROM \"" +
-                       tables::Haraimodoshi + ofDay);
+                       tables::Haraimodoshi + ofRange);
   Stmt se(racese.db, raceKey + ", \"" + cols::Umaban + "\", \"" + cols::IjoKubunCode + "\", \"" + cols::Wakuban +
-                         "\" FROM \"" + tables::UmagotoRace + ofDay);
+                         "\" FROM \"" + tables::UmagotoRace + ofRange);
   const TSimulationRunJoken joken = condition(which);
   const int64_t amount = joken.Kaime.HaibunKingaku.value;
+  FloorCounts result;
+  if (y.races.empty()) return result;
+  constexpr int kMax = TRace::kMaxUma;
+  // The races with payout rows, by date and race.
+  std::unordered_map<int64_t, FloorRace> races;
+  races.reserve(y.races.size());
+  const std::string first = db::asText(db::dateValue(y.races.front().KaisaiDate)),
+                    last = db::asText(db::dateValue(y.races.back().KaisaiDate));
+  hr.range(first, last);
+  while (hr.step()) {
+    FloorRace& f = races[floorKey(hr.text(0), hr.text(1), hr.integer(2))];
+    f.paid = paidSlots(hr, 3, mainSlots, kind == 1 ? 1 : kind == 4 ? 2 : 3, kind == 1 ? 0 : 2);
+    if (wakuren) f.paidWakuren = paidSlots(hr, 3 + 2 * mainSlots, 3, 2, 1);
+  }
+  se.range(first, last);
+  while (se.step()) {
+    const auto it = races.find(floorKey(se.text(0), se.text(1), se.integer(2)));
+    const int h = static_cast<int>(se.integer(3));
+    if (it == races.end() || h < 1 || h > kMax) continue;
+    FloorRace& f = it->second;
+    const int64_t ijo = se.integer(4);
+    f.runs[static_cast<std::size_t>(h)] = !(ijo >= 1 && ijo <= 3);
+    f.waku[static_cast<std::size_t>(h)] = static_cast<int>(se.integer(5));
+    f.n = std::max(f.n, h);
+  }
   DayFile o1, pool;
-  std::map<int, FloorRace> races;  // the races of the day with payout rows
   Date day{};
   TRace rates(0, y.db->dm(), *y.log, TRaceSettings{});  // the payout rates of a course and date
-  FloorCounts result;
   TSimulationCounts& total = result.counts;
-  constexpr int kMax = TRace::kMaxUma;
   std::vector<int32_t> odds(static_cast<std::size_t>((kMax + 1) * (kMax + 1) * (kMax + 1)));
   for (const TSimulationRace& r : y.races) {
     if (r.KaisaiDate != day) {
       day = r.KaisaiDate;
       o1.read(datapath::oddsFile(y.db->dbPath(), datapath::Org::JRA, "O1", day));
       if (which != 0) pool.read(datapath::oddsFile(y.db->dbPath(), datapath::Org::JRA, sanrentan ? "O6" : "O2", day));
-      races.clear();
-      const std::string date = db::asText(db::dateValue(day));
-      hr.day(date);
-      while (hr.step()) {
-        FloorRace& f = races[floorKey(hr.text(0), hr.integer(1))];
-        f.paid = paidSlots(hr, 2, mainSlots, kind == 1 ? 1 : kind == 4 ? 2 : 3, kind == 1 ? 0 : 2);
-        if (wakuren) f.paidWakuren = paidSlots(hr, 2 + 2 * mainSlots, 3, 2, 1);
-      }
-      se.day(date);
-      while (se.step()) {
-        const auto it = races.find(floorKey(se.text(0), se.integer(1)));
-        const int h = static_cast<int>(se.integer(2));
-        if (it == races.end() || h < 1 || h > kMax) continue;
-        FloorRace& f = it->second;
-        const int64_t ijo = se.integer(3);
-        f.runs[static_cast<std::size_t>(h)] = !(ijo >= 1 && ijo <= 3);
-        f.waku[static_cast<std::size_t>(h)] = static_cast<int>(se.integer(4));
-        f.n = std::max(f.n, h);
-      }
     }
-    const auto found = races.find(floorKey(r.JoCode, r.RaceNo));
+    const auto found = races.find(floorKey(r));
     if (found == races.end()) continue;  // no payouts: not simulated
     const FloorRace& f = found->second;
     const auto& runs = f.runs;
@@ -619,15 +630,7 @@ void BM_SimulationYearFloor(benchmark::State& state) {
   state.counters["purchase"] = static_cast<double>(c.Purchase.value);
   state.counters["payout"] = static_cast<double>(c.Payout.value);
 }
-BENCHMARK(BM_SimulationYearFloor)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
-    ->Arg(kSubstituteCase)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_SimulationYearFloor)->Apply(simulationCases);
 
 // Prompts of the window answered at once (none is expected; a prompt is a failed run).
 struct SilentDialogs : twrt::Dialogs {
