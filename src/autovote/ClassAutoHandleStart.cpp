@@ -88,33 +88,6 @@ std::string kirokuName(const TAutoHandleRun& run, const KonyuKiroku& k) {
   return run.RaceKozaText(c.kind == TohyoLogKind::Rakuten, c.account, c.lines.empty() ? std::string() : c.lines[0]);
 }
 
-// The purchase of a row (ticket count × units) as the voting history counts it; the history is read once needed.
-class RowYen {
- public:
-  explicit RowYen(std::string app) : app_(std::move(app)) {}
-  twrt::Yen operator()(const std::string& row) {
-    if (!rireki_) {
-      if (!dmdHL || !ErrorLog) throw std::logic_error("投票履歴を読めません（データベースまたはログがありません）");
-      rireki_ = std::make_unique<TTohyoRireki>(*dmdHL, *ErrorLog, app_);
-    }
-    // A row that cannot be counted still shows the race bought.
-    const std::vector<std::string> settled = twrt::commatext::split(rireki_->TekichuHantei(row));
-    return twrt::Yen{settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
-                         ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
-                         : 0};
-  }
-  // What the call of a purchase record sent: every line of it.
-  twrt::Yen sent(const KonyuKiroku& k) {
-    twrt::Yen yen;
-    for (const std::string& row : KonyuKirokuSentRows(k)) yen += (*this)(row);
-    return yen;
-  }
-
- private:
-  std::string app_;
-  std::unique_ptr<TTohyoRireki> rireki_;
-};
-
 // Whether a cut-short row shows another race day.
 bool otherDay(const std::vector<std::string>& f, const std::string& ymd) {
   return f.size() >= 7 && twrt::datapath::isYmd(f[5]) && f[5] != ymd;
@@ -183,6 +156,7 @@ void TAutoHandleStart::Start() {
   run_.CancelRequest = false;
   run_.TohyoLogFailure.clear();
   run_.KonyuKirokuFailure.clear();
+  run_.KaitoFumei.clear();
   View->SwitchTimer(false);
   prefix_.clear();
   notes_.clear();
@@ -344,7 +318,7 @@ bool TAutoHandleStart::settleKonyuKiroku() {
   const std::string app = twrt::paths::appPath();
   const std::vector<KonyuKiroku> unknown = run_.Kiroku.Unknown(app);
   if (unknown.empty()) return true;
-  RowYen konyu(app);
+  TKonyuKirokuYen konyu(app);
   std::vector<std::string> names;
   std::string text = kKakuninText;
   bool otherDay = false;
@@ -352,7 +326,8 @@ bool TAutoHandleStart::settleKonyuKiroku() {
     const bool other = k.call.runDate != run_.RunDate;
     otherDay = otherDay || other;
     names.push_back(twrt::fmt::shortDate(k.call.runDate) + " " + kirokuName(run_, k) + " " +
-                    twrt::fmt::thousands(konyu.sent(k).value) + "円" + (other ? kBetsuKaisaibi : ""));
+                    twrt::fmt::thousands(konyu.sent(k).value) + "円" + (other ? kBetsuKaisaibi : "") + "（" +
+                    KonyuKirokuFumeiRiyu(k) + "）");
     text += "\r\n" + names.back();
     if (ErrorLog)
       ErrorLog->AddErrorLogNoDialog(rc::Invalid, "自動運転 - 購入確認", "購入を確認できない投票 : " + names.back(),
@@ -416,7 +391,7 @@ void TAutoHandleStart::KonyuzumiRace() {
     if (!r) r = TohyoDayRows(app, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd);
     return *r;
   };
-  RowYen konyu(app);
+  TKonyuKirokuYen konyu(app);
   // Rows cut short by a failed write: one that names its race marks it bought (for every account of its
   // conditions, its own being cut off); one that names none is shown to the user.
   const std::vector<CutRow> cutRows = TohyoCutShortRows(app, ymd);
@@ -479,6 +454,9 @@ void TAutoHandleStart::KonyuzumiRace() {
         continue;
       uncertain = true;
       uncertainYen += unknownYen[k];
+      _TohyoKozaWork& slot = slots[static_cast<std::size_t>(u.call.account)];
+      slot.Kingaku += unknownYen[k];
+      slot.Fumei += unknownYen[k];
     }
     if (!bought && !cutShort && !uncertain) continue;
     race.Done = true;

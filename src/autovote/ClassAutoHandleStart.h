@@ -185,9 +185,10 @@ class TAutoHandleStart {
   // and account; unknown when empty) with the betting service, then move the file out of `folder`.
   static std::string KirokuIdoText(const std::string& race, const std::string& folder);
   // The box of 開始 when purchase calls of any run day have no known answer (run day, race, account and amount
-  // sent of each follow, those of another day marked with kBetsuKaisaibi).
+  // sent of each follow, with why its answer is unknown (KonyuKirokuFumeiRiyu), those of another day marked with
+  // kBetsuKaisaibi).
   static constexpr const char* kKakuninText =
-      "購入されたかどうか分からない投票があります（投票の途中でプログラムが終了しました）。\r\n"
+      "購入されたかどうか分からない投票があります。\r\n"
       "投票サービスの投票履歴で購入を確認してください。\r\n"
       "このあと投票ごとに確認の結果を選べます。確認できるまでは「あとで確認する」を選んでください。\r\n"
       "「あとで確認する」とした投票のレースは、この口座では再度投票せず、購入金額は購入したものとして数えます。\r\n";

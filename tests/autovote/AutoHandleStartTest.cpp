@@ -718,7 +718,9 @@ TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindo
   ASSERT_EQ(ReadKonyuKiroku(home.app()).size(), 1u);
   Open();
   Add(tokyo11());
-  const std::string line = std::string("2024/01/05 東京11R 口座1（一番） 200円") + Start::kBetsuKaisaibi;
+  // A record the program left in the middle of its call.
+  const std::string line =
+      std::string("2024/01/05 東京11R 口座1（一番） 200円") + Start::kBetsuKaisaibi + "（" + kShuryoText + "）";
   dialogs.answers.clear();
   dialogs.answer(MsgResult::Ok);   // the box
   dialogs.answer(MsgResult::Yes);  // the confirmation
