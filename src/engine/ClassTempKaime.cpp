@@ -116,6 +116,13 @@ void TTempKaime::ChushutsuUpToJogen(twrt::Yen upperAmount) {
 
 void TTempKaime::SortByUmaban() {
   splitBudget_ = twrt::Yen{};
+  const auto end = Kaime.begin() + std::max(Count, 0);
+  if (std::all_of(Kaime.begin(), end, [](const _TempKaimeWork& e) { return e.Uma1 < 100 && e.Uma2 < 100 && e.Uma3 < 100; })) {
+    // Legs below 100 give keys of six digits each, which sort as the numbers they write.
+    auto key = [](const _TempKaimeWork& e) { return (e.Uma1 * 100 + e.Uma2) * 100 + e.Uma3; };
+    std::stable_sort(Kaime.begin(), end, [&](const _TempKaimeWork& a, const _TempKaimeWork& b) { return key(a) < key(b); });
+    return;
+  }
   struct Keyed {
     std::array<char, 16> key;
     int index;
