@@ -195,13 +195,13 @@ void TfrmShushiKanri::BuildControls() {
   auto* g = new QGridLayout(grpShosaiJoken);
   // Its lines 1 px apart, as the race filters of the other windows, so the grids keep their rows.
   g->setVerticalSpacing(1);
-  auto combo = [&](const char* name, const char* caption, int r, int c) {
+  auto combo = [&](const char* name, const char* caption, int r, int c, int span = 1) {
     auto* box = named(new QComboBox(grpShosaiJoken), name);
     // The detailed track names are wider than the box.
     twrt::showItemsWhole(*box);
     auto* l = label(caption, grpShosaiJoken);
     g->addWidget(l, r, c);
-    g->addWidget(box, r, c + 1);
+    g->addWidget(box, r, c + 1, 1, span);
     return std::pair{box, l};
   };
   cboTohyoArea = combo("cboTohyoArea", "投票場所：", 0, 0).first;
@@ -211,9 +211,11 @@ void TfrmShushiKanri::BuildControls() {
   cboShubetsu = combo("cboShubetsu", "競走種別：", 0, 2).first;
   cboJoken = combo("cboJoken", "競走条件：", 1, 2).first;
   cboKigo = combo("cboKigo", "競走記号：", 2, 2).first;
-  cboTrack = combo("cboTrack", "トラック：", 0, 4).first;
+  // The track box as wide as its longest detailed name, over the range columns; 詳細指定 on the line below it.
+  cboTrack = combo("cboTrack", "トラック：", 0, 4, 2).first;
+  cboTrack->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   chkTrackDetail = named(new QCheckBox(qstr("詳細指定"), grpShosaiJoken), "chkTrackDetail");
-  g->addWidget(chkTrackDetail, 0, 6);
+  g->addWidget(chkTrackDetail, 1, 5, 1, 2);
   auto rangeRow = [&](const char* edt1, const char* edt2, const char* chk, const char* caption, const char* unit,
                       int length, int r, TRightEdit*& e1, TRightEdit*& e2, QCheckBox*& box, QWidget*& second) {
     g->addWidget(label(caption, grpShosaiJoken), r, 4);
@@ -236,13 +238,13 @@ void TfrmShushiKanri::BuildControls() {
     h->addStretch();
     g->addWidget(w, r, 5, 1, 2);
   };
-  rangeRow("edtKyori1", "edtKyori2", "chkKyoriRange", "距離：", "ｍ", 4, 1, edtKyori1, edtKyori2, chkKyoriRange,
+  rangeRow("edtKyori1", "edtKyori2", "chkKyoriRange", "距離：", "ｍ", 4, 2, edtKyori1, edtKyori2, chkKyoriRange,
            pnlKyori2);
-  auto [baba, babaLabel] = combo("cboBaba", "馬場状態：", 2, 4);
+  auto [baba, babaLabel] = combo("cboBaba", "馬場状態：", 3, 4);
   cboBaba = baba;
   lblBaba = named(babaLabel, "lblBaba");
   cboWeather = combo("cboWeather", "天候：", 3, 2).first;
-  rangeRow("edtTosu1", "edtTosu2", "chkTosuRange", "出走頭数：", "頭", 2, 3, edtTosu1, edtTosu2, chkTosuRange, pnlTosu2);
+  rangeRow("edtTosu1", "edtTosu2", "chkTosuRange", "出走頭数：", "頭", 2, 4, edtTosu1, edtTosu2, chkTosuRange, pnlTosu2);
   shosai->addWidget(grpShosaiJoken);
   rgrKakeshiki = named(new QGroupBox(qstr("賭式"), pnlKensaku), "rgrKakeshiki");
   auto* kg = new QGridLayout(rgrKakeshiki);

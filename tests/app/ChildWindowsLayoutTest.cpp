@@ -126,6 +126,26 @@ const Step kDetailRanges = [](QWidget& w) {
   DetailSearch(w);
   TickEveryRange(w);
 };
+// The detail search with the track chosen among the detailed names, the widest one shown, and every range ticked.
+const Step kTrackDetailRanges = [](QWidget& w) {
+  DetailSearch(w);
+  auto* detail = w.findChild<QCheckBox*>("chkTrackDetail");
+  ASSERT_NE(detail, nullptr);
+  QTest::mouseClick(detail, Qt::LeftButton, {}, QPoint(4, detail->height() / 2));
+  Settle();
+  ASSERT_TRUE(detail->isChecked());
+  auto* track = w.findChild<QComboBox*>("cboTrack");
+  ASSERT_NE(track, nullptr);
+  ASSERT_GT(track->count(), 4) << "no detailed track names";
+  int widest = 0;
+  for (int i = 1; i < track->count(); ++i)
+    if (track->fontMetrics().horizontalAdvance(track->itemText(i)) >
+        track->fontMetrics().horizontalAdvance(track->itemText(widest)))
+      widest = i;
+  track->setCurrentIndex(widest);
+  Settle();
+  TickEveryRange(w);
+};
 
 std::vector<Case> Cases() {
   struct Shape {
@@ -161,6 +181,7 @@ std::vector<Case> Cases() {
       {"ShushiKanri", "mnuShushiKanri", "frmShushiKanri", kAsOpened},
       {"ShushiKanriRange", "mnuShushiKanri", "frmShushiKanri", kRanges},
       {"ShushiKanriDetail", "mnuShushiKanri", "frmShushiKanri", kDetailRanges},
+      {"ShushiKanriTrackDetail", "mnuShushiKanri", "frmShushiKanri", kTrackDetailRanges},
       {"ShushiKanriDetailLocal", "mnuShushiKanri", "frmShushiKanri", [](QWidget& w) {
          DetailSearch(w);
          ChooseArea(w, "地方");
@@ -362,6 +383,7 @@ TEST_F(ChildWindows, HistoryFitsItsDefaultSizeInEveryStateOfItsInputs) {
       {"date search over a range", false, kRanges},
       {"detail search", true, [](QWidget& w) { DetailSearch(w); }},
       {"detail search with every range", true, kDetailRanges},
+      {"detail search by a detailed track with every range", true, kTrackDetailRanges},
   };
   for (QSize size : {QSize(1024, 740), QSize(1366, 740)}) {
     main->showNormal();
