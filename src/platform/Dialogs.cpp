@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -72,6 +73,10 @@ class AnnouncingDialogs : public Dialogs {
     Announce a;
     return current().choose(type, text, choices, fallback, caption);
   }
+  std::vector<std::size_t> chooseEach(MsgType type, const ChoiceList& list) override {
+    Announce a;
+    return current().chooseEach(type, list);
+  }
   std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override {
     Announce a;
@@ -112,8 +117,6 @@ void removePromptWatcher(PromptWatcher* w) {
 
 void setDialogs(Dialogs* d) { installed = d; }
 
-namespace {
-
 // The icon and the caption of a box of `type`.
 std::pair<QMessageBox::Icon, QString> boxLook(MsgType type, const std::string& caption) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -140,8 +143,6 @@ std::pair<QMessageBox::Icon, QString> boxLook(MsgType type, const std::string& c
   if (title.isEmpty()) title = QApplication::applicationName();
   return {icon, title};
 }
-
-}  // namespace
 
 MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) {
   const auto [icon, title] = boxLook(type, caption);
@@ -195,6 +196,15 @@ std::size_t QtDialogs::choose(MsgType type, const std::string& text, const std::
       NewChoiceBox(QApplication::activeWindow(), type, text, choices, fallback, caption);
   box->exec();
   return ChoiceBoxAnswer(*box, fallback);
+}
+
+std::vector<std::size_t> QtDialogs::chooseEach(MsgType type, const ChoiceList& list) {
+  QWidget* parent = QApplication::activeWindow();
+  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const std::unique_ptr<QDialog> d =
+      NewChoiceList(parent, type, list, screen ? screen->availableGeometry() : QRect(0, 0, 1024, 740));
+  d->exec();
+  return ChoiceListAnswer(*d, list);
 }
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const std::string& title, const std::string& folder,

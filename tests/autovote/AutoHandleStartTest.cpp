@@ -714,23 +714,26 @@ TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindo
   k.jo = "05";
   k.raceNo = 11;
   k.madeAt = at(2024, 1, 5, 9, 31, 0);
-  TKonyuKiroku().Write(home.app(), k);
+  const std::string file = TKonyuKiroku().Write(home.app(), k);
   ASSERT_EQ(ReadKonyuKiroku(home.app()).size(), 1u);
   Open();
   Add(tokyo11());
-  const std::string line = std::string("2024/01/05 東京11R 口座1（一番） 200円") + Start::kBetsuKaisaibi;
+  const std::string line =
+      std::string("2024/01/05 東京11R 口座1（一番） 200円 ") + Start::kKakuninFumei + Start::kBetsuKaisaibi;
   dialogs.answers.clear();
-  dialogs.answer(MsgResult::Ok);   // the box
   dialogs.answer(MsgResult::Yes);  // the confirmation
-  dialogs.answerChoice(Start::KonyuSarenai);
+  dialogs.answerChoiceList({Start::KonyuSarenai});
   clickButton(win->btnStart);
   ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(texts());
-  ASSERT_GE(texts().size(), 2u);
-  EXPECT_TRUE(texts()[0].starts_with(Start::kKakuninText)) << texts()[0];
-  EXPECT_NE(texts()[0].find("\r\n" + line + "\r\n\r\n" + Start::kBetsuKaisaibiText), std::string::npos) << texts()[0];
-  ASSERT_EQ(dialogs.choicePrompts.size(), 1u);
-  EXPECT_NE(dialogs.choicePrompts[0].text.find(line), std::string::npos);
-  EXPECT_EQ(dialogs.choicePrompts[0].caption, Start::kKakuninCaption);
+  ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+  const twrt::ChoiceList& list = dialogs.choiceListPrompts[0].list;
+  EXPECT_TRUE(list.text.starts_with(Start::kKakuninText)) << list.text;
+  EXPECT_TRUE(list.text.ends_with(Start::kBetsuKaisaibiText)) << list.text;
+  EXPECT_EQ(list.caption, Start::kKakuninCaption);
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0], (std::vector<std::string>{"2024/01/05", "東京11R", "口座1（一番）", "200円",
+                                                     std::string(Start::kKakuninFumei) + Start::kBetsuKaisaibi,
+                                                     file}));
   EXPECT_TRUE(ReadKonyuKiroku(home.app()).empty());
   ASSERT_EQ(run().RaceKanri.size(), 1u);
   EXPECT_FALSE(run().RaceKanri[0].Done);
