@@ -361,6 +361,7 @@ std::string TAutoHandleRun::TohyoKekkaMark(std::size_t index, std::size_t perCal
   if (perCall == 0) throw std::invalid_argument("投票結果の1回あたりの行数が0です");
   const _TohyoKekkaWork& e = TohyoKekka.at(index / perCall);
   const std::size_t pos = index % perCall;
+  if (!e.FumeiText.empty()) return "？";  // the call's answer was lost
   return pos < e.Kekka.size() && e.Kekka[pos] == u'0' ? "○" : "×";
 }
 

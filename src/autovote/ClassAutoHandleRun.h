@@ -46,6 +46,10 @@ struct _TohyoKekkaWork {
   bool Called = false;      // the call was made
   std::string KonyuKiroku;  // the purchase record of the call while it is kept (UnitKonyuKiroku)
   twrt::DateTime KaitoJikoku{};  // when the call answered: the time of writing of its vote-log rows
+  // A call that raised after it was made: its race, account and amount sent as a user reads them; empty for a
+  // call that answered. Its amount is every line it sent.
+  std::string FumeiText;
+  twrt::Yen FumeiKingaku;
 };
 
 // The run of the automatic-mode window: the state a run keeps between its steps and the routines that report
@@ -133,6 +137,9 @@ class TAutoHandleRun {
   // Likewise a purchase not made because its purchase record could not be written: the race, the account and
   // the reason.
   std::string KonyuKirokuFailure;
+  // Purchase calls of the run whose answer was lost (they count as bought): race, account and amount sent, as a
+  // user reads them; the run goes on. Empty at the start.
+  std::vector<std::string> KaitoFumei;
   // Whether a purchase that could not be recorded stops the run's buying.
   bool TohyoStopped() const { return !TohyoLogFailure.empty() || !KonyuKirokuFailure.empty(); }
 
@@ -191,7 +198,8 @@ class TAutoHandleRun {
   // result; every line ends in CR LF. Never fails: any error gives "（買い目リストを作成できない）".
   std::string IpatKaimeListText(const std::vector<std::string>& lines) const;
   std::string RakutenKaimeListText(const std::vector<std::string>& lines) const;
-  // "○" when line `index` was accepted by its call (`perCall` lines a call), else "×". Throws std::out_of_range
+  // "○" when line `index` was accepted by its call (`perCall` lines a call), "？" when its call's answer was
+  // lost, else "×". Throws std::out_of_range
   // for a call past the purchase results.
   std::string TohyoKekkaMark(std::size_t index, std::size_t perCall) const;
 

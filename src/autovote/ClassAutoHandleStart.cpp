@@ -95,33 +95,6 @@ std::string raceLabel(const KonyuKiroku& k) {
   return (jomei.empty() ? "場コード" + k.jo + " " : jomei) + std::to_string(k.raceNo) + "R";
 }
 
-// The purchase of a row (ticket count × units) as the voting history counts it; the history is read once needed.
-class RowYen {
- public:
-  explicit RowYen(std::string app) : app_(std::move(app)) {}
-  twrt::Yen operator()(const std::string& row) {
-    if (!rireki_) {
-      if (!dmdHL || !ErrorLog) throw std::logic_error("投票履歴を読めません（データベースまたはログがありません）");
-      rireki_ = std::make_unique<TTohyoRireki>(*dmdHL, *ErrorLog, app_);
-    }
-    // A row that cannot be counted still shows the race bought.
-    const std::vector<std::string> settled = twrt::commatext::split(rireki_->TekichuHantei(row));
-    return twrt::Yen{settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
-                         ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
-                         : 0};
-  }
-  // What the call of a purchase record sent: every line of it.
-  twrt::Yen sent(const KonyuKiroku& k) {
-    twrt::Yen yen;
-    for (const std::string& row : KonyuKirokuSentRows(k)) yen += (*this)(row);
-    return yen;
-  }
-
- private:
-  std::string app_;
-  std::unique_ptr<TTohyoRireki> rireki_;
-};
-
 // Whether a cut-short row shows another race day.
 bool otherDay(const std::vector<std::string>& f, const std::string& ymd) {
   return f.size() >= 7 && twrt::datapath::isYmd(f[5]) && f[5] != ymd;
@@ -190,6 +163,7 @@ void TAutoHandleStart::Start() {
   run_.CancelRequest = false;
   run_.TohyoLogFailure.clear();
   run_.KonyuKirokuFailure.clear();
+  run_.KaitoFumei.clear();
   View->SwitchTimer(false);
   prefix_.clear();
   notes_.clear();
@@ -355,7 +329,7 @@ bool TAutoHandleStart::settleKonyuKiroku() {
     return false;
   }
   if (unknown.empty() && damaged.empty()) return true;
-  RowYen konyu(app);
+  TKonyuKirokuYen konyu(app);
   twrt::ChoiceList list;
   list.columns.assign(kKakuninColumns.begin(), kKakuninColumns.end());
   list.choices.assign(kKakuninChoices.begin(), kKakuninChoices.end());
@@ -376,7 +350,7 @@ bool TAutoHandleStart::settleKonyuKiroku() {
     const bool nar = k.call.kind == TohyoLogKind::Rakuten;
     item({twrt::fmt::shortDate(k.call.runDate), raceLabel(k),
           run_.RaceKozaText(nar, k.call.account, {}), twrt::fmt::thousands(konyu.sent(k).value) + "円",
-          std::string(kKakuninFumei) + (other ? kBetsuKaisaibi : ""), k.file},
+          std::string(kKakuninFumei) + "（" + KonyuKirokuFumeiRiyu(k) + "）" + (other ? kBetsuKaisaibi : ""), k.file},
          kKakuninFumei, "購入記録 : " + k.file);
   }
   for (const KonyuKirokuDamaged& d : damaged) {
@@ -504,7 +478,7 @@ void TAutoHandleStart::KonyuzumiRace() {
     if (!r) r = TohyoDayRows(app, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd);
     return *r;
   };
-  RowYen konyu(app);
+  TKonyuKirokuYen konyu(app);
   // Rows cut short by a failed write: one that names its race marks it bought (for every account of its
   // conditions, its own being cut off); one that names none is shown to the user.
   const std::vector<CutRow> cutRows = TohyoCutShortRows(app, ymd);
@@ -581,6 +555,9 @@ void TAutoHandleStart::KonyuzumiRace() {
         continue;
       uncertain = true;
       uncertainYen += unknownYen[k];
+      _TohyoKozaWork& slot = slots[static_cast<std::size_t>(u.call.account)];
+      slot.Kingaku += unknownYen[k];
+      slot.Fumei += unknownYen[k];
     }
     bool held = false;
     for (const Hold& h : holds) {

@@ -186,8 +186,9 @@ class TAutoHandleStart {
   // and account; unknown when empty) with the betting service, then move the file out of `folder`.
   static std::string KirokuIdoText(const std::string& race, const std::string& folder);
   // The list of 開始 when purchase calls of any run day have no known answer or entries of the records' folder
-  // that are no record tell a race: run day, race, account, amount sent, what it is (those of another day marked
-  // with kBetsuKaisaibi) and file of each, with the user's choice for each.
+  // that are no record tell a race: run day, race, account, amount sent, what it is (with why the answer is
+  // unknown, KonyuKirokuFumeiRiyu; those of another day marked with kBetsuKaisaibi) and file of each, with the
+  // user's choice for each.
   static constexpr const char* kKakuninText =
       "購入されたかどうか分からない投票があります。\r\n"
       "投票サービスの投票履歴で購入を確認してから、投票ごとに確認の結果を選んでください（複数の行を選んで一度に選べます）。"

@@ -141,6 +141,7 @@ bool TAutoHandleTimer::CheckShuryoJoken() {
   run_.AutoLog.WriteAutoLog(riyu, 0, true, false);
   std::string body = hhnn(twrt::now()) + "\r\n" + kShuryo;
   if (riyu != kKanryo) body += "\r\n" + riyu;
+  for (const std::string& fumei : run_.KaitoFumei) body += "\r\n※ " + TAutoTohyo::KaitoFumeiText(fumei);
   run_.Mail.SendMail(TMailKind::Shuryo, "", body);
   return true;
 }
@@ -149,6 +150,8 @@ void TAutoHandleTimer::EndAutoHandle() {
   TAutoHandleStartView* view = run_.Start.View;
   if (view) view->SwitchTimer(false);
   run_.StopFlag = true;
+  for (const std::string& fumei : run_.KaitoFumei)
+    run_.AutoLog.WriteAutoLog("※ " + TAutoTohyo::KaitoFumeiText(fumei), 1, true, false);
   run_.AutoLog.WriteAutoLog(kShuryo, 1, true, false);
   run_.AutoLog.WriteAutoLog("", 0, false, false);
   run_.AutoLog.WriteAutoLog("", 0, false, false);

@@ -193,6 +193,17 @@ class WaitCursor {
 
 }  // namespace
 
+twrt::Yen _RaceTohyoWork::FumeiKingaku() const {
+  twrt::Yen yen;
+  for (std::size_t n = 1; n <= 5; ++n) yen += Ipat[n].Fumei + Rakuten[n].Fumei;
+  return yen;
+}
+
+std::string TAutoTohyo::KaitoFumeiText(const std::string& purchase) {
+  return "購入されたかどうか分からない投票があります（" + purchase +
+         "）。購入されたものとして数えます。投票サービスの投票履歴で購入を確認してください";
+}
+
 TAutoTohyo::TAutoTohyo(TAutoHandleRun& run) : run_(run) {
   // The purchases always write the long marker; the call's results are run_.TohyoKekka[call].
   OnWriteIpatTohyoLog = [this](std::size_t call, int account, const std::vector<std::string>& lines,
@@ -247,7 +258,7 @@ void TAutoTohyo::IpatTohyo(_RaceTohyoWork& race, int account, int32_t sequence, 
              [&](std::size_t call, const std::string& batch, _TohyoKekkaWork& e,
                  const std::function<void()>& writeLog) {
                cfg.ApplyIpatCode(account);
-               if (!recordedBet(false, call, account, sequence, lines, e, [&] {
+               if (!recordedBet(false, call, account, sequence, lines, e, koza, [&] {
                      return ExecIpatBet(slot.InetID, slot.KanyushaNo, slot.AnshoNo, slot.ParsNo, batch, 1, e);
                    }))
                  return Next::EndAccount;
@@ -279,7 +290,7 @@ void TAutoTohyo::buyBatches(std::size_t calls, int account, int32_t sequence, co
 }
 
 bool TAutoTohyo::recordedBet(bool nar, std::size_t call, int account, int32_t sequence,
-                             const std::vector<std::string>& lines, _TohyoKekkaWork& e,
+                             const std::vector<std::string>& lines, _TohyoKekkaWork& e, _TohyoKozaWork& koza,
                              const std::function<int32_t()>& bet) {
   KonyuKiroku record;
   record.call = run_.TohyoLogCallOf(nar, call, account, lines, sequence, true);
@@ -302,7 +313,15 @@ bool TAutoTohyo::recordedBet(bool nar, std::size_t call, int account, int32_t se
     if (run_.KonyuKirokuFailure.empty()) run_.KonyuKirokuFailure = failure;
     return false;
   }
-  e.Code = bet();
+  try {
+    e.Code = bet();
+  } catch (const std::exception& ex) {
+    kaitoLost(nar, account, record, file, e, koza, twrt::errorText(ex));
+    throw;
+  } catch (...) {
+    kaitoLost(nar, account, record, file, e, koza, "不明な例外");
+    throw;
+  }
   e.KonyuKiroku = file;
   e.KaitoJikoku = twrt::now();
   TohyoLogCall& answered = record.call;
@@ -316,6 +335,35 @@ bool TAutoTohyo::recordedBet(bool nar, std::size_t call, int account, int32_t se
   }
   if (!showsPurchase(e)) run_.ClearKonyuKiroku(call);
   return true;
+}
+
+void TAutoTohyo::kaitoLost(bool nar, int account, const KonyuKiroku& record, const std::string& file,
+                           _TohyoKekkaWork& e, _TohyoKozaWork& koza, const std::string& why) {
+  // Never fails: the call's own exception goes on.
+  e.KonyuKiroku = file;
+  e.KaitoJikoku = twrt::now();
+  try {
+    run_.Kiroku.Lost(file);
+  } catch (const std::exception& ex) {
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kKirokuProcess, twrt::errorText(ex), "");
+  }
+  try {
+    e.FumeiKingaku = TKonyuKirokuYen(twrt::paths::appPath()).sent(record);
+  } catch (const std::exception& ex) {
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kKirokuProcess, twrt::errorText(ex), "");
+  }
+  try {
+    const std::string first = record.call.lines.empty() ? std::string() : record.call.lines.front();
+    e.FumeiText = run_.RaceKozaText(nar, account, first) + " " + twrt::fmt::thousands(e.FumeiKingaku.value) + "円";
+    koza.Kingaku += e.FumeiKingaku;
+    koza.Fumei += e.FumeiKingaku;
+    run_.KaitoFumei.push_back(e.FumeiText);
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Invalid, "自動運転 - 購入確認", "購入を確認できない投票 : " + e.FumeiText,
+                                    "投票の応答が得られませんでした（" + why + "）\r\n購入記録 : " + file);
+    log("※ " + KaitoFumeiText(e.FumeiText));
+  } catch (const std::exception&) {
+  }
 }
 
 TAutoTohyo::Next TAutoTohyo::afterAnswer(const _TohyoKekkaWork& e, _TohyoKozaWork& koza, twrt::Yen& accountSum,
@@ -400,7 +448,7 @@ void TAutoTohyo::RakutenTohyo(_RaceTohyoWork& race, int account, int32_t sequenc
                  wait();
                  return Next::Retry;
                }
-               if (!recordedBet(true, call, account, sequence, lines, e,
+               if (!recordedBet(true, call, account, sequence, lines, e, koza,
                                 [&] { return execRakutenBet(betting, codes.Code3, batch, e); }))
                  return Next::EndAccount;
                // A vote that bought, or whose reason is of the 800s, leaves the login open; any other closes it.
@@ -455,8 +503,16 @@ void TAutoTohyo::ShukeiTohyoKekka(twrt::Yen& raceBought, const std::vector<std::
   int32_t lastCode = 0;
   twrt::Yen accountSum;
   bool normal = true;
+  std::string fumei;  // a call whose answer was lost counts all it sent
   for (const _TohyoKekkaWork& e : run_.TohyoKekka) {
     if (!made(e)) continue;
+    if (!e.FumeiText.empty()) {
+      fumei = e.FumeiText;
+      raceBought += e.FumeiKingaku;
+      run_.TohyoRuikei += e.FumeiKingaku;
+      accountSum += e.FumeiKingaku;
+      continue;
+    }
     if (e.Code != 0) lastCode = e.Code;
     if (e.Code != 0 || !bought(e)) normal = false;
     if (!bought(e)) continue;
@@ -466,14 +522,16 @@ void TAutoTohyo::ShukeiTohyoKekka(twrt::Yen& raceBought, const std::vector<std::
   }
   if (accountSum <= twrt::Yen{}) normal = false;
   const std::string resultText =
-      LogTohyoKekka(normal ? std::nullopt : std::optional<int32_t>(lastCode), accountSum, jo, raceBought);
+      LogTohyoKekka(normal ? std::nullopt : std::optional<int32_t>(lastCode), accountSum, jo, raceBought, fumei);
   if (run_.AutoConfig.MailEnabled) AddTohyoMailText(raceBought, lines, jo, mailText, resultText);
 }
 
 std::string TAutoTohyo::LogTohyoKekka(std::optional<int32_t> errorCode, twrt::Yen accountSum, std::string_view jo,
-                                      twrt::Yen raceBought) {
+                                      twrt::Yen raceBought, const std::string& fumei) {
   std::string text = "投票結果正常";
-  if (errorCode) {
+  if (!fumei.empty()) {
+    text = std::string(kKaitoFumeiResult) + "\r\n" + KaitoFumeiText(fumei);
+  } else if (errorCode) {
     const int32_t code = *errorCode;
     std::string caption;
     if (code == 0)
@@ -512,7 +570,8 @@ std::string TAutoTohyo::ZandakaText(const _RaceTohyoWork& race, std::string_view
   const bool jra = isJra(jo);
   for (std::size_t n = 1; n <= 5; ++n) {
     const _TohyoKozaWork& koza = jra ? race.Ipat[n] : race.Rakuten[n];
-    if (koza.Kingaku <= twrt::Yen{}) continue;
+    // Only a slot with a call that answered knows its balance.
+    if (koza.Kingaku - koza.Fumei <= twrt::Yen{}) continue;
     if (jra) {
       text += "\r\n投票口座 " + config().IpatCode[n - 1].Name + "\r\n";
     } else {

@@ -13,6 +13,7 @@
 
 class TAutoHandleRun;
 class TRakutenBetting;
+struct KonyuKiroku;
 struct _TohyoKekkaWork;
 
 // What one betting account bought in one race: the amount (sum of its calls that bought) and the balance and
@@ -21,6 +22,8 @@ struct _TohyoKozaWork {
   twrt::Yen Kingaku;
   twrt::Yen Zandaka;
   int32_t KonyuKanoSu = 0;
+  // Of Kingaku, what calls whose answer was lost sent: bought, or possibly bought.
+  twrt::Yen Fumei;
 };
 
 // The fields of a race entry that the purchases write and their mail reads: JRA slots and local slots,
@@ -29,6 +32,8 @@ struct _RaceTohyoWork {
   std::array<_TohyoKozaWork, 6> Ipat{};
   std::array<_TohyoKozaWork, 6> Rakuten{};
   int32_t Kyori = 0;
+  // What the calls of the race whose answer was lost sent, over every slot.
+  twrt::Yen FumeiKingaku() const;
 };
 
 // The purchases of the automatic mode through the JRA betting library and the local-racing service, and the
@@ -112,8 +117,10 @@ class TAutoTohyo {
                         std::string& mailText);
   // The result text: "投票結果正常" when `errorCode` is empty, else the error form with the code and its caption
   // ("一部" when the race has bought something). Writes the two screen-log lines.
+  // With `fumei` (what a call whose answer was lost may have bought) the text is kKaitoFumeiResult and
+  // KaitoFumeiText(fumei).
   std::string LogTohyoKekka(std::optional<int32_t> errorCode, twrt::Yen accountSum, std::string_view jo,
-                            twrt::Yen raceBought);
+                            twrt::Yen raceBought, const std::string& fumei = {});
   // The account's part of the race's purchase mail: the time "(hh:nn)" after an empty line, then the result
   // text, the ticket list (MailNaiyoKubun 0 "詳細"), the substitute lines and the "投票計" line of the race's
   // amount when it is above 0, each part beginning a line; the part ends in CR LF.
@@ -137,6 +144,10 @@ class TAutoTohyo {
   static bool IsStopCode(int32_t code);
   // The caption of a result text of code 0 that bought nothing.
   static constexpr char kNoPurchaseCaption[] = "購入された買い目がありません";
+  // The result text of an account whose call's answer was lost (KaitoFumeiText follows).
+  static constexpr char kKaitoFumeiResult[] = "投票結果不明（投票の応答が得られませんでした）";
+  // What a call whose answer was lost may have bought (`purchase`: race, account and amount) and what to do.
+  static std::string KaitoFumeiText(const std::string& purchase);
 
  private:
   enum class Next { Retry, EndBatch, EndAccount };
@@ -158,8 +169,12 @@ class TAutoTohyo {
   // lines is on the device; its result code goes to the entry. False, with nothing called and the run told to
   // buy nothing more, when the record cannot be written. The answer is added to the record, and the record of
   // an answer that shows no purchase goes at once; the vote-log step removes the others.
+  // A call that raises after its record was written may have bought: what it sent counts in the entry, in
+  // `koza` and in the run's lost answers, its record kept for the user's word, and the exception passes on.
   bool recordedBet(bool nar, std::size_t call, int account, int32_t sequence, const std::vector<std::string>& lines,
-                   _TohyoKekkaWork& e, const std::function<int32_t()>& bet);
+                   _TohyoKekkaWork& e, _TohyoKozaWork& koza, const std::function<int32_t()>& bet);
+  void kaitoLost(bool nar, int account, const KonyuKiroku& record, const std::string& file, _TohyoKekkaWork& e,
+                 _TohyoKozaWork& koza, const std::string& why);
 
   void log(const std::string& text);
   void wait() const;

@@ -240,6 +240,7 @@ int TAutoTohyoTask::TohyoTask(_RaceKanriWork& race) {
   bool postTimeChanged = false;
   result_ = rc::Ok;
   purchaseReached_ = false;
+  mailSent_ = false;
   bought_ = twrt::Yen{};
   mailText_.clear();
   jo_ = race.JoCode;
@@ -280,6 +281,7 @@ int TAutoTohyoTask::TohyoTask(_RaceKanriWork& race) {
           testModeMail();
         purchase(race);
         save();
+        mailSent_ = true;
         run_.Tohyo.SendTohyoMail(race, raceNo_, jo_, mailText_, run_.Race->TrackCode);
         save();
       }
@@ -290,6 +292,11 @@ int TAutoTohyoTask::TohyoTask(_RaceKanriWork& race) {
                                     "競馬場 = " + GetJomei(jo_) + "\r\nレース番号 = " + std::to_string(raceNo_));
     log(std::string("投票タスク内で例外エラーが発生（") + twrt::errorText(e) + "）");
     result_ = rc::Exception;
+    // What the purchase bought, or may have bought, before it failed is mailed as well.
+    if (purchaseReached_ && !mailSent_) {
+      mailSent_ = true;
+      run_.Tohyo.SendTohyoMail(race, raceNo_, jo_, mailText_, run_.Race ? run_.Race->TrackCode : race.TrackCode);
+    }
   }
   endStep(race, postTimeChanged);
   return result_;
@@ -642,13 +649,14 @@ void TAutoTohyoTask::endStep(_RaceKanriWork& race, bool postTimeChanged) {
       log("", false);
       save();
       race.Done = true;
-      if (race.RaceKingaku == twrt::Yen{}) race.TekichuDone = true;
+      // The hit check finds the rows of calls that answered only.
+      if (race.RaceKingaku - race.FumeiKingaku() <= twrt::Yen{}) race.TekichuDone = true;
     }
   } catch (const std::exception& e) {
     // A post time that cannot be a time: the race is finished.
     if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, "自動運転 - 投票タスク", twrt::errorText(e), "");
     race.Done = true;
-    if (race.RaceKingaku == twrt::Yen{}) race.TekichuDone = true;
+    if (race.RaceKingaku - race.FumeiKingaku() <= twrt::Yen{}) race.TekichuDone = true;
     result_ = rc::Exception;
   }
   // 38

@@ -138,6 +138,7 @@ class TAutoTohyoTask {
   bool jra_ = true;
   int result_ = 0;
   bool purchaseReached_ = false;
+  bool mailSent_ = false;  // the purchase mail of the race went (or was tried)
   twrt::Yen bought_;
   std::string mailText_;
 

@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "frame/ClassErrorLog.h"
+#include "frame/DataModuleHL.h"
 #include "frame/UnitGeneral.h"
+#include "history/ClassTohyoRireki.h"
 #include "history/UnitTohyoLine.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -28,6 +30,7 @@ namespace {
 constexpr char kHeader[] = "TWRTKONYU1";
 constexpr char kEnd[] = "end";
 constexpr char kAnswer[] = "answer";
+constexpr char kLost[] = "lost";
 constexpr off_t kMaxBytes = 64 * 1024;  // far above a whole record of the most lines a call sends
 
 std::function<void(std::string_view)>& stepHook() {
@@ -71,6 +74,8 @@ std::string answerLine(const TohyoLogCall& c) {
 }
 
 std::string answerText(const TohyoLogCall& c) { return answerLine(c) + "\n" + kEnd + "\n"; }
+
+std::string lostText(const twrt::DateTime& t) { return std::string(kLost) + " " + twrt::fmt::ymdhns(t) + "\n" + kEnd + "\n"; }
 
 // The name of a record's file without its number and ".txt".
 std::string fileBase(const KonyuKiroku& r) {
@@ -245,6 +250,20 @@ bool answerStartOk(std::string_view cut, std::size_t n) {
          onlyOf(rest.substr(n + 1), "0123456789");
 }
 
+// The line of a lost answer: its time.
+bool lostOk(const std::string& line) {
+  const std::string head = std::string(kLost) + " ";
+  if (!line.starts_with(head)) return false;
+  const std::optional<twrt::DateTime> t = twrt::parse::ymdhns(line.substr(head.size()));
+  return t && lostText(*t) == line + "\n" + kEnd + "\n";
+}
+
+bool lostStartOk(std::string_view cut) {
+  const std::string head = std::string(kLost) + " ";
+  if (cut.size() <= head.size()) return std::string_view(head).starts_with(cut);
+  return cut.starts_with(head) && cut.size() <= head.size() + 14 && onlyOf(cut.substr(head.size()), "0123456789");
+}
+
 // The race, account and run day of a record as a user reads them.
 std::string raceText(const KonyuKiroku& r) {
   const std::string jomei = GetJomei(r.jo);
@@ -343,7 +362,19 @@ std::optional<KonyuKiroku> parseRecord(const std::string& path, std::string byte
   // The answer: whole, cut short (unknown), or nothing yet.
   const std::size_t at = end + 1;
   if (lines.size() <= at) {
-    if (!answerStartOk(cut, *count)) throw damaged(at + 1);
+    if (!answerStartOk(cut, *count) && !lostStartOk(cut)) throw damaged(at + 1);
+    return r;
+  }
+  if (lines[at].starts_with(std::string(kLost) + " ")) {
+    // The call raised: its answer is unknown.
+    if (!lostOk(lines[at])) throw damaged(at + 1);
+    r.kaitoLost = true;
+    if (lines.size() <= at + 1) {
+      if (!std::string_view(kEnd).starts_with(cut)) throw damaged(at + 2);
+      return r;
+    }
+    if (lines[at + 1] != kEnd) throw damaged(at + 2);
+    if (lines.size() > at + 2 || !cut.empty()) throw damaged(at + 3);
     return r;
   }
   KonyuKiroku answered = r;
@@ -528,10 +559,16 @@ void TKonyuKiroku::Answer(const std::string& file, const TohyoLogCall& answered)
   twrt::appendWhole(file, answerText(answered), 0600);
 }
 
+void TKonyuKiroku::Lost(const std::string& file) {
+  lost_.insert(file);
+  twrt::appendWhole(file, lostText(twrt::now()), 0600);
+}
+
 void TKonyuKiroku::Clear(const std::string& file) {
   step("clear");
   twrt::removeWhole(file);
   held_.erase(file);
+  lost_.erase(file);
 }
 
 std::vector<KonyuKiroku> TKonyuKiroku::Finish(const std::string& appPath) {
@@ -554,6 +591,7 @@ std::vector<KonyuKiroku> TKonyuKiroku::Finish(const std::string& appPath) {
       r->answered = true;
     }
     if (!r->answered) {
+      if (lost_.contains(file)) r->kaitoLost = true;
       unknown.push_back(std::move(*r));
       continue;
     }
@@ -577,8 +615,10 @@ std::vector<KonyuKiroku> TKonyuKiroku::Unknown(const std::string& appPath) const
   std::vector<KonyuKiroku> out;
   for (const std::string& file : recordFiles(appPath)) {
     try {
-      if (std::optional<KonyuKiroku> r = readRecord(file); r && !r->answered && !held_.contains(r->file))
-        out.push_back(std::move(*r));
+      std::optional<KonyuKiroku> r = readRecord(file);
+      if (!r || r->answered || held_.contains(r->file)) continue;
+      if (lost_.contains(r->file)) r->kaitoLost = true;
+      out.push_back(std::move(*r));
     } catch (const KonyuKirokuUnreadable&) {
     }
   }
@@ -638,6 +678,30 @@ std::vector<KonyuKirokuDamaged> KonyuKirokuKonyuzumi(const std::string& appPath)
   for (const std::string& folder : folderEntries(KonyuKirokuKonyuzumiFolder(appPath)))
     for (const std::string& entry : folderEntries(folder)) out.push_back(damagedEntry(entry, {}, {}));
   return out;
+}
+
+std::string KonyuKirokuFumeiRiyu(const KonyuKiroku& record) { return record.kaitoLost ? kKaitoLostText : kShuryoText; }
+
+TKonyuKirokuYen::TKonyuKirokuYen(std::string appPath) : app_(std::move(appPath)) {}
+
+TKonyuKirokuYen::~TKonyuKirokuYen() = default;
+
+twrt::Yen TKonyuKirokuYen::operator()(const std::string& row) {
+  if (!rireki_) {
+    if (!dmdHL || !ErrorLog) throw std::logic_error("投票履歴を読めません（データベースまたはログがありません）");
+    rireki_ = std::make_unique<TTohyoRireki>(*dmdHL, *ErrorLog, app_);
+  }
+  // A row that cannot be counted still shows the race bought.
+  const std::vector<std::string> settled = twrt::commatext::split(rireki_->TekichuHantei(row));
+  return twrt::Yen{settled.size() > static_cast<std::size_t>(TTohyoRireki::fKonyu)
+                       ? twrt::parse::integer(settled[TTohyoRireki::fKonyu]).value_or(0)
+                       : 0};
+}
+
+twrt::Yen TKonyuKirokuYen::sent(const KonyuKiroku& record) {
+  twrt::Yen yen;
+  for (const std::string& row : KonyuKirokuSentRows(record)) yen += (*this)(row);
+  return yen;
 }
 
 void TKonyuKiroku::SetBought(const std::string& appPath, const KonyuKiroku& record) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,6 +12,9 @@
 
 #include "history/UnitTohyoLog.h"
 #include "platform/DateTime.h"
+#include "platform/Yen.h"
+
+class TTohyoRireki;
 
 // Purchase records: what a purchase call is about to buy, on the device before the call is made, so that a call
 // whose vote log was never written (a full disk, a kill, a power cut) is neither bought again nor lost.
@@ -25,6 +30,9 @@
 // and, once the call has answered, its answer:
 //   answer <one character a line: 0 accepted, 1 not> <time of writing of its vote-log rows yyyymmddhhnnss>
 //   end
+// or, when the call raised after it was made (its answer lost while the program ran):
+//   lost <time it raised yyyymmddhhnnss>
+//   end
 // A record goes once the vote log holds the rows of the call's accepted lines, or the call bought nothing. A
 // record cut short before its first "end" was written before the call was made and is dropped; one without its
 // whole answer means "bought, or possibly bought". An entry that is no record holds the races its name and its
@@ -38,7 +46,15 @@ struct KonyuKiroku {
   int raceNo = 0;
   twrt::DateTime madeAt{};
   bool answered = false;
+  // Of a record whose answer is unknown: the call raised while the program went on (its answer was lost), rather
+  // than the program ending during the call.
+  bool kaitoLost = false;
 };
+
+// Why the answer of a record's call is unknown, as a user reads it.
+std::string KonyuKirokuFumeiRiyu(const KonyuKiroku& record);
+inline constexpr char kKaitoLostText[] = "投票の応答が得られませんでした";
+inline constexpr char kShuryoText[] = "投票の途中でプログラムが終了しました";
 
 // A record whose call's rows cannot be written to the vote log.
 struct KonyuKirokuError : std::runtime_error {
@@ -100,6 +116,9 @@ class TKonyuKiroku {
   // until the record goes, and is added to the record. Throws std::runtime_error when it cannot be added; the
   // answer stays held.
   void Answer(const std::string& file, const TohyoLogCall& answered);
+  // The call raised after it was made: its answer is lost. That is held until the record goes, and is added to
+  // the record. Throws std::runtime_error when it cannot be added; it stays held.
+  void Lost(const std::string& file);
   // The record goes, and its held answer. Throws std::runtime_error when it cannot be removed; the answer stays
   // held.
   void Clear(const std::string& file);
@@ -130,6 +149,26 @@ class TKonyuKiroku {
 
  private:
   std::map<std::string, TohyoLogCall> held_;
+  std::set<std::string> lost_;
+};
+
+// What rows of the vote log and the calls of purchase records buy, as the voting history counts them (tickets ×
+// units × 100 yen); the history is opened once needed. Throws std::logic_error without the database or the event
+// log.
+class TKonyuKirokuYen {
+ public:
+  explicit TKonyuKirokuYen(std::string appPath);
+  ~TKonyuKirokuYen();
+  TKonyuKirokuYen(const TKonyuKirokuYen&) = delete;
+  TKonyuKirokuYen& operator=(const TKonyuKirokuYen&) = delete;
+  // A row that cannot be counted counts 0.
+  twrt::Yen operator()(const std::string& row);
+  // Every line the record's call sent.
+  twrt::Yen sent(const KonyuKiroku& record);
+
+ private:
+  std::string app_;
+  std::unique_ptr<TTohyoRireki> rireki_;
 };
 
 // The vote-log rows of every line the record's call sent, as bought, written when the record was made.

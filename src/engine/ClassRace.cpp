@@ -45,7 +45,6 @@ TRace::TRace(uint8_t mode, TdmdHL& dm, TErrorLog& log, TRaceSettings settings)
                          &OddsKubun, &OddsJikoku})
     s->reserve(64);
   TanshoRitsuList.reserve(kMaxUma);
-  line_.reserve(83283 + 16);
   openTables();
   ClearRace();
 }

@@ -418,7 +418,7 @@ class TRace : public TRaceCombo {
 
   TdmdHL& dm_;
   TErrorLog& log_;
-  std::string line_;                     // the race's line of the file being read
+  std::string_view line_;                // the race's line of the file being read (in its OddsSource)
   std::array<OddsSource, 6> oddsFiles_;  // O1 to O6
   OddsSource yoso_;                      // probability files
   std::unique_ptr<twrt::db::Query> card_;  // the card rows of one race, prepared once

@@ -120,56 +120,126 @@ TOddsDayFile::Result TRace::readRaceLine(OddsSource& src, bool jra, const std::s
   return src.file.ReadRaceLine(src.path, course && *course >= 0 ? *course : -1, RaceNo, line_, recordLength);
 }
 
-void TRace::SetOddsEntry(Kakeshiki t, std::string_view entry) { setOddsEntry(layoutOf(t), entry); }
-void TRace::SetYosoOddsEntry(std::string_view entry) { setOddsEntry(kYosoTansho, entry); }
+namespace {
 
-void TRace::setOddsEntry(const EntryLayout& l, std::string_view entry) {
-  const Kakeshiki t = l.kakeshiki;
+// One entry into its cell, the layout a constant so that each bet type's parsing is its own code.
+// `Full`: the entry holds all its bytes, so every field has its constant length.
+template <const EntryLayout& L, bool Full>
+inline void storeEntryAs(TRace& race, std::string_view entry) {
+  auto field = [entry](std::size_t pos, std::size_t len) {
+    if constexpr (Full)
+      return std::string_view(entry.data() + pos - 1, len);
+    else
+      return cut(entry, pos, len);
+  };
   if (entry.empty() || entry[0] < '0' || entry[0] > '9') return;
-  const std::string_view oddsField = cut(entry, l.oddsPos, l.oddsLen);
+  const std::string_view oddsField = field(L.oddsPos, L.oddsLen);
   const int64_t lower = digits(oddsField);
   if (lower < 0) return;  // placeholder odds of scratched or unsold combinations
   int64_t odds = lower;
-  if (l.upperPos != 0) {
-    const uint8_t mode = t == K::Fukusho ? Settings.DenmaFukushoTekiyo : Settings.DenmaWideTekiyo;
+  if constexpr (L.upperPos != 0) {
+    const uint8_t mode =
+        L.kakeshiki == K::Fukusho ? race.Settings.DenmaFukushoTekiyo : race.Settings.DenmaWideTekiyo;
     if (mode == 1 || mode == 2) {
-      const int64_t upper = digits(cut(entry, l.upperPos, l.oddsLen));
+      const int64_t upper = digits(field(L.upperPos, L.oddsLen));
       if (upper < 0) throw std::invalid_argument("オッズの上限が読めません");
       odds = mode == 1 ? (lower + upper) / 2 : upper;
     } else if (mode != 0) {
       return;
     }
   }
-  if (t == K::Sanrentan && oddsField == "0000000" && Settings.SetMaxOddsSanrentan) odds = 9999999;
+  if constexpr (L.kakeshiki == K::Sanrentan && !L.yoso)
+    if (oddsField == "0000000" && race.Settings.SetMaxOddsSanrentan) odds = 9999999;
   if (odds > INT32_MAX) throw std::range_error("オッズが範囲外です");
   const twrt::Odds10 value(static_cast<int32_t>(odds));
 
   int h[3] = {0, 0, 0};
-  for (int i = 0; i < l.legs; ++i) h[i] = leg(cut(entry, 1 + static_cast<std::size_t>(i) * l.legWidth, l.legWidth));
-  if (l.yoso) {
-    YosoTansho[h[0]].Odds = value;
-    return;
-  }
-  switch (t) {
-    case K::Sanrentan: Sanrentan[h[0]][h[1]][h[2]].Odds = value; break;
-    case K::Sanrenpuku:
-      if (h[0] == 0 || h[1] == 0 || h[2] == 0) return;
-      Sanrenpuku[h[0]][h[1]][h[2]].Odds = value;
-      break;
-    default: Cell(t, h[0], h[1], h[2]).Odds = value; break;
+  for (int i = 0; i < L.legs; ++i) h[i] = leg(field(1 + static_cast<std::size_t>(i) * L.legWidth, L.legWidth));
+  if constexpr (L.yoso) {
+    race.YosoTansho[h[0]].Odds = value;
+  } else if constexpr (L.kakeshiki == K::Tansho) {
+    race.Tansho[h[0]].Odds = value;
+  } else if constexpr (L.kakeshiki == K::Fukusho) {
+    race.Fukusho[h[0]].Odds = value;
+  } else if constexpr (L.kakeshiki == K::Wakuren) {
+    race.Wakuren[h[0]][h[1]].Odds = value;
+  } else if constexpr (L.kakeshiki == K::Umaren) {
+    race.Umaren[h[0]][h[1]].Odds = value;
+  } else if constexpr (L.kakeshiki == K::Wide) {
+    race.Wide[h[0]][h[1]].Odds = value;
+  } else if constexpr (L.kakeshiki == K::Umatan) {
+    race.Umatan[h[0]][h[1]].Odds = value;
+  } else if constexpr (L.kakeshiki == K::Sanrenpuku) {
+    if (h[0] == 0 || h[1] == 0 || h[2] == 0) return;
+    race.Sanrenpuku[h[0]][h[1]][h[2]].Odds = value;
+  } else {
+    race.Sanrentan[h[0]][h[1]][h[2]].Odds = value;
   }
 }
+
+template <const EntryLayout& L>
+void storeEntry(TRace& race, std::string_view entry) {
+  if (entry.size() >= L.width)
+    storeEntryAs<L, true>(race, entry);
+  else
+    storeEntryAs<L, false>(race, entry);
+}
+
+// The non-empty entries of a line from entry `i` on; `i` stands at the entry that threw.
+template <const EntryLayout& L>
+void storeEntries(TRace& race, std::string_view line, int& i) {
+  for (; i < L.count; ++i) {
+    const std::string_view entry = cut(line, L.first + static_cast<std::size_t>(i) * L.width, L.width);
+    if (entry.empty() || entry[0] == ' ') continue;
+    if (entry.size() == L.width)
+      storeEntryAs<L, true>(race, entry);
+    else
+      storeEntryAs<L, false>(race, entry);
+  }
+}
+
+struct EntryReader {
+  void (*one)(TRace&, std::string_view);
+  void (*from)(TRace&, std::string_view, int&);
+};
+
+template <const EntryLayout& L>
+constexpr EntryReader readerOf() {
+  return {&storeEntry<L>, &storeEntries<L>};
+}
+
+EntryReader readerOf(const EntryLayout& l) {
+  if (&l == &kYosoTansho) return readerOf<kYosoTansho>();
+  switch (l.kakeshiki) {
+    case K::Tansho: return readerOf<kTansho>();
+    case K::Fukusho: return readerOf<kFukusho>();
+    case K::Wakuren: return readerOf<kWakuren>();
+    case K::Umaren: return readerOf<kUmaren>();
+    case K::Wide: return readerOf<kWide>();
+    case K::Umatan: return readerOf<kUmatan>();
+    case K::Sanrenpuku: return readerOf<kSanrenpuku>();
+    default: return readerOf<kSanrentan>();
+  }
+}
+
+}  // namespace
+
+void TRace::SetOddsEntry(Kakeshiki t, std::string_view entry) { setOddsEntry(layoutOf(t), entry); }
+void TRace::SetYosoOddsEntry(std::string_view entry) { setOddsEntry(kYosoTansho, entry); }
+
+void TRace::setOddsEntry(const EntryLayout& l, std::string_view entry) { readerOf(l).one(*this, entry); }
 
 // Every entry of the type from the line; a failed entry is logged and the type taken off sale. With
 // `stopOnFailure` the first failure ends the reading with false.
 bool TRace::readEntries(const EntryLayout& l, bool stopOnFailure) {
   const std::string_view line(line_);
+  const EntryReader reader = readerOf(l);
   for (int i = 0; i < l.count; ++i) {
-    const std::string_view entry = cut(line, l.first + static_cast<std::size_t>(i) * l.width, l.width);
-    if (entry.empty() || entry[0] == ' ') continue;
     try {
-      setOddsEntry(l, entry);
+      reader.from(*this, line, i);
+      return true;
     } catch (const std::exception& e) {
+      const std::string_view entry = cut(line, l.first + static_cast<std::size_t>(i) * l.width, l.width);
       const std::string_view combo = entry.substr(0, static_cast<std::size_t>(l.legs) * l.legWidth);
       const std::size_t oddsEnd = (l.upperPos ? l.upperPos : l.oddsPos) + l.oddsLen - 1;
       const std::string_view odds = cut(entry, l.oddsPos, oddsEnd - l.oddsPos + 1);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
 #include "frame/UnitGeneral.h"
 #include "platform/SystemErrorText.h"
@@ -34,10 +33,11 @@ int twoDigits(char a, char b) {
   return v && *v >= 0 ? *v : -1;
 }
 
+int64_t ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
 }  // namespace
 
 TOddsDayFile::TOddsDayFile() {
-  chunk_.resize(kChunk);
   entries_.reserve(128);
   path_.reserve(256);
 }
@@ -47,89 +47,87 @@ void TOddsDayFile::Reset() {
   entries_.clear();
 }
 
-void TOddsDayFile::build(int fd) {
+void TOddsDayFile::build() {
   entries_.clear();
   ++builds_;
-  // Characters 20-21 and 26-27 of each line (0-based 19, 20, 25, 26), found by their offsets from the
-  // line's start; the line breaks are found with memchr.
-  static constexpr off_t kAt[4] = {19, 20, 25, 26};
-  off_t offset = 0, lineStart = 0;
-  char key[4] = {' ', ' ', ' ', ' '};
-  char last = 0;  // the byte before the chunk
-  auto take = [&](const char* chunk, off_t chunkStart, off_t end) {
-    for (int k = 0; k < 4; ++k) {
-      const off_t at = lineStart + kAt[k];
-      if (at >= chunkStart && at < end) key[k] = chunk[at - chunkStart];
-    }
-  };
-  auto endLine = [&](off_t end, bool crBefore) {
-    const std::size_t len = static_cast<std::size_t>(end - lineStart) - (crBefore ? 1 : 0);
-    entries_.push_back({twoDigits(key[0], key[1]), twoDigits(key[2], key[3]), lineStart, len});
-    key[0] = key[1] = key[2] = key[3] = ' ';
-  };
-  for (;;) {
-    const ssize_t n = ::pread(fd, chunk_.data(), chunk_.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw Error(errnoText("読込エラー", path_), false);
-    }
-    if (n == 0) break;
-    const char* data = chunk_.data();
-    const off_t chunkEnd = offset + n;
-    const char* from = data;
-    while (const char* nl =
-               static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(data + n - from)))) {
-      const off_t at = offset + (nl - data);
-      take(data, offset, at);
-      const char before = nl > data ? nl[-1] : last;
-      endLine(at, at > lineStart && before == '\r');
-      lineStart = at + 1;
-      from = nl + 1;
-    }
-    take(data, offset, chunkEnd);
-    last = data[n - 1];
-    offset = chunkEnd;
+  // Characters 20-21 and 26-27 of each line (0-based 19, 20, 25, 26) when the line reaches them.
+  auto at = [this](std::size_t start, std::size_t end, std::size_t k) { return start + k < end ? bytes_[start + k] : ' '; };
+  const char* data = bytes_.data();
+  const std::size_t size = bytes_.size();
+  std::size_t start = 0;
+  while (start < size) {
+    const void* nl = std::memchr(data + start, '\n', size - start);
+    const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - data) : size;
+    std::size_t len = end - start;
+    if (len > 0 && data[end - 1] == '\r') --len;
+    entries_.push_back({twoDigits(at(start, end, 19), at(start, end, 20)), twoDigits(at(start, end, 25), at(start, end, 26)),
+                        start, len});
+    start = end + 1;
   }
-  if (offset > lineStart) endLine(offset, last == '\r');
 }
 
-TOddsDayFile::Result TOddsDayFile::ReadRaceLine(const std::string& path, int course, int raceNo, std::string& line,
-                                                std::size_t recordLength) {
-  line.clear();
+bool TOddsDayFile::load(const std::string& path) {
+  valid_ = false;
+  entries_.clear();
   // Opened without waiting, so a FIFO or a device at the path is refused below instead of blocking.
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
   if (f.fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Result::NoFile;
+    if (errno == ENOENT || errno == ENOTDIR) return false;  // gone since its stat
     throw Error(errnoText("ファイルを開けません", path), true);
   }
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) throw Error(errnoText("ファイルを開けません", path), true);
   if (!S_ISREG(st.st_mode)) throw Error("ファイルではありません : " + path, true);
-  const Identity id{st.st_dev, st.st_ino, st.st_size,
-                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-  if (!valid_ || id != id_ || path != path_) {
-    valid_ = false;
-    path_ = path;
-    build(f.fd);
-    id_ = id;
-    valid_ = true;
+  bytes_.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes_.size()) bytes_.resize(done + kChunk);  // the file grew while it was read
+    const ssize_t n = ::read(f.fd, bytes_.data() + done, bytes_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      bytes_.clear();
+      throw Error(errnoText("読込エラー", path), false);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
   }
+  bytes_.resize(done);
+  path_ = path;
+  id_ = {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+  build();
+  valid_ = true;
+  return true;
+}
+
+TOddsDayFile::Result TOddsDayFile::ReadRaceLine(const std::string& path, int course, int raceNo, std::string_view& line,
+                                                std::size_t recordLength) {
+  line = {};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Result::NoFile;
+    throw Error(errnoText("ファイルを開けません", path), true);
+  }
+  if (!S_ISREG(st.st_mode)) throw Error("ファイルではありません : " + path, true);
+  const Identity id{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+  if ((!valid_ || id != id_ || path != path_) && !load(path)) return Result::NoFile;
   if (course < 0 || raceNo < 0) return Result::NoLine;
   for (const Entry& e : entries_) {
     if (e.course != course || e.raceNo != raceNo) continue;
-    line.resize(e.length > recordLength ? e.length : recordLength, ' ');
-    std::size_t done = 0;
-    while (done < e.length) {
-      const ssize_t n = ::pread(f.fd, line.data() + done, e.length - done, e.offset + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        valid_ = false;  // the file changed under us or failed: index it again next time
-        line.clear();
-        throw Error(n == 0 ? "ファイルが途中で終わっています : " + path : errnoText("読込エラー", path), false);
-      }
-      done += static_cast<std::size_t>(n);
+    line = std::string_view(bytes_.data() + e.offset, e.length);
+    if (e.length < recordLength) {
+      padded_.assign(line);
+      padded_.resize(recordLength, ' ');
+      line = padded_;
     }
     return Result::Line;
   }
   return Result::NoLine;
+}
+
+TOddsDayFile::Result TOddsDayFile::ReadRaceLine(const std::string& path, int course, int raceNo, std::string& line,
+                                                std::size_t recordLength) {
+  std::string_view view;
+  const Result r = ReadRaceLine(path, course, raceNo, view, recordLength);
+  line.assign(view);
+  return r;
 }

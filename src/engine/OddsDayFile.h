@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// One day file of odds or probability lines, read race by race. The first read of a file indexes the
-// offsets of its lines by racecourse and race number (characters 20-21 and 26-27 read as numbers);
-// later reads of the same unchanged file go straight to the line. A file that changed (another
-// file at the path, another size or modification time) is indexed again. Lines stay raw bytes.
+// One day file of odds or probability lines, read race by race. The first read of a file takes its
+// bytes whole and indexes its lines by racecourse and race number (characters 20-21 and 26-27 read as
+// numbers); later reads of the same unchanged file are served from those bytes, with one stat of the
+// path and no open. A file that changed (another file at the path, another size, modification or change
+// time) is read again. Lines stay raw bytes.
 class TOddsDayFile {
  public:
   enum class Result { NoFile, NoLine, Line };
@@ -26,36 +28,41 @@ class TOddsDayFile {
 
   TOddsDayFile();
 
-  // The first line of the race into `line`, without its line break, padded with blanks to
-  // `recordLength` bytes when shorter. NoFile when the file does not exist, NoLine when it holds no
-  // line of the race; Error when it cannot be opened or read.
+  // The first line of the race, without its line break, at least `recordLength` bytes: a shorter line
+  // is padded with blanks. The view stays valid until the next read or Reset. NoFile when the file does
+  // not exist, NoLine when it holds no line of the race; Error when it cannot be opened or read.
+  Result ReadRaceLine(const std::string& path, int course, int raceNo, std::string_view& line,
+                      std::size_t recordLength);
+  // The same, the line copied into `line`.
   Result ReadRaceLine(const std::string& path, int course, int raceNo, std::string& line, std::size_t recordLength);
 
-  // Forgets the index (the next read indexes the file again).
+  // Forgets the file (the next read reads it again).
   void Reset();
-  // Times the file was indexed (for tests and benchmarks).
+  // Times the file was read and indexed (for tests and benchmarks).
   int IndexBuilds() const { return builds_; }
 
  private:
   struct Entry {
     int course, raceNo;  // -1 when the characters are no number
-    off_t offset;
-    std::size_t length;
+    std::size_t offset, length;
   };
   struct Identity {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = -1;
-    int64_t mtimeNs = 0;
+    int64_t mtimeNs = 0, ctimeNs = 0;
     bool operator==(const Identity&) const = default;
   };
 
-  void build(int fd);
+  // Reads and indexes the file; false when it does not exist.
+  bool load(const std::string& path);
+  void build();
 
   std::string path_;
   Identity id_;
   bool valid_ = false;
+  std::string bytes_;  // the whole file
   std::vector<Entry> entries_;
-  std::vector<char> chunk_;
+  std::string padded_;  // a line shorter than its record, padded
   int builds_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,11 +14,15 @@
 
 #include "autovote/ClassAutoHandleRun.h"
 #include "autovote/ClassAutoHandleStart.h"
+#include "autovote/ClassRakutenBetting.h"
 #include "autovote/UnitKonyuKiroku.h"
+#include "datalink/ClassNVBetting.h"
 #include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassConfig.h"
+#include "frame/UnitGeneral.h"
 #include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
+#include "platform/FileDataLink.h"
 #include "platform/FileIpatLibrary.h"
 #include "platform/TextLines.h"
 #include "support/FakeWaiter.h"
@@ -26,6 +31,7 @@
 #include "support/FullDisk.h"
 #include "support/IpatFolderBuilder.h"
 #include "support/KillPoints.h"
+#include "support/LinkFolderBuilder.h"
 #include "support/RaceRows.h"
 #include "support/TohyoRirekiFixture.h"
 #include "AutoTohyoFixture.h"
@@ -188,8 +194,9 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
       fs::remove_all(home.appFile(f));
     fs::remove(service.file("journal.log"));
   }
-  // A record as the purchase of 中山11R writes it (its call left without an answer by a failing library), with
-  // the answer "010" when `answered`; the folder is emptied again. Its file name and bytes.
+  // A record as the purchase of 中山11R writes it before its call (the call made by a failing library, the record
+  // kept as it was before the call), with the answer "010" when `answered`; the folder is emptied again. Its file
+  // name and bytes.
   std::pair<std::string, std::string> validRecord(bool answered) {
     clean();
     restart();
@@ -199,6 +206,8 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     std::vector<KonyuKiroku> r = ReadKonyuKiroku(home.app());
     EXPECT_EQ(r.size(), 1u);
     if (r.empty()) return {};
+    const std::string before = readFile(r[0].file);
+    writeFile(r[0].file, before.substr(0, before.find("end\n") + 4));
     if (answered) {
       TohyoLogCall call = r[0].call;
       call.kekka = u"010";
@@ -451,7 +460,8 @@ TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsSettledOnTheUsersWord) {
     const bool sameDay = c.day == kDay;
     const std::string ymd = fmt::ymd(c.day);
     const std::string line =
-        fmt::shortDate(c.day) + " " + kName + " 300円 " + S::kKakuninFumei + (sameDay ? "" : S::kBetsuKaisaibi);
+        fmt::shortDate(c.day) + " " + kName + " 300円 " + S::kKakuninFumei + "（" + kKaitoLostText + "）" +
+        (sameDay ? "" : S::kBetsuKaisaibi);
     const bool bought = c.choice == S::KonyuSareta, kept = !c.choice || c.choice == S::Atode;
 
     restart();
@@ -674,6 +684,38 @@ TEST_F(KonyuKirokuTest, ARecordCutAtAnyByteIsTheStartOfOne) {
       }
     }
   }
+}
+
+// The record of a call that raised, cut short at any byte after its first "end": a call whose answer is unknown,
+// told as lost once the line that says so is whole; anything after it makes it no record.
+TEST_F(KonyuKirokuTest, ARecordOfALostAnswerCutAtAnyByteIsOneWhoseAnswerIsUnknown) {
+  clean();
+  restart();
+  service.script("bet", "Fault", "通信が切れました");
+  EXPECT_THROW(buy(*run), IpatLibraryFault);
+  service.clearScript();
+  const std::vector<KonyuKiroku> r = ReadKonyuKiroku(home.app());
+  ASSERT_EQ(r.size(), 1u);
+  const std::string file = r[0].file, whole = readFile(file);
+  const std::size_t intent = whole.find("end\n") + 4;
+  const std::size_t lostLine = whole.find('\n', intent) + 1;
+  ASSERT_EQ(whole.substr(intent), "lost 20240106120000\nend\n");
+  for (std::size_t n = intent; n <= whole.size(); ++n) {
+    SCOPED_TRACE(n);
+    writeFile(file, whole.substr(0, n));
+    std::vector<KonyuKiroku> read;
+    ASSERT_NO_THROW(read = ReadKonyuKiroku(home.app()));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_FALSE(read[0].answered);
+    EXPECT_EQ(read[0].kaitoLost, n >= lostLine);
+  }
+  for (const std::string& tail : {std::string("x"), std::string("answer 000 20240106120005\nend\n"),
+                                  std::string("lost 20240106120000\nend\n")}) {
+    writeFile(file, whole + tail);
+    EXPECT_THROW(ReadKonyuKiroku(home.app()), KonyuKirokuUnreadable) << tail;
+  }
+  writeFile(file, whole.substr(0, intent) + "lost 20241306120000\nend\n");
+  EXPECT_THROW(ReadKonyuKiroku(home.app()), KonyuKirokuUnreadable);
 }
 
 // A record with any field damaged or its lines ended by CR LF is no record, as are a file of another name, a
@@ -1058,4 +1100,98 @@ TEST_F(KonyuKirokuTest, AFaultAtEveryFileCallBuysOnceOrNothingAndLeavesNothingUn
   }
   for (int n : outcomes) EXPECT_GT(n, 0);
   setIpatLibrary(&library);
+}
+
+// A call that raises after it went out, through the JRA library and through the local service, as the second
+// call of a purchase of 60 lines: what it sent (10 lines) counts as bought, once, in the account and in the race,
+// its lines are marked as not known in the purchase mail, the screen log and the event log name it, and its
+// record says, also to the next program, that its answer was lost.
+TEST_F(KonyuKirokuTest, ACallWhoseAnswerIsLostCountsWhatItSentInTheAccountAndTheRace) {
+  LinkFolderBuilder link(dir.file("nvlink"));
+  link.account("acct", "raku1", "pass1", "code1", 1000000);
+  FileDataLink nv(LinkKind::NVLink, link.folder());
+  TNVBetting nvBetting(&nv, config);
+  TRakutenLinkBetting betting(nvBetting);
+  config.RakutenCode[0] = TRakutenCode{"楽天", "raku1", "pass1", "code1", true};
+  config.SelRakutenNo = 1;
+  for (const bool nar : {false, true}) {
+    SCOPED_TRACE(nar ? "local" : "JRA");
+    clean();
+    restart();
+    run->AutoConfig.MailEnabled = true;
+    run->AutoConfig.MailNaiyoKubun = 0;  // the ticket list
+    run->Tohyo.RakutenBetting = &betting;
+    _RaceTohyoWork race;
+    Lines lines = bucket(60);
+    if (nar) {
+      for (std::size_t k = 0; k < 60; ++k)
+        lines[k] = narVoteLine("01064411", NarKakeshiki::Tansho, '0', {static_cast<int>(k % 16) + 1}, {}, {}, 1);
+      link.script("vote", "Fault", "automation error").script("vote", "After", "1").script("vote", "Times", "1");
+    } else {
+      service.script("bet", "Fault", "応答がありません").script("bet", "After", "1").script("bet", "Times", "1");
+    }
+    run->RunDate = kDay;
+    run->StartTime = 101500;
+    run->RunMode = AutoRunMode::Live;
+    if (nar)
+      EXPECT_THROW(run->Tohyo.RakutenTohyo(race, 1, 1, lines, 60), DataLinkFault);
+    else
+      EXPECT_THROW(run->Tohyo.IpatTohyo(race, 1, 1, lines, 60), IpatLibraryFault);
+    service.clearScript();
+    const _TohyoKozaWork& koza = nar ? race.Rakuten[1] : race.Ipat[1];
+    EXPECT_EQ(koza.Kingaku, Yen{6000});
+    EXPECT_EQ(koza.Fumei, Yen{1000});
+    EXPECT_EQ(race.FumeiKingaku(), Yen{1000});
+    const std::string name = (nar ? GetJomei("44") + "11R 口座1" : kName) + " 1,000円";
+    EXPECT_EQ(run->KaitoFumei, Lines{name});
+    ASSERT_GE(run->TohyoKekka.size(), 2u);
+    EXPECT_EQ(run->TohyoKekka[1].FumeiText, name);
+    EXPECT_EQ(run->TohyoKekka[1].FumeiKingaku, Yen{1000});
+    EXPECT_EQ(screenLines(*run, "※ " + TAutoTohyo::KaitoFumeiText(name)).size(), 1u);
+    std::size_t entries = 0;
+    for (const std::string& l : log.lines())
+      entries += l.find("内容 : 購入を確認できない投票 : " + name) != std::string::npos;
+    EXPECT_EQ(entries, 1u);
+
+    // The summary: 6,000 yen in the race and the run, the result naming the call to check.
+    Yen raceBought;
+    std::string mail;
+    run->Tohyo.ShukeiTohyoKekka(raceBought, lines, nar ? "44" : "06", mail);
+    EXPECT_EQ(raceBought, Yen{6000});
+    EXPECT_EQ(run->TohyoRuikei, Yen{6000});
+    EXPECT_EQ(screenLines(*run, "投票金額 = 6000円").size(), 1u);
+    EXPECT_NE(mail.find(std::string(TAutoTohyo::kKaitoFumeiResult) + "\r\n" + TAutoTohyo::KaitoFumeiText(name)),
+              std::string::npos)
+        << mail;
+    std::size_t unknownMarks = 0, bought = 0;
+    for (std::size_t p = 0; (p = mail.find(" ？\r\n", p)) != std::string::npos; ++p) ++unknownMarks;
+    for (std::size_t p = 0; (p = mail.find(" ○\r\n", p)) != std::string::npos; ++p) ++bought;
+    EXPECT_EQ(unknownMarks, 10u);
+    EXPECT_EQ(bought, 50u);
+    EXPECT_EQ(mail.find(TAutoTohyo::kNoPurchaseCaption), std::string::npos);
+    // The balance is that of the call that answered.
+    EXPECT_NE(run->Tohyo.ZandakaText(race, nar ? "44" : "06").find("残高"), std::string::npos);
+
+    // Its record: the answer lost, in this program and the next.
+    const std::vector<KonyuKiroku> held = run->Kiroku.Unknown(home.app());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(held[0].kaitoLost);
+    EXPECT_EQ(KonyuKirokuFumeiRiyu(held[0]), kKaitoLostText);
+    EXPECT_EQ(held[0].call.lines.size(), 10u);
+    restart();
+    const std::vector<KonyuKiroku> read = run->Kiroku.Unknown(home.app());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read[0].kaitoLost);
+    std::string bytes;
+    ASSERT_TRUE(readFileBytes(read[0].file, bytes));
+    EXPECT_NE(bytes.find("\nend\nlost 20240106120000\nend\n"), std::string::npos) << bytes;
+  }
+  // A record left by a program that ended during its call says so.
+  KonyuKiroku ended = ReadKonyuKiroku(home.app()).at(0);
+  std::string bytes;
+  ASSERT_TRUE(readFileBytes(ended.file, bytes));
+  writeFile(ended.file, bytes.substr(0, bytes.find("lost ")));
+  restart();
+  ASSERT_EQ(run->Kiroku.Unknown(home.app()).size(), 1u);
+  EXPECT_EQ(KonyuKirokuFumeiRiyu(run->Kiroku.Unknown(home.app())[0]), kShuryoText);
 }

@@ -259,6 +259,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
 
   std::unique_ptr<LoopbackMail> mails;
   bool allSeiseki = false;  // the results mail of every race, also on a plain day
+  std::string konyuJogen;   // the purchase cap typed at the start
 
   // Opens the window with the day's settings and the two conditions, selects the race day and starts the run
   // ("開始", confirmed), in test mode or live, with the loss bound typed as `shushiMinus`.
@@ -293,6 +294,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     win->cboKaisaibi->setCurrentIndex(static_cast<int>(selected - days.begin()));
 
     win->chkTestMode->setChecked(testMode);
+    win->edtKonyuKingakuJogen->setText(QString::fromStdString(konyuJogen));
     win->edtShushiMinus->setText(QString::fromStdString(shushiMinus));
     dialogs.answer(MsgResult::Yes);
     clickButton(win->btnStart);
@@ -773,4 +775,180 @@ TEST_F(AutoHandleRaceDay, ARestartAfterTheLastPurchaseFinishesTheDayOnce) {
   for (const std::string& l : log.lines())
     if (l.find("エラー : ") != std::string::npos) errors.push_back(l);
   EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+}
+
+namespace {
+
+// The day's first buying race, bought by the first condition alone (account 1), and its lines.
+struct FirstPurchase {
+  const jvgen::Race* race = nullptr;
+  std::vector<std::string> lines;
+  twrt::Yen yen;
+};
+
+struct AutoHandleLostAnswer : AutoHandleRaceDay {
+  FirstPurchase first;
+  std::string name;  // its race and account as the texts name them
+
+  void SetUp() override {
+    for (const jvgen::Race& r : driver.day().races)
+      if (buys(r) && (!first.race || RaceDayDriver::postTime(r) < RaceDayDriver::postTime(*first.race)))
+        first.race = &r;
+    ASSERT_NE(first.race, nullptr);
+    ASSERT_FALSE(buysB(*first.race));
+    const std::string key = twoDigits(day.month) + twoDigits(day.day) + first.race->jo + twoDigits(first.race->raceNo);
+    for (const std::string& line : expectedLines())
+      if (line.substr(1, 8) == key) {
+        first.lines.push_back(line);
+        first.yen += twrt::Yen{100 * std::stoll(line.substr(65, 5))};
+      }
+    ASSERT_FALSE(first.lines.empty());
+    name = GetJomei(first.race->jo) + std::to_string(first.race->raceNo) + "R 口座1（メイン） " +
+           fmt::thousands(first.yen.value) + "円";
+    // The first bet raises after it went out; the later ones work.
+    service.script("bet", "Fault", "応答がありません").script("bet", "Times", "1");
+  }
+
+  // The lines the day buys but for those of the first race.
+  std::vector<std::string> afterFirst() const {
+    std::vector<std::string> out;
+    for (const std::string& line : expectedLines())
+      if (std::find(first.lines.begin(), first.lines.end(), line) == first.lines.end()) out.push_back(line);
+    return out;
+  }
+  std::vector<std::string> sold() const {
+    std::vector<std::string> l = service.boughtLines();
+    std::sort(l.begin(), l.end());
+    return l;
+  }
+  std::vector<std::string> bodies(const std::string& subject) const {
+    std::vector<std::string> out;
+    for (const SmtpMessage& m : mails->server->messages())
+      if (Mail(m.data).subject() == subject) out.push_back(Mail(m.data).text());
+    return out;
+  }
+  std::string mmdd() const { return twoDigits(day.month) + "/" + twoDigits(day.day); }
+  _RaceKanriWork& entry(const jvgen::Race& r) {
+    for (_RaceKanriWork& e : run().RaceKanri)
+      if (e.JoCode == r.jo && e.RaceNo == r.raceNo) return e;
+    throw std::out_of_range("no entry");
+  }
+
+  // What the lost call's run shows: the race counted as bought, the texts of the screen log and the mails.
+  void expectTold() {
+    TAutoHandleRun& r = run();
+    const std::string told = TAutoTohyo::KaitoFumeiText(name);
+    EXPECT_TRUE(screenHas("※ " + told)) << ::testing::PrintToString(r.AutoLog.Lines());
+    EXPECT_TRUE(screenHas(std::string("投票結果 …… ") + TAutoTohyo::kKaitoFumeiResult));
+    EXPECT_FALSE(screenHas(TAutoTohyo::kNoPurchaseCaption));
+    EXPECT_TRUE(screenHas("投票金額 = " + YenText(first.yen)));
+    _RaceKanriWork& e = entry(*first.race);
+    EXPECT_TRUE(e.Done);
+    EXPECT_TRUE(e.TekichuDone);  // no row to check
+    EXPECT_EQ(e.RaceKingaku, first.yen);
+    EXPECT_EQ(e.Ipat[1].Kingaku, first.yen);
+    EXPECT_EQ(r.KaitoFumei, std::vector<std::string>{name});
+    // The purchase mail of the race: the result and the race's amount.
+    const std::vector<std::string> tohyo = bodies(mmdd() + raceName(*first.race) + " 投票");
+    ASSERT_EQ(tohyo.size(), 1u);
+    EXPECT_NE(tohyo[0].find(std::string(TAutoTohyo::kKaitoFumeiResult) + "\r\n" + told), std::string::npos)
+        << tohyo[0];
+    EXPECT_NE(tohyo[0].find(r.KaimeLineText("投票計", first.yen)), std::string::npos) << tohyo[0];
+    // The end mail.
+    const std::vector<std::string> end = bodies(mmdd() + "自動運転");
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_NE(end[0].find("購入金額が設定額に達しました\r\n※ " + told), std::string::npos) << end[0];
+  }
+
+  // 開始 once more with no cap, the record answered as `choice` in the list of purchases to check: the list says
+  // the answer was lost.
+  void startAgain(std::size_t choice) {
+    konyuJogen.clear();
+    dialogs.prompts.clear();
+    dialogs.choiceListPrompts.clear();
+    dialogs.answers.clear();
+    dialogs.answerChoiceList({choice});
+    startDay(false);
+    run().AutoConfig.Shutdown = false;
+    ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+    const ChoiceList& list = dialogs.choiceListPrompts[0].list;
+    EXPECT_TRUE(list.text.starts_with(TAutoHandleStart::kKakuninText)) << list.text;
+    ASSERT_EQ(list.items.size(), 1u);
+    const std::vector<std::string>& item = list.items[0];
+    EXPECT_EQ(item[1] + " " + item[2] + " " + item[3], name);
+    EXPECT_EQ(item[4], std::string(TAutoHandleStart::kKakuninFumei) + "（" + kKaitoLostText + "）");
+    EXPECT_EQ(list.text.find(kShuryoText), std::string::npos) << list.text;
+  }
+};
+
+}  // namespace
+
+// A cap of exactly what the lost call sent ends the run after that race: nothing more is bought. Started again
+// after a restart, the box says the answer was lost; left to check later, the race is not bought, and the others
+// are, each once.
+TEST_F(AutoHandleLostAnswer, TheCapReachedByTheLostCallEndsTheRunAndARestartDoesNotBuyItsRace) {
+  konyuJogen = std::to_string(first.yen.value);
+  startDay(false);
+  if (HasFatalFailure()) return;
+  run().AutoConfig.Shutdown = false;
+  runDay();
+  ASSERT_TRUE(run().StopFlag);
+  EXPECT_LT(clock.now(), RaceDayDriver::postTime(*first.race));
+  EXPECT_EQ(run().KonyuKingakuGokei, first.yen);
+  EXPECT_EQ(run().TohyoRuikei, first.yen);
+  EXPECT_TRUE(sold().empty());
+  EXPECT_EQ(screenEndingWith("購入金額が設定額に達しました").size(), 1u);
+  expectTold();
+  EXPECT_EQ(ReadKonyuKiroku(home.app()).size(), 1u);
+
+  mails.reset();
+  CloseWindow();
+  startAgain(TAutoHandleStart::Atode);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(screenHas(GetJomei(first.race->jo) + std::to_string(first.race->raceNo) + "R 購入済みのため投票しません"));
+  EXPECT_EQ(entry(*first.race).RaceKingaku, first.yen);
+  runDay();
+  ASSERT_TRUE(run().StopFlag);
+  EXPECT_EQ(sold(), afterFirst());
+  EXPECT_EQ(ReadKonyuKiroku(home.app()).size(), 1u);
+}
+
+// A cap one yen above it lets the next buying race be bought, and then ends the run. 開始 again in the same
+// program says the answer was lost; settled as not bought the record goes, and the race, whose post time has
+// passed, is not bought.
+TEST_F(AutoHandleLostAnswer, TheNextRaceIsBoughtBelowTheCapAndASecondStartSaysTheAnswerWasLost) {
+  konyuJogen = std::to_string(first.yen.value + 1);
+  startDay(false);
+  if (HasFatalFailure()) return;
+  run().AutoConfig.Shutdown = false;
+  runDay();
+  ASSERT_TRUE(run().StopFlag);
+  const jvgen::Race* second = nullptr;
+  for (const jvgen::Race& r : driver.day().races)
+    if (buys(r) && &r != first.race &&
+        (!second || RaceDayDriver::postTime(r) < RaceDayDriver::postTime(*second)))
+      second = &r;
+  ASSERT_NE(second, nullptr);
+  std::vector<std::string> secondLines;
+  twrt::Yen secondYen;
+  const std::string key = twoDigits(day.month) + twoDigits(day.day) + second->jo + twoDigits(second->raceNo);
+  for (const std::string& line : expectedLines())
+    if (line.substr(1, 8) == key) {
+      secondLines.push_back(line);
+      secondYen += twrt::Yen{100 * std::stoll(line.substr(65, 5))};
+    }
+  EXPECT_EQ(sold(), secondLines);
+  EXPECT_EQ(run().KonyuKingakuGokei, first.yen + secondYen);
+  expectTold();
+
+  if (clock.now() < RaceDayDriver::postTime(*first.race).addSeconds(60)) {
+    clock.set(RaceDayDriver::postTime(*first.race).addSeconds(60));
+    driver.Serve(clock.now());
+  }
+  startAgain(TAutoHandleStart::KonyuSarenai);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(ReadKonyuKiroku(home.app()).empty());
+  runDay();
+  ASSERT_TRUE(run().StopFlag);
+  EXPECT_EQ(sold(), afterFirst());
 }

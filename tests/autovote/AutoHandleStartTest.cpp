@@ -718,8 +718,9 @@ TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindo
   ASSERT_EQ(ReadKonyuKiroku(home.app()).size(), 1u);
   Open();
   Add(tokyo11());
-  const std::string line =
-      std::string("2024/01/05 東京11R 口座1（一番） 200円 ") + Start::kKakuninFumei + Start::kBetsuKaisaibi;
+  // A record the program left in the middle of its call.
+  const std::string line = std::string("2024/01/05 東京11R 口座1（一番） 200円 ") + Start::kKakuninFumei + "（" +
+                           kShuryoText + "）" + Start::kBetsuKaisaibi;
   dialogs.answers.clear();
   dialogs.answer(MsgResult::Yes);  // the confirmation
   dialogs.answerChoiceList({Start::KonyuSarenai});
@@ -732,7 +733,8 @@ TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindo
   EXPECT_EQ(list.caption, Start::kKakuninCaption);
   ASSERT_EQ(list.items.size(), 1u);
   EXPECT_EQ(list.items[0], (std::vector<std::string>{"2024/01/05", "東京11R", "口座1（一番）", "200円",
-                                                     std::string(Start::kKakuninFumei) + Start::kBetsuKaisaibi,
+                                                     std::string(Start::kKakuninFumei) + "（" + kShuryoText + "）" +
+                                                         Start::kBetsuKaisaibi,
                                                      file}));
   EXPECT_TRUE(ReadKonyuKiroku(home.app()).empty());
   ASSERT_EQ(run().RaceKanri.size(), 1u);

@@ -352,6 +352,51 @@ TEST_F(RaceOdds, DayFileIndexFindsLinesOfAnyRace) {
   EXPECT_EQ(f.ReadRaceLine(path + "x", 5, 1, line, 2040), TOddsDayFile::Result::NoFile);
 }
 
+// A day file held in memory is read again when it changes: rewritten in place with lines of the same
+// length (only its times differ), replaced by another file, or removed.
+TEST_F(RaceOdds, DayFileHeldInMemoryIsReadAgainWhenItChanges) {
+  const std::string path = oddsPath("O2");
+  auto withOdds = [](int odds) {
+    jv::O2 r = o2(1);
+    r.entry(1, 2, odds, 1);
+    return r;
+  };
+  auto oddsOf = [](const std::string& line) { return line.substr(44, 6); };
+  enum class Change { InPlace, Replaced, Removed };
+  for (Change change : {Change::InPlace, Change::Replaced, Change::Removed}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    writeDay(path, {withOdds(35)});
+    TOddsDayFile f;
+    std::string line;
+    ASSERT_EQ(f.ReadRaceLine(path, 5, 1, line, 2040), TOddsDayFile::Result::Line);
+    ASSERT_EQ(oddsOf(line), "000035");
+    ASSERT_EQ(f.ReadRaceLine(path, 5, 1, line, 2040), TOddsDayFile::Result::Line);
+    EXPECT_EQ(f.IndexBuilds(), 1);
+    const std::string fresh = withOdds(99);
+    if (change == Change::InPlace) {
+      std::FILE* out = std::fopen(path.c_str(), "r+b");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(fresh.data(), 1, fresh.size(), out);
+      std::fclose(out);
+      const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    } else if (change == Change::Replaced) {
+      writeDay(path + ".new", {fresh});
+      std::filesystem::rename(path + ".new", path);
+    } else {
+      std::filesystem::remove(path);
+    }
+    if (change == Change::Removed) {
+      EXPECT_EQ(f.ReadRaceLine(path, 5, 1, line, 2040), TOddsDayFile::Result::NoFile);
+      EXPECT_TRUE(line.empty());
+    } else {
+      ASSERT_EQ(f.ReadRaceLine(path, 5, 1, line, 2040), TOddsDayFile::Result::Line);
+      EXPECT_EQ(oddsOf(line), "000099");
+      EXPECT_EQ(f.IndexBuilds(), 2);
+    }
+  }
+}
+
 TEST_F(RaceOdds, DayFileThatIsAFifoIsRefusedWithoutWaiting) {
   const std::string path = oddsPath("O2");
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
