@@ -505,8 +505,10 @@ void TAutoHandleStart::KonyuzumiRace() {
   };
   std::vector<Hold> holds;
   for (const KonyuKirokuDamaged& d : run_.Kiroku.Damaged(app))
-    for (const KonyuKiroku& r : d.Races())
-      holds.push_back({r, d.whole && KonyuKirokuSameRace(*d.whole, r) ? possiblyBought(*d.whole) : twrt::Yen{}});
+    for (const KonyuKiroku& r : d.Races()) {
+      const bool counted = d.whole && KonyuKirokuSameRace(*d.whole, r);
+      holds.push_back({counted ? *d.whole : r, counted ? possiblyBought(*d.whole) : twrt::Yen{}});
+    }
   for (const KonyuKirokuDamaged& d : KonyuKirokuKonyuzumi(app))
     for (const KonyuKiroku& r : d.Races()) holds.push_back({r, twrt::Yen{}});
   std::erase_if(holds, [&](const Hold& h) { return h.race.call.runDate != run_.RunDate; });
@@ -565,6 +567,11 @@ void TAutoHandleStart::KonyuzumiRace() {
         continue;
       held = true;
       uncertainYen += h.yen;
+      if (h.yen > twrt::Yen{} && h.race.call.account >= 1 && h.race.call.account <= 5) {
+        _TohyoKozaWork& slot = slots[static_cast<std::size_t>(h.race.call.account)];
+        slot.Kingaku += h.yen;
+        slot.Fumei += h.yen;
+      }
     }
     if (!bought && !cutShort && !uncertain && !held) continue;
     race.Done = true;

@@ -940,6 +940,9 @@ TEST_F(KonyuKirokuTest, TheListNamesTheRaceOfTheNameAndOfTheContent) {
   EXPECT_TRUE(race(11).Done);
   EXPECT_TRUE(race(12).Done);
   EXPECT_EQ(run->TohyoRuikei, Yen{300});  // what the call of its content sent
+  EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+  EXPECT_EQ(race(11).Ipat[1].Kingaku, Yen{300});
+  EXPECT_EQ(race(12).RaceKingaku, Yen{0});
 }
 
 // An entry that is no record and cannot be moved aside stays where it is, its race held, and a box says so; one

@@ -751,6 +751,51 @@ TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindo
   EXPECT_EQ(errorProcesses(log), std::vector<std::string>{"自動運転 - 購入確認"});
 }
 
+// A purchase record of the run day saved by an editor (CR LF line ends), of a call the service bought: 開始
+// through the window lists it as unreadable, naming its race and what it sent; settled there as bought, its line
+// reaches the history, the race is not bought again and the record moves aside with its bytes.
+TEST_F(AutoHandleStartTest, ARecordSavedByAnEditorIsSettledAsBoughtFromTheWindow) {
+  race("05", 11, "1540");
+  KonyuKiroku k;
+  k.call.lines = {jraVoteLine("01060511", '0', Kakeshiki::Tansho, {3}, {}, {}, 2)};
+  k.call.marker = "KPBETLOG001_073000_001";
+  k.call.runDate = Date{2024, 1, 6};
+  k.call.inetId = "ABC";
+  k.call.account = 1;
+  k.jo = "05";
+  k.raceNo = 11;
+  k.madeAt = at(2024, 1, 6, 7, 31, 0);
+  const std::string file = TKonyuKiroku().Write(home.app(), k);
+  std::string crlf;
+  for (const char ch : readFile(file)) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  writeFile(file, crlf);
+  Open();
+  Add(tokyo11());
+  dialogs.answers.clear();
+  dialogs.answer(MsgResult::Yes);  // the confirmation
+  dialogs.answerChoiceList({Start::KonyuSareta});
+  clickButton(win->btnStart);
+  ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(texts());
+  ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+  const std::vector<std::string>& item = dialogs.choiceListPrompts[0].list.items.at(0);
+  EXPECT_EQ(item[0], "2024/01/06");
+  EXPECT_EQ(item[1], "東京11R");
+  EXPECT_EQ(item[3], "200円");
+  EXPECT_TRUE(item[4].starts_with(Start::kKakuninYomenai)) << item[4];
+  EXPECT_EQ(item[5], file);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::vector<std::string> moved;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(KonyuKirokuKonyuzumiFolder(home.app())))
+    if (f.is_regular_file()) moved.push_back(f.path().string());
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(readFile(moved[0]), crlf);
+  EXPECT_EQ(TohyoDayRows(home.app(), TohyoLogKind::Ipat, "20240106").size(), 1u);
+  ASSERT_EQ(run().RaceKanri.size(), 1u);
+  EXPECT_TRUE(run().RaceKanri[0].Done);
+  EXPECT_EQ(run().TohyoRuikei, twrt::Yen{200});
+  EXPECT_EQ(run().RaceCount, 0);
+}
+
 // An overflow of the balance stops the tick; its entry in the event log is in Japanese and the run goes on.
 TEST_F(AutoHandleStartTest, AnOverflowOfTheBalanceReachesTheEventLogInJapanese) {
   race("05", 11, "1540");
