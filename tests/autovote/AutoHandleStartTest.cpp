@@ -125,6 +125,20 @@ struct Fixture : ::testing::Test {
     Config->SelRakutenPassword = password;
     Config->SelRakutenCode3 = "code";
   }
+  // The purchase record of a call for 東京11R of the day of `made` (単勝 3, two units, account 1) left without
+  // its answer; its file.
+  std::string tokyo11Kiroku(const twrt::DateTime& made) {
+    KonyuKiroku k;
+    k.call.lines = {jraVoteLine(fmt::ymd(made.date).substr(4) + "0511", '0', Kakeshiki::Tansho, {3}, {}, {}, 2)};
+    k.call.marker = "KPBETLOG001_" + fmt::ymdhns(made.addSeconds(-60)).substr(8, 6) + "_001";
+    k.call.runDate = made.date;
+    k.call.inetId = "ABC";
+    k.call.account = 1;
+    k.jo = "05";
+    k.raceNo = 11;
+    k.madeAt = made;
+    return TKonyuKiroku().Write(home.app(), k);
+  }
   RaceRow race(const std::string& jo, int no, const std::string& hasso, Date d = Date{2024, 1, 6}) {
     RaceRow r;
     r.date = d;
@@ -705,16 +719,7 @@ TEST_F(AutoHandleStartTest, ConfirmationYesRuns) {
 TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindow) {
   race("05", 11, "1540");
   Config->IpatCode[0].Name = "一番";
-  KonyuKiroku k;
-  k.call.lines = {jraVoteLine("01050511", '0', Kakeshiki::Tansho, {3}, {}, {}, 2)};
-  k.call.marker = "KPBETLOG001_093000_001";
-  k.call.runDate = Date{2024, 1, 5};
-  k.call.inetId = "ABC";
-  k.call.account = 1;
-  k.jo = "05";
-  k.raceNo = 11;
-  k.madeAt = at(2024, 1, 5, 9, 31, 0);
-  const std::string file = TKonyuKiroku().Write(home.app(), k);
+  const std::string file = tokyo11Kiroku(at(2024, 1, 5, 9, 31, 0));
   ASSERT_EQ(ReadKonyuKiroku(home.app()).size(), 1u);
   Open();
   Add(tokyo11());
@@ -756,16 +761,7 @@ TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindo
 // reaches the history, the race is not bought again and the record moves aside with its bytes.
 TEST_F(AutoHandleStartTest, ARecordSavedByAnEditorIsSettledAsBoughtFromTheWindow) {
   race("05", 11, "1540");
-  KonyuKiroku k;
-  k.call.lines = {jraVoteLine("01060511", '0', Kakeshiki::Tansho, {3}, {}, {}, 2)};
-  k.call.marker = "KPBETLOG001_073000_001";
-  k.call.runDate = Date{2024, 1, 6};
-  k.call.inetId = "ABC";
-  k.call.account = 1;
-  k.jo = "05";
-  k.raceNo = 11;
-  k.madeAt = at(2024, 1, 6, 7, 31, 0);
-  const std::string file = TKonyuKiroku().Write(home.app(), k);
+  const std::string file = tokyo11Kiroku(at(2024, 1, 6, 7, 31, 0));
   std::string crlf;
   for (const char ch : readFile(file)) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   writeFile(file, crlf);
