@@ -24,16 +24,14 @@ constexpr QMargins kFrame{4, 32, 4, 4};
 constexpr int kChoiceColumn = 0;
 constexpr int kMinRows = 3;
 
-// Every field of the current item, for edtDetail.
+// Every field of the current item, for edtDetail: the last (the widest, a file) on a line of its own.
 void showDetail(QTableWidget& table, QPlainTextEdit& detail) {
   const int row = table.currentRow();
   QString text;
-  if (row >= 0) {
-    for (int c = 0; c < table.columnCount(); ++c) {
-      const QTableWidgetItem* item = table.item(row, c);
-      if (!text.isEmpty()) text += "\n";
-      text += table.horizontalHeaderItem(c)->text() + "：" + (item ? item->text() : QString());
-    }
+  for (int c = 0; row >= 0 && c < table.columnCount(); ++c) {
+    const QTableWidgetItem* item = table.item(row, c);
+    if (c > 0) text += c + 1 == table.columnCount() ? "\n" : "　";
+    text += table.horizontalHeaderItem(c)->text() + "：" + (item ? item->text() : QString());
   }
   detail.setPlainText(text);
 }
@@ -97,7 +95,7 @@ std::unique_ptr<QDialog> NewChoiceList(QWidget* parent, MsgType type, const Choi
   edtDetail->setReadOnly(true);
   edtDetail->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   edtDetail->setTabChangesFocus(true);
-  const int detailLines = std::min<int>(static_cast<int>(list.columns.size()) + 1, 4);
+  const int detailLines = 3;
   edtDetail->setFixedHeight(edtDetail->fontMetrics().lineSpacing() * detailLines + 2 * edtDetail->frameWidth() + 8);
 
   auto* set = new QHBoxLayout;
