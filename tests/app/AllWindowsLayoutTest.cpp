@@ -36,6 +36,7 @@
 #include "platform/ChoiceBox.h"
 #include "simulation/FormBakenSimulation.h"
 #include "support/LayoutCheck.h"
+#include "support/PurchasesToCheck.h"
 
 using namespace twrt::test;
 
@@ -84,22 +85,9 @@ std::unique_ptr<QWidget> Setting(TfrmMain& m, Kakeshiki k, uint8_t hoshiki) {
   return d;
 }
 
-// The list of purchases to check at 開始, with records of both kinds and a file name of 221 characters.
+// The list of purchases to check at 開始.
 std::unique_ptr<QWidget> KonyuKakunin(TfrmMain& m) {
-  twrt::ChoiceList l;
-  l.text = "購入されたかどうか分からない投票があります。\r\n投票サービスの投票履歴で購入を確認してから、投票ごとに確認の結果を選んでください。";
-  l.columns = {"開催日", "レース", "口座", "金額", "内容", "購入記録"};
-  l.choices = {"送信どおり購入された", "購入されていない", "あとで確認する"};
-  l.fallback = 2;
-  l.choiceColumn = "確認の結果";
-  l.caption = "購入の確認";
-  l.items = {{"2024/01/06", "中山11R", "口座1（メイン）", "1,200円", "購入を確認できない投票（投票の応答が得られませんでした）",
-              "/home/user/Turfwright/KonyuKiroku/ipat202401060611_1_20240106120000_1.txt"},
-             {"2024/01/06", "中山12R（ファイル名）／中山11R（内容）", "口座1（メイン）", "不明", "読めない購入記録（2行目）",
-              "/home/user/Turfwright/KonyuKiroku/" + std::string(221, 'x')},
-             {"2024/01/05", "東京1R", "口座2", "100円", "購入を確認できない投票（投票の途中でプログラムが終了しました）（別の開催日）",
-              "/home/user/Turfwright/KonyuKiroku/ipat202401050501_2_20240105100000_1.txt"}};
-  return twrt::NewChoiceList(&m, twrt::MsgType::Warning, l, QRect(0, 0, 1366, 736));
+  return twrt::NewChoiceList(&m, twrt::MsgType::Warning, PurchasesToCheck(4), QRect(0, 0, 1366, 736));
 }
 
 const Window kWindows[] = {

@@ -13,6 +13,7 @@
 
 #include "platform/ChoiceBox.h"
 #include "support/LayoutCheck.h"
+#include "support/PurchasesToCheck.h"
 #include "support/ScriptedDialogs.h"
 
 using namespace twrt;
@@ -23,26 +24,7 @@ namespace {
 constexpr QMargins kFrame{4, 32, 4, 4};
 const QRect kLaptop(0, 0, 1366, 736);
 
-// `n` purchases to check, the last with a file name of 221 characters.
-ChoiceList purchases(std::size_t n) {
-  ChoiceList l;
-  l.text = "購入されたかどうか分からない投票があります。\r\n投票サービスの投票履歴で購入を確認してから、投票ごとに確認の結果を選んでください。";
-  l.columns = {"開催日", "レース", "口座", "金額", "内容", "購入記録"};
-  l.choices = {"送信どおり購入された", "購入されていない", "あとで確認する"};
-  l.fallback = 2;
-  l.choiceColumn = "確認の結果";
-  l.caption = "購入の確認";
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::string no = std::to_string(k % 12 + 1);
-    std::string file = "/tmp/twrt/KonyuKiroku/ipat2024010606" + std::string(k % 12 + 1 < 10 ? "0" : "") + no +
-                       "_1_20240106101500_" + std::to_string(k + 1) + ".txt";
-    if (k + 1 == n) file = "/tmp/twrt/KonyuKiroku/" + std::string(221, 'x');
-    l.items.push_back({k % 2 ? "2024/01/05" : "2024/01/06", "中山" + no + "R", "口座1（メイン）",
-                       std::to_string((k + 1) * 100) + "円", k % 2 ? "購入を確認できない投票（別の開催日）" : "購入を確認できない投票",
-                       file});
-  }
-  return l;
-}
+ChoiceList purchases(std::size_t n) { return test::PurchasesToCheck(n); }
 
 struct Shown {
   ChoiceList list;
