@@ -1,7 +1,10 @@
 // A simulated year of generated JRA races (about 3,500 races of 8 to 18 runners with full odds and payouts)
-// through the run class, for four conditions: wall time, time per race (median, 95th percentile, maximum) and
-// the peak memory of the process, with the totals checked. BM_SimulationWindowYear runs the year's 単勝 通常
-// through the simulation window offscreen, one grid row a race, with the same totals checked.
+// through the run class, for five conditions and, on the same year with raised 枠連 odds, 馬連 bought as 枠連
+// substitutes: wall time, time per race (median, 95th percentile, maximum) and the peak memory of the process,
+// with the totals checked. BM_SimulationYearFloor does each case's necessary work (each day's payout and card
+// rows read by one query, each day file read once) and checks that its totals equal the program's.
+// BM_SimulationWindowYear runs the year's 単勝 通常 through the simulation window offscreen, one grid row a race,
+// with the same totals checked.
 //
 //   TWRT_BENCH_SIM_DAYS   length of the generated range in days (default 365)
 #include <benchmark/benchmark.h>
@@ -26,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -63,7 +67,9 @@ struct Year {
   std::vector<TSimulationRace> races;
   int64_t runners = 0, tanshoPayout = 0;
 
-  Year() {
+  // With `raisedWakuren` a quarter of the 枠連 odds of every race that sells 枠連 are doubled (their
+  // payouts with them), so that 枠連 pays more than some 馬連 pairs of its frames.
+  explicit Year(bool raisedWakuren = false) {
     ::setenv("TURFWRIGHT_HOME", dir.path().c_str(), 1);
     db = std::make_unique<bench::FreshDatabase>(dir.path());
     config = std::make_unique<TConfig>();
@@ -71,6 +77,14 @@ struct Year {
     log->SetShowDialog(false);
     ErrorLog = log.get();
     days = jvgen::generateDays(Date{2023, 1, 1}, simDays(), 1);
+    if (raisedWakuren)
+      for (auto& day : days)
+        for (auto& r : day.races)
+          for (int a = 1; a <= 8; ++a)
+            for (int b = a; b <= 8; ++b) {
+              int& odds = r.odds.wakuren[static_cast<std::size_t>(a * 9 + b)];
+              if (r.odds.wakurenSold && odds > 0 && (a + b + r.raceNo) % 4 == 0) odds = std::min(99999, odds * 2);
+            }
     TJVTables tables(db->dm(), db->dbPath());
     auto reflect = [&](const char* kind, const std::vector<std::string>& records) {
       if (tables.OpenTables(kind) != 0) throw std::runtime_error("tables not opened");
@@ -110,6 +124,21 @@ struct Year {
 };
 
 Year& year() { return bench::shared<Year>(); }
+
+// The same races with raised 枠連 odds: 馬連 tickets are bought as 枠連 substitutes.
+struct SubstituteYear : Year {
+  SubstituteYear() : Year(true) {}
+};
+
+// The cases of the run benchmarks: 0 to 4 the conditions on the default year, 5 condition 1 on the year of
+// raised 枠連 odds.
+constexpr int kSubstituteCase = 5;
+Year& yearOf(int which) { return which == kSubstituteCase ? bench::shared<SubstituteYear>() : year(); }
+int conditionOf(int which) { return which == kSubstituteCase ? 1 : which; }
+void simulationCases(benchmark::internal::Benchmark* b) {
+  for (int which = 0; which <= kSubstituteCase; ++which) b->Arg(which);
+  b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
 
 // Times each race: from one Step to the next (the last up to Finished).
 struct TimingProgress : TSimulationProgress {
@@ -180,7 +209,8 @@ TSimulationRunJoken condition(int which) {
 }
 
 // Arg: 0 単勝 通常, 1 馬連 通常 with substitutes, 2 ３連単 流し マルチ of the favourite, 3 ３連単 BOX of all horses
-// (the last two with the equal payout), 4 馬連 通常 without substitutes.
+// (the last two with the equal payout), 4 馬連 通常 without substitutes; 5 (kSubstituteCase) is 1 on the year
+// of raised 枠連 odds, where substitutes are bought.
 // The totals of each condition as the program gave them, for the floors to compare with.
 std::map<int, TSimulationCounts>& programTotals() {
   static std::map<int, TSimulationCounts> totals;
@@ -188,12 +218,12 @@ std::map<int, TSimulationCounts>& programTotals() {
 }
 
 void BM_SimulationYear(benchmark::State& state) {
-  Year& y = year();
   const int which = static_cast<int>(state.range(0));
+  Year& y = yearOf(which);
   TSimulationResult result;
   std::vector<double> perRace;
   for (auto _ : state) {
-    TSimulationRun run(y.db->dm(), *y.log, *y.config, condition(which));
+    TSimulationRun run(y.db->dm(), *y.log, *y.config, condition(conditionOf(which)));
     TimingProgress progress;
     result = run.Run(y.races, progress);
     perRace = std::move(progress.perRace);
@@ -211,7 +241,8 @@ void BM_SimulationYear(benchmark::State& state) {
     state.SkipWithError("単勝 totals differ from the records");
     return;
   }
-  // The totals of the default year (365 days from 2023-01-01, seed 1), so a change that alters a result fails here.
+  // The totals of the default year (365 days from 2023-01-01, seed 1; case 5 on it with raised 枠連 odds), so a
+  // change that alters a result fails here.
   struct Totals {
     int64_t races, tickets, purchase, payout;
   };
@@ -219,7 +250,8 @@ void BM_SimulationYear(benchmark::State& state) {
                                      {3228, 265682, 26568200, 20724710},
                                      {3228, 1362948, 322800000, 238922870},
                                      {3228, 6635532, 1614000000, 1192335270},
-                                     {3228, 265682, 26568200, 20724710}};
+                                     {3228, 265682, 26568200, 20724710},
+                                     {3228, 265682, 26568200, 22117330}};
   const Totals& want = kYear[which];
   if (simDays() == 365 && (c.Races != want.races || c.Tickets != want.tickets ||
                            c.Purchase != twrt::Yen(want.purchase) || c.Payout != twrt::Yen(want.payout))) {
@@ -242,7 +274,7 @@ void BM_SimulationYear(benchmark::State& state) {
   ::getrusage(RUSAGE_SELF, &ru);
   state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_SimulationYear)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SimulationYear)->Apply(simulationCases);
 
 // ---------------------------------------------------------------------------------------------
 // The floor: the same tickets, stakes and payouts straight from the race rows and the odds lines each
@@ -258,12 +290,11 @@ class Stmt {
   ~Stmt() { sqlite3_finalize(st_); }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  // Binds the race key (date text, course code, race number) and resets.
-  void race(const std::string& date, const std::string& jo, int raceNo) {
+  // Binds the first and the last race date (their texts) and resets.
+  void range(const std::string& from, const std::string& to) {
     sqlite3_reset(st_);
-    sqlite3_bind_text(st_, 1, date.c_str(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st_, 2, jo.c_str(), static_cast<int>(jo.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(st_, 3, raceNo);
+    sqlite3_bind_text(st_, 1, from.c_str(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st_, 2, to.c_str(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
   }
   bool step() { return sqlite3_step(st_) == SQLITE_ROW; }
   int64_t integer(int i) const { return sqlite3_column_int64(st_, i); }
@@ -279,7 +310,7 @@ class Stmt {
 struct Sqlite {
   sqlite3* db = nullptr;
   explicit Sqlite(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       throw std::runtime_error("floor database not opened");
   }
   ~Sqlite() { sqlite3_close(db); }
@@ -330,23 +361,29 @@ struct Paid {
   int uma[3];
   int64_t yen;
 };
-std::vector<Paid> paidSlots(const Stmt& q, int firstColumn, int slotCount, int legs, std::size_t width) {
-  std::vector<Paid> paid;
+struct PaidList {
+  std::array<Paid, 7> slot;
+  int count = 0;
+  int64_t of(int a, int b, int c) const {
+    for (int i = 0; i < count; ++i) {
+      const Paid& p = slot[static_cast<std::size_t>(i)];
+      if (p.uma[0] == a && p.uma[1] == b && p.uma[2] == c) return p.yen;
+    }
+    return 0;
+  }
+};
+PaidList paidSlots(const Stmt& q, int firstColumn, int slotCount, int legs, std::size_t width) {
+  PaidList paid;
   for (int s = 0; s < slotCount; ++s) {
     const int64_t yen = q.integer(firstColumn + 2 * s);
     if (yen == 0) break;
     const std::string_view combo = q.text(firstColumn + 2 * s + 1);
-    Paid p{{0, 0, 0}, yen};
+    Paid& p = paid.slot[static_cast<std::size_t>(paid.count++)];
+    p = {{0, 0, 0}, yen};
     for (int g = 0; g < legs; ++g) p.uma[g] = static_cast<int>(width == 0 ? bench::digitsAt(combo, 0, combo.size())
                                                                            : bench::digitsAt(combo, g * width, width));
-    paid.push_back(p);
   }
   return paid;
-}
-int64_t payoutOf(const std::vector<Paid>& paid, int a, int b, int c) {
-  for (const Paid& p : paid)
-    if (p.uma[0] == a && p.uma[1] == b && p.uma[2] == c) return p.yen;
-  return 0;
 }
 
 // Columns of the paid slots of a bet type, pairs of amount and combination.
@@ -358,47 +395,95 @@ std::string payoutColumns(int kind) {
   return s;
 }
 
-TSimulationCounts floorRun(Year& y, int which) {
+// One race of a day as the floor reads it: the paid slots it needs and the card (running horses, frames).
+struct FloorRace {
+  PaidList paid, paidWakuren;
+  std::array<bool, TRace::kMaxUma + 1> runs{};
+  std::array<int, TRace::kMaxUma + 1> waku{};
+  int n = 0;
+};
+
+// A race key of the floor: course code * 100 + race number; with the date, yyyymmdd * 10000 + that.
+int floorKey(std::string_view jo, int64_t raceNo) {
+  return static_cast<int>(bench::digitsAt(jo, 0, jo.size()) * 100 + raceNo);
+}
+int64_t floorKey(std::string_view date, std::string_view jo, int64_t raceNo) {
+  const int64_t ymd = bench::digitsAt(date, 0, 4) * 10000 + bench::digitsAt(date, 5, 2) * 100 + bench::digitsAt(date, 8, 2);
+  return ymd * 10000 + floorKey(jo, raceNo);
+}
+int64_t floorKey(const TSimulationRace& r) {
+  const int64_t ymd = int64_t{r.KaisaiDate.year} * 10000 + r.KaisaiDate.month * 100 + r.KaisaiDate.day;
+  return ymd * 10000 + floorKey(r.JoCode, r.RaceNo);
+}
+
+// The floor's counts and the number of tickets it bought as 枠連 substitutes of 馬連.
+struct FloorCounts {
+  TSimulationCounts counts;
+  int64_t substitutes = 0;
+};
+
+// The floor of the condition `which` (of condition()): the payout and card rows of the run's days read in one
+// pass over each table, each day's odds lines by reading each day file needed once.
+FloorCounts floorRun(Year& y, int which) {
   const bool wakuren = which == 1, sanrentan = which == 2 || which == 3;
   const int kind = which == 0 ? 1 : sanrentan ? 8 : 4;
+  const int mainSlots = cols::kPayouts[static_cast<std::size_t>(kind - 1)].Slots;
   Sqlite race(y.db->file("race.db")), racese(y.db->file("racese.db"));
-  const std::string key = std::string(" FROM \"") + tables::Haraimodoshi + "\" WHERE \"" + cols::KaisaiNengappi +
-                          "\" = ?1 AND \"" + cols::KeibajoCode + "\" = ?2 AND \"" + cols::RaceBango + "\" = ?3";
-  Stmt hr(race.db, "SELECT 0" + payoutColumns(kind) + (wakuren ? payoutColumns(3) : std::string()) + key);
-  Stmt se(racese.db, std::string("SELECT \"") + cols::Umaban + "\", \"" + cols::IjoKubunCode + "\", \"" +
-                         cols::Wakuban + "\" FROM \"" + tables::UmagotoRace + "\" WHERE \"" + cols::KaisaiNengappi +
-                         "\" = ?1 AND \"" + cols::KeibajoCode + "\" = ?2 AND \"" + cols::RaceBango + "\" = ?3 ORDER BY \"" +
-                         cols::Umaban + "\"");
+  // Read in the tables' order: the rows of a year are most of the table.
+  const std::string ofRange = std::string("\" NOT INDEXED WHERE \"") + cols::KaisaiNengappi + "\" BETWEEN ?1 AND ?2";
+  const std::string raceKey = std::string("SELECT \"") + cols::KaisaiNengappi + "\", \"" + cols::KeibajoCode +
+                              "\", \"" + cols::RaceBango + "\"";
+  Stmt hr(race.db, raceKey + payoutColumns(kind) + (wakuren ? payoutColumns(3) : std::string()) + " FROM \"" +
+                       tables::Haraimodoshi + ofRange);
+  Stmt se(racese.db, raceKey + ", \"" + cols::Umaban + "\", \"" + cols::IjoKubunCode + "\", \"" + cols::Wakuban +
+                         "\" FROM \"" + tables::UmagotoRace + ofRange);
   const TSimulationRunJoken joken = condition(which);
   const int64_t amount = joken.Kaime.HaibunKingaku.value;
+  FloorCounts result;
+  if (y.races.empty()) return result;
+  constexpr int kMax = TRace::kMaxUma;
+  // The races with payout rows, by date and race.
+  std::unordered_map<int64_t, FloorRace> races;
+  races.reserve(y.races.size());
+  const std::string first = db::asText(db::dateValue(y.races.front().KaisaiDate)),
+                    last = db::asText(db::dateValue(y.races.back().KaisaiDate));
+  hr.range(first, last);
+  while (hr.step()) {
+    FloorRace& f = races[floorKey(hr.text(0), hr.text(1), hr.integer(2))];
+    f.paid = paidSlots(hr, 3, mainSlots, kind == 1 ? 1 : kind == 4 ? 2 : 3, kind == 1 ? 0 : 2);
+    if (wakuren) f.paidWakuren = paidSlots(hr, 3 + 2 * mainSlots, 3, 2, 1);
+  }
+  se.range(first, last);
+  while (se.step()) {
+    const auto it = races.find(floorKey(se.text(0), se.text(1), se.integer(2)));
+    const int h = static_cast<int>(se.integer(3));
+    if (it == races.end() || h < 1 || h > kMax) continue;
+    FloorRace& f = it->second;
+    const int64_t ijo = se.integer(4);
+    f.runs[static_cast<std::size_t>(h)] = !(ijo >= 1 && ijo <= 3);
+    f.waku[static_cast<std::size_t>(h)] = static_cast<int>(se.integer(5));
+    f.n = std::max(f.n, h);
+  }
   DayFile o1, pool;
   Date day{};
   TRace rates(0, y.db->dm(), *y.log, TRaceSettings{});  // the payout rates of a course and date
-  TSimulationCounts total;
-  constexpr int kMax = TRace::kMaxUma;
+  TSimulationCounts& total = result.counts;
+  std::vector<int32_t> odds(static_cast<std::size_t>((kMax + 1) * (kMax + 1) * (kMax + 1)));
   for (const TSimulationRace& r : y.races) {
     if (r.KaisaiDate != day) {
       day = r.KaisaiDate;
       o1.read(datapath::oddsFile(y.db->dbPath(), datapath::Org::JRA, "O1", day));
       if (which != 0) pool.read(datapath::oddsFile(y.db->dbPath(), datapath::Org::JRA, sanrentan ? "O6" : "O2", day));
     }
-    const std::string date = db::asText(db::dateValue(r.KaisaiDate));
-    hr.race(date, r.JoCode, r.RaceNo);
-    if (!hr.step()) continue;
-    // The card: running horses and frames.
-    std::array<bool, kMax + 1> runs{};
-    std::array<int, kMax + 1> waku{};
-    se.race(date, r.JoCode, r.RaceNo);
-    int n = 0;
-    while (se.step()) {
-      const int h = static_cast<int>(se.integer(0));
-      if (h < 1 || h > kMax) continue;
-      const int64_t ijo = se.integer(1);
-      runs[static_cast<std::size_t>(h)] = !(ijo >= 1 && ijo <= 3);
-      waku[static_cast<std::size_t>(h)] = static_cast<int>(se.integer(2));
-      n = std::max(n, h);
-    }
-    const int raceKey = std::stoi(r.JoCode) * 100 + r.RaceNo;
+    const auto found = races.find(floorKey(r));
+    if (found == races.end()) continue;  // no payouts: not simulated
+    const FloorRace& f = found->second;
+    const auto& runs = f.runs;
+    const auto& waku = f.waku;
+    const int n = f.n;
+    const PaidList& paid = f.paid;
+    const PaidList& paidWakuren = f.paidWakuren;
+    const int raceKey = floorKey(r.JoCode, r.RaceNo);
     const std::string_view l1 = o1.line(raceKey);
     if (l1.size() < 43 || l1[39] != '7') continue;  // 単勝 not sold: no odds
     std::array<int32_t, kMax + 1> tansho{};
@@ -415,9 +500,8 @@ TSimulationCounts floorRun(Year& y, int which) {
       }
     };
     if (which == 0) {
-      const auto paid = paidSlots(hr, 1, 3, 1, 0);
       for (int h = 1; h <= n; ++h)
-        if (runs[static_cast<std::size_t>(h)]) ticket(100, payoutOf(paid, h, 0, 0));
+        if (runs[static_cast<std::size_t>(h)]) ticket(100, paid.of(h, 0, 0));
     } else if (!sanrentan) {
       const std::string_view l2 = pool.line(raceKey);
       if (l2.empty()) continue;  // 馬連 not sold
@@ -431,8 +515,6 @@ TSimulationCounts floorRun(Year& y, int which) {
         entries(l1, 604, 36, 9, 3, 5, 2, 1, [&](int f1, int f2, int, int32_t o) {
           if (f1 >= 1 && f2 <= 8 && f1 <= f2) wk[static_cast<std::size_t>(f1)][static_cast<std::size_t>(f2)] = o;
         });
-      const auto paid = paidSlots(hr, 1, 3, 2, 2);
-      const auto paidWakuren = wakuren ? paidSlots(hr, 7, 3, 2, 1) : std::vector<Paid>{};
       for (int a = 1; a < n; ++a)
         for (int b = a + 1; b <= n; ++b) {
           if (!runs[static_cast<std::size_t>(a)] || !runs[static_cast<std::size_t>(b)]) continue;
@@ -441,15 +523,16 @@ TSimulationCounts floorRun(Year& y, int which) {
           const int f2 = std::max(waku[static_cast<std::size_t>(a)], waku[static_cast<std::size_t>(b)]);
           if (wakurenSold && f1 >= 1 && f2 <= 8 &&
               wk[static_cast<std::size_t>(f1)][static_cast<std::size_t>(f2)] >
-                  umaren[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)])
-            ticket(100, payoutOf(paidWakuren, f1, f2, 0));
-          else
-            ticket(100, payoutOf(paid, a, b, 0));
+                  umaren[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)]) {
+            ticket(100, paidWakuren.of(f1, f2, 0));
+            ++result.substitutes;
+          } else
+            ticket(100, paid.of(a, b, 0));
         }
     } else {
       const std::string_view l6 = pool.line(raceKey);
       if (l6.empty()) continue;  // ３連単 not sold
-      std::vector<int32_t> odds(static_cast<std::size_t>((kMax + 1) * (kMax + 1) * (kMax + 1)));
+      std::fill(odds.begin(), odds.end(), 0);
       auto at = [](int a, int b, int c) { return static_cast<std::size_t>((a * (kMax + 1) + b) * (kMax + 1) + c); };
       entries(l6, 41, 4896, 17, 7, 7, 3, 2, [&](int a, int b, int c, int32_t o) {
         if (a >= 1 && b >= 1 && c >= 1 && a <= kMax && b <= kMax && c <= kMax) odds[at(a, b, c)] = o;
@@ -497,10 +580,9 @@ TSimulationCounts floorRun(Year& y, int which) {
         split.SetItem(static_cast<int>(i), true, static_cast<double>(odds[at(list[i][0], list[i][1], list[i][2])]));
       const bool exact = amount == 100 * static_cast<int64_t>(list.size());
       if (!exact && split.HaibunHaraimodoshi(Yen(amount)) != 0) continue;
-      const auto paid = paidSlots(hr, 1, 6, 3, 2);
       for (std::size_t i = 0; i < list.size(); ++i) {
         const int64_t stake = exact ? 100 : split.GetKingaku(static_cast<int>(i)).value;
-        if (stake > 0) ticket(stake, payoutOf(paid, list[i][0], list[i][1], list[i][2]));
+        if (stake > 0) ticket(stake, paid.of(list[i][0], list[i][1], list[i][2]));
       }
     }
     if (c.Tickets == 0) continue;
@@ -508,23 +590,28 @@ TSimulationCounts floorRun(Year& y, int which) {
     c.RaceHits = c.Hits > 0 ? 1 : 0;
     total.Add(c);
   }
-  return total;
+  return result;
 }
 
 void BM_SimulationYearFloor(benchmark::State& state) {
-  Year& y = year();
   const int which = static_cast<int>(state.range(0));
+  Year& y = yearOf(which);
   if (!programTotals().count(which)) {
     // The program's totals of the same year and condition, when its benchmark has not run before.
-    TSimulationRun run(y.db->dm(), *y.log, *y.config, condition(which));
+    TSimulationRun run(y.db->dm(), *y.log, *y.config, condition(conditionOf(which)));
     TimingProgress progress;
     const TSimulationResult& result = run.Run(y.races, progress);
     if (result.Code == 0 && result.HasTotals) programTotals()[which] = result.Totals.Counts;
   }
-  TSimulationCounts c;
+  FloorCounts floor;
   for (auto _ : state) {
-    c = floorRun(y, which);
-    benchmark::DoNotOptimize(c);
+    floor = floorRun(y, conditionOf(which));
+    benchmark::DoNotOptimize(floor);
+  }
+  const TSimulationCounts& c = floor.counts;
+  if (which == kSubstituteCase && floor.substitutes == 0) {
+    state.SkipWithError("no 枠連 substitute was bought");
+    return;
   }
   const auto it = programTotals().find(which);
   if (it == programTotals().end()) {
@@ -539,10 +626,11 @@ void BM_SimulationYearFloor(benchmark::State& state) {
   }
   state.counters["tallied"] = static_cast<double>(c.Races);
   state.counters["tickets"] = static_cast<double>(c.Tickets);
+  state.counters["substitutes"] = static_cast<double>(floor.substitutes);
   state.counters["purchase"] = static_cast<double>(c.Purchase.value);
   state.counters["payout"] = static_cast<double>(c.Payout.value);
 }
-BENCHMARK(BM_SimulationYearFloor)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SimulationYearFloor)->Apply(simulationCases);
 
 // Prompts of the window answered at once (none is expected; a prompt is a failed run).
 struct SilentDialogs : twrt::Dialogs {

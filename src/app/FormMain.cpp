@@ -14,11 +14,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMoveEvent>
-#include <QResizeEvent>
 #include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
@@ -333,9 +332,10 @@ void TfrmMain::showEvent(QShowEvent* e) {
 void TfrmMain::FormShow() {
   frmProgress = new TfrmProgress(this);
   setWindowState(Qt::WindowNoState);
-  setGeometry(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
+  stored_ = QRect(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
   KeepInAvailableArea();
   if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+  WatchForToldFrame();
 }
 
 QMargins TfrmMain::FrameMargins(bool& assumed) const {
@@ -348,35 +348,53 @@ QMargins TfrmMain::FrameMargins(bool& assumed) const {
 
 void TfrmMain::KeepInAvailableArea() {
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
-  const QRect area = twrt::availableArea(this, geometry().center());
+  const QRect area = twrt::availableArea(this, stored_.center());
   if (area.isEmpty()) return;
   bool assumed = false;
   const QMargins frame = FrameMargins(assumed);
-  const QRect fitted = twrt::fitInArea(geometry(), frame, minimumSizeHint().expandedTo(minimumSize()), area);
+  const QRect fitted = twrt::fitInArea(stored_, frame, minimumSizeHint().expandedTo(minimumSize()), area);
   frameAssumed_ = assumed;
   placed_ = fitted;
-  if (fitted == geometry()) return;
-  // Placed by its frame, which is where the window manager puts it also before it has told its frame.
-  resize(fitted.size());
-  move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
-  placed_ = geometry();
+  // By the client area: the frame assumed is larger than the usual ones, so the frame told lies inside as well.
+  if (fitted != geometry()) setGeometry(fitted);
 }
 
-void TfrmMain::moveEvent(QMoveEvent* e) {
-  QMainWindow::moveEvent(e);
-  PlaceWithToldFrame();
+void TfrmMain::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && frameAssumed_ && !closed_ &&
+      !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+    WatchForToldFrame();
 }
 
-void TfrmMain::resizeEvent(QResizeEvent* e) {
-  QMainWindow::resizeEvent(e);
-  PlaceWithToldFrame();
-}
-
-void TfrmMain::PlaceWithToldFrame() {
+void TfrmMain::WatchForToldFrame() {
   if (!frameAssumed_) return;
+  if (!frameWatch_) {
+    frameWatch_ = new QTimer(this);
+    frameWatch_->setInterval(50);
+    connect(frameWatch_, &QTimer::timeout, this, [this] { RunHandler([this] { CheckToldFrame(); }); });
+  }
+  frameWatchTicks_ = 0;
+  watchedFrame_ = {};
+  watchedGeometry_ = {};
+  frameWatch_->start();
+}
+
+void TfrmMain::CheckToldFrame() {
+  // A window manager that never tells its frame keeps the placement by the assumed one (after 5 s).
+  if (closed_ || ++frameWatchTicks_ > 100) {
+    frameWatch_->stop();
+    return;
+  }
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
   bool assumed = false;
-  FrameMargins(assumed);
-  if (!assumed) RunHandler([this] { KeepInAvailableArea(); });
+  const QMargins frame = FrameMargins(assumed);
+  // Placed again once frame and place have held for one tick: the window manager has put the window by then.
+  const bool settled = !assumed && frame == watchedFrame_ && geometry() == watchedGeometry_;
+  watchedFrame_ = assumed ? QMargins() : frame;
+  watchedGeometry_ = geometry();
+  if (!settled) return;
+  frameWatch_->stop();
+  KeepInAvailableArea();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

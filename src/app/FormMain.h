@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +12,7 @@
 
 class QLocale;
 class QMdiArea;
+class QTimer;
 class QTranslator;
 class QMenu;
 class QToolBar;
@@ -85,10 +88,8 @@ class TfrmMain : public QMainWindow {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  // A window placed before its window manager told its frame is placed again once it has (also when it is then
-  // restored from the maximised state).
-  void moveEvent(QMoveEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
+  // Restored from the maximised state, a window placed with an assumed frame is placed again once its frame is told.
+  void changeEvent(QEvent* e) override;
   // Keeps the restored working windows inside the child area when it changes size.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -107,13 +108,16 @@ class TfrmMain : public QMainWindow {
   void FormCreate();
   void FormShow();
   void FormClose();
-  // Moves and shrinks the window in its normal state into the screen's available area, frame and title bar
-  // included (within its minimum size).
+  // Places the window in its normal state at the stored placement, moved and shrunk into the screen's available
+  // area, frame and title bar included (within its minimum size). By its client area, which is where every window
+  // manager puts it.
   void KeepInAvailableArea();
   // The window's frame as the window manager draws it; the typical one (and `assumed` true) when it is not known.
   QMargins FrameMargins(bool& assumed) const;
-  // Places the window again once the window manager has told the frame it was placed without.
-  void PlaceWithToldFrame();
+  // Watches, by a timer and not by events a window manager may never send, for the frame of a window placed with an
+  // assumed one, and places it again by the frame told.
+  void WatchForToldFrame();
+  void CheckToldFrame();
   // Local-racing data link probe and the monthly installer offer; false when the program is to end.
   bool ProbeLocalLink();
   // Writes to the event log which link the probes found without its folder, when that folder is set but missing.
@@ -126,10 +130,16 @@ class TfrmMain : public QMainWindow {
   bool shown_ = false;
   bool closed_ = false;
   bool terminating_ = false;
-  // The normal geometry the program gave the window, which is not stored as the user's; and whether it was given
-  // with an assumed frame.
+  // The placement twrt.ini gave; the normal geometry the program gave the window, which is not stored as the
+  // user's; and whether it was given with an assumed frame.
+  QRect stored_;
   QRect placed_;
   bool frameAssumed_ = false;
+  // The frame watch: its timer, its ticks, and the frame and geometry of its last tick.
+  QTimer* frameWatch_ = nullptr;
+  int frameWatchTicks_ = 0;
+  QMargins watchedFrame_;
+  QRect watchedGeometry_;
   // The shared configuration and event log this window's start made, until its shutdown frees them.
   TConfig* madeConfig_ = nullptr;
   TErrorLog* madeErrorLog_ = nullptr;

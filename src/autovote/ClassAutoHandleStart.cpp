@@ -317,6 +317,10 @@ std::string TAutoHandleStart::KirokuIdoText(const std::string& race, const std::
          "）の外へ移して、もう一度「開始」を押してください。";
 }
 
+std::string TAutoHandleStart::KirokuFumeiText(const KonyuKirokuDamaged& entry, const std::string& folder) {
+  return std::string(kKirokuFumei) + "\r\n\r\n" + entry.why + "\r\n\r\n" + KirokuIdoText({}, folder);
+}
+
 bool TAutoHandleStart::settleKonyuKiroku() {
   const std::string app = twrt::paths::appPath();
   const std::vector<KonyuKiroku> unknown = run_.Kiroku.Unknown(app);
@@ -325,7 +329,7 @@ bool TAutoHandleStart::settleKonyuKiroku() {
   for (const KonyuKirokuDamaged& d : damaged) {
     if (!d.Races().empty()) continue;
     errorEntry("開始処理", d.why, "購入記録 : " + d.file);
-    refuse(std::string(kKirokuFumei) + "\r\n\r\n" + d.why + "\r\n\r\n" + KirokuIdoText({}, KonyuKirokuFolder(app)));
+    refuse(KirokuFumeiText(d, KonyuKirokuFolder(app)));
     return false;
   }
   if (unknown.empty() && damaged.empty()) return true;

@@ -185,6 +185,8 @@ class TAutoHandleStart {
   // What to do with a file of the records' folder that is no record: check the call of `race` (run day, race
   // and account; unknown when empty) with the betting service, then move the file out of `folder`.
   static std::string KirokuIdoText(const std::string& race, const std::string& folder);
+  // The refusal of 開始 while `entry`, an entry of the records' folder `folder` that is no record, tells no race.
+  static std::string KirokuFumeiText(const KonyuKirokuDamaged& entry, const std::string& folder);
   // The list of 開始 when purchase calls of any run day have no known answer or entries of the records' folder
   // that are no record tell a race: run day, race, account, amount sent, what it is (with why the answer is
   // unknown, KonyuKirokuFumeiRiyu; those of another day marked with kBetsuKaisaibi) and file of each, with the

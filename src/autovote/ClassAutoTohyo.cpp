@@ -298,6 +298,17 @@ bool TAutoTohyo::recordedBet(bool nar, std::size_t call, int account, int32_t se
   record.jo = first.size() >= 9 ? first.substr(5, 2) : std::string();
   record.raceNo = first.size() >= 9 ? StrToIntDef(first.substr(7, 2), 0) : 0;
   record.madeAt = twrt::now();
+  // The rows the earlier calls of the purchase put in the vote log are theirs, also where a line repeats one.
+  std::vector<std::string> earlier;
+  for (std::size_t j = 0; j < call && j < run_.TohyoKekka.size(); ++j) {
+    const _TohyoKekkaWork& p = run_.TohyoKekka[j];
+    if (!p.FumeiText.empty() || p.Kekka.find(u'0') == std::u16string::npos) continue;
+    TohyoLogCall c = run_.TohyoLogCallOf(nar, j, account, lines, sequence, true);
+    c.kekka = p.Kekka;
+    if (p.KaitoJikoku != twrt::DateTime{}) c.writtenAt = p.KaitoJikoku;
+    for (std::string& row : TohyoLogCallRows(c, record.madeAt)) earlier.push_back(std::move(row));
+  }
+  record.filedBefore = KonyuKirokuFiledBefore(record, earlier);
   const std::string app = twrt::paths::appPath();
   std::string file;
   try {

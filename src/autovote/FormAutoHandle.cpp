@@ -564,7 +564,12 @@ void TfrmAutoHandle::ApplyStoredSize() {
   QWidget* f = Frame();
   // Without a stored size the window comes back from the maximised state at the size its layout asks, within
   // the main window's child area.
-  QSize fallback = sizeHint();
+  // As wide as the condition inputs are, with room for their vertical scroll bar, so that they do not scroll sideways.
+  const QMargins m = layout()->contentsMargins();
+  QSize fallback = sizeHint().expandedTo(QSize(pnlJoken->sizeHint().width() + 2 * scrJoken->frameWidth() +
+                                                   scrJoken->verticalScrollBar()->sizeHint().width() + m.left() +
+                                                   m.right(),
+                                               0));
   if (QMdiSubWindow* sub = twrt::ChildFrame(this); sub && sub->mdiArea())
     fallback = fallback.boundedTo(sub->mdiArea()->viewport()->size().shrunkBy(sub->contentsMargins()));
   twrt::PlaceChild(*this, {Config->FormAutoHandleWidth, Config->FormAutoHandleHeight}, fallback,

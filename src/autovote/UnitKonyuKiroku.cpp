@@ -31,6 +31,8 @@ constexpr char kHeader[] = "TWRTKONYU1";
 constexpr char kEnd[] = "end";
 constexpr char kAnswer[] = "answer";
 constexpr char kLost[] = "lost";
+constexpr char kFiled[] = "filed";
+constexpr std::size_t kMaxFiledDigits = 5;
 constexpr off_t kMaxBytes = 64 * 1024;  // far above a whole record of the most lines a call sends
 
 std::function<void(std::string_view)>& stepHook() {
@@ -63,6 +65,11 @@ std::string headerLine(const KonyuKiroku& r) {
 std::string intentText(const KonyuKiroku& r) {
   std::string t = std::string(kHeader) + "\n" + headerLine(r) + "\n" + std::to_string(r.call.lines.size()) + "\n";
   for (const std::string& line : r.call.lines) t += line + "\n";
+  if (std::any_of(r.filedBefore.begin(), r.filedBefore.end(), [](std::size_t n) { return n > 0; })) {
+    t += kFiled;
+    for (std::size_t n : r.filedBefore) t += " " + std::to_string(n);
+    t += "\n";
+  }
   return t + kEnd + "\n";
 }
 
@@ -250,6 +257,32 @@ bool answerStartOk(std::string_view cut, std::size_t n) {
          onlyOf(rest.substr(n + 1), "0123456789");
 }
 
+// The counts of the rows of earlier calls: one a line of the call, not all 0, as the writer writes them.
+bool filedOk(const std::string& line, KonyuKiroku& r) {
+  std::vector<std::size_t> n;
+  std::size_t p = std::string_view(kFiled).size();
+  while (p < line.size() && line[p] == ' ') {
+    const std::size_t q = line.find(' ', p + 1);
+    const std::string number = line.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1);
+    if (!digitsOnly(number) || number.size() > kMaxFiledDigits || (number.size() > 1 && number[0] == '0')) return false;
+    n.push_back(static_cast<std::size_t>(std::stoul(number)));
+    p = q == std::string::npos ? line.size() : q;
+  }
+  if (p != line.size() || n.size() != r.call.lines.size()) return false;
+  r.filedBefore = n;
+  return std::any_of(n.begin(), n.end(), [](std::size_t v) { return v > 0; });
+}
+
+// Whether the bytes cut short are the start of the line of the counts of `count` lines.
+bool filedStartOk(std::string_view cut, std::size_t count) {
+  const std::string head = std::string(kFiled) + " ";
+  if (cut.size() <= head.size()) return std::string_view(head).starts_with(cut);
+  if (!cut.starts_with(head) || !onlyOf(cut.substr(head.size()), "0123456789 ")) return false;
+  std::size_t blanks = 0;
+  for (char c : cut.substr(head.size() - 1)) blanks += c == ' ';
+  return blanks <= count;
+}
+
 // The line of a lost answer: its time.
 bool lostOk(const std::string& line) {
   const std::string head = std::string(kLost) + " ";
@@ -353,10 +386,18 @@ std::optional<KonyuKiroku> parseRecord(const std::string& path, std::string byte
     if (!voteLineOk(lines[3 + k], r)) throw damaged(4 + k);
     r.call.lines.push_back(lines[3 + k]);
   }
-  const std::size_t end = 3 + *count;
+  std::size_t end = 3 + *count;
   if (lines.size() <= end) {
-    if (std::string_view(kEnd).starts_with(cut)) return std::nullopt;
+    if (std::string_view(kEnd).starts_with(cut) || filedStartOk(cut, *count)) return std::nullopt;
     throw damaged(end + 1);
+  }
+  if (lines[end].starts_with(std::string(kFiled) + " ")) {
+    if (!filedOk(lines[end], r)) throw damaged(end + 1);
+    ++end;
+    if (lines.size() <= end) {
+      if (std::string_view(kEnd).starts_with(cut)) return std::nullopt;
+      throw damaged(end + 1);
+    }
   }
   if (lines[end] != kEnd) throw damaged(end + 1);
   // The answer: whole, cut short (unknown), or nothing yet.
@@ -467,26 +508,6 @@ std::string moveInto(const std::string& folder, const std::string& entry) {
 // The entries of the records' folder in name order: every one, one that is no record being shown, not passed over.
 std::vector<std::string> recordFiles(const std::string& appPath) { return folderEntries(KonyuKirokuFolder(appPath)); }
 
-// The call of `answered` with only the accepted lines whose rows the history does not hold marked accepted.
-TohyoLogCall missingRows(const std::string& appPath, const TohyoLogCall& answered) {
-  const std::vector<std::string> rows = TohyoLogCallRows(answered, twrt::now());
-  const std::vector<std::string> missing =
-      TohyoRowsNotFiled(TohyoDayRows(appPath, answered.kind, twrt::fmt::ymd(answered.runDate)), rows);
-  // The rows not filed come in the order of the rows: the first ones alike stand for them.
-  TohyoLogCall c = answered;
-  std::size_t row = 0, next = 0;
-  for (std::size_t k = 0; k < c.lines.size() && k < c.kekka.size(); ++k) {
-    if (c.kekka[k] != u'0') continue;
-    const bool lacking = next < missing.size() && row < rows.size() && rows[row] == missing[next];
-    if (lacking)
-      ++next;
-    else
-      c.kekka[k] = u'1';
-    ++row;
-  }
-  return c;
-}
-
 // The call of a record with every line it sent accepted, at the time the record was made.
 TohyoLogCall allSent(const KonyuKiroku& r) {
   TohyoLogCall c = r.call;
@@ -521,6 +542,42 @@ std::string writtenText(const std::string& row) {
   return f.size() > 3 ? f[1] + f[3] : std::string();
 }
 
+// Which of the `considered` lines of the record's call `dayRows` holds (see KonyuKirokuFiledLines).
+std::vector<bool> filedLines(const KonyuKiroku& record, const std::vector<bool>& considered,
+                             const std::vector<std::string>& dayRows) {
+  const std::vector<std::string> rows = KonyuKirokuSentRows(record);
+  std::vector<bool> filed(record.call.lines.size(), false);
+  if (rows.size() != record.call.lines.size()) return filed;
+  const std::string since = rows.empty() ? std::string() : writtenText(rows[0]);
+  // Of rows alike, each filed one holds one line; those of earlier calls hold none of this one's.
+  std::map<std::vector<std::string>, std::size_t> held;
+  for (const std::string& row : dayRows)
+    if (const auto key = untimedKey(row); key && writtenText(row) >= since) ++held[*key];
+  std::set<std::vector<std::string>> earlier;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto key = untimedKey(rows[k]);
+    if (!key) continue;
+    std::size_t& h = held[*key];
+    if (earlier.insert(*key).second && k < record.filedBefore.size()) h -= std::min(h, record.filedBefore[k]);
+    if (k >= considered.size() || !considered[k] || h == 0) continue;
+    --h;
+    filed[k] = true;
+  }
+  return filed;
+}
+
+// The call of the answered record with only the accepted lines whose rows the history does not hold marked
+// accepted.
+TohyoLogCall missingRows(const std::string& appPath, const KonyuKiroku& record) {
+  TohyoLogCall c = record.call;
+  std::vector<bool> accepted(c.lines.size(), false);
+  for (std::size_t k = 0; k < c.lines.size() && k < c.kekka.size(); ++k) accepted[k] = c.kekka[k] == u'0';
+  const std::vector<bool> filed = filedLines(record, accepted, TohyoDayRows(appPath, c.kind, twrt::fmt::ymd(c.runDate)));
+  for (std::size_t k = 0; k < c.lines.size() && k < c.kekka.size(); ++k)
+    if (accepted[k] && filed[k]) c.kekka[k] = u'1';
+  return c;
+}
+
 }  // namespace
 
 std::string KonyuKirokuFolder(const std::string& appPath) { return twrt::paths::join(appPath, "KonyuKiroku"); }
@@ -542,7 +599,9 @@ std::string TKonyuKiroku::Write(const std::string& appPath, const KonyuKiroku& r
     back = parseRecord(base + "1.txt", text);
   } catch (const std::exception&) {
   }
-  if (!back || back->call.lines != record.call.lines || back->call.marker != record.call.marker)
+  if (!back || back->call.lines != record.call.lines || back->call.marker != record.call.marker ||
+      (back->filedBefore != record.filedBefore &&
+       std::any_of(record.filedBefore.begin(), record.filedBefore.end(), [](std::size_t n) { return n > 0; })))
     throw std::runtime_error(base + "1.txt: 購入記録を作れません（" + headerLine(record) + "）");
   twrt::makeFolderWhole(folder);
   // A name of its own: a record left behind keeps its file.
@@ -596,7 +655,7 @@ std::vector<KonyuKiroku> TKonyuKiroku::Finish(const std::string& appPath) {
       continue;
     }
     try {
-      const TohyoLogCall lacking = missingRows(appPath, r->call);
+      const TohyoLogCall lacking = missingRows(appPath, *r);
       if (std::find(lacking.kekka.begin(), lacking.kekka.end(), u'0') != lacking.kekka.end())
         WriteTohyoLog(appPath, lacking);
     } catch (const std::exception& e) {
@@ -713,23 +772,25 @@ std::vector<std::string> KonyuKirokuSentRows(const KonyuKiroku& record) {
 }
 
 std::vector<bool> KonyuKirokuFiledLines(const KonyuKiroku& record, const std::vector<std::string>& dayRows) {
+  return filedLines(record, std::vector<bool>(record.call.lines.size(), true), dayRows);
+}
+
+std::vector<std::size_t> KonyuKirokuFiledBefore(const KonyuKiroku& record, const std::vector<std::string>& earlierRows) {
   const std::vector<std::string> rows = KonyuKirokuSentRows(record);
-  std::vector<bool> filed(record.call.lines.size(), false);
-  if (rows.size() != record.call.lines.size()) return filed;
   const std::string since = rows.empty() ? std::string() : writtenText(rows[0]);
-  // Of rows alike, each filed one holds one line.
   std::map<std::vector<std::string>, std::size_t> held;
-  for (const std::string& row : dayRows)
+  for (const std::string& row : earlierRows)
     if (const auto key = untimedKey(row); key && writtenText(row) >= since) ++held[*key];
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const auto key = untimedKey(rows[k]);
-    if (!key) continue;
-    const auto h = held.find(*key);
-    if (h == held.end() || h->second == 0) continue;
-    --h->second;
-    filed[k] = true;
-  }
-  return filed;
+  std::vector<std::size_t> out(rows.size(), 0);
+  bool any = false;
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (const auto key = untimedKey(rows[k])) {
+      const auto h = held.find(*key);
+      out[k] = h == held.end() ? 0 : h->second;
+      any = any || out[k] > 0;
+    }
+  if (!any) out.clear();
+  return out;
 }
 
 void setKonyuKirokuStepForTest(std::function<void(std::string_view step)> hook) { stepHook() = std::move(hook); }

@@ -26,6 +26,7 @@ class TTohyoRireki;
 //   <ipat|nar> <run yyyymmdd> <racecourse> <race> <account> <marker> <INET-ID's first three characters, or -> <made>
 //   <number of vote lines, 1 to 50>
 //   <the vote lines of the call, one a line, each of the record's race>
+//   filed <for each line, the rows of earlier calls its row is alike to (filedBefore)>   only when one is not 0
 //   end
 // and, once the call has answered, its answer:
 //   answer <one character a line: 0 accepted, 1 not> <time of writing of its vote-log rows yyyymmddhhnnss>
@@ -49,6 +50,10 @@ struct KonyuKiroku {
   // Of a record whose answer is unknown: the call raised while the program went on (its answer was lost), rather
   // than the program ending during the call.
   bool kaitoLost = false;
+  // For each line of the call, the rows alike (its marker, race, line and account, written in the minute the
+  // record was made or later) that earlier calls of the same purchase had put in the vote log when the record was
+  // made: they are theirs, not this call's. Empty when there are none.
+  std::vector<std::size_t> filedBefore;
 };
 
 // Why the answer of a record's call is unknown, as a user reads it.
@@ -175,8 +180,12 @@ class TKonyuKirokuYen {
 std::vector<std::string> KonyuKirokuSentRows(const KonyuKiroku& record);
 // Which lines of the record's call, in its order, `dayRows` (the history's rows of its run day and service) holds:
 // rows of its marker, run day, race, line and account written when the record was made or later, at whatever
-// time. The vote log takes the rows of a call's answer at once, so such rows are what the call bought.
+// time, but for the rows of earlier calls (filedBefore); each row counts for one line. The vote log takes the
+// rows of a call's answer at once, so such rows are what the call bought.
 std::vector<bool> KonyuKirokuFiledLines(const KonyuKiroku& record, const std::vector<std::string>& dayRows);
+// The filedBefore of a record about to be written: of `earlierRows` (the rows the earlier calls of its purchase
+// put in the vote log), those each line's row is alike to. Empty when there are none.
+std::vector<std::size_t> KonyuKirokuFiledBefore(const KonyuKiroku& record, const std::vector<std::string>& earlierRows);
 
 // Test seam: called with "written" once a record is on the device (before the call) and with "clear" before a
 // record is removed; nullptr removes it.

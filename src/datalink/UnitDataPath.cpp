@@ -193,10 +193,19 @@ std::string tohyoDayFile(const std::string& appPath, std::string_view kind, std:
                      std::string(kind) + std::string(yyyymmdd) + ".txt");
 }
 
-std::string tohyoRejectedFile(const std::string& appPath, std::string_view logName) {
+// A file of the vote-log folder named after a vote log.
+static std::string tohyoLogCompanion(const std::string& appPath, std::string_view head, std::string_view logName) {
   if (logName.empty() || logName.find('/') != std::string_view::npos || logName == "." || logName == "..")
     throw DataPathError("投票ログ名が不正です : " + std::string(logName));
-  return paths::join(tohyoLogFolder(appPath), "rejected" + std::string(logName));
+  return paths::join(tohyoLogFolder(appPath), std::string(head) + std::string(logName));
+}
+
+std::string tohyoRejectedFile(const std::string& appPath, std::string_view logName) {
+  return tohyoLogCompanion(appPath, "rejected", logName);
+}
+
+std::string tohyoFuriwakeFile(const std::string& appPath, std::string_view logName) {
+  return tohyoLogCompanion(appPath, "furiwake_", logName);
 }
 
 std::string narTUFile(const std::string& dbPath) { return paths::join(dbPath, "NAR/TU.DAT"); }

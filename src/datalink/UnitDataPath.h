@@ -90,6 +90,8 @@ std::string tohyoLogFile(const std::string& appPath, std::string_view prefix, co
 std::string tohyoMonthFolder(const std::string& appPath, std::string_view yyyy, std::string_view mm);
 std::string tohyoDayFile(const std::string& appPath, std::string_view kind, std::string_view yyyymmdd);
 std::string tohyoRejectedFile(const std::string& appPath, std::string_view logName);
+// The record of the distribution of a vote log whose rows are alike to rows filed before them.
+std::string tohyoFuriwakeFile(const std::string& appPath, std::string_view logName);
 
 // TU.DAT of the local data.
 std::string narTUFile(const std::string& dbPath);

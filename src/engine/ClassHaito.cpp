@@ -1,6 +1,7 @@
 // Payouts of one race from the payout table.
 #include "engine/ClassHaito.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -78,27 +79,34 @@ bool THaito::openTable() {
   return true;
 }
 
-void THaito::prepare() {
+void THaito::prepare(Statement& s, uint8_t kinds, const std::string& head, int leading, const std::string& where) {
   // The table as opened lists the columns there are; a slot column it lacks fails that slot alone.
   const db::Table& t = dm_->tblRefHaraimodoshi;
-  std::string sql = std::string("SELECT \"") + twrt::cols::ShussoTosu + "\"";
-  int next = 1;
+  std::string sql = "SELECT " + head;
+  int next = leading;
   for (int k = 0; k < 8; ++k) {
-    places_[static_cast<std::size_t>(k)].clear();
+    auto& places = s.places[static_cast<std::size_t>(k)];
+    places.clear();
     for (const SlotNames& names : slotNames(k)) {
       std::array<int, 2> at{-1, -1};
       const std::string* column[2] = {&names.pay, &names.kumi};
-      for (int c = 0; c < 2; ++c) {
+      for (int c = 0; c < 2 && (kinds >> k & 1) != 0; ++c) {
         if (!t.hasField(*column[c])) continue;
         sql += ", \"" + *column[c] + "\"";
         at[static_cast<std::size_t>(c)] = next++;
       }
-      places_[static_cast<std::size_t>(k)].push_back(at);
+      places.push_back(at);
     }
   }
-  sql += std::string(" FROM \"") + twrt::tables::Haraimodoshi + "\" WHERE \"" + twrt::cols::KaisaiNengappi +
-         "\" = ?1 AND \"" + twrt::cols::KeibajoCode + "\" = ?2 AND \"" + twrt::cols::RaceBango + "\" = ?3";
-  row_ = std::make_unique<db::Query>(dm_->conRace, sql);
+  sql += std::string(" FROM \"") + twrt::tables::Haraimodoshi + "\" " + where;
+  s.query = std::make_unique<db::Query>(dm_->conRace, sql);
+}
+
+void THaito::ReadByDay(uint8_t kinds) {
+  if (kinds != dayKinds_) day_ = Statement{};
+  dayKinds_ = kinds;
+  dayRead_ = false;
+  dayRaces_.clear();
 }
 
 int THaito::FindRace(const std::string& keibajoCode, uint8_t raceBango, const twrt::Date& kaisaiDate) {
@@ -106,50 +114,122 @@ int THaito::FindRace(const std::string& keibajoCode, uint8_t raceBango, const tw
   raceBango_ = raceBango;
   kaisaiDate_ = kaisaiDate;
   found_ = 0;
+  current_ = &decoded_;
+  currentKinds_ = 0xFF;
   for (auto& d : decoded_) d = Decoded{};
   try {
     openTable();
-    if (!row_) prepare();
-    db::Query& q = *row_;
-    q.reset();
-    q.bind(1, db::dateValue(kaisaiDate)).bind(2, keibajoCode).bind(3, int64_t{raceBango});
-    struct Done {
-      db::Query& q;
-      ~Done() { q.reset(); }
-    } done{q};
-    if (!q.next()) return rc::NotFound;
-    const int64_t starters = db::asInteger(q.value(0));
-    for (int k = 0; k < 8; ++k) decode(k);
+    int64_t starters = 0;
+    if (dayKinds_ != 0) {
+      if (!dayRead_ || dayDate_ != kaisaiDate) readDay(kaisaiDate);
+      const auto it = std::find_if(dayRaces_.begin(), dayRaces_.end(), [&](const DayRace& r) {
+        return r.raceBango == raceBango && r.keibajoCode == keibajoCode;
+      });
+      if (it == dayRaces_.end()) return rc::NotFound;
+      starters = db::asInteger(it->starters);
+      current_ = &it->decoded;
+      currentKinds_ = dayKinds_;
+    } else if (readRace(starters) != rc::Ok) {
+      return rc::NotFound;
+    }
     shussoTosu_ = starters >= 0 && starters <= 255 ? static_cast<uint8_t>(starters) : 0;
     found_ = 1;
     return rc::Ok;
   } catch (const std::exception& e) {
     for (auto& d : decoded_) d = Decoded{};
+    current_ = &decoded_;
+    currentKinds_ = 0xFF;
     logOnce(findLogged_, kProcessFind, twrt::errorText(e), raceDetail());
     return rc::Exception;
   }
 }
 
-void THaito::decode(int kind) {
-  const db::Query& q = *row_;
+int THaito::readRace(int64_t& starters) {
+  if (!race_.query)
+    prepare(race_, 0xFF, std::string("\"") + twrt::cols::ShussoTosu + "\"", 1,
+            std::string("WHERE \"") + twrt::cols::KaisaiNengappi + "\" = ?1 AND \"" + twrt::cols::KeibajoCode +
+                "\" = ?2 AND \"" + twrt::cols::RaceBango + "\" = ?3");
+  db::Query& q = *race_.query;
+  q.reset();
+  q.bind(1, db::dateValue(kaisaiDate_)).bind(2, keibajoCode_).bind(3, int64_t{raceBango_});
+  struct Done {
+    db::Query& q;
+    ~Done() { q.reset(); }
+  } done{q};
+  if (!q.next()) return rc::NotFound;
+  starters = db::asInteger(q.value(0));
+  for (int k = 0; k < 8; ++k) decode(race_, k, decoded_[static_cast<std::size_t>(k)]);
+  return rc::Ok;
+}
+
+void THaito::readDay(const twrt::Date& kaisaiDate) {
+  namespace c = twrt::cols;
+  dayRead_ = false;
+  dayRaces_.clear();
+  if (!day_.query)
+    prepare(day_, dayKinds_,
+            std::string("\"") + c::KeibajoCode + "\", \"" + c::RaceBango + "\", \"" + c::ShussoTosu + "\"", 3,
+            std::string("WHERE \"") + c::KaisaiNengappi + "\" = ?1 ORDER BY \"" + c::KeibajoCode + "\", \"" +
+                c::RaceBango + "\"");
+  db::Query& q = *day_.query;
+  q.reset();
+  q.bind(1, db::dateValue(kaisaiDate));
+  struct Done {
+    db::Query& q;
+    ~Done() { q.reset(); }
+  } done{q};
+  while (q.next()) {
+    DayRace r;
+    try {
+      r.keibajoCode = db::asText(q.value(0));
+      r.raceBango = db::asInteger(q.value(1));
+    } catch (const std::exception&) {
+      continue;  // a key no race asks for
+    }
+    r.starters = q.value(2);
+    for (int k = 0; k < 8; ++k)
+      if ((dayKinds_ >> k & 1) != 0) decode(day_, k, r.decoded[static_cast<std::size_t>(k)]);
+    dayRaces_.push_back(std::move(r));
+  }
+  dayDate_ = kaisaiDate;
+  dayRead_ = true;
+}
+
+const THaito::Decoded* THaito::decodedOf(int code) {
+  if ((currentKinds_ >> (code - 1) & 1) == 0) {
+    try {
+      for (auto& d : decoded_) d = Decoded{};
+      int64_t starters = 0;
+      if (readRace(starters) != rc::Ok) return nullptr;
+      current_ = &decoded_;
+      currentKinds_ = 0xFF;
+    } catch (const std::exception& e) {
+      logOnce(findLogged_, kProcessFind, twrt::errorText(e), raceDetail());
+      return nullptr;
+    }
+  }
+  return &(*current_)[static_cast<std::size_t>(code - 1)];
+}
+
+void THaito::decode(const Statement& s, int kind, Decoded& d) const {
+  const db::Query& q = *s.query;
   const KindColumns& c = kColumns[kind];
-  Decoded& d = decoded_[static_cast<std::size_t>(kind)];
   const auto& names = slotNames(kind);
   auto value = [&](int place, const std::string& column) {
     if (place < 0) throw db::DbError("項目がありません : " + std::string(twrt::tables::Haraimodoshi) + "." + column);
     return q.value(place);
   };
-  for (std::size_t s = 0; s < names.size(); ++s) {
-    const std::array<int, 2>& at = places_[static_cast<std::size_t>(kind)][s];
-    d.column = names[s].pay;
+  for (std::size_t slot = 0; slot < names.size(); ++slot) {
+    const std::array<int, 2>& at = s.places[static_cast<std::size_t>(kind)][slot];
+    d.column = names[slot].pay;
     try {
       Paid paid;
-      const db::Value pay = value(at[0], names[s].pay);
+      const db::Value pay = value(at[0], names[slot].pay);
       paid.haraimodoshi = twrt::Yen(db::asInteger(pay));
       if (paid.haraimodoshi == twrt::Yen{}) break;
       if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + db::asText(pay));
-      d.column = names[s].kumi;
-      const std::string text = db::asText(value(at[1], names[s].kumi));
+      d.column = names[slot].kumi;
+      const std::string text = db::asText(value(at[1], names[slot].kumi));
       for (int leg = 0; leg < c.legs; ++leg) {
         const std::size_t from = c.width * static_cast<std::size_t>(leg);
         const std::string_view all(text);
@@ -171,7 +251,9 @@ twrt::Yen THaito::GetHaraimodoshi(Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma
   const KindColumns* c = columnsOf(kakeshiki);
   if (!c || !found_) return twrt::Yen{};
   const int ticket[3] = {uma1, uma2, uma3};
-  const Decoded& d = decoded_[static_cast<std::size_t>(CodeOf(kakeshiki) - 1)];
+  const Decoded* kind = decodedOf(CodeOf(kakeshiki));
+  if (!kind) return twrt::Yen{};
+  const Decoded& d = *kind;
   for (const Paid& paid : d.paid) {
     bool same = true;
     for (int leg = 0; leg < c->legs; ++leg) same = same && paid.uma[leg] == ticket[leg];
@@ -191,7 +273,9 @@ void THaito::GetHaraimodoshiText(KakeshikiSelection kakeshiki, std::string& out)
         const std::string name = GetKakeshikiName(k);
         const std::string blanks(twrt::cp932::width(name), ' ');
         const std::string separator = GetKaimeSeparator(k);
-        const Decoded& d = decoded_[static_cast<std::size_t>(CodeOf(k) - 1)];
+        const Decoded* kind = decodedOf(CodeOf(k));
+        if (!kind) throw std::runtime_error("払戻データを読めません");
+        const Decoded& d = *kind;
         for (std::size_t s = 0; s < d.paid.size(); ++s) {
           const Paid& paid = d.paid[s];
           std::string kumiban = std::to_string(paid.uma[0]);

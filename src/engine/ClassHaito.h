@@ -39,6 +39,12 @@ class THaito {
   // Starters of the last race found ("出走頭数").
   uint8_t GetShussoTosu() const { return shussoTosu_; }
 
+  // From now on FindRace reads the payout rows of all the races of a day at once, when it is first asked for a
+  // race of that day, decoding the bet types of `kinds` (bit k - 1 for bet type code k); they stay until a race
+  // of another day is asked for. A bet type outside `kinds` is read for its race when it is looked up. For
+  // payouts that do not change while the object lives (past days).
+  void ReadByDay(uint8_t kinds);
+
   bool found() const { return found_ == 1; }
   const std::string& keibajoCode() const { return keibajoCode_; }
   uint8_t raceBango() const { return raceBango_; }
@@ -57,9 +63,31 @@ class THaito {
     std::string column;  // the column the error is about
   };
 
+  using Kinds = std::array<Decoded, 8>;
+  // A prepared statement of payout rows and each slot column's place in its result (-1 for a column the
+  // table lacks, or of a bet type the statement does not read).
+  struct Statement {
+    std::unique_ptr<twrt::db::Query> query;
+    std::array<std::vector<std::array<int, 2>>, 8> places;
+  };
+  // The payouts of one race of the day read.
+  struct DayRace {
+    std::string keibajoCode;
+    int64_t raceBango = 0;
+    twrt::db::Value starters;
+    Kinds decoded;
+  };
+
   bool openTable();
-  void prepare();
-  void decode(int kind);
+  // `head` names the leading columns; the slot columns of `kinds` follow them.
+  void prepare(Statement& s, uint8_t kinds, const std::string& head, int leading, const std::string& where);
+  void decode(const Statement& s, int kind, Decoded& d) const;
+  // The race's own row into decoded_, every bet type: rc::Ok with its starters, rc::NotFound, or throws.
+  int readRace(int64_t& starters);
+  void readDay(const twrt::Date& kaisaiDate);
+  // The paid slots of bet type code 1..8 of the race found, read for the race when the day did not decode them
+  // (nullptr when that read fails).
+  const Decoded* decodedOf(int code);
   std::string raceDetail() const;
   void logOnce(bool& logged, const std::string& process, const std::string& content, const std::string& detail);
 
@@ -69,11 +97,15 @@ class THaito {
   twrt::Date kaisaiDate_;
   uint8_t shussoTosu_ = 0;
   uint8_t found_ = 0;
-  std::array<Decoded, 8> decoded_;
-  // The race's starters and payout columns by one prepared statement; each slot column's place in its
-  // result (-1 for a column the table lacks).
-  std::unique_ptr<twrt::db::Query> row_;
-  std::array<std::vector<std::array<int, 2>>, 8> places_;
+  Kinds decoded_;                        // the race read by itself
+  const Kinds* current_ = &decoded_;     // the race found: decoded_ or a race of the day
+  uint8_t currentKinds_ = 0xFF;          // the bet types *current_ holds
+  Statement race_;                       // one race by its key, every bet type
+  Statement day_;                        // every race of a day, the bet types of dayKinds_
+  uint8_t dayKinds_ = 0;                 // 0: races are read one by one
+  bool dayRead_ = false;
+  twrt::Date dayDate_;
+  std::vector<DayRace> dayRaces_;
   bool findLogged_ = false;
   bool readLogged_ = false;
 };

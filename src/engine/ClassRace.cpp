@@ -61,14 +61,16 @@ void TRace::ClearRace() {
   clearOdds(Tansho);
   clearOdds(YosoTansho);
   clearOdds(Fukusho);
-  for (auto& r : Wakuren) clearOdds(r);
-  for (auto& r : Umaren) clearOdds(r);
-  for (auto& r : Wide) clearOdds(r);
-  for (auto& r : Umatan) clearOdds(r);
-  for (auto& p : Sanrenpuku)
-    for (auto& r : p) clearOdds(r);
-  for (auto& p : Sanrentan)
-    for (auto& r : p) clearOdds(r);
+  // Only the rows handed out for writing since the last clear can hold odds.
+  Wakuren.forEachMarked(clearOdds);
+  Umaren.forEachMarked(clearOdds);
+  Wide.forEachMarked(clearOdds);
+  Umatan.forEachMarked(clearOdds);
+  auto clearPlane = [&](auto& plane) {
+    for (auto& r : plane) clearOdds(r);
+  };
+  Sanrenpuku.forEachMarked(clearPlane);
+  Sanrentan.forEachMarked(clearPlane);
   Hatsubai.fill(0);
   Hyosu.fill(0);
   KaisaiDate = twrt::Date{};

@@ -13,6 +13,7 @@
 #include "engine/OddsDayFile.h"
 #include "frame/UnitGeneral.h"
 #include "platform/AppPaths.h"
+#include "platform/Db.h"
 #include "platform/DateTime.h"
 #include "platform/ErrorText.h"
 #include "platform/Yen.h"
@@ -144,6 +145,10 @@ class TRace : public TRaceCombo {
   // rc::Ok, rc::NotFound (no card row) or rc::Invalid (card incomplete, or a failure logged with rc::Exception).
   int ReadShutsubahyo();
   int ReadShutsubahyoSim();
+  // While on, ReadShutsubahyoSim reads the card rows of all the races of a day at once, when first asked for a
+  // race of that day, and keeps them until a race of another day is asked for; switching forgets them. For
+  // cards that do not change while it is on (a simulation run over past days).
+  void ReadCardsByDay(bool on);
   void SetTosu(uint8_t torokuTosu, uint8_t shussoTosu);
   // Registered horses minus those 1..TorokuTosu that do not run.
   uint8_t GetShussoTosu() const;
@@ -314,12 +319,14 @@ class TRace : public TRaceCombo {
   Row<1, kMaxUma> Tansho;
   Row<1, kMaxUma> YosoTansho;  // odds only
   twrt::Indexed<RaceFukushoWork, 1, kMaxUma> Fukusho;
-  twrt::Indexed<Row<1, kMaxWaku>, 1, kMaxWaku> Wakuren;                                      // first <= second
-  twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Umaren;                                     // first < second
-  twrt::Indexed<Row<2, kMaxUma>, 1, kMaxUma - 1> Wide;                                       // first < second
-  twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma> Umatan;                                         // (first, second)
-  twrt::Indexed<twrt::Indexed<Row<3, kMaxUma>, 2, kMaxUma - 1>, 1, kMaxUma - 2> Sanrenpuku;  // ascending
-  twrt::Indexed<twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma>, 1, kMaxUma> Sanrentan;           // in order
+  // The tables of two and three legs note the rows of their first leg that were handed out for writing,
+  // so that clearing the race clears those rows alone.
+  twrt::RowTracked<Row<1, kMaxWaku>, 1, kMaxWaku> Wakuren;                                      // first <= second
+  twrt::RowTracked<Row<2, kMaxUma>, 1, kMaxUma - 1> Umaren;                                     // first < second
+  twrt::RowTracked<Row<2, kMaxUma>, 1, kMaxUma - 1> Wide;                                       // first < second
+  twrt::RowTracked<Row<1, kMaxUma>, 1, kMaxUma> Umatan;                                         // (first, second)
+  twrt::RowTracked<twrt::Indexed<Row<3, kMaxUma>, 2, kMaxUma - 1>, 1, kMaxUma - 2> Sanrenpuku;  // ascending
+  twrt::RowTracked<twrt::Indexed<Row<1, kMaxUma>, 1, kMaxUma>, 1, kMaxUma> Sanrentan;           // in order
 
   // ---- Market
   ByKakeshiki<uint8_t> Hatsubai;  // 1 on sale; the 単勝 flag also means "odds were read"
@@ -422,6 +429,19 @@ class TRace : public TRaceCombo {
   std::array<OddsSource, 6> oddsFiles_;  // O1 to O6
   OddsSource yoso_;                      // probability files
   std::unique_ptr<twrt::db::Query> card_;  // the card rows of one race, prepared once
+  // The card rows of the day read by ReadCardsByDay, in key order.
+  struct DayCardRow {
+    std::string joCode;
+    int64_t raceNo = 0;
+    twrt::db::Value umaban, ijo, wakuban;
+  };
+  struct DayCardView;
+  void readCardDay();
+  std::unique_ptr<twrt::db::Query> cardDayQuery_;
+  std::vector<DayCardRow> cardDayRows_;
+  twrt::Date cardDay_;
+  bool cardsByDay_ = false;
+  bool cardDayRead_ = false;
   // Entries of the ticket list from this index on hold no stake or ticket of their own (never
   // filled since they were last cleared), so clearing them again changes nothing that is read.
   int kaimeUsed_ = 0;

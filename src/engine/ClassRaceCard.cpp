@@ -1,4 +1,5 @@
 // The race header and the card from the race database.
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -111,34 +112,97 @@ int TRace::ReadRaceInfo() {
 int TRace::ReadShutsubahyo() { return readCard(false); }
 int TRace::ReadShutsubahyoSim() { return readCard(true); }
 
+// A card row of the day read, as the card reader asks for its fields.
+struct TRace::DayCardView {
+  const DayCardRow& row;
+  int64_t integer(const std::string& field) const {
+    namespace c = twrt::cols;
+    return twrt::db::asInteger(field == c::Umaban ? row.umaban : field == c::IjoKubunCode ? row.ijo : row.wakuban);
+  }
+};
+
+void TRace::ReadCardsByDay(bool on) {
+  cardsByDay_ = on;
+  cardDayRead_ = false;
+  cardDayRows_.clear();
+}
+
+void TRace::readCardDay() {
+  namespace c = twrt::cols;
+  cardDayRead_ = false;
+  cardDayRows_.clear();
+  if (!cardDayQuery_)
+    cardDayQuery_ = std::make_unique<twrt::db::Query>(
+        dm_.conRacese, std::string("SELECT \"") + c::KeibajoCode + "\", \"" + c::RaceBango + "\", \"" + c::Umaban +
+                           "\", \"" + c::IjoKubunCode + "\", \"" + c::Wakuban + "\" FROM \"" + twrt::tables::UmagotoRace +
+                           "\" WHERE \"" + c::KaisaiNengappi + "\" = ?1 AND \"" + c::Umaban + "\" > 0 ORDER BY \"" +
+                           c::KeibajoCode + "\", \"" + c::RaceBango + "\", \"" + c::Umaban + "\"");
+  twrt::db::Query& q = *cardDayQuery_;
+  q.reset();
+  q.bind(1, twrt::db::dateValue(KaisaiDate));
+  struct Done {
+    twrt::db::Query& q;
+    ~Done() { q.reset(); }
+  } done{q};
+  while (q.next()) {
+    DayCardRow r;
+    try {
+      r.joCode = twrt::db::asText(q.value(0));
+      r.raceNo = twrt::db::asInteger(q.value(1));
+    } catch (const std::exception&) {
+      continue;  // a key no race asks for
+    }
+    r.umaban = q.value(2);
+    r.ijo = q.value(3);
+    r.wakuban = q.value(4);
+    cardDayRows_.push_back(std::move(r));
+  }
+  cardDay_ = KaisaiDate;
+  cardDayRead_ = true;
+}
+
 int TRace::readCard(bool sim) {
   static const std::string kProcess = "RaceClass - 出馬表情報読込";
   namespace c = twrt::cols;
   int count = 0;
   try {
-    // The rows of the race after horse number 0, in key order, by one prepared statement.
-    if (!card_)
-      card_ = std::make_unique<twrt::db::Query>(
-          dm_.conRacese, std::string("SELECT \"") + c::Umaban + "\", \"" + c::IjoKubunCode + "\", \"" + c::Wakuban +
-                             "\", \"" + c::KishuCode + "\" FROM \"" + twrt::tables::UmagotoRace + "\" WHERE \"" +
-                             c::KaisaiNengappi + "\" = ?1 AND \"" + c::KeibajoCode + "\" = ?2 AND \"" + c::RaceBango +
-                             "\" = ?3 AND \"" + c::Umaban + "\" > 0 ORDER BY \"" + c::Umaban + "\"");
-    twrt::db::Query& q = *card_;
-    q.reset();
-    q.bind(1, twrt::db::dateValue(KaisaiDate)).bind(2, Value(JoCode)).bind(3, Value(int64_t{RaceNo}));
-    struct Done {
-      twrt::db::Query& q;
-      ~Done() { q.reset(); }
-    } done{q};
-    if (!q.next()) return rc::NotFound;
-    do {
-      RaceUmaWork& u = Uma[fieldAs<int>(q, c::Umaban, 1, kMaxUma)];
-      const int64_t ijo = q.integer(c::IjoKubunCode);
+    // One row of the race: false once the count is complete.
+    auto take = [&](const auto& row, bool kishu) {
+      RaceUmaWork& u = Uma[fieldAs<int>(row, c::Umaban, 1, kMaxUma)];
+      const int64_t ijo = row.integer(c::IjoKubunCode);
       if (ijo >= 1 && ijo <= 3) u.Status = static_cast<uint8_t>(ijo);
-      u.Wakuban = byteField(q, c::Wakuban);
-      if (!sim) u.KishuCode = fieldAs<int32_t>(q, c::KishuCode, INT32_MIN, INT32_MAX);
-      if (++count == TorokuTosu) break;
-    } while (q.next());
+      u.Wakuban = byteField(row, c::Wakuban);
+      if (kishu) u.KishuCode = fieldAs<int32_t>(row, c::KishuCode, INT32_MIN, INT32_MAX);
+      return ++count != TorokuTosu;
+    };
+    if (sim && cardsByDay_) {
+      // The rows of the day, read once; the race's rows follow each other.
+      if (!cardDayRead_ || cardDay_ != KaisaiDate) readCardDay();
+      auto row = std::find_if(cardDayRows_.begin(), cardDayRows_.end(),
+                              [&](const DayCardRow& r) { return r.raceNo == RaceNo && r.joCode == JoCode; });
+      if (row == cardDayRows_.end()) return rc::NotFound;
+      for (; row != cardDayRows_.end() && row->raceNo == RaceNo && row->joCode == JoCode; ++row)
+        if (!take(DayCardView{*row}, false)) break;
+    } else {
+      // The rows of the race after horse number 0, in key order, by one prepared statement.
+      if (!card_)
+        card_ = std::make_unique<twrt::db::Query>(
+            dm_.conRacese, std::string("SELECT \"") + c::Umaban + "\", \"" + c::IjoKubunCode + "\", \"" + c::Wakuban +
+                               "\", \"" + c::KishuCode + "\" FROM \"" + twrt::tables::UmagotoRace + "\" WHERE \"" +
+                               c::KaisaiNengappi + "\" = ?1 AND \"" + c::KeibajoCode + "\" = ?2 AND \"" + c::RaceBango +
+                               "\" = ?3 AND \"" + c::Umaban + "\" > 0 ORDER BY \"" + c::Umaban + "\"");
+      twrt::db::Query& q = *card_;
+      q.reset();
+      q.bind(1, twrt::db::dateValue(KaisaiDate)).bind(2, Value(JoCode)).bind(3, Value(int64_t{RaceNo}));
+      struct Done {
+        twrt::db::Query& q;
+        ~Done() { q.reset(); }
+      } done{q};
+      if (!q.next()) return rc::NotFound;
+      do {
+        if (!take(q, !sim)) break;
+      } while (q.next());
+    }
     CountStarters();
   } catch (const std::exception& e) {
     logRaceError(rc::Exception, kProcess, twrt::errorText(e));

@@ -58,7 +58,7 @@ bool tripleRatesLanes(TRace& r, const Field& f, bool fuku3) {
   using Cell = RaceKumibanWork;
   static_assert(W <= Field::kSpare + 1);
   constexpr size_t kCap = Field::kCap;
-  static_assert(sizeof(r.Sanrentan) == sizeof(Cell) * TRace::kMaxUma * TRace::kMaxUma * TRace::kMaxUma &&
+  static_assert(sizeof(r.Sanrentan.unchecked(1)) == sizeof(Cell) * TRace::kMaxUma * TRace::kMaxUma &&
                     sizeof(r.Sanrenpuku.unchecked(1).unchecked(2)) == sizeof(Cell) * (TRace::kMaxUma - 2),
                 "the cell arrays are dense");
   const int np = f.np;

@@ -36,7 +36,10 @@ OddsFixed4 OddsFixed4::FromTenths(int64_t tenths) {
 }
 
 void TTempKaime::Clear() {
-  Kaime.fill(_TempKaimeWork{});
+  const auto used = static_cast<std::size_t>(std::clamp(std::max(filled_, Count), 0, kTempKaimeCapacity + 1));
+  std::fill_n(Kaime.begin(), used, _TempKaimeWork{});
+  filled_ = 0;
+  splitBudget_ = twrt::Yen{};
   Count = 0;
   SentakuCount = 0;
   SentakuDaiyoCount = 0;
@@ -63,6 +66,8 @@ int TTempKaime::AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8
     const twrt::Yen total = GokeiKingaku + amount;
     Kaime.at(static_cast<size_t>(Count)) = e;
     ++Count;
+    filled_ = std::max(filled_, Count);
+    splitBudget_ = twrt::Yen{};
     GokeiKingaku = total;
     return rc::Ok;
   } catch (const std::exception& e) {
@@ -93,6 +98,7 @@ int TTempKaime::ChushutsuKaime(bool limitOn, int rule, twrt::Yen upperAmount) {
 }
 
 void TTempKaime::SortByTekichuRitsu() {
+  splitBudget_ = twrt::Yen{};
   std::stable_sort(Kaime.begin(), Kaime.begin() + Count,
                    [](const _TempKaimeWork& a, const _TempKaimeWork& b) { return a.TekichuRitsu > b.TekichuRitsu; });
 }
@@ -109,6 +115,14 @@ void TTempKaime::ChushutsuUpToJogen(twrt::Yen upperAmount) {
 }
 
 void TTempKaime::SortByUmaban() {
+  splitBudget_ = twrt::Yen{};
+  const auto end = Kaime.begin() + std::max(Count, 0);
+  if (std::all_of(Kaime.begin(), end, [](const _TempKaimeWork& e) { return e.Uma1 < 100 && e.Uma2 < 100 && e.Uma3 < 100; })) {
+    // Legs below 100 give keys of six digits each, which sort as the numbers they write.
+    auto key = [](const _TempKaimeWork& e) { return (e.Uma1 * 100 + e.Uma2) * 100 + e.Uma3; };
+    std::stable_sort(Kaime.begin(), end, [&](const _TempKaimeWork& a, const _TempKaimeWork& b) { return key(a) < key(b); });
+    return;
+  }
   struct Keyed {
     std::array<char, 16> key;
     int index;
@@ -161,6 +175,7 @@ int TTempKaime::KingakuHaibun(int mode, twrt::Yen value) {
       Kaime[i].Kosu = stakes[i].value / 100;
     }
     GokeiKingaku = total;
+    splitBudget_ = mode == 2 ? value : twrt::Yen{};
     return rc::Ok;
   } catch (const std::exception& e) {
     logException(kProcessHaibun, e);

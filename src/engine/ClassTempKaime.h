@@ -65,10 +65,18 @@ class TTempKaime {
   void ChushutsuUpToJogen(twrt::Yen upperAmount);
 
   const _TempKaimeWork& Item(int i) const { return Kaime.at(static_cast<size_t>(i)); }
+  // The budget of the equal-payout split (mode 2) that gave the stakes, while the entries are those it split
+  // in that order; 0 after anything else changed the list through this class.
+  twrt::Yen SplitBudget() const { return splitBudget_; }
 
   std::array<_TempKaimeWork, kTempKaimeCapacity + 1> Kaime{};
   int32_t Count = 0;              // entries in use, always the first ones
   int16_t SentakuCount = 0;       // chosen entries
   int16_t SentakuDaiyoCount = 0;  // chosen substitute entries
   twrt::Yen GokeiKingaku;         // total of the stakes
+
+ private:
+  // Entries from this index on were not filled since the last Clear, so they are still empty.
+  int32_t filled_ = 0;
+  twrt::Yen splitBudget_;
 };

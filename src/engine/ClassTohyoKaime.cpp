@@ -1,6 +1,7 @@
 // Decided tickets of one race and condition, and the merging of vote lines.
 #include "engine/ClassTohyoKaime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -36,7 +37,9 @@ bool sameOutsideLeg(const TTohyoKaime::LineLayout& layout, const std::string& a,
 }  // namespace
 
 void TTohyoKaime::Clear() {
-  Kaime.fill(_TohyoKaimeWork{});
+  const auto used = static_cast<std::size_t>(std::clamp(std::max(filled_, Count), 0, kTohyoKaimeCapacity + 1));
+  std::fill_n(Kaime.begin(), used, _TohyoKaimeWork{});
+  filled_ = 0;
   Count = 0;
   GokeiKingaku = twrt::Yen{};
   TekichuRitsuGokei = 0;
@@ -59,6 +62,7 @@ int TTohyoKaime::AddKaime(::Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uin
   e.Kosu = amount.value / 100;
   e.Kingaku = amount;
   ++Count;
+  filled_ = std::max(filled_, Count);
   GokeiKingaku = twrt::Yen(total);
   TekichuRitsuGokei += hitRatePercent;
   return rc::Ok;

@@ -92,4 +92,7 @@ class TTohyoKaime {
   bool merge(const LineLayout& layout, int collectingLeg, const std::string& line,
              void (*setUmaban)(std::string&, int, int));
   int store(const std::string& line);
+
+  // Entries from this index on were not filled since the last Clear, so they are still empty.
+  int32_t filled_ = 0;
 };

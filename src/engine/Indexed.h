@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -45,6 +47,48 @@ class Indexed {
 
  private:
   std::array<T, kSize> cells_{};
+};
+
+// An Indexed array of rows that notes which rows were handed out for writing since it last forgot them:
+// the checked non-const accesses mark their row, begin(), end() and fill() mark every row. The unchecked
+// access marks nothing; it serves the evaluation loops, which leave the tracked fields alone.
+template <class T, int Lo, int Hi>
+class RowTracked : public Indexed<T, Lo, Hi> {
+  using Base = Indexed<T, Lo, Hi>;
+  static_assert(Base::kSize <= 32);
+  static constexpr uint32_t kAll = Base::kSize == 32 ? ~uint32_t{0} : (uint32_t{1} << Base::kSize) - 1;
+
+ public:
+  T& operator[](long i) {
+    T& row = Base::operator[](i);
+    marked_ |= uint32_t{1} << (i - Lo);
+    return row;
+  }
+  const T& operator[](long i) const { return Base::operator[](i); }
+  void fill(const T& v) {
+    Base::fill(v);
+    marked_ = kAll;
+  }
+  T* begin() {
+    marked_ = kAll;
+    return Base::begin();
+  }
+  T* end() {
+    marked_ = kAll;
+    return Base::end();
+  }
+  const T* begin() const { return Base::begin(); }
+  const T* end() const { return Base::end(); }
+
+  // Calls f on every marked row in order and forgets the marks.
+  template <class F>
+  void forEachMarked(F&& f) {
+    for (uint32_t m = marked_; m != 0; m &= m - 1) f(Base::unchecked(Lo + std::countr_zero(m)));
+    marked_ = 0;
+  }
+
+ private:
+  uint32_t marked_ = kAll;  // nothing is known of a new array's rows
 };
 
 // The same array addressed also by the codes of an enumeration (the bet types of a numbering).

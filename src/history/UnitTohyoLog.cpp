@@ -191,9 +191,63 @@ std::vector<std::string> linesIfAny(const std::string& path) {
   return ReadTohyoFileLines(path);
 }
 
-// Distributes the rows of one vote log, then deletes it. Each file gets the log's rows it does not hold yet in
-// one append, so a log that a failure or a kill left behind is distributed again without a row twice; the log
-// goes only once every row is in place. A failure is thrown, the log staying as it was.
+// The distribution record of a vote log (TohyoLog/furiwake_<log name>), made before the log takes rows alike to
+// rows filed before them (another purchase call's rows of the same ticket): the log's rows are then its own, never
+// taken as held by alike rows of a day file. ASCII text with LF line ends:
+//   TWRTFURIWAKE1
+//   <whole lines the day file held before the log's rows> <day file>    one a day file, before rows go into it
+// Without it a log's rows that a day file holds are taken as filed there (a log a failure or a kill left behind).
+constexpr char kFuriwakeHeader[] = "TWRTFURIWAKE1";
+constexpr char kFuriwakeHead[] = "furiwake_";  // the start of a record's name
+
+struct FuriwakeRecord {
+  bool exists = false;
+  std::map<std::string, std::size_t> before;  // day file -> its lines before the log's rows
+};
+
+FuriwakeRecord readFuriwake(const std::string& file) {
+  FuriwakeRecord r;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return r;
+  std::string bytes;
+  if (!twrt::readFileBytes(file, bytes)) throw std::runtime_error(file + ": ファイルを読み込めません");
+  r.exists = true;
+  // Only whole lines count: a line cut short was being written before its day file took any row.
+  for (std::size_t p = 0, eol; (eol = bytes.find('\n', p)) != std::string::npos; p = eol + 1) {
+    const std::string line = bytes.substr(p, eol - p);
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos || blank == 0 || blank > 9 ||
+        line.find_first_not_of("0123456789") != blank || blank + 1 >= line.size())
+      continue;
+    r.before.emplace(line.substr(blank + 1), static_cast<std::size_t>(std::stoul(line.substr(0, blank))));
+  }
+  return r;
+}
+
+// Appends a line to the record, on a line of its own.
+void addFuriwakeLine(const std::string& file, const std::string& line) {
+  std::string bytes;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(file, ec)) && !twrt::readFileBytes(file, bytes))
+    throw std::runtime_error(file + ": ファイルを読み込めません");
+  twrt::appendWhole(file, (bytes.empty() || bytes.back() == '\n' ? "" : "\n") + line + "\n");
+}
+
+// The lines of a day file the log's rows are matched with: with the log's record, those after the lines the file
+// held before the log's rows (none before its rows went in); without it, every line.
+std::vector<std::string> heldForLog(const FuriwakeRecord& r, const std::string& dayFile,
+                                    std::vector<std::string> filed) {
+  if (!r.exists) return filed;
+  const auto b = r.before.find(dayFile);
+  if (b == r.before.end()) return {};
+  if (b->second > filed.size()) return filed;  // the file was made shorter: every line, so nothing goes twice
+  filed.erase(filed.begin(), filed.begin() + static_cast<std::ptrdiff_t>(b->second));
+  return filed;
+}
+
+// Distributes the rows of one vote log, then deletes it and its record. Each file gets the log's rows it does not
+// hold yet in one append, so a log that a failure or a kill left behind is distributed again without a row twice;
+// the log goes only once every row is in place. A failure is thrown, the log staying as it was.
 void distributeLog(const std::string& appPath, const fs::path& log) {
   const std::string path = log.string();
   const std::string name = log.filename().string();
@@ -207,15 +261,29 @@ void distributeLog(const std::string& appPath, const fs::path& log) {
     if (it == targets.end()) it = targets.emplace(targets.end(), t->file, std::vector<RowTarget>{});
     it->second.push_back(std::move(*t));
   }
+  const std::string furiwake = twrt::datapath::tohyoFuriwakeFile(appPath, name);
+  const FuriwakeRecord record = readFuriwake(furiwake);
   for (const auto& [file, rows] : targets) {
     std::vector<std::string> lines;
     for (const RowTarget& t : rows) lines.push_back(t.line);
-    const std::vector<std::size_t> missing = notFiled(linesIfAny(file), lines, !rows.front().rejected);
+    const bool day = !rows.front().rejected;
+    if (day && record.exists && !record.before.contains(file)) {
+      // The first rows of this log for the file: how many lines it held goes to the record first.
+      twrt::makeFoldersWhole(rows.front().folder);
+      const std::string head = PrepareTohyoAppend(file, TohyoDamagedFile(file), kFuriwakeProcess, ErrorLog, lines);
+      addFuriwakeLine(furiwake, std::to_string(linesIfAny(file).size()) + " " + file);
+      std::string bytes = head;
+      for (const std::string& row : lines) bytes += row + "\r\n";
+      twrt::appendWhole(file, bytes);
+      continue;
+    }
+    const std::vector<std::size_t> missing =
+        notFiled(day ? heldForLog(record, file, linesIfAny(file)) : linesIfAny(file), lines, day);
     if (missing.empty()) continue;
     std::vector<std::string> append;
     for (std::size_t k : missing) append.push_back(lines[k]);
     twrt::makeFoldersWhole(rows.front().folder);
-    if (!rows.front().rejected) {
+    if (day) {
       appendRows(file, append, TohyoDamagedFile(file), kFuriwakeProcess, true);
       continue;
     }
@@ -228,6 +296,7 @@ void distributeLog(const std::string& appPath, const fs::path& log) {
   }
   std::error_code ec;
   if (!fs::remove(log, ec) || ec) throw std::runtime_error(path + ": 投票ログを削除できません");
+  if (record.exists) twrt::removeWhole(furiwake);
 }
 
 }  // namespace
@@ -296,12 +365,44 @@ std::vector<std::string> TohyoLogCallRows(const TohyoLogCall& call, const twrt::
   return rows;
 }
 
+namespace {
+
+// Before `rows` go into the vote log `path`: when one of them is alike to a row the history holds elsewhere (its
+// day file, or another vote log waiting for it), the log gets its distribution record, so that its rows count as
+// its own. A history that cannot be read counts as holding one.
+void markOwnRows(const std::string& appPath, const std::string& path, const TohyoLogCall& call,
+                 const std::vector<std::string>& rows) {
+  const std::string name = fs::path(path).filename().string();
+  const std::string furiwake = twrt::datapath::tohyoFuriwakeFile(appPath, name);
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(furiwake, ec))) return;
+  bool alike = true;
+  try {
+    std::map<std::vector<std::string>, bool> keys;
+    for (const std::string& row : rows) keys[rowKey(row)] = true;
+    const std::string ymd = twrt::fmt::ymd(call.runDate);
+    const std::string dayFile =
+        twrt::datapath::tohyoDayFile(appPath, call.kind == TohyoLogKind::Ipat ? "skjra" : "sknar", ymd);
+    std::vector<std::string> held = linesIfAny(dayFile);
+    for (const fs::path& log : voteLogsInOrder(twrt::datapath::tohyoLogFolder(appPath))) {
+      if (log.filename().string() == name) continue;  // alike rows of one log are told apart by their count
+      for (std::string& row : ReadTohyoFileLines(log.string())) held.push_back(std::move(row));
+    }
+    alike = std::any_of(held.begin(), held.end(), [&](const std::string& row) { return keys.contains(rowKey(row)); });
+  } catch (const std::exception&) {
+  }
+  if (alike) addFuriwakeLine(furiwake, kFuriwakeHeader);
+}
+
+}  // namespace
+
 std::string WriteTohyoLog(const std::string& appPath, const TohyoLogCall& call) {
   const twrt::DateTime now = twrt::now();
   const std::vector<std::string> rows = TohyoLogCallRows(call, now);
   if (rows.empty()) return std::string();
   const std::string path = twrt::datapath::tohyoLogFile(appPath, call.kind == TohyoLogKind::Ipat ? "ipat" : "nar", now);
   twrt::makeFoldersWhole(twrt::datapath::tohyoLogFolder(appPath));
+  markOwnRows(appPath, path, call, rows);
   appendRows(path, rows, twrt::datapath::tohyoRejectedFile(appPath, fs::path(path).filename().string()),
              call.kind == TohyoLogKind::Ipat ? "自動運転 - 中央投票ログ出力" : "自動運転 - 地方投票ログ出力");
   return path;
@@ -320,7 +421,9 @@ std::vector<std::string> waitingRows(const std::string& appPath, const std::stri
       const std::optional<RowTarget> t = rowTarget(appPath, log.filename().string(), row);
       if (t && t->file == dayFile) lines.push_back(t->line);
     }
-    for (std::string& row : TohyoRowsNotFiled(filed, lines)) rows.push_back(std::move(row));
+    const FuriwakeRecord record =
+        readFuriwake(twrt::datapath::tohyoFuriwakeFile(appPath, log.filename().string()));
+    for (std::string& row : TohyoRowsNotFiled(heldForLog(record, dayFile, filed), lines)) rows.push_back(std::move(row));
   }
   return rows;
 }
@@ -409,6 +512,16 @@ int FuriwakeTohyoRireki(const std::string& appPath) {
       current = log.filename().string();
       distributeLog(appPath, log);
     }
+    // Records of logs that are gone: their logs were distributed whole.
+    std::vector<fs::path> gone;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      std::error_code ec;
+      if (name.starts_with(kFuriwakeHead) && e.symlink_status().type() == fs::file_type::regular &&
+          !fs::exists(fs::symlink_status(e.path().parent_path() / name.substr(std::string_view(kFuriwakeHead).size()), ec)))
+        gone.push_back(e.path());
+    }
+    for (const fs::path& p : gone) twrt::removeWhole(p.string());
     return rc::Ok;
   } catch (const std::exception& e) {
     if (ErrorLog)

@@ -10,6 +10,8 @@
 // Vote logs of the automatic mode and their distribution into the day files of the voting history.
 //
 //   TohyoLog/ipat|nar<yymmddhhnnss>.log              one comma-text row of 15 fields per accepted vote line
+//   TohyoLog/furiwake_<log name>                      the distribution record of a log whose rows are alike to
+//                                                     rows filed before them: its rows are its own
 //   TohyoLog/<yyyy>/<mm>/skjra|sknar|skwin5<ymd>.txt  the rows of one race day and kind
 //
 // Row fields: 0 marker, 1 date written yyyymmdd, 2 "0000", 3 time written hh:nn, 4 "00", 5 run date yyyymmdd,
@@ -55,6 +57,7 @@ struct TohyoLogCall {
 std::vector<std::string> TohyoLogCallRows(const TohyoLogCall& call, const twrt::DateTime& now);
 
 // Appends the rows of the call's accepted lines to the vote log named by the current time, under `appPath`
+// (first making the log's distribution record when one of the rows is alike to a row the history holds elsewhere)
 // (the folder is made when missing; a log of the same name keeps its rows; torn rows at its end go to
 // TohyoLog/rejected<log name> first, with one error entry). Result characters beyond the call's lines are not
 // read. The rows reach the log whole or not at all. Returns the log's path, or an empty
@@ -72,8 +75,8 @@ std::vector<std::string> ReadTohyoFileLines(const std::string& path);
 std::vector<std::string> TohyoRowsNotFiled(const std::vector<std::string>& filed, const std::vector<std::string>& rows);
 
 // The rows of race day `ymd` (yyyymmdd) of one service that the history holds: the lines of its day file, then
-// the rows for it of the vote logs under `appPath` that have not reached it yet. Throws when a file cannot be
-// read.
+// the rows for it of the vote logs under `appPath` that have not reached it yet (for a log with a distribution
+// record, those its own distribution has not put there). Throws when a file cannot be read.
 std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd);
 
 // The rows of the vote logs under `appPath` bound for the day file `dayFile` that it does not hold yet, in log order:
@@ -105,7 +108,9 @@ std::vector<TohyoCutRow> TohyoCutShortRows(const std::string& appPath, const std
 // a day file go to its ".damaged" companion with one entry before rows are appended (UnitTohyoTaihi), except
 // those that are the start of a row appended then, which a kill in the middle of that append left: they are
 // dropped. A row a file already holds is not filed again, so a log left behind by a failure or a kill is
-// distributed as if for the first time; each log is deleted once its rows are in place. 0, also when there is no
+// distributed as if for the first time; a log with a distribution record (WriteTohyoLog) counts only the rows its
+// own distribution put there, so its rows alike to rows of another call are filed too. Each log is deleted once
+// its rows are in place, then its record. 0, also when there is no
 // folder or no log; -999 with an error entry when a row cannot be written: that log and the later ones stay as
 // they are for the next time.
 int FuriwakeTohyoRireki(const std::string& appPath);

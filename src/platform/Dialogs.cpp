@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -144,6 +146,39 @@ std::pair<QMessageBox::Icon, QString> boxLook(MsgType type, const std::string& c
   return {icon, title};
 }
 
+namespace {
+
+// The box shows its text as written, and a run it could not break at a word's end (a long file name or folder) may
+// break anywhere: Qt wraps a box's text at word ends only and cuts such a run, widening the box beyond the screen.
+void ShowWhole(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
+  const QString text = box.text();
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  const int widest = std::min(screen ? screen->availableGeometry().width() / 4 : 256, 300);
+  const QFontMetrics metrics(box.font());
+  QString shown;
+  QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+  qsizetype from = 0;
+  for (qsizetype to = lines.toNextBoundary(); to > 0; to = lines.toNextBoundary()) {
+    const QString run = text.mid(from, to - from);
+    if (metrics.horizontalAdvance(run) <= widest) {
+      shown += run;
+    } else {
+      QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, run);
+      qsizetype at = 0;
+      for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        if (at > 0) shown += QChar(0x200B);  // a break of no width
+        shown += run.mid(at, next - at);
+        at = next;
+      }
+    }
+    from = to;
+  }
+  if (shown != text) box.setText(shown);
+}
+
+}  // namespace
+
 MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) {
   const auto [icon, title] = boxLook(type, caption);
   QMessageBox::StandardButtons b = QMessageBox::Ok;
@@ -154,6 +189,7 @@ MsgResult QtDialogs::message(MsgType type, const std::string& text, MsgButtons b
     case MsgButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
   }
   QMessageBox box(icon, title, q(text), b, QApplication::activeWindow());
+  ShowWhole(box);
   switch (box.exec()) {
     case QMessageBox::Yes: return MsgResult::Yes;
     case QMessageBox::No: return MsgResult::No;
@@ -169,6 +205,7 @@ std::unique_ptr<QMessageBox> NewChoiceBox(QWidget* parent, MsgType type, const s
                                           const std::string& caption) {
   const auto [icon, title] = boxLook(type, caption);
   auto box = std::make_unique<QMessageBox>(icon, title, q(text), QMessageBox::NoButton, parent);
+  ShowWhole(*box);
   // One role for all keeps the buttons in their order.
   for (std::size_t k = 0; k < choices.size(); ++k) {
     QPushButton* b = box->addButton(q(choices[k]), QMessageBox::ActionRole);

@@ -151,6 +151,18 @@ bool linkSecretMatches(const std::string& hash, const std::string& secret) {
   return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
 }
 
+void writeLinkAccount(const std::string& folder, const std::string& section, const std::string& loginId,
+                      const std::string& password, const std::string& code, int64_t balance, int64_t depositAmount) {
+  if (!paths::makeFolders(folder)) throw IniError("フォルダを作成できません : " + folder);
+  IniFile ini(paths::join(folder, "accounts.ini"), IniFile::Options{0600, true});
+  ini.writeString(section, "LoginId", loginId);
+  ini.writeString(section, "Password", hashLinkSecret(password));
+  ini.writeString(section, "Code", hashLinkSecret(code));
+  ini.writeInteger(section, "Balance", balance);
+  ini.writeInteger(section, "Deposit", depositAmount);
+  ini.flush();
+}
+
 FileDataLink::FileDataLink(LinkKind kind, std::string folder) : kind_(kind), folder_(std::move(folder)) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }

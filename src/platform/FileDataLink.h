@@ -48,6 +48,12 @@ namespace twrt {
 std::string hashLinkSecret(const std::string& secret);
 bool linkSecretMatches(const std::string& hash, const std::string& secret);
 
+// Opens (or replaces) a betting account of a local link folder's accounts.ini, its password and code hashed;
+// creates the folder. Throws IniError when the file cannot be written.
+void writeLinkAccount(const std::string& folder, const std::string& section, const std::string& loginId,
+                      const std::string& password, const std::string& code, int64_t balance,
+                      int64_t depositAmount = 0);
+
 class FileDataLink : public DataLink {
  public:
   FileDataLink(LinkKind kind, std::string folder);

@@ -1,6 +1,7 @@
 #include "simulation/ClassSimulationRun.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 
 #include "engine/ClassHaito.h"
 #include "engine/ClassRace.h"
+#include "engine/ClassTempKaime.h"
 #include "engine/ClassTohyoKaime.h"
 #include "frame/ClassConfig.h"
 #include "frame/ClassErrorLog.h"
@@ -205,9 +207,11 @@ int TSimulationRun::HaibunHaraimodoshiTohyoKaime() {
       const _TohyoKaimeWork& t = list.Kaime.at(static_cast<std::size_t>(i));
       race_->AddKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3);
     }
-    int32_t count = 0;
-    twrt::Yen total;
-    race_->KingakuHaibun(2, joken_.Kaime.HaibunKingaku, count, total);
+    if (!takeCandidateSplit(n)) {
+      int32_t count = 0;
+      twrt::Yen total;
+      race_->KingakuHaibun(2, joken_.Kaime.HaibunKingaku, count, total);
+    }
     list.Clear();
     for (int i = 0; i < n; ++i) {
       const RaceKaimeWork& w = race_->Kaime[i];
@@ -219,6 +223,29 @@ int TSimulationRun::HaibunHaraimodoshiTohyoKaime() {
   } catch (const std::exception&) {
     return rc::Exception;
   }
+}
+
+bool TSimulationRun::takeCandidateSplit(int n) {
+  // The candidates were split for the same equal payout when they were staked. When the race's list holds
+  // exactly those tickets in that order, each with its odds, the race's split of them gives the stakes the
+  // candidates have: the split of the stakes is the same with the odds in tenths and the stakes in yen.
+  const TTempKaime& temp = kosei_->TempKaime();
+  const TTohyoKaime& list = kosei_->TohyoKaime();
+  const twrt::Yen amount = joken_.Kaime.HaibunKingaku;
+  if (temp.SplitBudget() != amount || amount <= twrt::Yen{} || temp.Count != n || race_->KaimeCount != n ||
+      amount < twrt::kYen100 * n)
+    return false;
+  for (int i = 0; i < n; ++i) {
+    const _TempKaimeWork& c = temp.Kaime[static_cast<std::size_t>(i)];
+    const _TohyoKaimeWork& t = list.Kaime[static_cast<std::size_t>(i)];
+    const RaceKaimeWork& w = race_->Kaime[i];
+    if (c.Daiyo != 0 || c.Kakeshiki != w.Kakeshiki || c.Uma1 != w.Uma1 || c.Uma2 != w.Uma2 || c.Uma3 != w.Uma3 ||
+        t.Kingaku != c.Kingaku || w.Sentaku != 1 || w.Odds.value <= 0 ||
+        c.Odds != OddsFixed4::FromTenths(w.Odds.value) || c.Kingaku <= twrt::Yen{} || c.Kingaku > twrt::Yen(INT32_MAX))
+      return false;
+  }
+  for (int i = 0; i < n; ++i) race_->Kaime[i].Kingaku = temp.Kaime[static_cast<std::size_t>(i)].Kingaku;
+  return true;
 }
 
 void TSimulationRun::skip(TSimulationSkip why) {
@@ -372,8 +399,20 @@ const TSimulationResult& TSimulationRun::Run(const std::vector<TSimulationRace>&
                            progress.Row(row);
                          });
   const TSimulationRace* current = nullptr;
+  // The races are past ones: their cards and payouts are read a day at once, and only the payouts of the bet
+  // types the tickets can have.
+  struct CardsByDay {
+    TRace& race;
+    explicit CardsByDay(TRace& r) : race(r) { race.ReadCardsByDay(true); }
+    ~CardsByDay() { race.ReadCardsByDay(false); }
+  } cardsByDay{*race_};
   try {
     haito_ = std::make_unique<THaito>(&dm_);
+    uint8_t kinds = 0;
+    const K k = joken_.Kaime.Kakeshiki;
+    for (K t : joken_.DaiyoEnabled ? DaiyoOddsKakeshiki(k) : std::vector<K>{k})
+      if (CodeOf(t) >= 1 && CodeOf(t) <= 8) kinds |= static_cast<uint8_t>(1u << (CodeOf(t) - 1));
+    haito_->ReadByDay(kinds);
     const int n = static_cast<int>(races.size());
     for (int i = 0; i < n; ++i) {
       current = nullptr;

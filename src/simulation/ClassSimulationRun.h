@@ -239,6 +239,9 @@ class TSimulationRun {
   // The odds of the race for the style and source: 0, -902 (skip) or -900 (end of the run).
   int readOdds(bool jra, TanshoRitsuKeisan source);
   void skip(TSimulationSkip why);
+  // Gives the race's n tickets the stakes of the candidates' equal-payout split when it is theirs: true, or
+  // false (nothing changed) when the race's list must be split.
+  bool takeCandidateSplit(int n);
 
   TdmdHL& dm_;
   TErrorLog& log_;

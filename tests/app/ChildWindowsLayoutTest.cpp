@@ -619,4 +619,35 @@ TEST_F(ChildWindows, SimulationButtonsInSightWithTheToolbar) {
   }
 }
 
+// The automatic window after its first, maximised opening, restored in a main window of a 1366-wide laptop screen:
+// wide enough for its conditions without scrolling them sideways.
+TEST_F(ChildWindows, AutomaticWindowRestoredShowsItsConditionsWithoutScrollingSideways) {
+  for (QSize size : {QSize(1366, 736), QSize(1366, 600)}) {
+    SCOPED_TRACE(std::to_string(size.height()));
+    main->showNormal();
+    main->resize(size);
+    Settle();
+    Config->FormAutoHandleWidth = Config->FormAutoHandleHeight = 0;
+    Config->ChildFormMaximize = false;
+    QMdiSubWindow* sub = Open("mnuAutoHandle", "frmAutoHandle");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(sub->isMaximized());
+    sub->showNormal();
+    Settle();
+    QWidget& w = *twrt::ChildForm(sub);
+    auto* inputs = w.findChild<QScrollArea*>("scrJoken");
+    ASSERT_NE(inputs, nullptr);
+    EXPECT_TRUE(Area().rect().contains(sub->geometry())) << Where(*sub, Area());
+    EXPECT_EQ(inputs->horizontalScrollBar()->maximum(), 0) << Where(*sub, Area());
+    for (const char* name : {"grpKingakuHaibun", "cboPatNo", "btnClear", "btnNew", "btnUpdate"}) {
+      auto* c = w.findChild<QWidget*>(name);
+      if (!c || !c->isVisibleTo(&w)) continue;
+      const QRect seen(c->mapTo(inputs->viewport(), QPoint(0, 0)), c->size());
+      EXPECT_LE(seen.right(), inputs->viewport()->width()) << name << ", " << Where(*sub, Area());
+    }
+    sub->close();
+    Settle();
+  }
+}
+
 }  // namespace

@@ -12,12 +12,7 @@
 #include "app/FormMain.h"
 #include "frame/ClassConfig.h"
 #include "frame/UnitFormUtility.h"
-#include "platform/IniFile.h"
-#include "support/FakeClock.h"
-#include "support/FakeShell.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TempHome.h"
-#include "support/TestDb.h"
+#include "support/MainWindowHome.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -33,41 +28,16 @@ struct Stored {
   bool maximised;
 };
 
-struct MainWindowOnLaptop : ::testing::Test {
-  TempHome home;
-  FakeClock clock{at(2024, 3, 2, 10, 0, 0)};
-  ScriptedDialogs dialogs;
-  FakeShell shell;
-  TempDir jv, nv;
-  std::unique_ptr<TempDataModule> data;
-
+struct MainWindowOnLaptop : MainWindowHome {
   void SetUp() override {
-    setenv("TWRT_JVLINK_DIR", jv.path().c_str(), 1);
-    setenv("TWRT_NVLINK_DIR", nv.path().c_str(), 1);
-    data = std::make_unique<TempDataModule>(home.app());
+    MainWindowHome::SetUp();
     setAvailableAreaForTest(kAvailable);
   }
   void TearDown() override {
     setAvailableAreaForTest({});
-    data.reset();
-    unsetenv("TWRT_JVLINK_DIR");
-    unsetenv("TWRT_NVLINK_DIR");
+    MainWindowHome::TearDown();
   }
-  void Seed(const Stored& s) {
-    IniFile ini(home.appFile("twrt.ini"));
-    ini.writeInteger("CurrentInformation", "FormMainLeft", s.normal.x());
-    ini.writeInteger("CurrentInformation", "FormMainTop", s.normal.y());
-    ini.writeInteger("CurrentInformation", "FormMainWidth", s.normal.width());
-    ini.writeInteger("CurrentInformation", "FormMainHeight", s.normal.height());
-    ini.writeBool("CurrentInformation", "FormMainMaximize", s.maximised);
-    ini.flush();
-  }
-  QRect StoredNormal() const {
-    IniFile ini(home.appFile("twrt.ini"));
-    return {ini.readInteger("CurrentInformation", "FormMainLeft", -1), ini.readInteger("CurrentInformation", "FormMainTop", -1),
-            ini.readInteger("CurrentInformation", "FormMainWidth", -1),
-            ini.readInteger("CurrentInformation", "FormMainHeight", -1)};
-  }
+  void Seed(const Stored& s) { MainWindowHome::Seed(s.normal, s.maximised); }
 };
 
 struct RestoredMainWindow : MainWindowOnLaptop, ::testing::WithParamInterface<Stored> {};

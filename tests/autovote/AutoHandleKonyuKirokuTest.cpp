@@ -24,6 +24,7 @@
 #include "platform/CommaText.h"
 #include "platform/FileDataLink.h"
 #include "platform/FileIpatLibrary.h"
+#include "platform/ResultCodes.h"
 #include "platform/TextLines.h"
 #include "support/FakeWaiter.h"
 #include "support/FakeClock.h"
@@ -1197,4 +1198,76 @@ TEST_F(KonyuKirokuTest, ACallWhoseAnswerIsLostCountsWhatItSentInTheAccountAndThe
   restart();
   ASSERT_EQ(run->Kiroku.Unknown(home.app()).size(), 1u);
   EXPECT_EQ(KonyuKirokuFumeiRiyu(run->Kiroku.Unknown(home.app())[0]), kShuryoText);
+}
+
+// One account's purchase of 60 lines goes in two calls, the second repeating lines of the first (the same 単勝
+// of two conditions), both answering in one second or five seconds apart (one vote log, or two): a kill, an
+// input/output error or a full disk at any file call of the purchase, then 開始 (a call whose answer is unknown
+// settled as the service shows it) and the distribution into the day file: every line the service sold has one
+// row, never more, and the race is not bought again.
+TEST_F(KonyuKirokuTest, RowsOfACallThatRepeatsLinesOfTheFirstAreItsOwn) {
+  // Lines 50 to 59 are those of horses 15 to 18 and 1 to 6, as lines of the first call are.
+  const Lines lines = bucket(60);
+  ASSERT_EQ(lines[50], lines[14]);
+  ASSERT_EQ(lines[59], lines[5]);
+  std::map<std::size_t, int> outcomes;  // lines sold
+  for (const int64_t seconds : {int64_t{0}, int64_t{5}}) {
+    SlowLibrary slow(library, clock, KonyuKirokuFolder(home.app()), seconds);
+    setIpatLibrary(&slow);
+    const auto purchase = [&] {
+      clock.set(at(2024, 1, 6, 12, 0, 0));
+      buy(*run, 60);
+    };
+    clean();
+    restart();
+    int files = 0;
+    setFileFaultForTest([&](FileCall, const std::string&) {
+      ++files;
+      return 0;
+    });
+    purchase();
+    setFileFaultForTest(nullptr);
+    ASSERT_EQ(sold(), 60u);
+    ASSERT_EQ(historyRows(), 60u);
+    ASSERT_GT(files, 20);
+    for (const int fault : {0, EIO, ENOSPC}) {
+      for (int n = 1; n <= files; ++n) {
+        SCOPED_TRACE(std::to_string(seconds) + "s, " + (fault == 0 ? "kill" : fault == EIO ? "EIO" : "ENOSPC") +
+                     " at " + std::to_string(n));
+        clean();
+        restart();
+        if (fault == 0) {
+          ASSERT_TRUE(killedAtFileCall(n, purchase));
+        } else {
+          FileFaultAt at(n, fault);
+          purchase();
+        }
+        const std::size_t soldThen = sold();
+        ASSERT_TRUE(soldThen == 0 || soldThen == 50 || soldThen == 60) << soldThen;
+        ++outcomes[soldThen];
+        restart();
+        // The user's word on a call whose answer is unknown: what the service shows.
+        std::vector<std::size_t> choices;
+        for (const KonyuKiroku& k : run->Kiroku.Unknown(home.app()))
+          choices.push_back(soldThen >= (k.call.lines.size() == 50 ? 50u : 60u) ? TAutoHandleStart::KonyuSareta
+                                                                                : TAutoHandleStart::KonyuSarenai);
+        ASSERT_TRUE(start(choices));
+        EXPECT_EQ(historyRows(), soldThen);
+        EXPECT_EQ(records(), 0u);
+        EXPECT_EQ(race(11).Done, soldThen > 0);
+        if (soldThen > 0) {
+          EXPECT_EQ(race(11).RaceKingaku, Yen{static_cast<int64_t>(soldThen) * 100});
+        }
+        // Into the day file, and 開始 once more: nothing changes.
+        EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+        EXPECT_EQ(historyRows(), soldThen);
+        restart();
+        ASSERT_TRUE(start());
+        EXPECT_EQ(historyRows(), soldThen);
+      }
+    }
+    setIpatLibrary(&library);
+  }
+  EXPECT_GT(outcomes[50], 0);
+  EXPECT_GT(outcomes[60], 0);
 }

@@ -53,6 +53,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
+#include "TanshoJoken.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -71,18 +72,9 @@ const char* const kNoRaceData = "指定された日付のレースデータが�
 
 // A condition of 単勝 通常 of every horse at 100 yen on the 単勝 share rates, account 1; `area` 0 中央, 1 地方.
 std::string joken(int area, const std::string& raceNo = "", bool on = true) {
-  TAutoHandleJoken j;
+  TAutoHandleJoken j = tanshoJoken(area);
   j.Enabled = on;
-  j.TohyoArea = area;
-  j.JoList = "0";
   j.RaceNo1 = j.RaceNo2 = raceNo;
-  j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
-  j.KakeshikiCode = Kakeshiki::Tansho;
-  j.Hoshiki = 0;
-  j.KingakuHaibun = 0;
-  j.HaibunKingaku = "100";
-  j.TanshoRitsuKeisanCode = 1;
-  j.PatNo = 1;
   return j.GetCommaText();
 }
 

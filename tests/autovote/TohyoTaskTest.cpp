@@ -21,6 +21,7 @@
 #include "platform/DataLink.h"
 #include "platform/ResultCodes.h"
 #include "support/FakeWaiter.h"
+#include "TanshoJoken.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -117,17 +118,7 @@ struct TohyoTask : TablesJVFixture {
 
   // A condition: 単勝 通常 of every horse at 100 yen on the 単勝 share rates, account 1; linked to the race.
   int link(const std::function<void(TAutoHandleJoken&)>& set = nullptr) {
-    TAutoHandleJoken j;
-    j.Enabled = true;
-    j.TohyoArea = 0;
-    j.JoList = "0";
-    j.BabaJotai1 = j.BabaJotai2 = j.BabaJotai3 = j.BabaJotai4 = true;
-    j.KakeshikiCode = Kakeshiki::Tansho;
-    j.Hoshiki = 0;
-    j.KingakuHaibun = 0;
-    j.HaibunKingaku = "100";
-    j.TanshoRitsuKeisanCode = 1;
-    j.PatNo = 1;
+    TAutoHandleJoken j = tanshoJoken();
     if (set) set(j);
     const int row = run->JokenList.Append(run->Joken, j.GetCommaText());
     EXPECT_GT(row, 0);

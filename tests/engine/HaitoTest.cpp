@@ -224,3 +224,89 @@ TEST_F(HaitoTest, AClosedConnectionIsAnErrorUntilItOpensAgain) {
   EXPECT_EQ(haito.FindRace("05", 11, kDay), rc::Ok);
   EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 3, 0, 0), twrt::Yen(410));
 }
+
+namespace {
+
+// One payout row of any race and day.
+void insertRowOn(TdmdHL& dm, const Date& day, const char* jo, int race, int starters, const Row& columns) {
+  std::string names = "\"開催年月日\", \"競馬場コード\", \"レース番号\", \"出走頭数\"", marks = "?, ?, ?, ?";
+  std::vector<db::Value> values = {db::dateValue(day), std::string(jo), int64_t{race}, int64_t{starters}};
+  for (const auto& [name, v] : columns) {
+    names += ", \"" + name + "\"";
+    marks += ", ?";
+    values.push_back(v);
+  }
+  dm.conRace.execute("INSERT INTO \"払戻\" (" + names + ") VALUES (" + marks + ")", values);
+}
+
+constexpr uint8_t bitOf(Kakeshiki k) { return static_cast<uint8_t>(1u << (CodeOf(k) - 1)); }
+
+}  // namespace
+
+TEST_F(HaitoTest, PayoutsReadByDayAnswerAsRaceByRace) {
+  const Date nextDay{2024, 3, 3};
+  Row misread = kRace11;
+  misread["馬連払戻組番1"] = t("ab");
+  insertRowOn(dm, kDay, "05", 11, 14, kRace11);
+  insertRowOn(dm, kDay, "05", 12, 16, kRace12);
+  insertRowOn(dm, kDay, "06", 1, 10, misread);
+  insertRowOn(dm, nextDay, "05", 11, 12, kRace12);
+  struct Key {
+    const char* jo;
+    int race;
+    Date day;
+  };
+  const Key keys[] = {{"05", 10, kDay}, {"05", 11, kDay},     {"05", 12, kDay},     {"06", 1, kDay},
+                      {"05", 11, kDay}, {"05", 11, nextDay}, {"05", 12, nextDay}, {"05", 12, kDay}};
+  struct Ticket {
+    Kakeshiki k;
+    uint8_t h1, h2, h3;
+  };
+  const Ticket tickets[] = {{Kakeshiki::Tansho, 3, 0, 0},     {Kakeshiki::Tansho, 5, 0, 0},
+                            {Kakeshiki::Fukusho, 12, 0, 0},   {Kakeshiki::Wakuren, 3, 6, 0},
+                            {Kakeshiki::Umaren, 3, 7, 0},     {Kakeshiki::Wide, 7, 12, 0},
+                            {Kakeshiki::Umatan, 4, 12, 0},    {Kakeshiki::Sanrenpuku, 3, 7, 12},
+                            {Kakeshiki::Sanrentan, 12, 3, 4}, {Kakeshiki::Sanrentan, 5, 12, 10}};
+  // Everything a race object answers, in order.
+  auto answers = [&](THaito& h) {
+    std::vector<std::string> out;
+    for (const Key& k : keys) {
+      out.push_back("find " + std::to_string(h.FindRace(k.jo, static_cast<uint8_t>(k.race), k.day)) + " starters " +
+                    std::to_string(h.GetShussoTosu()));
+      for (const Ticket& tk : tickets)
+        out.push_back(std::to_string(h.GetHaraimodoshi(tk.k, tk.h1, tk.h2, tk.h3).value));
+      std::string text;
+      h.GetHaraimodoshiText(KakeshikiSelection::All(), text);
+      out.push_back(text);
+    }
+    return out;
+  };
+  THaito byRace;
+  const std::vector<std::string> want = answers(byRace);
+  const std::vector<std::string> errors = env.errors();
+  ASSERT_EQ(errors.size(), 1u);  // the misread 馬連, once
+  for (uint8_t kinds : {uint8_t{0xFF}, uint8_t(bitOf(Kakeshiki::Tansho) | bitOf(Kakeshiki::Sanrentan)),
+                        bitOf(Kakeshiki::Umaren)}) {
+    SCOPED_TRACE(static_cast<int>(kinds));
+    const std::size_t before = env.errors().size();
+    THaito byDay;
+    byDay.ReadByDay(kinds);
+    EXPECT_EQ(answers(byDay), want);
+    const std::vector<std::string> now = env.errors();
+    EXPECT_EQ(std::vector<std::string>(now.begin() + static_cast<std::ptrdiff_t>(before), now.end()), errors);
+  }
+}
+
+TEST_F(HaitoTest, ADayReadAgainSeesRowsWrittenSince) {
+  insertRowOn(dm, kDay, "05", 11, 14, kRace11);
+  THaito haito;
+  haito.ReadByDay(bitOf(Kakeshiki::Tansho));
+  ASSERT_EQ(haito.FindRace("05", 11, kDay), rc::Ok);
+  EXPECT_EQ(haito.FindRace("05", 12, kDay), rc::NotFound);
+  insertRowOn(dm, kDay, "05", 12, 16, kRace12);
+  EXPECT_EQ(haito.FindRace("05", 12, kDay), rc::NotFound);  // the day stays as read
+  haito.ReadByDay(bitOf(Kakeshiki::Tansho));
+  ASSERT_EQ(haito.FindRace("05", 12, kDay), rc::Ok);
+  EXPECT_EQ(haito.GetHaraimodoshi(Kakeshiki::Tansho, 5, 0, 0), twrt::Yen(1230));
+  EXPECT_EQ(haito.GetShussoTosu(), 16);
+}

@@ -280,3 +280,130 @@ TEST_F(RaceCard, ReloadingARaceAllocatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RaceCard, CardsReadByDayAreThoseReadRaceByRace) {
+  const Date day{2015, 5, 31}, nextDay{2015, 6, 1};
+  struct Race {
+    const char* what;
+    std::string jo;
+    int raceNo;
+    Date date;
+    int torokuTosu;
+    std::vector<CardRow> rows;
+  };
+  auto card = [](const std::string& jo, int raceNo, const Date& d, int n) {
+    std::vector<CardRow> rows;
+    for (int h = 1; h <= n; ++h)
+      rows.push_back(CardRow{d, jo, raceNo, twrt::test::standardWakuban(n, h), h, 1000 + h, 0});
+    return rows;
+  };
+  std::vector<Race> races = {
+      {"a card with non-runners and a row of horse 0", "05", 1, day, 6, card("05", 1, day, 6)},
+      {"a short card", "05", 2, day, 12, card("05", 2, day, 10)},
+      {"no card", "05", 3, day, 8, {}},
+      {"a horse number out of range", "05", 4, day, 3, card("05", 4, day, 3)},
+      {"a frame out of range", "05", 5, day, 3, card("05", 5, day, 3)},
+      {"another course", "06", 1, day, 8, card("06", 1, day, 8)},
+      {"the next day", "05", 1, nextDay, 5, card("05", 1, nextDay, 5)},
+  };
+  races[0].rows[2].ijoKubun = 1;
+  races[0].rows[4].ijoKubun = 4;
+  races[0].rows.push_back(CardRow{day, "05", 1, 1, 0, 0, 2});
+  races[3].rows[2].umaban = 25;
+  races[4].rows[1].wakuban = 9;
+  for (const Race& r : races)
+    for (const CardRow& row : r.rows) insertCardRow(db.dm(), row);
+
+  auto byRace = std::make_unique<TRace>(1, db.dm(), log, settings());
+  auto byDay = std::make_unique<TRace>(1, db.dm(), log, settings());
+  byDay->ReadCardsByDay(true);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Race& r : races) {
+      SCOPED_TRACE(r.what);
+      int results[2];
+      int errors[2];
+      TRace* objects[2] = {byRace.get(), byDay.get()};
+      for (int i = 0; i < 2; ++i) {
+        const int before = errorCount();
+        objects[i]->SetRaceKey(r.jo, static_cast<uint8_t>(r.raceNo), r.date);
+        objects[i]->SetTosu(static_cast<uint8_t>(r.torokuTosu), static_cast<uint8_t>(r.torokuTosu));
+        results[i] = objects[i]->ReadShutsubahyoSim();
+        errors[i] = errorCount() - before;
+      }
+      EXPECT_EQ(results[1], results[0]);
+      EXPECT_EQ(errors[1], errors[0]);
+      EXPECT_EQ(byDay->JissoTosu, byRace->JissoTosu);
+      for (int h = 1; h <= TRace::kMaxUma; ++h) {
+        EXPECT_EQ(byDay->Uma[h].Status, byRace->Uma[h].Status) << h;
+        EXPECT_EQ(byDay->Uma[h].Wakuban, byRace->Uma[h].Wakuban) << h;
+        EXPECT_EQ(byDay->Uma[h].KishuCode, 0) << h;
+      }
+      for (int f = 1; f <= TRace::kMaxWaku; ++f) EXPECT_EQ(byDay->Waku[f].JissoTosu, byRace->Waku[f].JissoTosu) << f;
+    }
+  }
+  EXPECT_EQ(byRace->Uma[3].Status, 0);  // the last race read: the next day's, all running
+}
+
+TEST_F(RaceCard, ADayOfCardsReadAgainSeesRowsWrittenSince) {
+  const Date day{2015, 5, 31};
+  auto sim = std::make_unique<TRace>(1, db.dm(), log, settings());
+  sim->ReadCardsByDay(true);
+  for (int h = 1; h <= 4; ++h) insertCardRow(db.dm(), CardRow{day, "05", 1, h, h, 0, 0});
+  sim->SetRaceKey("05", 1, day);
+  sim->SetTosu(4, 4);
+  ASSERT_EQ(sim->ReadShutsubahyoSim(), rc::Ok);
+  for (int h = 1; h <= 4; ++h) insertCardRow(db.dm(), CardRow{day, "05", 2, h, h, 0, h == 2 ? 1 : 0});
+  sim->SetRaceKey("05", 2, day);
+  sim->SetTosu(4, 4);
+  EXPECT_EQ(sim->ReadShutsubahyoSim(), rc::NotFound);  // the day stays as read
+  sim->ReadCardsByDay(true);
+  sim->SetRaceKey("05", 2, day);
+  sim->SetTosu(4, 4);
+  ASSERT_EQ(sim->ReadShutsubahyoSim(), rc::Ok);
+  EXPECT_EQ(sim->Uma[2].Status, 1);
+  EXPECT_EQ(sim->JissoTosu, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RaceCard, EveryClearOfTheRaceClearsTheOddsWrittenSinceTheLastOne) {
+  struct Cell {
+    Kakeshiki k;
+    int h1, h2, h3;
+  };
+  const Cell cells[] = {
+      {Kakeshiki::Tansho, 24, 0, 0},     {Kakeshiki::Fukusho, 1, 0, 0},     {Kakeshiki::Wakuren, 8, 8, 0},
+      {Kakeshiki::Umaren, 23, 24, 0},    {Kakeshiki::Wide, 1, 2, 0},        {Kakeshiki::Umatan, 24, 1, 0},
+      {Kakeshiki::Sanrenpuku, 1, 2, 3},  {Kakeshiki::Sanrentan, 24, 23, 22}, {Kakeshiki::Sanrentan, 1, 24, 12},
+      {Kakeshiki::Sanrenpuku, 22, 23, 24},
+  };
+  for (int round = 0; round < 3; ++round) {
+    // Each round writes other cells than the round before: a clear forgets what it cleared.
+    for (std::size_t i = static_cast<std::size_t>(round); i < std::size(cells); i += 2) {
+      const Cell& c = cells[i];
+      race->Cell(c.k, c.h1, c.h2, c.h3).Odds = Odds10(100 + static_cast<int>(i));
+    }
+    race->SetRaceKey("05", 1, Date{2015, 5, 31});
+    const TRace& r = *race;  // read without handing out anything for writing
+    for (const Cell& c : cells) {
+      Odds10 odds;
+      switch (c.k) {
+        case Kakeshiki::Tansho: odds = r.Tansho[c.h1].Odds; break;
+        case Kakeshiki::Fukusho: odds = r.Fukusho[c.h1].Odds; break;
+        case Kakeshiki::Wakuren: odds = r.Wakuren[c.h1][c.h2].Odds; break;
+        case Kakeshiki::Umaren: odds = r.Umaren[c.h1][c.h2].Odds; break;
+        case Kakeshiki::Wide: odds = r.Wide[c.h1][c.h2].Odds; break;
+        case Kakeshiki::Umatan: odds = r.Umatan[c.h1][c.h2].Odds; break;
+        case Kakeshiki::Sanrenpuku: odds = r.Sanrenpuku[c.h1][c.h2][c.h3].Odds; break;
+        default: odds = r.Sanrentan[c.h1][c.h2][c.h3].Odds; break;
+      }
+      EXPECT_EQ(odds, Odds10(0)) << round << " " << CodeOf(c.k) << " " << c.h1;
+    }
+  }
+}
+
+}  // namespace

@@ -281,3 +281,24 @@ TEST(TempKaime, AFailedSplitKeepsTheStakes) {
   ASSERT_EQ(env.errors().size(), 2u);
   EXPECT_NE(env.errors()[1].find("処理 : テンポラリ買い目クラス - 金額配分"), std::string::npos);
 }
+
+TEST(TempKaime, ClearEmptiesEveryEntryFilledSinceTheLastClear) {
+  auto t = std::make_unique<TTempKaime>();
+  auto isEmpty = [](const _TempKaimeWork& e) {
+    return e.Sentaku == 0 && e.Daiyo == 0 && e.Kakeshiki == Kakeshiki::None && e.Uma1 == 0 && e.Uma2 == 0 &&
+           e.Uma3 == 0 && e.TekichuRitsu == 0 && e.Odds == OddsFixed4{} && e.Kosu == 0 && e.Kingaku == twrt::Yen{};
+  };
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(t->AddKaime(0, Kakeshiki::Umatan, 1, 2, 0, 5, 123, twrt::Yen(300)), rc::Ok);
+  ASSERT_EQ(t->ChushutsuKaime(false, 0, twrt::Yen{}), rc::Ok);
+  t->Clear();
+  ASSERT_EQ(t->AddKaime(0, Kakeshiki::Tansho, 7, 0, 0, 10, 25, twrt::Yen(100)), rc::Ok);
+  t->Clear();
+  // Entries written directly behind a count set by hand are emptied as well.
+  t->Count = 3;
+  for (int i = 0; i < 3; ++i) t->Kaime[static_cast<std::size_t>(i)].Uma1 = 9;
+  t->Clear();
+  for (const _TempKaimeWork& e : t->Kaime) ASSERT_TRUE(isEmpty(e));
+  EXPECT_EQ(t->Count, 0);
+  EXPECT_EQ(t->SentakuCount, 0);
+  EXPECT_EQ(t->GokeiKingaku, twrt::Yen{});
+}

@@ -220,3 +220,23 @@ TEST(TohyoKaime, ManyLinesFillEveryJraSlot) {
   EXPECT_EQ(t.AddMatomeJRA(lines.back()), rc::ListFull);
   EXPECT_EQ(t.MatomeLines().size(), 2700u);
 }
+
+TEST(TohyoKaime, ClearEmptiesEveryEntryFilledSinceTheLastClear) {
+  auto t = std::make_unique<TTohyoKaime>();
+  auto isEmpty = [](const _TohyoKaimeWork& e) {
+    return e.Kakeshiki == Kakeshiki::None && e.Uma1 == 0 && e.Uma2 == 0 && e.Uma3 == 0 && e.Kosu == 0 &&
+           e.Kingaku == twrt::Yen{};
+  };
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(t->AddKaime(Kakeshiki::Sanrentan, 1, 2, 3, twrt::Yen(200), 0.5), rc::Ok);
+  t->Clear();
+  ASSERT_EQ(t->AddKaime(Kakeshiki::Tansho, 7, 0, 0, twrt::Yen(100), 10), rc::Ok);
+  t->Clear();
+  // Entries written directly behind a count set by hand are emptied as well.
+  t->Count = 2;
+  t->Kaime[0] = {Kakeshiki::Umaren, 1, 2, 0, 1, twrt::Yen(100)};
+  t->Kaime[1] = {Kakeshiki::Umaren, 8, 7, 0, 1, twrt::Yen(100)};
+  t->Clear();
+  for (const _TohyoKaimeWork& e : t->Kaime) ASSERT_TRUE(isEmpty(e));
+  EXPECT_EQ(t->Count, 0);
+  EXPECT_EQ(t->GokeiKingaku, twrt::Yen{});
+}

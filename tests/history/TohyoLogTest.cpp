@@ -587,3 +587,85 @@ TEST_F(FuriwakeByteKillTest, AVoteLogKilledAtAnyByteFilesNoFragment) {
     }
   EXPECT_EQ(entries(errors, "口座番号がありません"), 2);  // the cut before the account, without and with NULs
 }
+
+// ---------------------------------------------------------------------------------------------
+// Rows of two calls alike
+
+namespace {
+
+struct AlikeRowsTest : FuriwakeTest {
+  const TohyoLogCall call = jraCall(2);
+  std::string day() const { return tohyoFile("2024/03/skjra20240302.txt"); }
+  std::string row() const {
+    return IpatTohyoLogRow(call.marker, jraLine(2), clock.now(), call.runDate, call.inetId, 2);
+  }
+  Lines dayRows() const { return TohyoDayRows(home.app(), TohyoLogKind::Ipat, "20240302"); }
+};
+
+}  // namespace
+
+// Two calls buy the same ticket in one minute, ten seconds apart: the second's row is alike to the first's, so
+// its vote log gets its distribution record, and each row is filed, whether the first log was distributed before
+// the second was written or both wait.
+TEST_F(AlikeRowsTest, TheRowOfASecondCallAlikeToTheFirstsIsFiledToo) {
+  for (const bool distributedBetween : {true, false}) {
+    SCOPED_TRACE(distributedBetween ? "distributed between" : "both waiting");
+    fs::remove_all(logFolder());
+    clock.set(at(2024, 3, 2, 15, 38, 0));
+    WriteTohyoLog(home.app(), call);
+    EXPECT_FALSE(fs::exists(tohyoFile("furiwake_ipat240302153800.log")));
+    if (distributedBetween) {
+      ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    }
+    clock.advanceSeconds(10);
+    WriteTohyoLog(home.app(), call);
+    EXPECT_EQ(readFile(tohyoFile("furiwake_ipat240302153810.log")), "TWRTFURIWAKE1\n");
+    EXPECT_EQ(dayRows(), (Lines{row(), row()}));
+    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    EXPECT_EQ(ReadTohyoFileLines(day()), (Lines{row(), row()}));
+    EXPECT_EQ(filesUnder(logFolder()), std::set<std::string>{"2024/03/skjra20240302.txt"});
+    EXPECT_EQ(dayRows(), (Lines{row(), row()}));
+  }
+}
+
+// The distribution of the second log killed at any write or step, also in the middle of a write, is completed the
+// next time with each row once: its record says which lines of the day file are its own.
+TEST_F(AlikeRowsTest, ADistributionOfTheSecondLogKilledAnywhereFilesItsRowOnce) {
+  const auto prepare = [&] {
+    fs::remove_all(logFolder());
+    clock.set(at(2024, 3, 2, 15, 38, 0));
+    WriteTohyoLog(home.app(), call);
+    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    clock.advanceSeconds(10);
+    WriteTohyoLog(home.app(), call);
+  };
+  prepare();
+  const int points = killPoints([&] { FuriwakeTohyoRireki(home.app()); });
+  ASSERT_GE(points, 2);
+  for (int k = 1; k <= points; ++k)
+    for (const bool half : {false, true}) {
+      SCOPED_TRACE("kill at " + std::to_string(k) + (half ? " after half its bytes" : ""));
+      prepare();
+      ASSERT_TRUE(killedAt(k, half, [&] { FuriwakeTohyoRireki(home.app()); }));
+      // The whole rows the history holds meanwhile (a fragment the kill left is no row).
+      Lines whole = dayRows();
+      std::erase_if(whole, [](const std::string& r) { return TohyoRowCutShort(r); });
+      EXPECT_EQ(whole, (Lines{row(), row()}));
+      EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+      EXPECT_EQ(ReadTohyoFileLines(day()), (Lines{row(), row()}));
+      EXPECT_EQ(filesUnder(logFolder()), std::set<std::string>{"2024/03/skjra20240302.txt"});
+    }
+}
+
+// A log without a record is matched with every line of its day file, as a log left behind by an earlier version
+// of the program is; a record whose log is gone goes at the next distribution.
+TEST_F(AlikeRowsTest, WithoutARecordAFiledRowIsHeldAndARecordWithoutItsLogGoes) {
+  WriteTohyoLog(home.app(), call);
+  ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  log("ipat240302153810.log", {row()});
+  EXPECT_EQ(dayRows(), Lines{row()});
+  writeFile(tohyoFile("furiwake_ipat240302153900.log"), "TWRTFURIWAKE1\n");
+  ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  EXPECT_EQ(ReadTohyoFileLines(day()), Lines{row()});
+  EXPECT_EQ(filesUnder(logFolder()), std::set<std::string>{"2024/03/skjra20240302.txt"});
+}

@@ -392,3 +392,93 @@ TEST_F(SimulationRun, BoxRunReadsOnlyTheOddsItUses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The race's own equal-payout split of the purchase list: the stakes above 0, in list order.
+std::vector<int64_t> raceSplit(TRace& race, const TTohyoKaime& list, twrt::Yen amount) {
+  const int n = list.Count;
+  race.ClearKaimeList(n);
+  for (int i = 0; i < n; ++i) {
+    const _TohyoKaimeWork& t = list.Kaime[static_cast<std::size_t>(i)];
+    race.AddKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3);
+  }
+  int32_t count = 0;
+  twrt::Yen total;
+  race.KingakuHaibun(2, amount, count, total);
+  std::vector<int64_t> stakes;
+  for (int i = 0; i < n; ++i)
+    if (race.Kaime[i].Kingaku > twrt::Yen(0)) stakes.push_back(race.Kaime[i].Kingaku.value);
+  return stakes;
+}
+
+TEST_F(SimulationRun, EqualPayoutRestakingGivesTheRaceSplitOfTheList) {
+  load(day);
+  struct Case {
+    const char* what;
+    K kakeshiki;
+    TKaimeHoshiki hoshiki;
+    int64_t amount;
+  } cases[] = {
+      {"単勝 of every runner", K::Tansho, TKaimeHoshiki::TsuJo, 3000},
+      {"馬連 BOX, 100 yen each", K::Umaren, TKaimeHoshiki::Box, 0},
+      {"３連複 BOX", K::Sanrenpuku, TKaimeHoshiki::Box, 100000},
+  };
+  int compared = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const jvgen::Race& g : day.races) {
+      TSimulationRunJoken j = joken();
+      j.Kaime.Kakeshiki = c.kakeshiki;
+      j.Kaime.Hoshiki = c.hoshiki;
+      j.Kaime.HaibunKubun = THaibunKubun::KintoHaraimodoshi;
+      const int n = g.n();
+      const int64_t tickets = c.kakeshiki == K::Tansho ? n : c.kakeshiki == K::Umaren ? n * (n - 1) / 2
+                                                                                       : n * (n - 1) * (n - 2) / 6;
+      j.Kaime.HaibunKingaku = twrt::Yen(c.amount == 0 ? 100 * tickets : c.amount);
+      TSimulationRun r(data.dm(), log, config, j);
+      TRace& race = r.Race();
+      race.SetRaceKey(g.jo, static_cast<uint8_t>(g.raceNo), g.date);
+      race.SetTosu(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
+      ASSERT_EQ(race.ReadShutsubahyoSim(), 0);
+      ASSERT_EQ(race.ReadOddsJRA(), 0);
+      race.CalcTanshoRitsu(CodeOf(j.SourceCode()));
+      race.CopyTanshoRitsu();
+      r.Kosei().CheckYukoUmaban();
+      r.CalcTekichuRitsu(0);
+      r.Kosei().SetTaishoUma();
+      if (r.Kosei().KaimeKosei(c.kakeshiki) != 0) continue;  // more tickets than the amount covers
+      TTohyoKaime& list = r.Kosei().TohyoKaime();
+      ASSERT_GT(list.Count, 0);
+      const int before = list.Count;
+      std::vector<_TohyoKaimeWork> tickets0(list.Kaime.begin(), list.Kaime.begin() + before);
+      // The split the race itself gives, on a copy of the purchase list.
+      TTohyoKaime copy;
+      for (const auto& t : tickets0) ASSERT_EQ(copy.AddKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3, t.Kingaku, 1), 0);
+      const std::vector<int64_t> want = raceSplit(race, copy, j.Kaime.HaibunKingaku);
+      ASSERT_EQ(r.HaibunHaraimodoshiTohyoKaime(), 0);
+      std::vector<int64_t> got;
+      for (int i = 0; i < list.Count; ++i) got.push_back(list.Kaime[static_cast<std::size_t>(i)].Kingaku.value);
+      EXPECT_EQ(got, want) << g.jo << " " << g.raceNo;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+TEST_F(SimulationRun, ARunReadsThePayoutsAndCardsAsTheyAreWhenItStarts) {
+  load(day);
+  const TSimulationRunJoken j = joken();
+  const TSimulationCounts first = simulate(j).Totals.Counts;
+  // Every 単勝 payout doubled, and the first race's horse 1 scratched, after the first run.
+  const jvgen::Race& g = *loadedRaces().front();
+  data.dm().conRace.execute("UPDATE \"払戻\" SET \"単勝払戻払戻金1\" = 2 * \"単勝払戻払戻金1\"", {});
+  data.dm().conRacese.execute("UPDATE \"馬毎レース情報\" SET \"異常区分コード\" = 1 WHERE \"開催年月日\" = ? AND "
+                              "\"競馬場コード\" = ? AND \"レース番号\" = ? AND \"馬番\" = 1",
+                              {db::dateValue(g.date), g.jo, int64_t{g.raceNo}});
+  const TSimulationCounts second = simulate(j).Totals.Counts;
+  EXPECT_EQ(second.Tickets, first.Tickets - 1);
+  EXPECT_NE(second.Payout, first.Payout);
+}
+
+}  // namespace

@@ -79,13 +79,7 @@ std::string LinkFolderBuilder::realtime(const std::string& spec, const std::stri
 LinkFolderBuilder& LinkFolderBuilder::account(const std::string& section, const std::string& loginId,
                                               const std::string& password, const std::string& code, int64_t balance,
                                               int64_t depositAmount) {
-  IniFile ini(file("accounts.ini"), IniFile::Options{0600, true});
-  ini.writeString(section, "LoginId", loginId);
-  ini.writeString(section, "Password", hashLinkSecret(password));
-  ini.writeString(section, "Code", hashLinkSecret(code));
-  ini.writeInteger(section, "Balance", balance);
-  ini.writeInteger(section, "Deposit", depositAmount);
-  ini.flush();
+  writeLinkAccount(folder_, section, loginId, password, code, balance, depositAmount);
   return *this;
 }
 

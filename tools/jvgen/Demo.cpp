@@ -61,27 +61,44 @@ std::string demoServiceFolder() { return demoDataFolder() + "/jrabet-demo"; }
 
 int demoDays(LinkKind kind) { return kind == LinkKind::NVLink ? 28 : 56; }
 
+std::vector<Date> demoRealtimeDays(LinkKind kind, const Date& today) {
+  const Date tomorrow = today.addDays(1);
+  if (kind == LinkKind::NVLink) return {today, tomorrow};
+  std::vector<Date> days;
+  for (const Date& d : {today, tomorrow})
+    if (nextRaceDay(d) == d) days.push_back(d);
+  if (days.empty()) days.push_back(nextRaceDay(today));
+  return days;
+}
+
 DemoOutcome makeDemoLink(LinkKind kind, uint64_t seed, int days, std::ostream& out) {
   const bool local = kind == LinkKind::NVLink;
   const char* name = local ? "local link" : "JRA link";
   const FolderSetting current = linkFolderSetting(kind);
   const std::string folder = demoLinkFolder(kind);
-  const Date live = local ? today() : nextRaceDay(today());
+  const std::vector<Date> live = demoRealtimeDays(kind, today());
   // The demo folder itself, once set, is the tool's own: renewed when there, laid out again when gone.
   if (const auto kept = keepSetFolder(out, name, current, folder)) return *kept;
-  if (!current.folder.empty() && paths::isFolder(folder)) {
-    reportFolder(out, folder, writeRealtimeDay(folder, live, seed, true, local));
-    out << "real-time day " << fmt::ymd(live) << "\n";
-    return DemoOutcome::Renewed;
+  const bool renew = !current.folder.empty() && paths::isFolder(folder);
+  if (!renew) {
+    GenOptions options;
+    options.varied = true;
+    options.local = local;
+    reportFolder(out, folder, writeLinkFolder(folder, today().addDays(-days), days, seed, options));
   }
-  GenOptions options;
-  options.varied = true;
-  options.realtimeDay = live;
-  options.local = local;
-  reportFolder(out, folder, writeLinkFolder(folder, today().addDays(-days), days, seed, options));
-  if (current.folder.empty()) storeLinkFolder(kind, folder);
-  out << name << " folder set to " << folder << "; real-time day " << fmt::ymd(live) << "\n";
-  return DemoOutcome::Made;
+  FolderStats realtime;
+  for (const Date& d : live) realtime += writeRealtimeDay(folder, d, seed, true, local);
+  reportFolder(out, folder + " (real-time)", realtime);
+  if (local && !paths::exists(paths::join(folder, "accounts.ini"))) {
+    using A = DemoLinkAccount;
+    writeLinkAccount(folder, A::kSection, A::kLoginId, A::kPassword, A::kCode, A::kBalance, A::kDeposit);
+    out << name << " betting account " << A::kLoginId << " made in " << folder << "/accounts.ini\n";
+  }
+  if (!renew && current.folder.empty()) storeLinkFolder(kind, folder);
+  out << name << (renew ? " folder " : " folder set to ") << folder << "; real-time days";
+  for (const Date& d : live) out << " " << fmt::ymd(d);
+  out << "\n";
+  return renew ? DemoOutcome::Renewed : DemoOutcome::Made;
 }
 
 DemoOutcome makeDemoService(std::ostream& out) {

@@ -2,9 +2,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "JVGen.h"
 #include "platform/DataLink.h"
+#include "platform/DateTime.h"
 
 // The demo set-up of a new user: demo link folders for the JRA and local links and a demo service folder
 // for the JRA betting library, each made and set only where nothing is set. A folder that is set, by its
@@ -13,7 +15,7 @@ namespace twrt::jvgen {
 
 enum class DemoOutcome {
   Made,     // nothing was set (or the demo folder that is set was gone): the demo folder was laid out and set
-  Renewed,  // the demo folder is the one set and there: its real-time day was renewed (links) or it was kept
+  Renewed,  // the demo folder is the one set and there: its real-time days were renewed (links) or it was kept
   InUse,    // a folder of the user's own is set and there: left alone
   Missing,  // a folder of the user's own is set but missing: left as set, nothing laid out
 };
@@ -30,8 +32,23 @@ std::string demoServiceFolder();
 // Days of a new demo link folder: the eight weeks (JRA) or four weeks (local) before today.
 int demoDays(LinkKind kind);
 
-// The demo folder of one link (`days` before today, varied; today, or for the JRA the next race day, served
-// as real-time data). Says on `out` what it did.
+// The days a demo link serves as real-time data, in date order: its race days among `today` and the day after
+// (the days the automatic mode offers): for local racing both, for the JRA those that are a Saturday or a
+// Sunday, and from Monday to Thursday the next Saturday.
+std::vector<Date> demoRealtimeDays(LinkKind kind, const Date& today);
+
+// The betting account of the local demo folder (also in the README): 100,000 yen, 10,000 yen a deposit.
+struct DemoLinkAccount {
+  static constexpr const char* kSection = "demo";
+  static constexpr const char* kLoginId = "demo2024";
+  static constexpr const char* kPassword = "demopass";
+  static constexpr const char* kCode = "1234";
+  static constexpr int64_t kBalance = 100000;
+  static constexpr int64_t kDeposit = 10000;
+};
+
+// The demo folder of one link (`days` before today, varied; the real-time days of demoRealtimeDays). The local
+// demo folder gets the account of DemoLinkAccount when it has no accounts.ini. Says on `out` what it did.
 DemoOutcome makeDemoLink(LinkKind kind, uint64_t seed, int days, std::ostream& out);
 // The demo service folder of the JRA betting library: one account of 100,000 yen (10,000 yen a deposit) with
 // the codes of the README; an account file already there keeps its balance. Says on `out` what it did.

@@ -1021,6 +1021,16 @@ void writeRealtime(FolderStats& stats, const fs::path& root, const RaceDay& day,
 
 }  // namespace
 
+FolderStats& FolderStats::operator+=(const FolderStats& other) {
+  raceDays += other.raceDays;
+  races += other.races;
+  files += other.files;
+  records += other.records;
+  bytes += other.bytes;
+  if (other.lastTimestamp > lastTimestamp) lastTimestamp = other.lastTimestamp;
+  return *this;
+}
+
 FolderStats writeLinkFolder(const std::string& folder, const Date& from, int days, uint64_t seed) {
   return writeLinkFolder(folder, from, days, seed, GenOptions{});
 }
@@ -1042,13 +1052,7 @@ FolderStats writeLinkFolder(const std::string& folder, const Date& from, int day
     writeResults(stats, root, day, options.local);
   }
   if (options.realtimeDay) {
-    const FolderStats rt = writeRealtimeDay(folder, *options.realtimeDay, seed, options.varied, options.local);
-    stats.raceDays += rt.raceDays;
-    stats.races += rt.races;
-    stats.files += rt.files;
-    stats.records += rt.records;
-    stats.bytes += rt.bytes;
-    if (rt.lastTimestamp > stats.lastTimestamp) stats.lastTimestamp = rt.lastTimestamp;
+    stats += writeRealtimeDay(folder, *options.realtimeDay, seed, options.varied, options.local);
   }
   return stats;
 }

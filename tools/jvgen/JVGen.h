@@ -160,6 +160,9 @@ struct FolderStats {
   int raceDays = 0, races = 0, files = 0;
   int64_t records = 0, bytes = 0;
   std::string lastTimestamp;  // the newest file's
+
+  // Adds what `other` wrote.
+  FolderStats& operator+=(const FolderStats& other);
 };
 
 // Writes a JRA link folder (see platform/FileDataLink.h): version, save/ and the stored "RACE"

@@ -10,9 +10,10 @@
 //
 // --demo makes the demo link folders for a new user: when no folder is set for the JRA link, the eight
 // weeks before today, varied, go into $XDG_DATA_HOME/turfwright/jvlink-demo (default ~/.local/share/...),
-// and the JRA link is pointed at it. Today, or the next race day, is its real-time day; a later --demo on
-// the demo folder makes the real-time day of that later day. The local link likewise gets the four weeks
-// before today in nvlink-demo, today its real-time day.
+// and the JRA link is pointed at it. Its race days among today and tomorrow (from Monday to Thursday the
+// next Saturday) are its real-time days; a later --demo on the demo folder makes the real-time days of
+// that later day. The local link likewise gets the four weeks before today in nvlink-demo, today and
+// tomorrow its real-time days, and one betting account (see Demo.h) when it has none.
 //
 // --ipat-demo makes the demo service folder of the JRA betting library when none is set:
 // $XDG_DATA_HOME/turfwright/jrabet-demo with one account (100,000 yen, 10,000 yen a deposit), and points

@@ -1,0 +1,154 @@
+// The main window under a real window manager (openbox on Xvfb at 1366 x 768 with a dock of 32 lines): whatever
+// twrt.ini holds, its frame with the title bar lies in the work area; the place the user drags it to is stored.
+// Frames are those the window manager tells (_NET_FRAME_EXTENTS) around the client area it put on the screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRect>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/FormMain.h"
+#include "realx/RealX.h"
+#include "support/MainWindowHome.h"
+
+using namespace twrt;
+using namespace twrt::test;
+
+namespace {
+
+struct Stored {
+  const char* name;
+  QRect normal;  // FormMainLeft, FormMainTop, FormMainWidth, FormMainHeight
+  bool maximised = false;
+};
+
+struct MainWindowUnderWindowManager : MainWindowHome {
+  void SetUp() override {
+    MainWindowHome::SetUp();
+    ASSERT_EQ(xSession().workArea(), kWorkArea);
+  }
+  void Seed(const Stored& s) { MainWindowHome::Seed(s.normal, s.maximised); }
+};
+
+// The frame the window manager tells, in the work area, and the client area as large as the stored one where that
+// fits (never below the window's minimum), at the stored place moved in no further than needed.
+void ExpectInWorkArea(const TfrmMain& w, const ManagedWindow& m, const QRect& stored) {
+  ASSERT_TRUE(m.mapped);
+  ASSERT_TRUE(m.frameTold);
+  EXPECT_GT(m.extents.top(), 0) << "a title bar";
+  EXPECT_TRUE(kWorkArea.contains(m.frame())) << "frame " << text(m.frame()) << " in " << text(kWorkArea);
+  EXPECT_EQ(w.frameGeometry(), m.frame()) << "as Qt knows it";
+  const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize());
+  const QSize room = kWorkArea.size().shrunkBy(m.extents);
+  EXPECT_EQ(m.client.size(), stored.size().boundedTo(room).expandedTo(least)) << text(m.client);
+  const QPoint wanted = stored.topLeft() - QPoint(m.extents.left(), m.extents.top());
+  const QRect frame = m.frame();
+  EXPECT_EQ(frame.left(), std::clamp(wanted.x(), kWorkArea.left(), kWorkArea.right() + 1 - frame.width()));
+  EXPECT_EQ(frame.top(), std::clamp(wanted.y(), kWorkArea.top(), kWorkArea.bottom() + 1 - frame.height()));
+}
+
+struct RestoredUnderWindowManager : MainWindowUnderWindowManager, ::testing::WithParamInterface<Stored> {};
+
+TEST_P(RestoredUnderWindowManager, ItsFrameLiesInTheWorkAreaAndTheStoredPlacementStays) {
+  const Stored& s = GetParam();
+  Seed(s);
+  {
+    TfrmMain w(nullptr, 0);
+    ASSERT_EQ(w.startup(), TfrmMain::Startup::Running);
+    w.show();
+    ManagedWindow m = settled(&w);
+    EXPECT_EQ(w.isMaximized(), s.maximised);
+    if (s.maximised) {
+      EXPECT_TRUE(kWorkArea.contains(m.frame())) << text(m.frame());
+      w.showNormal();
+      m = settled(&w);
+    }
+    ASSERT_FALSE(w.isMaximized());
+    ExpectInWorkArea(w, m, s.normal);
+    // Maximised and restored again, it comes back to the same place.
+    const QRect normal = m.client;
+    w.showMaximized();
+    settled(&w);
+    w.showNormal();
+    EXPECT_EQ(settled(&w).client, normal);
+    w.close();
+  }
+  // The program's placement is not stored as the user's.
+  EXPECT_EQ(StoredNormal(), s.normal);
+  EXPECT_FALSE(StoredMaximised());
+}
+
+const Stored kStored[] = {
+    {"DefaultSizeMaximised", {0, 0, 1024, 740}, true},
+    {"DefaultSize", {0, 0, 1024, 740}},
+    {"TopUnderTheTitleBar", {300, 12, 800, 600}},
+    {"LeftOnTheBorder", {2, 100, 800, 600}},
+    {"Negative", {-300, -150, 800, 600}},
+    {"LargerThanTheScreen", {0, 0, 1600, 1000}},
+    {"LargerThanTheScreenMaximised", {0, 0, 1600, 1000}, true},
+    {"BeyondTheLowerRightCorner", {900, 400, 800, 600}},
+    {"WhereItFits", {300, 200, 900, 500}},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, RestoredUnderWindowManager, ::testing::ValuesIn(kStored),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Drag {
+  const char* name;
+  QRect stored;
+  QPoint by;
+};
+
+struct DraggedUnderWindowManager : MainWindowUnderWindowManager, ::testing::WithParamInterface<Drag> {};
+
+// Drags the title bar of the window by `by` as a user does with the mouse.
+void DragTitleBar(const ManagedWindow& m, QPoint by) {
+  const QPoint grab(m.frame().left() + m.frame().width() / 3, m.frame().top() + m.extents.top() / 2);
+  const QPoint start = grab + QPoint(by.x() > 0 ? 12 : -12, by.y() > 0 ? 12 : -12), to = grab + by;
+  const auto n = [](int v) { return std::to_string(v); };
+  ASSERT_EQ(runWhileLooping({"xdotool", "mousemove", n(grab.x()), n(grab.y()), "sleep", "0.1", "mousedown", "1",
+                             "sleep", "0.1", "mousemove", n(start.x()), n(start.y()), "sleep", "0.1", "mousemove",
+                             n(to.x()), n(to.y()), "sleep", "0.2", "mouseup", "1"}),
+            0);
+}
+
+TEST_P(DraggedUnderWindowManager, TheFirstDragIsStoredAndTheWindowComesBackThere) {
+  const Drag& d = GetParam();
+  Seed({"", d.stored});
+  QRect moved;
+  {
+    TfrmMain w(nullptr, 0);
+    w.show();
+    const ManagedWindow before = settled(&w);
+    ASSERT_TRUE(before.frameTold);
+    DragTitleBar(before, d.by);
+    const ManagedWindow after = settled(&w);
+    ASSERT_EQ(after.client.topLeft(), before.client.topLeft() + d.by) << text(after.client);
+    moved = after.client;
+    w.close();
+  }
+  EXPECT_EQ(StoredNormal(), moved);
+  EXPECT_FALSE(StoredMaximised());
+  {
+    TfrmMain w(nullptr, 0);
+    w.show();
+    ExpectInWorkArea(w, settled(&w), moved);
+    w.close();
+  }
+  EXPECT_EQ(StoredNormal(), moved);
+}
+
+// Away from the edges of the work area, where openbox holds a window back.
+const Drag kDrags[] = {
+    {"FromTheStoredPlace", {300, 200, 900, 500}, {120, -80}},
+    {"FromThePlaceTheProgramMade", {0, 0, 1024, 740}, {80, 0}},
+    {"UpAndLeft", {400, 200, 700, 400}, {-150, -100}},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, DraggedUnderWindowManager, ::testing::ValuesIn(kDrags),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// A real X server for the tests of windows as a window manager places them: Xvfb at 1366 x 768 on a free display,
+// openbox on it, and a dock of the test's own that reserves the 32 bottom lines, as a laptop's desktop panel does.
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <QMargins>
+#include <QRect>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace twrt::test {
+
+inline constexpr int kScreenWidth = 1366, kScreenHeight = 768, kDockHeight = 32;
+// The lines left to windows.
+inline const QRect kWorkArea(0, 0, kScreenWidth, kScreenHeight - kDockHeight);
+
+// A window as the window manager holds it: the client area in root coordinates and the frame it told.
+struct ManagedWindow {
+  bool mapped = false;
+  bool frameTold = false;  // _NET_FRAME_EXTENTS set
+  QRect client;
+  QMargins extents;
+  QRect frame() const { return client.marginsAdded(extents); }
+};
+
+class XSession {
+ public:
+  // Starts the server, the window manager and the dock; an empty text, or what failed.
+  std::string start(const std::string& folder);
+  // Stops what start started, each by its process id.
+  void stop();
+  ~XSession() { stop(); }
+
+  const std::string& display() const { return display_; }
+  // The work area the window manager announces (_NET_WORKAREA of the first desktop).
+  QRect workArea();
+  // The window manager's view of a top-level widget.
+  ManagedWindow managed(const QWidget* w);
+  ManagedWindow managed(xcb_window_t client);
+
+ private:
+  pid_t server_ = 0, windowManager_ = 0;
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = 0, dock_ = 0;
+  std::string display_;
+  xcb_atom_t atom(const char* name);
+  bool windowManagerRunning();
+  void makeDock();
+};
+
+// The session the test program started.
+XSession& xSession();
+
+// Runs the event loop until `done` holds or `ms` have passed; whether it held.
+bool waitUntil(const std::function<bool()>& done, int ms);
+// Runs the event loop until the window manager's view of `w` and Qt's geometry of it have held still for 300 ms
+// (at most `ms`).
+ManagedWindow settled(const QWidget* w, int ms = 5000);
+// Runs a command (argument list) and waits for it while the event loop runs; its exit status.
+int runWhileLooping(const std::vector<std::string>& argv, int ms = 10000);
+
+std::string text(const QRect& r);
+
+}  // namespace twrt::test
