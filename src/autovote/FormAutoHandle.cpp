@@ -54,6 +54,7 @@
 #include "frame/RightEdit.h"
 #include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
+#include "frame/UnitWheelScroll.h"
 #include "frame/UnitGeneral.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -171,6 +172,7 @@ void TfrmAutoHandle::BuildControls() {
   pnlJoken->setObjectName("pnlJoken");
   BuildJokenInputs(pnlJoken);
   scrJoken->setWidget(pnlJoken);
+  twrt::ScrollByWheel(*scrJoken);
   pnlMain = new QWidget(splitter);
   pnlMain->setObjectName("pnlMain");
   {

@@ -126,6 +126,7 @@ TOddsDayFile::Result TOddsDayFile::ReadRaceLine(const std::string& path, int cou
 
 TOddsDayFile::Result TOddsDayFile::ReadRaceLine(const std::string& path, int course, int raceNo, std::string& line,
                                                 std::size_t recordLength) {
+  line.clear();
   std::string_view view;
   const Result r = ReadRaceLine(path, course, raceNo, view, recordLength);
   line.assign(view);

@@ -47,6 +47,7 @@ QComboBox* NewList(QWidget* parent, const char* name, int width) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
   c->setMinimumWidth(width);
+  twrt::showItemsWhole(*c);
   return c;
 }
 

@@ -22,4 +22,8 @@ namespace twrt {
 // box's change signals stay blocked meanwhile, as only a user's choice is a change.
 void setComboList(QComboBox& box, const TComboList& list);
 
+// Makes the box's drop-down list as wide as its widest item, now and whenever its items change, and gives the box
+// its chosen item's whole text as its tip: a box narrower than its items still shows each of them whole.
+void showItemsWhole(QComboBox& box);
+
 }  // namespace twrt

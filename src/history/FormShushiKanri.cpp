@@ -197,6 +197,8 @@ void TfrmShushiKanri::BuildControls() {
   g->setVerticalSpacing(1);
   auto combo = [&](const char* name, const char* caption, int r, int c) {
     auto* box = named(new QComboBox(grpShosaiJoken), name);
+    // The detailed track names are wider than the box.
+    twrt::showItemsWhole(*box);
     auto* l = label(caption, grpShosaiJoken);
     g->addWidget(l, r, c);
     g->addWidget(box, r, c + 1);
