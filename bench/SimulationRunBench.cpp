@@ -647,6 +647,11 @@ struct SilentDialogs : twrt::Dialogs {
     last = text;
     return fallback;
   }
+  std::vector<std::size_t> chooseEach(twrt::MsgType, const twrt::ChoiceList& list) override {
+    ++prompts;
+    last = list.text;
+    return std::vector<std::size_t>(list.items.size(), list.fallback);
+  }
   std::optional<std::string> openFileName(const std::string&, const std::string&, const std::string&) override {
     return std::nullopt;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -86,6 +87,12 @@ bool namesRace(const std::vector<std::string>& f, const std::string& ymd) {
 std::string kirokuName(const TAutoHandleRun& run, const KonyuKiroku& k) {
   const TohyoLogCall& c = k.call;
   return run.RaceKozaText(c.kind == TohyoLogKind::Rakuten, c.account, c.lines.empty() ? std::string() : c.lines[0]);
+}
+
+// The racecourse and race of a purchase record ("中山11R").
+std::string raceLabel(const KonyuKiroku& k) {
+  const std::string jomei = GetJomei(k.jo);
+  return (jomei.empty() ? "場コード" + k.jo + " " : jomei) + std::to_string(k.raceNo) + "R";
 }
 
 // Whether a cut-short row shows another race day.
@@ -297,10 +304,6 @@ bool TAutoHandleStart::finishKonyuKiroku() {
     const std::string name = kirokuName(run_, e.record);
     errorEntry("開始処理", e.what(), "投票ログに記録できていない購入 : " + name + "\r\n購入記録 : " + e.record.file);
     refuse(std::string(kKirokuMikiroku) + "\r\n\r\n" + name + "\r\n" + e.what() + "\r\n購入記録 : " + e.record.file);
-  } catch (const KonyuKirokuUnreadable& e) {
-    const std::string todo = KirokuIdoText(e.race, KonyuKirokuFolder(twrt::paths::appPath()));
-    errorEntry("開始処理", twrt::errorText(e), "購入記録 : " + e.file);
-    refuse(std::string(kKirokuFumei) + "\r\n\r\n" + twrt::errorText(e) + "\r\n\r\n" + todo);
   } catch (const std::exception& e) {
     errorEntry("開始処理", twrt::errorText(e));
     refuse(std::string(kKirokuFumei) + "\r\n\r\n" + twrt::errorText(e));
@@ -314,39 +317,83 @@ std::string TAutoHandleStart::KirokuIdoText(const std::string& race, const std::
          "）の外へ移して、もう一度「開始」を押してください。";
 }
 
+std::string TAutoHandleStart::KirokuFumeiText(const KonyuKirokuDamaged& entry, const std::string& folder) {
+  return std::string(kKirokuFumei) + "\r\n\r\n" + entry.why + "\r\n\r\n" + KirokuIdoText({}, folder);
+}
+
 bool TAutoHandleStart::settleKonyuKiroku() {
   const std::string app = twrt::paths::appPath();
   const std::vector<KonyuKiroku> unknown = run_.Kiroku.Unknown(app);
-  if (unknown.empty()) return true;
+  std::vector<KonyuKirokuDamaged> damaged = run_.Kiroku.Damaged(app);
+  // An entry that tells no race cannot be held: nothing starts while it is there.
+  for (const KonyuKirokuDamaged& d : damaged) {
+    if (!d.Races().empty()) continue;
+    errorEntry("開始処理", d.why, "購入記録 : " + d.file);
+    refuse(KirokuFumeiText(d, KonyuKirokuFolder(app)));
+    return false;
+  }
+  if (unknown.empty() && damaged.empty()) return true;
   TKonyuKirokuYen konyu(app);
-  std::vector<std::string> names;
-  std::string text = kKakuninText;
+  twrt::ChoiceList list;
+  list.columns.assign(kKakuninColumns.begin(), kKakuninColumns.end());
+  list.choices.assign(kKakuninChoices.begin(), kKakuninChoices.end());
+  list.fallback = Atode;
+  list.choiceColumn = kKakuninChoiceColumn;
+  list.caption = kKakuninCaption;
+  std::vector<std::string> names;  // each entry as the texts and the event log name it
   bool otherDay = false;
+  const auto item = [&](std::vector<std::string> fields, const std::string& what, const std::string& detail) {
+    names.push_back(fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3] + " " + fields[4]);
+    list.items.push_back(std::move(fields));
+    if (ErrorLog)
+      ErrorLog->AddErrorLogNoDialog(rc::Invalid, "自動運転 - 購入確認", what + " : " + names.back(), detail);
+  };
   for (const KonyuKiroku& k : unknown) {
     const bool other = k.call.runDate != run_.RunDate;
     otherDay = otherDay || other;
-    names.push_back(twrt::fmt::shortDate(k.call.runDate) + " " + kirokuName(run_, k) + " " +
-                    twrt::fmt::thousands(konyu.sent(k).value) + "円" + (other ? kBetsuKaisaibi : "") + "（" +
-                    KonyuKirokuFumeiRiyu(k) + "）");
-    text += "\r\n" + names.back();
-    if (ErrorLog)
-      ErrorLog->AddErrorLogNoDialog(rc::Invalid, "自動運転 - 購入確認", "購入を確認できない投票 : " + names.back(),
-                                    "購入記録 : " + k.file);
+    const bool nar = k.call.kind == TohyoLogKind::Rakuten;
+    item({twrt::fmt::shortDate(k.call.runDate), raceLabel(k),
+          run_.RaceKozaText(nar, k.call.account, {}), twrt::fmt::thousands(konyu.sent(k).value) + "円",
+          std::string(kKakuninFumei) + "（" + KonyuKirokuFumeiRiyu(k) + "）" + (other ? kBetsuKaisaibi : ""), k.file},
+         kKakuninFumei, "購入記録 : " + k.file);
   }
-  if (otherDay) text += std::string("\r\n\r\n") + kBetsuKaisaibiText;
-  twrt::dialogs().message(MsgType::Warning, text);
+  for (const KonyuKirokuDamaged& d : damaged) {
+    // Each field of the races it tells: one, or that of its name and that of its content.
+    const std::vector<KonyuKiroku> races = d.Races();
+    const auto field = [&](const std::function<std::string(const KonyuKiroku&)>& of) {
+      const std::string first = of(races[0]);
+      if (races.size() == 1 || of(races[1]) == first) return first;
+      return first + "（ファイル名）／" + of(races[1]) + "（内容）";
+    };
+    bool other = true;
+    for (const KonyuKiroku& r : races) other = other && r.call.runDate != run_.RunDate;
+    otherDay = otherDay || other;
+    item({field([](const KonyuKiroku& r) { return twrt::fmt::shortDate(r.call.runDate); }),
+          field(raceLabel),
+          field([&](const KonyuKiroku& r) {
+            return run_.RaceKozaText(r.call.kind == TohyoLogKind::Rakuten, r.call.account, {});
+          }),
+          d.whole ? twrt::fmt::thousands(konyu.sent(*d.whole).value) + "円" : std::string("不明"),
+          std::string(kKakuninYomenai) + "（" + d.reason + "）" + (other ? kBetsuKaisaibi : ""), d.file},
+         kKakuninYomenai, d.why);
+  }
+  list.text = std::string(kKakuninText) + "\r\n" + kKakuninHelp;
+  if (!damaged.empty()) list.text += std::string("\r\n\r\n") + kKakuninDamaged + KonyuKirokuTaihiFolder(app);
+  if (otherDay) list.text += std::string("\r\n\r\n") + kBetsuKaisaibiText;
+  const std::vector<std::size_t> choices = twrt::dialogs().chooseEach(MsgType::Warning, list);
 
-  const std::vector<std::string> choices(kKakuninChoices.begin(), kKakuninChoices.end());
   bool bought = false;
-  for (std::size_t n = 0; n < unknown.size(); ++n) {
-    const KonyuKiroku& k = unknown[n];
+  std::vector<std::string> unreadBought;
+  for (std::size_t n = 0; n < list.items.size(); ++n) {
+    const std::size_t choice = n < choices.size() && choices[n] < kKakuninChoices.size() ? choices[n] : Atode;
     const std::string& name = names[n];
-    const std::size_t choice = twrt::dialogs().choose(
-        MsgType::Confirmation,
-        std::string(kKakuninQuestion) + "\r\n\r\n" + name + "\r\n購入記録 : " + k.file + "\r\n\r\n" + kKakuninHelp,
-        choices, Atode, kKakuninCaption);
-    if (choice == KonyuSareta || choice == KonyuSarenai) {
-      bool done = false;
+    if (n >= unknown.size()) {
+      settleDamaged(damaged[n - unknown.size()], choice, name, unreadBought);
+      continue;
+    }
+    const KonyuKiroku& k = unknown[n];
+    bool done = choice == Atode;
+    if (!done) {
       try {
         if (choice == KonyuSareta)
           run_.Kiroku.SetBought(app, k);
@@ -364,18 +411,62 @@ bool TAutoHandleStart::settleKonyuKiroku() {
               MsgType::Warning, "購入の確認の結果を記録できませんでした。購入記録はそのまま残します。\r\n\r\n" + name +
                                     "\r\n" + twrt::errorText(e));
       }
-      if (done) {
-        bought = bought || choice == KonyuSareta;
-        const std::string settled = std::string("「") + kKakuninChoices[choice] + "」としました（" + name + "）";
-        if (ErrorLog) ErrorLog->AddTagLog(kTag, "購入を確認できない投票を" + settled + " 購入記録 : " + k.file);
+    }
+    if (done) {
+      bought = bought || choice == KonyuSareta;
+      const std::string settled = std::string("「") + kKakuninChoices[choice] + "」としました（" + name + "）";
+      if (ErrorLog) ErrorLog->AddTagLog(kTag, "購入を確認できない投票を" + settled + " 購入記録 : " + k.file);
+      if (choice != Atode) {
         note("※ 購入を確認できない投票を" + settled);
         continue;
       }
     }
     note("※ 購入を確認できない投票があります（" + name + "）。投票サービスで確認してください");
   }
+  if (!unreadBought.empty()) {
+    std::string text = kYomenaiKonyu;
+    for (const std::string& u : unreadBought) text += "\r\n\r\n" + u;
+    twrt::dialogs().message(MsgType::Warning, text);
+  }
   // Rows of the purchases the user confirmed, as for an answered record.
   return !bought || finishKonyuKiroku();
+}
+
+void TAutoHandleStart::settleDamaged(const KonyuKirokuDamaged& entry, std::size_t choice, const std::string& name,
+                                     std::vector<std::string>& unreadBought) {
+  const std::string app = twrt::paths::appPath();
+  const std::string settled = std::string("読めない購入記録を「") + kKakuninChoices[choice] + "」としました（" + name + "）";
+  if (choice == Atode) {
+    if (ErrorLog) ErrorLog->AddTagLog(kTag, settled + " 購入記録 : " + entry.file);
+    note("※ 読めない購入記録があります（" + name + "）。投票サービスで確認してください");
+    return;
+  }
+  std::string moved;
+  bool written = false;
+  try {
+    if (choice == KonyuSareta)
+      written = run_.Kiroku.SetDamagedBought(app, entry);
+    else
+      moved = run_.Kiroku.SetAside(app, entry);
+  } catch (const std::exception& e) {
+    errorEntry("購入確認", twrt::errorText(e), "購入記録 : " + entry.file);
+    // An entry that left its folder although the sync of a folder failed is settled so.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(entry.file, ec).type() == std::filesystem::file_type::not_found) {
+      written = choice == KonyuSareta && entry.whole.has_value();
+      moved = choice == KonyuSareta ? KonyuKirokuKonyuzumiFolder(app) : KonyuKirokuTaihiFolder(app);
+    } else {
+      twrt::dialogs().message(MsgType::Warning, "購入の確認の結果を記録できませんでした。購入記録はそのまま残します。\r\n\r\n" +
+                                                    name + "\r\n" + twrt::errorText(e));
+      note("※ 読めない購入記録があります（" + name + "）。投票サービスで確認してください");
+      return;
+    }
+  }
+  if (choice == KonyuSareta && !written) unreadBought.push_back(name + "\r\n購入記録 : " + entry.file);
+  if (ErrorLog)
+    ErrorLog->AddTagLog(kTag, settled + " 購入記録 : " + entry.file + (moved.empty() ? "" : " 移動先 : " + moved) +
+                                  (choice == KonyuSareta && !written ? " 買い目を読めないため投票履歴には記録していません" : ""));
+  note("※ " + settled);
 }
 
 void TAutoHandleStart::KonyuzumiRace() {
@@ -403,12 +494,28 @@ void TAutoHandleStart::KonyuzumiRace() {
   std::erase_if(unknown, [&](const KonyuKiroku& k) { return k.call.runDate != run_.RunDate; });
   // What a call whose answer is unknown may have bought: every line it sent, unless the history holds rows of the
   // call (its answer came and those rows are what it bought; they count already).
-  std::vector<twrt::Yen> unknownYen;
-  for (const KonyuKiroku& k : unknown) {
+  const auto possiblyBought = [&](const KonyuKiroku& k) {
     const std::vector<bool> filed = KonyuKirokuFiledLines(k, dayRowsOf(k.call.kind == TohyoLogKind::Ipat));
     const bool answered = std::find(filed.begin(), filed.end(), true) != filed.end();
-    unknownYen.push_back(answered ? twrt::Yen{} : konyu.sent(k));
-  }
+    return answered ? twrt::Yen{} : konyu.sent(k);
+  };
+  std::vector<twrt::Yen> unknownYen;
+  for (const KonyuKiroku& k : unknown) unknownYen.push_back(possiblyBought(k));
+  // Entries that are no record hold the races they tell of the day, for every account; one whose call reads whole
+  // counts as that call does. Those settled as bought hold their races too, their readable rows counting already.
+  struct Hold {
+    KonyuKiroku race;
+    twrt::Yen yen;
+  };
+  std::vector<Hold> holds;
+  for (const KonyuKirokuDamaged& d : run_.Kiroku.Damaged(app))
+    for (const KonyuKiroku& r : d.Races()) {
+      const bool counted = d.whole && KonyuKirokuSameRace(*d.whole, r);
+      holds.push_back({counted ? *d.whole : r, counted ? possiblyBought(*d.whole) : twrt::Yen{}});
+    }
+  for (const KonyuKirokuDamaged& d : KonyuKirokuKonyuzumi(app))
+    for (const KonyuKiroku& r : d.Races()) holds.push_back({r, twrt::Yen{}});
+  std::erase_if(holds, [&](const Hold& h) { return h.race.call.runDate != run_.RunDate; });
   for (_RaceKanriWork& race : run_.RaceKanri) {
     if (race.JoCode.empty()) break;
     if (race.LinkCount == 0 || race.Done) continue;
@@ -458,7 +565,19 @@ void TAutoHandleStart::KonyuzumiRace() {
       slot.Kingaku += unknownYen[k];
       slot.Fumei += unknownYen[k];
     }
-    if (!bought && !cutShort && !uncertain) continue;
+    bool held = false;
+    for (const Hold& h : holds) {
+      if ((h.race.call.kind == TohyoLogKind::Ipat) != jra || h.race.jo != race.JoCode || h.race.raceNo != race.RaceNo)
+        continue;
+      held = true;
+      uncertainYen += h.yen;
+      if (h.yen > twrt::Yen{} && h.race.call.account >= 1 && h.race.call.account <= 5) {
+        _TohyoKozaWork& slot = slots[static_cast<std::size_t>(h.race.call.account)];
+        slot.Kingaku += h.yen;
+        slot.Fumei += h.yen;
+      }
+    }
+    if (!bought && !cutShort && !uncertain && !held) continue;
     race.Done = true;
     race.RaceKingaku = total + uncertainYen;
     // The hit check finds the whole rows only.
@@ -469,7 +588,7 @@ void TAutoHandleStart::KonyuzumiRace() {
          twrt::fmt::thousands((total + uncertainYen).value) + "円" +
          (uncertainYen > twrt::Yen{} ? "、うち購入を確認できない投票 " + twrt::fmt::thousands(uncertainYen.value) + "円"
                                      : "") +
-         (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + "）");
+         (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + (held ? "、ほかに読めない購入記録あり" : "") + "）");
   }
   if (!unnamed.empty()) {
     constexpr std::size_t kListed = 20;

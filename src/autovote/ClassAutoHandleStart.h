@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "autovote/ClassAutoTohyo.h"
+#include "autovote/UnitKonyuKiroku.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Yen.h"
@@ -184,28 +185,44 @@ class TAutoHandleStart {
   // What to do with a file of the records' folder that is no record: check the call of `race` (run day, race
   // and account; unknown when empty) with the betting service, then move the file out of `folder`.
   static std::string KirokuIdoText(const std::string& race, const std::string& folder);
-  // The box of 開始 when purchase calls of any run day have no known answer (run day, race, account and amount
-  // sent of each follow, with why its answer is unknown (KonyuKirokuFumeiRiyu), those of another day marked with
-  // kBetsuKaisaibi).
+  // The refusal of 開始 while `entry`, an entry of the records' folder `folder` that is no record, tells no race.
+  static std::string KirokuFumeiText(const KonyuKirokuDamaged& entry, const std::string& folder);
+  // The list of 開始 when purchase calls of any run day have no known answer or entries of the records' folder
+  // that are no record tell a race: run day, race, account, amount sent, what it is (with why the answer is
+  // unknown, KonyuKirokuFumeiRiyu; those of another day marked with kBetsuKaisaibi) and file of each, with the
+  // user's choice for each.
   static constexpr const char* kKakuninText =
       "購入されたかどうか分からない投票があります。\r\n"
-      "投票サービスの投票履歴で購入を確認してください。\r\n"
-      "このあと投票ごとに確認の結果を選べます。確認できるまでは「あとで確認する」を選んでください。\r\n"
-      "「あとで確認する」とした投票のレースは、この口座では再度投票せず、購入金額は購入したものとして数えます。\r\n";
-  static constexpr const char* kBetsuKaisaibi = "（別の開催日）";
-  static constexpr const char* kBetsuKaisaibiText = "別の開催日の投票は、今回のレースの投票と集計には含めません。";
-  // The box of choices for one of them (its run day, race, account, amount and record follow, then kKakuninHelp).
-  static constexpr const char* kKakuninQuestion =
-      "購入されたかどうか分からない投票です。投票サービスの投票履歴で確認した結果を選んでください。";
+      "投票サービスの投票履歴で購入を確認してから、投票ごとに確認の結果を選んでください（複数の行を選んで一度に選べます）。"
+      "確認できるまでは「あとで確認する」のままにしてください。\r\n"
+      "「あとで確認する」とした投票のレースは、その開催日には再度投票せず、購入金額は購入したものとして数えます。\r\n";
   static constexpr const char* kKakuninHelp =
       "「送信どおり購入された」：送信した買い目を購入済みとして投票ログに記録します。\r\n"
       "「購入されていない」：購入記録を削除します。発走前のレースは再度投票できます。\r\n"
       "「あとで確認する」：購入記録をそのまま残します。";
+  // After kKakuninHelp when entries that are no record are listed (the folder they go to follows).
+  static constexpr const char* kKakuninDamaged =
+      "「読めない購入記録」は、ファイル名か内容が示すレース（両方が違うときは両方）を、確認の結果を選ぶまで投票しません。\r\n"
+      "「送信どおり購入された」とすると、そのレースをその開催日には再度投票しません。買い目を読めるときは投票ログに記録します。\r\n"
+      "「購入されていない」とすると、ファイルを次のフォルダへ移します（内容はそのまま残ります）：";
+  static constexpr const char* kBetsuKaisaibi = "（別の開催日）";
+  static constexpr const char* kBetsuKaisaibiText = "別の開催日の投票は、今回のレースの投票と集計には含めません。";
   static constexpr const char* kKakuninCaption = "購入の確認";
-  // Its buttons, in the order of Kakunin.
+  // What an entry is, in the list.
+  static constexpr const char* kKakuninFumei = "購入を確認できない投票";
+  static constexpr const char* kKakuninYomenai = "読めない購入記録";
+  // The columns of the list, then the title of the choices' column.
+  static constexpr std::array<const char*, 6> kKakuninColumns{"開催日", "レース", "口座", "金額", "内容", "購入記録"};
+  static constexpr const char* kKakuninChoiceColumn = "確認の結果";
+  // Its choices, in the order of Kakunin.
   enum Kakunin : std::size_t { KonyuSareta = 0, KonyuSarenai = 1, Atode = 2 };
   static constexpr std::array<const char*, 3> kKakuninChoices{"送信どおり購入された", "購入されていない",
                                                               "あとで確認する"};
+  // The box after the list when entries that are no record were settled as bought but their lines could not be
+  // read (each follows).
+  static constexpr const char* kYomenaiKonyu =
+      "次の購入記録は買い目を読めないため、投票履歴に記録できません（投票履歴と集計にこの購入は含まれません）。\r\n"
+      "そのレースはその開催日には再度投票しません。購入の内容は投票サービスの投票履歴で確認してください。";
   // The refusal of a local condition when no local betting account is in use: where accounts are set up.
   static std::string NoRakutenAccountText();
 
@@ -230,11 +247,16 @@ class TAutoHandleStart {
   // Writes the vote logs of the purchase calls whose answer is known but not yet in the vote log: true, or the
   // refusal shown (naming the race, the account and the file) and false.
   bool finishKonyuKiroku();
-  // The purchase calls of every run day whose answer is unknown: an event-log entry and a line of one box for
-  // each, then the user's word on each (bought as sent, not bought, or later, the default), each settled one in
-  // the event log. Those bought as sent go to the vote log as answered records do: true, or the refusal of
-  // finishKonyuKiroku shown and false.
+  // The purchase calls of every run day whose answer is unknown and the entries of the records' folder that are
+  // no record but tell a race: an event-log entry and a line of one list for each, with the user's word on each
+  // (bought as sent, not bought, or later, the default), each choice in the event log. Calls bought as sent go
+  // to the vote log as answered records do: true, or the refusal of finishKonyuKiroku shown and false. An entry
+  // that tells no race refuses the start (false), naming it and what to do.
   bool settleKonyuKiroku();
+  // The user's word on an entry that is no record; `name` names it in the texts. A text for kYomenaiKonyu when it
+  // was bought and its lines could not be read.
+  void settleDamaged(const KonyuKirokuDamaged& entry, std::size_t choice, const std::string& name,
+                     std::vector<std::string>& unreadBought);
   // A local race with a link that can still be bought.
   bool hasChihouKonyuKoho() const;
   // A screen-log line of the start, written once the run has started.

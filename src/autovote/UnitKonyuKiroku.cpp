@@ -304,28 +304,41 @@ std::string raceText(const KonyuKiroku& r) {
          std::to_string(r.raceNo) + "R 口座" + std::to_string(r.call.account);
 }
 
-// The race a header line names, when its first fields are whole and sound.
-std::string headerRace(const std::vector<std::string>& lines) {
-  if (lines.size() < 2) return {};
+// The kind, run day, racecourse, race and account a header line names, when those fields are whole and sound
+// (a CR at the end of the line is no part of it); with `made`, its made-time too.
+std::optional<KonyuKiroku> headerRecord(const std::vector<std::string>& lines, bool made = false) {
+  if (lines.size() < 2) return std::nullopt;
   std::istringstream in(lines[1]);
-  std::string kind, ymd, jo, race, account;
-  if (!(in >> kind >> ymd >> jo >> race >> account) || (kind != "ipat" && kind != "nar")) return {};
+  std::string kind, ymd, jo, race, account, marker, inet, madeAt;
+  if (!(in >> kind >> ymd >> jo >> race >> account) || (kind != "ipat" && kind != "nar")) return std::nullopt;
   KonyuKiroku r;
   r.call.kind = kind == "ipat" ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten;
   const std::optional<twrt::Date> day = twrt::parse::ymd(ymd);
   if (!day || !joOfKind(jo, r.call.kind) || !digitsOnly(race) || race.size() > 2 || race[0] == '0' ||
       account.size() != 1 || account[0] < '1' || account[0] > '5')
-    return {};
+    return std::nullopt;
   r.call.runDate = *day;
   r.jo = jo;
   r.raceNo = std::stoi(race);
   r.call.account = account[0] - '0';
-  return raceText(r);
+  if (made) {
+    std::optional<twrt::DateTime> t;
+    if (!(in >> marker >> inet >> madeAt) || !(t = twrt::parse::ymdhns(madeAt))) return std::nullopt;
+    r.madeAt = *t;
+  }
+  return r;
+}
+
+std::string headerRace(const std::vector<std::string>& lines) {
+  const std::optional<KonyuKiroku> r = headerRecord(lines);
+  return r ? raceText(*r) : std::string();
 }
 
 KonyuKirokuUnreadable notARecord(const std::string& path, const std::string& race, const std::string& why) {
-  return KonyuKirokuUnreadable(path, race, path + ": 購入記録として読めません（" + why + "）");
+  return KonyuKirokuUnreadable(path, race, path + ": 購入記録として読めません（" + why + "）", why);
 }
+
+constexpr char kUnreadable[] = "購入記録を読み込めません";
 
 // A record's bytes: nothing when they are the start of a record cut short before its first "end" (the call was
 // never made); the record, its answer when it holds that whole. Anything else is no record: every field whole
@@ -423,31 +436,93 @@ std::optional<KonyuKiroku> readRecord(const std::string& path) {
   const std::optional<KonyuKiroku> named = recordName(name);
   const std::string race = named ? raceText(*named) : std::string();
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) throw KonyuKirokuUnreadable(path, race, path + ": 購入記録を読み込めません");
+  if (::lstat(path.c_str(), &st) != 0) throw KonyuKirokuUnreadable(path, race, path + ": " + kUnreadable, kUnreadable);
   if (!S_ISREG(st.st_mode)) throw notARecord(path, race, "通常のファイルではありません");
   if (st.st_size > kMaxBytes) throw notARecord(path, race, "大きすぎます");
   std::string bytes;
-  if (!twrt::readFileBytes(path, bytes)) throw KonyuKirokuUnreadable(path, race, path + ": 購入記録を読み込めません");
+  if (!twrt::readFileBytes(path, bytes)) throw KonyuKirokuUnreadable(path, race, path + ": " + kUnreadable, kUnreadable);
   if (bytes.size() > static_cast<std::size_t>(kMaxBytes)) throw notARecord(path, race, "大きすぎます");
   return parseRecord(path, std::move(bytes));
 }
 
-// The entries of the folder in name order.
-std::vector<std::string> recordFiles(const std::string& appPath) {
-  const std::string folder = KonyuKirokuFolder(appPath);
+// What the name and the content of an entry that is no record tell.
+KonyuKirokuDamaged damagedEntry(const std::string& path, const std::string& why, const std::string& reason) {
+  KonyuKirokuDamaged d;
+  d.file = path;
+  d.why = why;
+  d.reason = reason;
+  d.byName = recordName(fs::path(path).filename().string());
+  struct stat st {};
+  std::string bytes;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxBytes ||
+      !twrt::readFileBytes(path, bytes) || bytes.size() > static_cast<std::size_t>(kMaxBytes))
+    return d;
+  // Line ends of CR LF, as an editor saves them, are read as LF.
+  for (std::size_t at; (at = bytes.find("\r\n")) != std::string::npos;) bytes.erase(at, 1);
+  std::vector<std::string> lines;
+  for (std::size_t p = 0, eol; (eol = bytes.find('\n', p)) != std::string::npos; p = eol + 1)
+    lines.push_back(bytes.substr(p, eol - p));
+  d.byContent = headerRecord(lines);
+  // Whole under the name its header gives it.
+  if (const std::optional<KonyuKiroku> h = headerRecord(lines, true)) {
+    try {
+      const std::string named = (fs::path(path).parent_path() / (fileBase(*h) + "1.txt")).string();
+      if (std::optional<KonyuKiroku> r = parseRecord(named, bytes)) {
+        r->file = path;
+        d.whole = std::move(r);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  return d;
+}
+
+// The entries of a folder in name order.
+std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> files;
   if (!twrt::paths::isFolder(folder)) return files;
-  // Every entry: one that is no record is shown, not passed over.
   for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   return files;
 }
+
+// `entry` moved into a new folder of its own under `folder`, keeping its name; its new path.
+std::string moveInto(const std::string& folder, const std::string& entry) {
+  twrt::makeFolderWhole(folder);
+  const std::string stamp = twrt::fmt::ymdhns(twrt::now());
+  std::string into;
+  std::error_code ec;
+  for (int n = 1; into.empty() || fs::exists(fs::symlink_status(into, ec)); ++n)
+    into = folder + "/" + stamp + "_" + std::to_string(n);
+  twrt::makeFolderWhole(into);
+  const std::string to = into + "/" + fs::path(entry).filename().string();
+  try {
+    twrt::moveWhole(entry, to);
+  } catch (const std::exception&) {
+    if (!fs::exists(fs::symlink_status(to, ec))) fs::remove(into, ec);
+    throw;
+  }
+  return to;
+}
+
+// The entries of the records' folder in name order: every one, one that is no record being shown, not passed over.
+std::vector<std::string> recordFiles(const std::string& appPath) { return folderEntries(KonyuKirokuFolder(appPath)); }
 
 // The call of a record with every line it sent accepted, at the time the record was made.
 TohyoLogCall allSent(const KonyuKiroku& r) {
   TohyoLogCall c = r.call;
   c.kekka.assign(c.lines.size(), u'0');
   c.writtenAt = r.madeAt;
+  return c;
+}
+
+// The call of a record with every line it sent accepted but those whose rows the history holds already.
+TohyoLogCall boughtAsSent(const std::string& appPath, const KonyuKiroku& record) {
+  TohyoLogCall c = allSent(record);
+  const std::vector<bool> filed =
+      KonyuKirokuFiledLines(record, TohyoDayRows(appPath, c.kind, twrt::fmt::ymd(c.runDate)));
+  for (std::size_t k = 0; k < c.kekka.size(); ++k)
+    if (filed[k]) c.kekka[k] = u'1';
   return c;
 }
 
@@ -558,7 +633,12 @@ void TKonyuKiroku::Clear(const std::string& file) {
 std::vector<KonyuKiroku> TKonyuKiroku::Finish(const std::string& appPath) {
   std::vector<KonyuKiroku> unknown;
   for (const std::string& file : recordFiles(appPath)) {
-    std::optional<KonyuKiroku> r = readRecord(file);
+    std::optional<KonyuKiroku> r;
+    try {
+      r = readRecord(file);
+    } catch (const KonyuKirokuUnreadable&) {
+      continue;  // no record: the user settles it
+    }
     if (!r) {
       // Cut short before the call was made.
       twrt::removeWhole(file);
@@ -592,11 +672,70 @@ std::vector<KonyuKiroku> TKonyuKiroku::Finish(const std::string& appPath) {
 
 std::vector<KonyuKiroku> TKonyuKiroku::Unknown(const std::string& appPath) const {
   std::vector<KonyuKiroku> out;
-  for (KonyuKiroku& r : ReadKonyuKiroku(appPath)) {
-    if (r.answered || held_.contains(r.file)) continue;
-    if (lost_.contains(r.file)) r.kaitoLost = true;
-    out.push_back(std::move(r));
+  for (const std::string& file : recordFiles(appPath)) {
+    try {
+      std::optional<KonyuKiroku> r = readRecord(file);
+      if (!r || r->answered || held_.contains(r->file)) continue;
+      if (lost_.contains(r->file)) r->kaitoLost = true;
+      out.push_back(std::move(*r));
+    } catch (const KonyuKirokuUnreadable&) {
+    }
   }
+  return out;
+}
+
+std::vector<KonyuKirokuDamaged> TKonyuKiroku::Damaged(const std::string& appPath) const {
+  std::vector<KonyuKirokuDamaged> out;
+  for (const std::string& file : recordFiles(appPath)) {
+    try {
+      readRecord(file);
+    } catch (const KonyuKirokuUnreadable& e) {
+      out.push_back(damagedEntry(file, e.what(), e.reason));
+    }
+  }
+  return out;
+}
+
+bool TKonyuKiroku::SetDamagedBought(const std::string& appPath, const KonyuKirokuDamaged& entry) {
+  if (entry.whole) {
+    const TohyoLogCall c = boughtAsSent(appPath, *entry.whole);
+    try {
+      if (std::find(c.kekka.begin(), c.kekka.end(), u'0') != c.kekka.end()) WriteTohyoLog(appPath, c);
+    } catch (const std::exception& e) {
+      throw KonyuKirokuError(*entry.whole, twrt::errorText(e));
+    }
+  }
+  moveInto(KonyuKirokuKonyuzumiFolder(appPath), entry.file);
+  return entry.whole.has_value();
+}
+
+std::string TKonyuKiroku::SetAside(const std::string& appPath, const KonyuKirokuDamaged& entry) {
+  return moveInto(KonyuKirokuTaihiFolder(appPath), entry.file);
+}
+
+std::vector<KonyuKiroku> KonyuKirokuDamaged::Races() const {
+  std::vector<KonyuKiroku> out;
+  if (byName) out.push_back(*byName);
+  if (byContent && (!byName || !KonyuKirokuSameRace(*byName, *byContent))) out.push_back(*byContent);
+  return out;
+}
+
+bool KonyuKirokuSameRace(const KonyuKiroku& a, const KonyuKiroku& b) {
+  return a.call.kind == b.call.kind && a.call.runDate == b.call.runDate && a.jo == b.jo && a.raceNo == b.raceNo;
+}
+
+std::string KonyuKirokuTaihiFolder(const std::string& appPath) {
+  return twrt::paths::join(appPath, "KonyuKirokuTaihi");
+}
+
+std::string KonyuKirokuKonyuzumiFolder(const std::string& appPath) {
+  return twrt::paths::join(appPath, "KonyuKirokuKonyuzumi");
+}
+
+std::vector<KonyuKirokuDamaged> KonyuKirokuKonyuzumi(const std::string& appPath) {
+  std::vector<KonyuKirokuDamaged> out;
+  for (const std::string& folder : folderEntries(KonyuKirokuKonyuzumiFolder(appPath)))
+    for (const std::string& entry : folderEntries(folder)) out.push_back(damagedEntry(entry, {}, {}));
   return out;
 }
 
@@ -625,12 +764,7 @@ twrt::Yen TKonyuKirokuYen::sent(const KonyuKiroku& record) {
 }
 
 void TKonyuKiroku::SetBought(const std::string& appPath, const KonyuKiroku& record) {
-  TohyoLogCall c = allSent(record);
-  const std::vector<bool> filed =
-      KonyuKirokuFiledLines(record, TohyoDayRows(appPath, c.kind, twrt::fmt::ymd(c.runDate)));
-  for (std::size_t k = 0; k < c.kekka.size(); ++k)
-    if (filed[k]) c.kekka[k] = u'1';
-  held_[record.file] = c;
+  held_[record.file] = boughtAsSent(appPath, record);
 }
 
 std::vector<std::string> KonyuKirokuSentRows(const KonyuKiroku& record) {

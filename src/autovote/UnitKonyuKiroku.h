@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -35,7 +36,8 @@ class TTohyoRireki;
 //   end
 // A record goes once the vote log holds the rows of the call's accepted lines, or the call bought nothing. A
 // record cut short before its first "end" was written before the call was made and is dropped; one without its
-// whole answer means "bought, or possibly bought".
+// whole answer means "bought, or possibly bought". An entry that is no record holds the races its name and its
+// content tell until the user settles it.
 
 struct KonyuKiroku {
   std::string file;   // its path, once written
@@ -68,14 +70,39 @@ struct KonyuKirokuError : std::runtime_error {
 // A file of the records' folder that is no record or cannot be read: its path and, when its name or its header
 // tells them, the run day, race and account of its call as a user reads them ("2024/01/06 中山11R 口座1").
 struct KonyuKirokuUnreadable : std::runtime_error {
-  KonyuKirokuUnreadable(std::string f, std::string r, const std::string& why)
-      : std::runtime_error(why), file(std::move(f)), race(std::move(r)) {}
+  KonyuKirokuUnreadable(std::string f, std::string r, const std::string& why, std::string whyShort = {})
+      : std::runtime_error(why), file(std::move(f)), race(std::move(r)), reason(std::move(whyShort)) {}
   std::string file;
-  std::string race;  // empty when nothing tells it
+  std::string race;    // empty when nothing tells it
+  std::string reason;  // what is wrong with it, without the file ("2行目")
 };
+
+// An entry of the records' folder that is no record, with what its name and its content tell.
+struct KonyuKirokuDamaged {
+  std::string file;
+  std::string why;     // the reader's message, naming the file
+  std::string reason;  // what is wrong with it, without the file
+  std::optional<KonyuKiroku> byName;     // kind, run day, racecourse, race and account its file name tells
+  std::optional<KonyuKiroku> byContent;  // those its header tells
+  // Its call, when its content is a whole record but for CR LF line ends and its file name: what it sent.
+  std::optional<KonyuKiroku> whole;
+  // The races it tells: that of its name, then that of its content when it is another race (kind, run day,
+  // racecourse or race differ).
+  std::vector<KonyuKiroku> Races() const;
+};
+
+// Whether two records are of one race: kind, run day, racecourse and race.
+bool KonyuKirokuSameRace(const KonyuKiroku& a, const KonyuKiroku& b);
 
 // The folder of the records in the program folder.
 std::string KonyuKirokuFolder(const std::string& appPath);
+// Where entries of the records' folder that are no record go once the user settled them (each in a folder of
+// its own, named by the time of the move, under its own name and with its bytes): those whose call was not
+// bought, and those whose call was bought (they keep their races from being bought again on their run day).
+std::string KonyuKirokuTaihiFolder(const std::string& appPath);
+std::string KonyuKirokuKonyuzumiFolder(const std::string& appPath);
+// The entries settled as bought, read as entries that are no record.
+std::vector<KonyuKirokuDamaged> KonyuKirokuKonyuzumi(const std::string& appPath);
 
 // The records of the program folder in name order; a record cut short before its first "end" (its bytes the
 // start of a record) is left out. Every entry of the folder counts: one that cannot be read or is no record (not a
@@ -107,8 +134,18 @@ class TKonyuKiroku {
   // records whose answer is unknown. Throws KonyuKirokuError for rows that cannot be written, std::runtime_error
   // when a record or the history cannot be read.
   std::vector<KonyuKiroku> Finish(const std::string& appPath);
-  // The records whose answer is unknown: neither held nor in the record.
+  // The records whose answer is unknown: neither held nor in the record. Entries that are no record are left out.
   std::vector<KonyuKiroku> Unknown(const std::string& appPath) const;
+  // The entries of the folder that are no record, in name order.
+  std::vector<KonyuKirokuDamaged> Damaged(const std::string& appPath) const;
+  // The user's word that the call of an entry that is no record was bought: when its content is whole, the rows
+  // of its lines that the history lacks go to a vote log first (KonyuKirokuError when they cannot); then the
+  // entry moves to KonyuKirokuKonyuzumiFolder. Returns whether its lines were written. Throws std::runtime_error
+  // when it cannot be moved; it stays then.
+  bool SetDamagedBought(const std::string& appPath, const KonyuKirokuDamaged& entry);
+  // The user's word that it was not bought: the entry moves to KonyuKirokuTaihiFolder; its new path. Throws
+  // std::runtime_error when it cannot be moved; it stays then.
+  std::string SetAside(const std::string& appPath, const KonyuKirokuDamaged& entry);
   // The user's word that the call of `record`, whose answer is unknown, bought every line it sent: that answer is
   // held, at the time the record was made, so that Finish writes its rows as for any answered record and the
   // record goes. Lines whose rows the history holds already (KonyuKirokuFiledLines) are left out. The record's

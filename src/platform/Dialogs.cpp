@@ -75,6 +75,10 @@ class AnnouncingDialogs : public Dialogs {
     Announce a;
     return current().choose(type, text, choices, fallback, caption);
   }
+  std::vector<std::size_t> chooseEach(MsgType type, const ChoiceList& list) override {
+    Announce a;
+    return current().chooseEach(type, list);
+  }
   std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override {
     Announce a;
@@ -115,8 +119,6 @@ void removePromptWatcher(PromptWatcher* w) {
 
 void setDialogs(Dialogs* d) { installed = d; }
 
-namespace {
-
 // The icon and the caption of a box of `type`.
 std::pair<QMessageBox::Icon, QString> boxLook(MsgType type, const std::string& caption) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -143,6 +145,8 @@ std::pair<QMessageBox::Icon, QString> boxLook(MsgType type, const std::string& c
   if (title.isEmpty()) title = QApplication::applicationName();
   return {icon, title};
 }
+
+namespace {
 
 // The box shows its text as written, and a run it could not break at a word's end (a long file name or folder) may
 // break anywhere: Qt wraps a box's text at word ends only and cuts such a run, widening the box beyond the screen.
@@ -229,6 +233,15 @@ std::size_t QtDialogs::choose(MsgType type, const std::string& text, const std::
       NewChoiceBox(QApplication::activeWindow(), type, text, choices, fallback, caption);
   box->exec();
   return ChoiceBoxAnswer(*box, fallback);
+}
+
+std::vector<std::size_t> QtDialogs::chooseEach(MsgType type, const ChoiceList& list) {
+  QWidget* parent = QApplication::activeWindow();
+  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const std::unique_ptr<QDialog> d =
+      NewChoiceList(parent, type, list, screen ? screen->availableGeometry() : QRect(0, 0, 1024, 740));
+  d->exec();
+  return ChoiceListAnswer(*d, list);
 }
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const std::string& title, const std::string& folder,

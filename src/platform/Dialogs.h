@@ -12,6 +12,19 @@ enum class MsgType { Plain, Information, Warning, Error, Confirmation };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
+// A list of items that each get one of a few choices: the text above it, the titles of the items' fields, the
+// fields of each item, the choices (all items start at `fallback`, which every item gets when the list is closed
+// without OK) and the title of the column that shows each item's choice.
+struct ChoiceList {
+  std::string text;
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> items;
+  std::vector<std::string> choices;
+  std::size_t fallback = 0;
+  std::string choiceColumn;
+  std::string caption;
+};
+
 // What a login form answers: the texts typed, never written to any log.
 struct LoginInput {
   std::string loginId;
@@ -28,6 +41,9 @@ class Dialogs {
   // `fallback` is the default button and the answer when the box is closed without a button (Esc).
   virtual std::size_t choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
                              std::size_t fallback, const std::string& caption = {}) = 0;
+  // A modal list of `list`'s items, scrolling within the screen, one choice for each (several rows may be given
+  // one at once); returns the choice of each item in their order.
+  virtual std::vector<std::size_t> chooseEach(MsgType type, const ChoiceList& list) = 0;
   // File dialogs; nullopt when the user cancels. `filter` in Qt's form ("Condition files (*.sim)").
   virtual std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                                   const std::string& filter) = 0;
@@ -45,6 +61,7 @@ class QtDialogs : public Dialogs {
   MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override;
   std::size_t choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
                      std::size_t fallback, const std::string& caption) override;
+  std::vector<std::size_t> chooseEach(MsgType type, const ChoiceList& list) override;
   std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override;
   std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,

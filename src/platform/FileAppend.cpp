@@ -177,6 +177,17 @@ void removeWhole(const std::string& path) {
     throw std::runtime_error(path + ": ファイルを削除できません（" + twrt::systemErrorText(err) + "）");
 }
 
+void moveWhole(const std::string& from, const std::string& to) {
+  int failed = faultAt(FileCall::Rename, from);
+  struct stat st {};
+  if (!failed && ::lstat(to.c_str(), &st) == 0) failed = EEXIST;  // never over another entry
+  if (!failed && ::rename(from.c_str(), to.c_str()) != 0) failed = errno;
+  if (failed) throw std::runtime_error(from + ": 移動できません（" + twrt::systemErrorText(failed) + "）");
+  int err = syncFolder(parentOf(to));
+  if (const int e = syncFolder(parentOf(from)); e && !err) err = e;
+  if (err) throw std::runtime_error(from + ": 移動できません（" + twrt::systemErrorText(err) + "）");
+}
+
 void cutFileBack(const std::string& path, off_t length) {
   const int fd = openFile(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) throw failure(path, errno);

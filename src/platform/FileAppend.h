@@ -32,6 +32,11 @@ void makeFoldersWhole(const std::string& folder);
 // folder could not be synced (it may then come back after a power cut).
 void removeWhole(const std::string& path);
 
+// Moves the entry `from` (of any kind, its bytes as they are) to `to`, a name not in use in a folder of the same
+// file system, with both folders synced before it returns. Throws std::runtime_error "<from>: 移動できません" with
+// the system's reason; once the entry left `from`, only a failed sync of a folder is an error.
+void moveWhole(const std::string& from, const std::string& to);
+
 // Test seam: the write(2) that appendWhole calls; nullptr restores the system's.
 using WriteCall = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 void setAppendWriteForTest(WriteCall call);
@@ -39,7 +44,7 @@ void setAppendWriteForTest(WriteCall call);
 // Test seam: each file call of the functions above (and each sync of a folder they make) is first passed to
 // `fault` with its path; an error number other than 0 makes the call fail with it (a close is still made, and
 // reported failed). nullptr removes it.
-enum class FileCall { Open, Write, SyncFile, Close, MakeFolder, SyncFolder, Remove };
+enum class FileCall { Open, Write, SyncFile, Close, MakeFolder, SyncFolder, Remove, Rename };
 using FileFault = std::function<int(FileCall call, const std::string& path)>;
 void setFileFaultForTest(FileFault fault);
 

@@ -33,8 +33,10 @@
 #include "frame/FormWebOpen.h"
 #include "frame/UnitFormUtility.h"
 #include "history/FormShushiKanri.h"
+#include "platform/ChoiceBox.h"
 #include "simulation/FormBakenSimulation.h"
 #include "support/LayoutCheck.h"
+#include "support/PurchasesToCheck.h"
 
 using namespace twrt::test;
 
@@ -83,6 +85,11 @@ std::unique_ptr<QWidget> Setting(TfrmMain& m, Kakeshiki k, uint8_t hoshiki) {
   return d;
 }
 
+// The list of purchases to check at 開始.
+std::unique_ptr<QWidget> KonyuKakunin(TfrmMain& m) {
+  return twrt::NewChoiceList(&m, twrt::MsgType::Warning, PurchasesToCheck(4), QRect(0, 0, 1366, 736));
+}
+
 const Window kWindows[] = {
     {"Main", [](TfrmMain&) { return std::unique_ptr<QWidget>(); }},
     {"BakenSimulation", [](TfrmMain&) { return Make<TfrmBakenSimulation>(); }, {1000, 680}, "grdSimulation", 8},
@@ -115,6 +122,7 @@ const Window kWindows[] = {
     {"YosoOdds", [](TfrmMain& m) { return Make<TfrmYosoOdds>(&m); }},
     {"JVLink", [](TfrmMain& m) { return Make<TfrmJVLink>(&m); }},
     {"NVLink", [](TfrmMain& m) { return Make<TfrmNVLink>(&m); }},
+    {"KonyuKakunin", KonyuKakunin},
 };
 
 TEST_P(AllWindows, ControlsNeitherOverlapNorCutTheirTexts) {

@@ -96,14 +96,8 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     config.IpatCode[0] = TIpatCode{"メイン", c.inetId, c.kanyushaNo, c.anshoNo, c.parsNo, true};
     service.account("one", c, 1000000);
     clock.set(at(2024, 1, 6, 12, 0, 0));
-    for (int no : {11, 12}) {
-      RaceRow r;
-      r.date = kDay;
-      r.jo = "06";
-      r.raceNo = no;
-      r.hassoJikoku = no == 11 ? "1540" : "1620";
-      insertRace(data.dm(), r);
-    }
+    addRace(11, "1540");
+    addRace(12, "1620");
     restart();
   }
   ~KonyuKirokuTest() override {
@@ -120,14 +114,16 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     run->AutoConfig.ShoriTimeNN = 1;
     EXPECT_GT(run->JokenList.Append(run->Joken, everyRaceJoken(0, "06")), 0);
   }
-  // 開始, confirmed, `choices` answering the boxes of choices on purchases to check (the others left at their
-  // default): whether the run started. The boxes it showed are in dialogs.prompts and dialogs.choicePrompts.
-  bool start(const std::vector<std::size_t>& choices = {}) {
+  // 開始, confirmed, `choices` answering the list of purchases to check (the others left at their default), with
+  // `boxes` boxes of OK before the confirmation: whether the run started. The boxes it showed are in
+  // dialogs.prompts and dialogs.choiceListPrompts.
+  bool start(const std::vector<std::size_t>& choices = {}, int boxes = 0) {
     dialogs.prompts.clear();
     dialogs.answers.clear();
-    dialogs.choicePrompts.clear();
-    dialogs.choiceAnswers.assign(choices.begin(), choices.end());
-    if (toCheck()) dialogs.answer(MsgResult::Ok);  // the box that lists them
+    dialogs.choiceListPrompts.clear();
+    dialogs.choiceListAnswers.clear();
+    if (!choices.empty()) dialogs.answerChoiceList(choices);
+    for (int n = 0; n < boxes; ++n) dialogs.answer(MsgResult::Ok);
     dialogs.answer(MsgResult::Yes);
     view.timer = false;
     run->Start.Start();
@@ -146,14 +142,6 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
   std::size_t sold() const {
     const Lines l = service.boughtLines();
     return static_cast<std::size_t>(std::count_if(l.begin(), l.end(), [](auto& s) { return s.substr(5, 4) == "0611"; }));
-  }
-  // Whether there are purchase calls whose answer is unknown.
-  bool toCheck() const {
-    try {
-      return !run->Kiroku.Unknown(home.app()).empty();
-    } catch (const std::exception&) {
-      return false;  // no record: 開始 refuses
-    }
   }
   std::size_t historyRows(const std::string& ymd = "20240106") const {
     std::size_t n = 0;
@@ -175,10 +163,17 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
       if (p.buttons != MsgButtons::YesNo) out.push_back(p.text);
     return out;
   }
+  // Each list of purchases to check: its text, then each item, its fields joined by blanks, on a line of its own.
   Lines checkBoxes() const {
     Lines out;
-    for (const std::string& b : boxes())
-      if (b.starts_with(TAutoHandleStart::kKakuninText)) out.push_back(b);
+    for (const auto& p : dialogs.choiceListPrompts) {
+      std::string text = p.list.text;
+      for (const Lines& item : p.list.items) {
+        text += "\r\n";
+        for (std::size_t k = 0; k < item.size(); ++k) text += (k ? " " : "") + item[k];
+      }
+      out.push_back(text);
+    }
     return out;
   }
   _RaceKanriWork& race(int no) {
@@ -186,8 +181,18 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
       if (r.RaceNo == no) return r;
     throw std::out_of_range("no race");
   }
+  // 中山 `no`R of the day, off at `hasso`.
+  void addRace(int no, const char* hasso) {
+    RaceRow r;
+    r.date = kDay;
+    r.jo = "06";
+    r.raceNo = no;
+    r.hassoJikoku = hasso;
+    insertRace(data.dm(), r);
+  }
   void clean() {
-    for (const char* f : {"TohyoLog", "KonyuKiroku"}) fs::remove_all(home.appFile(f));
+    for (const char* f : {"TohyoLog", "KonyuKiroku", "KonyuKirokuTaihi", "KonyuKirokuKonyuzumi"})
+      fs::remove_all(home.appFile(f));
     fs::remove(service.file("journal.log"));
   }
   // A record as the purchase of 中山11R writes it before its call (the call made by a failing library, the record
@@ -455,21 +460,22 @@ TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsSettledOnTheUsersWord) {
     ASSERT_EQ(records(), 1u);
     const bool sameDay = c.day == kDay;
     const std::string ymd = fmt::ymd(c.day);
-    const std::string line = fmt::shortDate(c.day) + " " + kName + " 300円" + (sameDay ? "" : S::kBetsuKaisaibi);
+    const std::string line =
+        fmt::shortDate(c.day) + " " + kName + " 300円 " + S::kKakuninFumei + "（" + kKaitoLostText + "）" +
+        (sameDay ? "" : S::kBetsuKaisaibi);
     const bool bought = c.choice == S::KonyuSareta, kept = !c.choice || c.choice == S::Atode;
 
     restart();
     ASSERT_TRUE(start(c.choice ? std::vector<std::size_t>{*c.choice} : std::vector<std::size_t>{}));
-    // The box lists it, then the user is asked.
+    // One list shows it with its choices.
     const Lines check = checkBoxes();
     ASSERT_EQ(check.size(), 1u);
-    EXPECT_NE(check[0].find("\r\n" + line), std::string::npos) << check[0];
+    EXPECT_NE(check[0].find("\r\n" + line + " " + KonyuKirokuFolder(home.app()) + "/"), std::string::npos) << check[0];
     EXPECT_EQ(check[0].find(S::kBetsuKaisaibiText) != std::string::npos, !sameDay) << check[0];
-    ASSERT_EQ(dialogs.choicePrompts.size(), 1u);
-    const auto& asked = dialogs.choicePrompts[0];
-    EXPECT_NE(asked.text.find(line), std::string::npos) << asked.text;
+    const ChoiceList& asked = dialogs.choiceListPrompts[0].list;
     EXPECT_EQ(asked.choices, Lines(S::kKakuninChoices.begin(), S::kKakuninChoices.end()));
     EXPECT_EQ(asked.fallback, S::Atode);
+    EXPECT_EQ(asked.columns, Lines(S::kKakuninColumns.begin(), S::kKakuninColumns.end()));
     // The event log holds the call and what was settled.
     const std::vector<std::string> entries(log.lines().begin() + static_cast<std::ptrdiff_t>(logLines),
                                            log.lines().end());
@@ -481,6 +487,8 @@ TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsSettledOnTheUsersWord) {
     EXPECT_EQ(logged(std::string("購入を確認できない投票を「") + S::kKakuninChoices[S::KonyuSareta]), bought ? 1 : 0);
     EXPECT_EQ(logged(std::string("購入を確認できない投票を「") + S::kKakuninChoices[S::KonyuSarenai]),
               c.choice == S::KonyuSarenai ? 1 : 0);
+    EXPECT_EQ(logged(std::string("購入を確認できない投票を「") + S::kKakuninChoices[S::Atode] + "」としました（" + line + "）"),
+              kept ? 1 : 0);
     EXPECT_EQ(records(), kept ? 1u : 0u);
     EXPECT_EQ(historyRows(ymd), bought ? 3u : 0u);
     // The run day's race: blocked and counted only by a call of its own day that was bought or is kept.
@@ -499,7 +507,7 @@ TEST_F(KonyuKirokuTest, ACallWithoutAnAnswerIsSettledOnTheUsersWord) {
     EXPECT_EQ(race(11).RaceKingaku, Yen{300});
     EXPECT_EQ(run->TohyoRuikei, Yen{300});
     EXPECT_EQ(checkBoxes().size(), kept ? 1u : 0u);
-    EXPECT_TRUE(dialogs.choicePrompts.size() == (kept ? 1u : 0u));
+    EXPECT_EQ(dialogs.choiceListPrompts.size(), kept ? 1u : 0u);
     EXPECT_EQ(records(), kept ? 1u : 0u);
     // The run day's rows: those bought as sent or bought now; an earlier day's, those bought as sent.
     EXPECT_EQ(historyRows(), sameDay && kept ? 0u : 3u);
@@ -711,14 +719,19 @@ TEST_F(KonyuKirokuTest, ARecordOfALostAnswerCutAtAnyByteIsOneWhoseAnswerIsUnknow
   EXPECT_THROW(ReadKonyuKiroku(home.app()), KonyuKirokuUnreadable);
 }
 
-// A record with any field damaged is no record, as are a file of another name, a folder, a symbolic link and a
-// very large file: 開始 is refused naming the file and, where its name or its header tells it, the race, and
-// telling to check the betting service and then move the file out of the folder. Nothing is bought or removed.
-TEST_F(KonyuKirokuTest, AFileThatIsNoRecordRefusesTheStartAndSaysWhatToDo) {
+// A record with any field damaged or its lines ended by CR LF is no record, as are a file of another name, a
+// folder, a symbolic link and a very large file. One that tells a race by its name or its header is listed at
+// 開始 with that race (both races when they differ) and holds it until the user, having checked the betting
+// service, settles it: "bought as sent" keeps the race from being bought that day and puts its lines in the
+// history when they read whole (else a box says the history lacks them); "not bought" moves the entry aside with
+// its bytes, and the race may be bought again; "later" keeps it. Each choice is in the event log. 開始 again finds
+// the race bought at most once. One that tells no race refuses 開始, naming it and what to do.
+TEST_F(KonyuKirokuTest, AnEntryThatIsNoRecordHoldsItsRaceUntilTheUserSettlesIt) {
+  using S = TAutoHandleStart;
+  addRace(13, "1700");  // a race left to buy when 11R and 12R are held
   const auto [name, whole] = validRecord(true);
   const std::string intent = whole.substr(0, whole.find("end\n") + 4);
   const std::string folder = KonyuKirokuFolder(home.app());
-  const std::string race = "2024/01/06 中山11R 口座1";
   const std::string line1 = tansho(11, 1);
   const std::string otherRace = name.substr(0, 15) + "2" + name.substr(16);  // the name of 中山12R
   ASSERT_EQ(otherRace.substr(12, 4), "0612");
@@ -736,16 +749,23 @@ TEST_F(KonyuKirokuTest, AFileThatIsNoRecordRefusesTheStartAndSaysWhatToDo) {
     bool answered = true;   // from the record with its answer
     std::string file = {};  // another name
     bool namesRace = true;
+    std::vector<int> holds = {11};  // the races of the day it tells
+    bool whole = false;             // its lines read whole
   } cases[] = {
+      {"CR LF line ends", [](std::string b) {
+         std::string out;
+         for (const char ch : b) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+         return out;
+       }, true, {}, true, {11}, true},
       {"magic", swap("TWRTKONYU1", "TWRTKONYU2")},
       {"kind", swap("ipat 2024", "nar 2024")},
       {"kind unknown", swap("ipat 2024", "ipax 2024")},
       {"run date", swap(" 20240106 06", " 20240107 06")},
       {"run date invalid", swap(" 20240106 06", " 20241306 06")},
       {"racecourse", swap(" 06 11 ", " 05 11 ")},
-      {"race", swap(" 06 11 ", " 06 12 ")},
+      {"race", swap(" 06 11 ", " 06 12 "), true, {}, true, {11, 12}},
       {"race with a zero", swap(" 06 11 ", " 06 011 ")},
-      {"account", swap(" 11 1 ", " 11 2 ")},
+      {"account", swap(" 11 1 ", " 11 2 "), true, {}, true, {11}, true},
       {"marker base", swap("KPBETLOG001", "KPBETLOX001")},
       {"marker of the other service", swap("KPBETLOG001", "XRAKULOG001")},
       {"marker start time", swap("_101500_", "_106000_")},
@@ -753,7 +773,7 @@ TEST_F(KonyuKirokuTest, AFileThatIsNoRecordRefusesTheStartAndSaysWhatToDo) {
       {"marker short form", swap("KPBETLOG001_101500_001 ", "KPBETLOG001 ")},
       {"INET-ID part short", swap(" AB1 ", " AB ")},
       {"INET-ID part long", swap(" AB1 ", " AB10 ")},
-      {"made-time", swap("20240106120000\n3", "20240106120001\n3")},
+      {"made-time", swap("20240106120000\n3", "20240106120001\n3"), true, {}, true, {11}, true},
       {"two blanks", swap(" 06 11", "  06 11")},
       {"header cut", swap("AB1 20240106120000\n", "AB1\n")},
       {"line count less", swap("\n3\n0", "\n2\n0")},
@@ -777,58 +797,199 @@ TEST_F(KonyuKirokuTest, AFileThatIsNoRecordRefusesTheStartAndSaysWhatToDo) {
       {"answer end", [](std::string b) { return b.substr(0, b.size() - 4) + "enx\n"; }},
       {"after the answer", [](std::string b) { return b + "x"; }},
       {"a second answer", [](std::string b) { return b + b.substr(b.find("answer")); }},
-      {"name of another race", [](std::string b) { return b; }, true, otherRace},
-      {"no record's name", [](std::string b) { return b; }, true, "x.txt"},
-      {"garbage, no record's name", [](std::string) { return std::string("hello\n"); }, true, "notes", false},
+      {"name of another race", [](std::string b) { return b; }, true, otherRace, true, {12, 11}, true},
+      {"no record's name", [](std::string b) { return b; }, true, "x.txt", true, {11}, true},
+      {"garbage, no record's name", [](std::string) { return std::string("hello\n"); }, true, "notes", false, {}},
   };
-  const auto expectRefused = [&](const std::string& file, const std::string& raceNamed) {
-    const std::size_t soldBefore = sold();
+  const auto expectRefused = [&](const std::string& file) {
     restart();
     EXPECT_FALSE(start());
     const Lines b = boxes();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_TRUE(b[0].starts_with(TAutoHandleStart::kKirokuFumei)) << b[0];
     EXPECT_NE(b[0].find(file + ": 購入記録として読めません（"), std::string::npos) << b[0];
-    EXPECT_NE(b[0].find(TAutoHandleStart::KirokuIdoText(raceNamed, folder)), std::string::npos) << b[0];
+    EXPECT_NE(b[0].find(TAutoHandleStart::KirokuIdoText("", folder)), std::string::npos) << b[0];
     EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
-    EXPECT_EQ(sold(), soldBefore);
+    EXPECT_EQ(sold(), 0u);
+  };
+  // The entry moved into a folder of its own under `under`, by its name; empty when there is none.
+  const auto movedTo = [](const std::string& under, const std::string& name) {
+    std::vector<std::string> found;
+    if (fs::exists(under))
+      for (const auto& f : fs::directory_iterator(under))
+        if (fs::exists(fs::symlink_status(f.path() / name))) found.push_back((f.path() / name).string());
+    EXPECT_LE(found.size(), 1u);
+    return found.empty() ? std::string() : found[0];
+  };
+  // Listed, held and settled by `choice`, then 開始 again.
+  const auto settle = [&](const std::string& file, const std::vector<int>& holds, bool whole, std::size_t choice,
+                          const std::function<void(const std::string&)>& same) {
+    const std::size_t logLines = log.lines().size();
+    const bool unread = choice == S::KonyuSareta && !whole;
+    restart();
+    ASSERT_TRUE(start({choice}, unread ? 1 : 0));
+    ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+    const ChoiceList& list = dialogs.choiceListPrompts[0].list;
+    EXPECT_NE(list.text.find(S::kKakuninDamaged + KonyuKirokuTaihiFolder(home.app())), std::string::npos) << list.text;
+    ASSERT_EQ(list.items.size(), 1u);
+    const Lines& item = list.items[0];
+    ASSERT_EQ(item.size(), S::kKakuninColumns.size());
+    EXPECT_TRUE(item[4].starts_with(std::string(S::kKakuninYomenai) + "（")) << item[4];
+    EXPECT_EQ(item[5], file);
+    EXPECT_EQ(item[3], whole ? "300円" : "不明");
+    for (const int no : holds) EXPECT_NE(item[1].find("中山" + std::to_string(no) + "R"), std::string::npos) << item[1];
+    const std::string name = fs::path(file).filename().string();
+    const std::string aside = movedTo(KonyuKirokuTaihiFolder(home.app()), name);
+    const std::string kept = movedTo(KonyuKirokuKonyuzumiFolder(home.app()), name);
+    EXPECT_EQ(fs::exists(fs::symlink_status(file)), choice == S::Atode);
+    EXPECT_EQ(!aside.empty(), choice == S::KonyuSarenai);
+    EXPECT_EQ(!kept.empty(), choice == S::KonyuSareta);
+    if (!aside.empty()) same(aside);
+    if (!kept.empty()) same(kept);
+    EXPECT_EQ(historyRows(), choice == S::KonyuSareta && whole ? 3u : 0u);
+    const Lines b = boxes();
+    EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& t) { return t.starts_with(S::kYomenaiKonyu); }),
+              unread ? 1 : 0);
+    const std::string settled = std::string("読めない購入記録を「") + S::kKakuninChoices[choice] + "」としました";
+    EXPECT_EQ(std::count_if(log.lines().begin() + static_cast<std::ptrdiff_t>(logLines), log.lines().end(),
+                            [&](const std::string& l) { return l.find(settled) != std::string::npos; }),
+              1);
+    for (const int no : {11, 12}) {
+      const bool held = std::find(holds.begin(), holds.end(), no) != holds.end() && choice != S::KonyuSarenai;
+      EXPECT_EQ(race(no).Done, held) << no;
+    }
+    EXPECT_EQ(sold(), 0u);
+    if (!race(11).Done) buy(*run);
+    const std::size_t soldNow = sold();
+    restart();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_EQ(checkBoxes().size(), choice == S::Atode ? 1u : 0u);
+    EXPECT_EQ(sold(), soldNow);
+    EXPECT_EQ(soldNow, choice == S::KonyuSarenai || std::find(holds.begin(), holds.end(), 11) == holds.end() ? 3u : 0u);
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    clean();
-    fs::create_directories(folder);
-    const std::string bytes = c.edit(c.answered ? whole : intent);
-    if (c.file.empty()) {
-      ASSERT_NE(bytes, c.answered ? whole : intent);
+    for (const std::size_t choice : {S::KonyuSareta, S::KonyuSarenai, S::Atode}) {
+      SCOPED_TRACE(std::string(c.what) + ", choice " + S::kKakuninChoices[choice]);
+      clean();
+      fs::create_directories(folder);
+      const std::string bytes = c.edit(c.answered ? whole : intent);
+      if (c.file.empty()) {
+        ASSERT_NE(bytes, c.answered ? whole : intent);
+      }
+      const std::string file = folder + "/" + (c.file.empty() ? name : c.file);
+      writeFile(file, bytes);
+      if (!c.namesRace) {
+        expectRefused(file);
+        break;
+      }
+      settle(file, c.holds, c.whole, choice, [&](const std::string& moved) { EXPECT_EQ(readFile(moved), bytes); });
     }
-    const std::string file = folder + "/" + (c.file.empty() ? name : c.file);
-    writeFile(file, bytes);
-    expectRefused(file, !c.namesRace ? "" : c.file == otherRace ? "2024/01/06 中山12R 口座1" : race);
   }
   // Not a regular file, or far too large.
   struct Other {
     const char* what;
     std::function<void(const std::string&)> make;
+    std::function<void(const std::string&)> same;
   } others[] = {
-      {"folder", [](const std::string& f) { fs::create_directory(f); }},
+      {"folder", [](const std::string& f) { fs::create_directory(f); },
+       [](const std::string& m) { EXPECT_TRUE(fs::is_directory(fs::symlink_status(m))); }},
       {"symbolic link", [&](const std::string& f) {
          writeFile(home.appFile("elsewhere.txt"), whole);
          fs::create_symlink(home.appFile("elsewhere.txt"), f);
-       }},
-      {"10 MB", [&](const std::string& f) { writeFile(f, whole + std::string(10 << 20, 'x')); }},
-      {"10 MB of a record's start", [&](const std::string& f) { writeFile(f, std::string(10 << 20, '\0')); }},
+       },
+       [&](const std::string& m) { EXPECT_EQ(fs::read_symlink(m), home.appFile("elsewhere.txt")); }},
+      {"10 MB", [&](const std::string& f) { writeFile(f, whole + std::string(10 << 20, 'x')); },
+       [&](const std::string& m) { EXPECT_EQ(fs::file_size(m), whole.size() + (10u << 20)); }},
+      {"10 MB of a record's start", [&](const std::string& f) { writeFile(f, std::string(10 << 20, '\0')); },
+       [&](const std::string& m) { EXPECT_EQ(fs::file_size(m), 10u << 20); }},
   };
   for (const Other& o : others) {
-    SCOPED_TRACE(o.what);
-    clean();
-    fs::create_directories(folder);
-    o.make(folder + "/" + name);
-    expectRefused(folder + "/" + name, race);
+    for (const std::size_t choice : {S::KonyuSareta, S::KonyuSarenai, S::Atode}) {
+      SCOPED_TRACE(std::string(o.what) + ", choice " + S::kKakuninChoices[choice]);
+      clean();
+      fs::create_directories(folder);
+      o.make(folder + "/" + name);
+      settle(folder + "/" + name, {11}, false, choice, o.same);
+    }
   }
-  // Once the file is moved out, the start goes on.
-  fs::remove_all(folder + "/" + name);
+  // Once the entry that tells no race is moved out, the start goes on.
+  clean();
+  fs::create_directories(folder);
+  writeFile(folder + "/notes", "hello\n");
+  expectRefused(folder + "/notes");
+  fs::remove(folder + "/notes");
   restart();
   EXPECT_TRUE(start());
+}
+
+// The race of the name and that of the content, when they differ, are both named in the list.
+TEST_F(KonyuKirokuTest, TheListNamesTheRaceOfTheNameAndOfTheContent) {
+  addRace(13, "1700");
+  const auto [name, whole] = validRecord(false);
+  const std::string folder = KonyuKirokuFolder(home.app());
+  fs::create_directories(folder);
+  const std::string otherRace = name.substr(0, 15) + "2" + name.substr(16);
+  writeFile(folder + "/" + otherRace, whole);
+  ASSERT_TRUE(start());
+  ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+  const Lines& item = dialogs.choiceListPrompts[0].list.items.at(0);
+  EXPECT_EQ(item[0], "2024/01/06");
+  EXPECT_EQ(item[1], "中山12R（ファイル名）／中山11R（内容）");
+  EXPECT_EQ(item[2], "口座1（メイン）");
+  EXPECT_EQ(item[3], "300円");
+  EXPECT_TRUE(race(11).Done);
+  EXPECT_TRUE(race(12).Done);
+  EXPECT_EQ(run->TohyoRuikei, Yen{300});  // what the call of its content sent
+  EXPECT_EQ(race(11).RaceKingaku, Yen{300});
+  EXPECT_EQ(race(11).Ipat[1].Kingaku, Yen{300});
+  EXPECT_EQ(race(12).RaceKingaku, Yen{0});
+}
+
+// An entry that is no record and cannot be moved aside stays where it is, its race held, and a box says so; one
+// that moved although the sync of a folder failed is settled as the user said, with no such box. Settled as
+// bought, its lines reach the history once however often it is settled so.
+TEST_F(KonyuKirokuTest, AnEntryThatCannotBeMovedStaysAndItsLinesAreFiledOnce) {
+  using S = TAutoHandleStart;
+  addRace(13, "1700");
+  const auto [name, whole] = validRecord(true);
+  const std::string folder = KonyuKirokuFolder(home.app());
+  std::string crlf;
+  for (const char ch : whole) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  for (const FileCall failing : {FileCall::Rename, FileCall::SyncFolder}) {
+    for (const std::size_t choice : {S::KonyuSareta, S::KonyuSarenai}) {
+      SCOPED_TRACE(std::string(fileCallName(failing)) + ", " + S::kKakuninChoices[choice]);
+      const bool kept = failing == FileCall::Rename;
+      const bool bought = choice == S::KonyuSareta;
+      clean();
+      fs::create_directories(folder);
+      writeFile(folder + "/" + name, crlf);
+      const std::string into = (bought ? KonyuKirokuKonyuzumiFolder(home.app()) : KonyuKirokuTaihiFolder(home.app())) + "/";
+      setFileFaultForTest([&](FileCall c, const std::string& p) {
+        return c == failing && (c == FileCall::Rename || p.starts_with(into)) ? EIO : 0;
+      });
+      restart();
+      start({choice}, kept ? 1 : 0);
+      setFileFaultForTest(nullptr);
+      const Lines b = boxes();
+      EXPECT_EQ(std::count_if(b.begin(), b.end(),
+                              [](const std::string& t) { return t.find("購入記録はそのまま残します") != std::string::npos; }),
+                kept ? 1 : 0);
+      EXPECT_EQ(fs::exists(folder + "/" + name), kept);
+      if (kept) {
+        EXPECT_EQ(readFile(folder + "/" + name), crlf);
+      }
+      EXPECT_EQ(race(11).Done, kept || bought);
+      EXPECT_EQ(historyRows(), bought ? 3u : 0u);
+      // Settled so again where it was kept, the move working: the rows are there once.
+      restart();
+      ASSERT_TRUE(start({choice}));
+      EXPECT_FALSE(fs::exists(folder + "/" + name));
+      EXPECT_EQ(historyRows(), bought ? 3u : 0u);
+      EXPECT_EQ(race(11).Done, bought);
+      EXPECT_EQ(run->TohyoRuikei, Yen{bought ? 300 : 0});
+    }
+  }
 }
 
 // The writer makes no record that its reader would refuse: nothing is bought then.

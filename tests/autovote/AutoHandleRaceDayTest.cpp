@@ -860,23 +860,24 @@ struct AutoHandleLostAnswer : AutoHandleRaceDay {
     EXPECT_NE(end[0].find("購入金額が設定額に達しました\r\n※ " + told), std::string::npos) << end[0];
   }
 
-  // 開始 once more with no cap, the box of the record answered as `choice`: the box says the answer was lost.
+  // 開始 once more with no cap, the record answered as `choice` in the list of purchases to check: the list says
+  // the answer was lost.
   void startAgain(std::size_t choice) {
     konyuJogen.clear();
     dialogs.prompts.clear();
-    dialogs.choicePrompts.clear();
+    dialogs.choiceListPrompts.clear();
     dialogs.answers.clear();
-    dialogs.answer(MsgResult::Ok);  // the box of purchases to check
-    dialogs.answerChoice(choice);
+    dialogs.answerChoiceList({choice});
     startDay(false);
     run().AutoConfig.Shutdown = false;
-    std::string box;
-    for (const auto& p : dialogs.prompts)
-      if (p.text.starts_with(TAutoHandleStart::kKakuninText)) box = p.text;
-    EXPECT_NE(box.find(name + "（" + kKaitoLostText + "）"), std::string::npos) << box;
-    EXPECT_EQ(box.find(kShuryoText), std::string::npos) << box;
-    ASSERT_EQ(dialogs.choicePrompts.size(), 1u);
-    EXPECT_NE(dialogs.choicePrompts[0].text.find(kKaitoLostText), std::string::npos);
+    ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+    const ChoiceList& list = dialogs.choiceListPrompts[0].list;
+    EXPECT_TRUE(list.text.starts_with(TAutoHandleStart::kKakuninText)) << list.text;
+    ASSERT_EQ(list.items.size(), 1u);
+    const std::vector<std::string>& item = list.items[0];
+    EXPECT_EQ(item[1] + " " + item[2] + " " + item[3], name);
+    EXPECT_EQ(item[4], std::string(TAutoHandleStart::kKakuninFumei) + "（" + kKaitoLostText + "）");
+    EXPECT_EQ(list.text.find(kShuryoText), std::string::npos) << list.text;
   }
 };
 

@@ -125,6 +125,20 @@ struct Fixture : ::testing::Test {
     Config->SelRakutenPassword = password;
     Config->SelRakutenCode3 = "code";
   }
+  // The purchase record of a call for 東京11R of the day of `made` (単勝 3, two units, account 1) left without
+  // its answer; its file.
+  std::string tokyo11Kiroku(const twrt::DateTime& made) {
+    KonyuKiroku k;
+    k.call.lines = {jraVoteLine(fmt::ymd(made.date).substr(4) + "0511", '0', Kakeshiki::Tansho, {3}, {}, {}, 2)};
+    k.call.marker = "KPBETLOG001_" + fmt::ymdhns(made.addSeconds(-60)).substr(8, 6) + "_001";
+    k.call.runDate = made.date;
+    k.call.inetId = "ABC";
+    k.call.account = 1;
+    k.jo = "05";
+    k.raceNo = 11;
+    k.madeAt = made;
+    return TKonyuKiroku().Write(home.app(), k);
+  }
   RaceRow race(const std::string& jo, int no, const std::string& hasso, Date d = Date{2024, 1, 6}) {
     RaceRow r;
     r.date = d;
@@ -705,34 +719,28 @@ TEST_F(AutoHandleStartTest, ConfirmationYesRuns) {
 TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindow) {
   race("05", 11, "1540");
   Config->IpatCode[0].Name = "一番";
-  KonyuKiroku k;
-  k.call.lines = {jraVoteLine("01050511", '0', Kakeshiki::Tansho, {3}, {}, {}, 2)};
-  k.call.marker = "KPBETLOG001_093000_001";
-  k.call.runDate = Date{2024, 1, 5};
-  k.call.inetId = "ABC";
-  k.call.account = 1;
-  k.jo = "05";
-  k.raceNo = 11;
-  k.madeAt = at(2024, 1, 5, 9, 31, 0);
-  TKonyuKiroku().Write(home.app(), k);
+  const std::string file = tokyo11Kiroku(at(2024, 1, 5, 9, 31, 0));
   ASSERT_EQ(ReadKonyuKiroku(home.app()).size(), 1u);
   Open();
   Add(tokyo11());
   // A record the program left in the middle of its call.
-  const std::string line =
-      std::string("2024/01/05 東京11R 口座1（一番） 200円") + Start::kBetsuKaisaibi + "（" + kShuryoText + "）";
+  const std::string line = std::string("2024/01/05 東京11R 口座1（一番） 200円 ") + Start::kKakuninFumei + "（" +
+                           kShuryoText + "）" + Start::kBetsuKaisaibi;
   dialogs.answers.clear();
-  dialogs.answer(MsgResult::Ok);   // the box
   dialogs.answer(MsgResult::Yes);  // the confirmation
-  dialogs.answerChoice(Start::KonyuSarenai);
+  dialogs.answerChoiceList({Start::KonyuSarenai});
   clickButton(win->btnStart);
   ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(texts());
-  ASSERT_GE(texts().size(), 2u);
-  EXPECT_TRUE(texts()[0].starts_with(Start::kKakuninText)) << texts()[0];
-  EXPECT_NE(texts()[0].find("\r\n" + line + "\r\n\r\n" + Start::kBetsuKaisaibiText), std::string::npos) << texts()[0];
-  ASSERT_EQ(dialogs.choicePrompts.size(), 1u);
-  EXPECT_NE(dialogs.choicePrompts[0].text.find(line), std::string::npos);
-  EXPECT_EQ(dialogs.choicePrompts[0].caption, Start::kKakuninCaption);
+  ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+  const twrt::ChoiceList& list = dialogs.choiceListPrompts[0].list;
+  EXPECT_TRUE(list.text.starts_with(Start::kKakuninText)) << list.text;
+  EXPECT_TRUE(list.text.ends_with(Start::kBetsuKaisaibiText)) << list.text;
+  EXPECT_EQ(list.caption, Start::kKakuninCaption);
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0], (std::vector<std::string>{"2024/01/05", "東京11R", "口座1（一番）", "200円",
+                                                     std::string(Start::kKakuninFumei) + "（" + kShuryoText + "）" +
+                                                         Start::kBetsuKaisaibi,
+                                                     file}));
   EXPECT_TRUE(ReadKonyuKiroku(home.app()).empty());
   ASSERT_EQ(run().RaceKanri.size(), 1u);
   EXPECT_FALSE(run().RaceKanri[0].Done);
@@ -746,6 +754,42 @@ TEST_F(AutoHandleStartTest, AnUnknownPurchaseOfAnEarlierDayIsSettledFromTheWindo
                     }),
       1);
   EXPECT_EQ(errorProcesses(log), std::vector<std::string>{"自動運転 - 購入確認"});
+}
+
+// A purchase record of the run day saved by an editor (CR LF line ends), of a call the service bought: 開始
+// through the window lists it as unreadable, naming its race and what it sent; settled there as bought, its line
+// reaches the history, the race is not bought again and the record moves aside with its bytes.
+TEST_F(AutoHandleStartTest, ARecordSavedByAnEditorIsSettledAsBoughtFromTheWindow) {
+  race("05", 11, "1540");
+  const std::string file = tokyo11Kiroku(at(2024, 1, 6, 7, 31, 0));
+  std::string crlf;
+  for (const char ch : readFile(file)) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  writeFile(file, crlf);
+  Open();
+  Add(tokyo11());
+  dialogs.answers.clear();
+  dialogs.answer(MsgResult::Yes);  // the confirmation
+  dialogs.answerChoiceList({Start::KonyuSareta});
+  clickButton(win->btnStart);
+  ASSERT_EQ(win->RunState(), TAutoHandleState::Running) << ::testing::PrintToString(texts());
+  ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+  const std::vector<std::string>& item = dialogs.choiceListPrompts[0].list.items.at(0);
+  EXPECT_EQ(item[0], "2024/01/06");
+  EXPECT_EQ(item[1], "東京11R");
+  EXPECT_EQ(item[3], "200円");
+  EXPECT_TRUE(item[4].starts_with(Start::kKakuninYomenai)) << item[4];
+  EXPECT_EQ(item[5], file);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  std::vector<std::string> moved;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(KonyuKirokuKonyuzumiFolder(home.app())))
+    if (f.is_regular_file()) moved.push_back(f.path().string());
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(readFile(moved[0]), crlf);
+  EXPECT_EQ(TohyoDayRows(home.app(), TohyoLogKind::Ipat, "20240106").size(), 1u);
+  ASSERT_EQ(run().RaceKanri.size(), 1u);
+  EXPECT_TRUE(run().RaceKanri[0].Done);
+  EXPECT_EQ(run().TohyoRuikei, twrt::Yen{200});
+  EXPECT_EQ(run().RaceCount, 0);
 }
 
 // An overflow of the balance stops the tick; its entry in the event log is in Japanese and the run goes on.

@@ -249,3 +249,33 @@ TEST_F(FileAppendTest, FoldersAboveAreMadeWhole) {
   writeFile(dir.file("plain"), "x");
   EXPECT_THROW(makeFoldersWhole(dir.file("plain/e")), std::runtime_error);
 }
+
+// An entry moves with its bytes, a folder or a link as it is, and never over another entry; a failed move
+// leaves it where it was; a failed sync of a folder is an error although the entry moved.
+TEST_F(FileAppendTest, EntriesMoveWholeAndNeverOverAnother) {
+  fs::create_directory(dir.file("to"));
+  appendWhole(file, std::string("a\r\n\0b", 5));
+  moveWhole(file, dir.file("to/day.txt"));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(readFile(dir.file("to/day.txt")), std::string("a\r\n\0b", 5));
+  fs::create_directory(dir.file("folder"));
+  fs::create_symlink(dir.file("elsewhere"), dir.file("link"));
+  moveWhole(dir.file("folder"), dir.file("to/folder"));
+  moveWhole(dir.file("link"), dir.file("to/link"));
+  EXPECT_TRUE(fs::is_directory(dir.file("to/folder")));
+  EXPECT_EQ(fs::read_symlink(dir.file("to/link")), dir.file("elsewhere"));
+
+  appendWhole(file, "new");
+  EXPECT_THROW(moveWhole(file, dir.file("to/day.txt")), std::runtime_error);
+  EXPECT_EQ(readFile(file), "new");
+  EXPECT_EQ(readFile(dir.file("to/day.txt")), std::string("a\r\n\0b", 5));
+
+  setFileFaultForTest([](FileCall c, const std::string&) { return c == FileCall::Rename ? EIO : 0; });
+  EXPECT_THROW(moveWhole(file, dir.file("to/other.txt")), std::runtime_error);
+  EXPECT_EQ(readFile(file), "new");
+  setFileFaultForTest([&](FileCall c, const std::string& p) {
+    return c == FileCall::SyncFolder && p == dir.file("to") ? EIO : 0;
+  });
+  EXPECT_THROW(moveWhole(file, dir.file("to/other.txt")), std::runtime_error);
+  EXPECT_EQ(readFile(dir.file("to/other.txt")), "new");
+}

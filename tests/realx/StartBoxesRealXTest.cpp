@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QTableWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,14 +14,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "autovote/ClassAutoHandleStart.h"
 #include "autovote/UnitKonyuKiroku.h"
 #include "platform/Dialogs.h"
-#include "platform/ErrorText.h"
 #include "realx/RealX.h"
+#include "support/PurchasesToCheck.h"
 #include "support/TempHome.h"
 
 using namespace twrt;
@@ -59,6 +62,28 @@ struct Measured {
   std::string failures;
 };
 
+// The window as the window manager settled it, and whether its frame lies in the work area.
+void Settle(Measured& m, const QWidget& w) {
+  m.seen = true;
+  m.window = settled(&w);
+  if (!m.window.frameTold) m.failures += "no frame told; ";
+  if (!kWorkArea.contains(m.window.frame()))
+    m.failures += "frame " + twrt::test::text(m.window.frame()) + " off the work area; ";
+}
+
+// The visible buttons of `w` smaller than their caption or outside it.
+std::string ButtonFaults(QWidget& w) {
+  std::string f;
+  for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+    if (!b->isVisible()) continue;
+    if (b->width() < b->sizeHint().width() || b->height() < b->sizeHint().height())
+      f += "button " + b->text().toStdString() + " smaller than its caption; ";
+    if (!w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())))
+      f += "button " + b->text().toStdString() + " outside its window; ";
+  }
+  return f;
+}
+
 // Measures the box that the next prompt opens, then closes it.
 void MeasureNextBox(Measured& m, const std::string& text) {
   QTimer::singleShot(20, [&m, text] {
@@ -67,11 +92,8 @@ void MeasureNextBox(Measured& m, const std::string& text) {
       MeasureNextBox(m, text);
       return;
     }
-    m.seen = true;
-    m.window = settled(box);
     std::string& f = m.failures;
-    if (!m.window.frameTold) f += "no frame told; ";
-    if (!kWorkArea.contains(m.window.frame())) f += "frame " + twrt::test::text(m.window.frame()) + " off the work area; ";
+    Settle(m, *box);
     const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
     if (!label) {
       f += "no label; ";
@@ -88,13 +110,7 @@ void MeasureNextBox(Measured& m, const std::string& text) {
              std::to_string(label->contentsRect().height()) + " high; ";
       if (!box->rect().contains(label->geometry())) f += "the label outside its box; ";
     }
-    for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
-      if (!b->isVisible()) continue;
-      if (b->width() < b->sizeHint().width() || b->height() < b->sizeHint().height())
-        f += "button " + b->text().toStdString() + " smaller than its caption; ";
-      if (!box->rect().contains(QRect(b->mapTo(box, QPoint(0, 0)), b->size())))
-        f += "button " + b->text().toStdString() + " outside its box; ";
-    }
+    f += ButtonFaults(*box);
     box->done(0);
   });
 }
@@ -133,38 +149,54 @@ TEST_F(StartBoxes, TheRefusalOfAFileThatIsNoRecordShowsItsNameWhole) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     writeFile(folder + "/" + name, "hello\n");
-    std::string text;
-    try {
-      TKonyuKiroku().Finish(home.app());
-    } catch (const KonyuKirokuUnreadable& e) {
-      // As 開始 refuses.
-      text = std::string(TAutoHandleStart::kKirokuFumei) + "\r\n\r\n" + twrt::errorText(e) + "\r\n\r\n" +
-             TAutoHandleStart::KirokuIdoText(e.race, folder);
-    }
+    // As 開始 refuses.
+    const std::vector<KonyuKirokuDamaged> damaged = TKonyuKiroku().Damaged(home.app());
+    ASSERT_EQ(damaged.size(), 1u);
+    ASSERT_TRUE(damaged[0].Races().empty());
+    const std::string text = TAutoHandleStart::KirokuFumeiText(damaged[0], folder);
     ASSERT_NE(text.find(name), std::string::npos) << text;
     ExpectReadable(text, [&] { dialogs().message(MsgType::Warning, text); });
     std::filesystem::remove(folder + "/" + name);
   }
 }
 
-// The list of purchases whose answer is unknown, of this and of other run days, and the box of choices for one.
-TEST_F(StartBoxes, ThePurchasesToCheckAndTheChoiceForEachAreReadable) {
-  std::string list = TAutoHandleStart::kKakuninText;
-  const std::string name = "2024/01/06 中山11R 口座5 1,234,567,800円";
-  for (int i = 0; i < 6; ++i)
-    list += "\r\n" + name + (i % 2 ? TAutoHandleStart::kBetsuKaisaibi : "");
-  list += std::string("\r\n\r\n") + TAutoHandleStart::kBetsuKaisaibiText;
-  ExpectReadable(list, [&] { dialogs().message(MsgType::Warning, list); });
-
-  const std::string file = KonyuKirokuFolder(home.app()) + "/20240106-0611-1-KPBETLOG001_101500_001.txt";
-  const std::string question = std::string(TAutoHandleStart::kKakuninQuestion) + "\r\n\r\n" + name +
-                               TAutoHandleStart::kBetsuKaisaibi + "\r\n購入記録 : " + file + "\r\n\r\n" +
-                               TAutoHandleStart::kKakuninHelp;
-  const std::vector<std::string> choices(TAutoHandleStart::kKakuninChoices.begin(),
-                                         TAutoHandleStart::kKakuninChoices.end());
-  ExpectReadable(question, [&] {
-    dialogs().choose(MsgType::Confirmation, question, choices, 2, TAutoHandleStart::kKakuninCaption);
-  });
+// The list of purchases to check, 60 of them of both kinds with a file name of 221 characters: within the work
+// area, its text readable whole, every button showing its caption within the dialog, the table scrolling to its
+// last record.
+TEST_F(StartBoxes, ThePurchasesToCheckAndTheirChoicesAreReadable) {
+  ChoiceList list = PurchasesToCheck(60);
+  list.text = std::string(TAutoHandleStart::kKakuninText) + "\r\n" + TAutoHandleStart::kKakuninHelp + "\r\n\r\n" +
+              TAutoHandleStart::kKakuninDamaged + KonyuKirokuTaihiFolder(home.app()) + "\r\n\r\n" +
+              TAutoHandleStart::kBetsuKaisaibiText;
+  Measured m;
+  const std::function<void()> measure = [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d || d->objectName() != "dlgChoiceList") {
+      QTimer::singleShot(20, measure);
+      return;
+    }
+    std::string& f = m.failures;
+    Settle(m, *d);
+    const auto* label = d->findChild<QLabel*>("lblText");
+    const Laid laid = label ? LayOut(*label) : Laid{};
+    if (!label || laid.widest > label->contentsRect().width() || laid.height > label->contentsRect().height())
+      f += "the text is not shown whole; ";
+    f += ButtonFaults(*d);
+    auto* table = d->findChild<QTableWidget*>("tblChoices");
+    if (!table || table->rowCount() != 60) {
+      f += "no table of the 60; ";
+    } else {
+      table->scrollToItem(table->item(59, 6));
+      QApplication::processEvents();
+      if (!table->viewport()->rect().intersects(table->visualItemRect(table->item(59, 6)))) f += "the last one out of reach; ";
+    }
+    d->done(0);
+  };
+  QTimer::singleShot(20, measure);
+  const std::vector<std::size_t> choices = dialogs().chooseEach(MsgType::Warning, list);
+  ASSERT_TRUE(m.seen);
+  EXPECT_EQ(m.failures, "");
+  EXPECT_EQ(choices, std::vector<std::size_t>(60, 2));  // closed: each at the default
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ inline const char* fileCallName(FileCall c) {
     case FileCall::MakeFolder: return "folder made";
     case FileCall::SyncFolder: return "sync of the folder";
     case FileCall::Remove: return "removal";
+    case FileCall::Rename: return "move";
   }
   return "?";
 }

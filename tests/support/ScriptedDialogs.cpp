@@ -27,6 +27,19 @@ std::size_t ScriptedDialogs::choose(MsgType type, const std::string& text, const
   return r;
 }
 
+std::vector<std::size_t> ScriptedDialogs::chooseEach(MsgType type, const ChoiceList& list) {
+  choiceListPrompts.push_back({type, list});
+  std::vector<std::size_t> out(list.items.size(), list.fallback);
+  if (choiceListAnswers.empty()) {
+    ++unanswered;
+    return out;
+  }
+  const std::vector<std::size_t> each = choiceListAnswers.front();
+  choiceListAnswers.pop_front();
+  for (std::size_t k = 0; k < each.size() && k < out.size(); ++k) out[k] = each[k];
+  return out;
+}
+
 template <class T>
 std::optional<T> ScriptedDialogs::next(std::deque<std::optional<T>>& scripted) {
   if (scripted.empty()) {

@@ -39,6 +39,9 @@ class ScriptedDialogs : public Dialogs {
   // The next box of choices: the index of the button pressed. A box without a scripted answer gets its default
   // button and counts as unanswered.
   void answerChoice(std::size_t index) { choiceAnswers.push_back(index); }
+  // The next list of choices: the choice of each item (items beyond those given keep the fallback). A list
+  // without a scripted answer is closed, every item at its fallback, and counts as unanswered.
+  void answerChoiceList(std::vector<std::size_t> each) { choiceListAnswers.push_back(std::move(each)); }
   void answerFile(std::optional<std::string> f) { files.push_back(std::move(f)); }
   // The next login form's answer (nullopt: the user cancels).
   void answerLogin(std::optional<LoginInput> l) { logins.push_back(std::move(l)); }
@@ -46,6 +49,7 @@ class ScriptedDialogs : public Dialogs {
   MsgResult message(MsgType type, const std::string& text, MsgButtons buttons, const std::string& caption) override;
   std::size_t choose(MsgType type, const std::string& text, const std::vector<std::string>& choices,
                      std::size_t fallback, const std::string& caption) override;
+  std::vector<std::size_t> chooseEach(MsgType type, const ChoiceList& list) override;
   std::optional<std::string> openFileName(const std::string& title, const std::string& folder,
                                           const std::string& filter) override;
   std::optional<std::string> saveFileName(const std::string& title, const std::string& folder,
@@ -65,6 +69,12 @@ class ScriptedDialogs : public Dialogs {
   std::deque<MsgResult> answers;
   std::vector<ChoicePrompt> choicePrompts;
   std::deque<std::size_t> choiceAnswers;
+  struct ChoiceListPrompt {
+    MsgType type;
+    ChoiceList list;
+  };
+  std::vector<ChoiceListPrompt> choiceListPrompts;
+  std::deque<std::vector<std::size_t>> choiceListAnswers;
   std::deque<std::optional<std::string>> files;
   // Title and message of each login form, in order (what was typed is not kept).
   std::vector<Prompt> loginForms;
