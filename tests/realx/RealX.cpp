@@ -213,10 +213,12 @@ ManagedWindow settled(const QWidget* w, int ms) {
     QTest::qWait(25);
     const ManagedWindow now = xSession().managed(w);
     const QRect nowQt = w->frameGeometry();
+    // Qt takes the frame told later than the window manager tells it, and the program places the window again
+    // after that: under load both can lag.
     if (now.client != last.client || now.extents != last.extents || now.mapped != last.mapped || nowQt != lastQt ||
-        !now.mapped || !now.frameTold)
+        !now.mapped || !now.frameTold || nowQt != now.frame())
       still.restart();
-    else if (still.elapsed() >= 300)
+    else if (still.elapsed() >= 400)
       return now;
     last = now;
     lastQt = nowQt;

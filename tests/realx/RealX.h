@@ -57,9 +57,9 @@ XSession& xSession();
 
 // Runs the event loop until `done` holds or `ms` have passed; whether it held.
 bool waitUntil(const std::function<bool()>& done, int ms);
-// Runs the event loop until the window manager's view of `w` and Qt's geometry of it have held still for 300 ms
-// (at most `ms`).
-ManagedWindow settled(const QWidget* w, int ms = 5000);
+// Runs the event loop until the window manager's view of `w` and Qt's geometry of it agree and have held still
+// for 400 ms (at most `ms`).
+ManagedWindow settled(const QWidget* w, int ms = 15000);
 // Runs a command (argument list) and waits for it while the event loop runs; its exit status.
 int runWhileLooping(const std::vector<std::string>& argv, int ms = 10000);
 
