@@ -17,6 +17,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export QT_QPA_PLATFORM=offscreen
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:check_initialization_order=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  # A leak inside a system library the X11 platform loads (the real X server test) is not ours.
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   exec ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
 fi
 # The windows' layout test measures texts in the CJK font the program runs with (as ./run.sh installs it).
