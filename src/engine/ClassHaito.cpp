@@ -156,7 +156,7 @@ int THaito::readRace(int64_t& starters) {
     db::Query& q;
     ~Done() { q.reset(); }
   } done{q};
-  if (!q.next()) return rc::NotFound;
+  if (!q.step()) return rc::NotFound;
   starters = db::asInteger(q.value(0));
   for (int k = 0; k < 8; ++k) decode(race_, k, decoded_[static_cast<std::size_t>(k)]);
   return rc::Ok;
@@ -178,7 +178,7 @@ void THaito::readDay(const twrt::Date& kaisaiDate) {
     db::Query& q;
     ~Done() { q.reset(); }
   } done{q};
-  while (q.next()) {
+  while (q.step()) {
     DayRace r;
     try {
       r.keibajoCode = db::asText(q.value(0));

@@ -144,18 +144,18 @@ void TRace::readCardDay() {
     twrt::db::Query& q;
     ~Done() { q.reset(); }
   } done{q};
-  while (q.next()) {
-    DayCardRow r;
+  while (q.step()) {
+    DayCardRow& r = cardDayRows_.emplace_back();
     try {
-      r.joCode = twrt::db::asText(q.value(0));
-      r.raceNo = twrt::db::asInteger(q.value(1));
+      r.joCode.assign(q.textAt(0));
+      r.raceNo = q.integerAt(1);
     } catch (const std::exception&) {
+      cardDayRows_.pop_back();
       continue;  // a key no race asks for
     }
     r.umaban = q.value(2);
     r.ijo = q.value(3);
     r.wakuban = q.value(4);
-    cardDayRows_.push_back(std::move(r));
   }
   cardDay_ = KaisaiDate;
   cardDayRead_ = true;
@@ -198,10 +198,10 @@ int TRace::readCard(bool sim) {
         twrt::db::Query& q;
         ~Done() { q.reset(); }
       } done{q};
-      if (!q.next()) return rc::NotFound;
+      if (!q.step()) return rc::NotFound;
       do {
         if (!take(q, !sim)) break;
-      } while (q.next());
+      } while (q.step());
     }
     CountStarters();
   } catch (const std::exception& e) {
