@@ -149,6 +149,10 @@ class TRace : public TRaceCombo {
   // race of that day, and keeps them until a race of another day is asked for; switching forgets them. For
   // cards that do not change while it is on (a simulation run over past days).
   void ReadCardsByDay(bool on);
+  // ReadCardsByDay, and while on each day file of odds or probabilities is checked once while its day is read
+  // (a file that changes meanwhile is not seen; switching has the next read check it again). For a simulation
+  // run over past days.
+  void ReadPastDays(bool on);
   void SetTosu(uint8_t torokuTosu, uint8_t shussoTosu);
   // Registered horses minus those 1..TorokuTosu that do not run.
   uint8_t GetShussoTosu() const;

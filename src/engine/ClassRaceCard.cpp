@@ -127,6 +127,12 @@ void TRace::ReadCardsByDay(bool on) {
   cardDayRows_.clear();
 }
 
+void TRace::ReadPastDays(bool on) {
+  ReadCardsByDay(on);
+  for (OddsSource& src : oddsFiles_) src.file.CheckOnce(on);
+  yoso_.file.CheckOnce(on);
+}
+
 void TRace::readCardDay() {
   namespace c = twrt::cols;
   cardDayRead_ = false;
