@@ -449,6 +449,10 @@ class TRace : public TRaceCombo {
   // Entries of the ticket list from this index on hold no stake or ticket of their own (never
   // filled since they were last cleared), so clearing them again changes nothing that is read.
   int kaimeUsed_ = 0;
+  // The 3連複 and 3連単 cells of horses 1..tripleRatesClear_ hold no hit rate and no expected value: they were
+  // cleared and since then neither computed nor handed out for writing.
+  int tripleRatesClear_ = 0;
+  void noteTripleWrites();
 };
 
 // The going text of a ban'ei race from its moisture in tenths: "5.0", one full-width space for 0.
