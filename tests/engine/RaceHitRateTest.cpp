@@ -310,6 +310,23 @@ std::vector<std::vector<int64_t>> randomFields(std::mt19937& rng, int count) {
   return fields;
 }
 
+// The race of a field on t (a negative rate: a scratched horse), in standard frames, `places` paid by 複勝,
+// every bet type on sale.
+void loadField(TRace& t, const std::vector<int64_t>& f, int places) {
+  const int n = static_cast<int>(f.size());
+  t.SetRaceKey("05", 11, twrt::Date{2015, 5, 31});
+  t.SetTosu(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
+  for (int h = 1; h <= n; ++h) {
+    const int64_t v = f[static_cast<size_t>(h - 1)];
+    t.Uma[h].Wakuban = static_cast<uint8_t>(twrt::test::standardWakuban(n, h));
+    t.Uma[h].Status = v < 0 ? 1 : 0;
+    t.Uma[h].KeisanTanshoRitsu = FixRate(v < 0 ? 0 : v);
+  }
+  t.CountStarters();
+  t.FukushoChakubarai = places;
+  t.Hatsubai.fill(1);
+}
+
 TEST_F(RaceHitRate, EveryCellEqualsTheFormulaAsWritten) {
   std::mt19937 rng(42);
   const auto fields = randomFields(rng, 40);
@@ -358,22 +375,10 @@ TEST_F(RaceHitRate, AReusedRaceEqualsAFreshOne) {
       const int n = static_cast<int>(f.size());
       auto fresh = std::make_unique<TRace>(0, db.dm(), log, settings());
       const int places = static_cast<int>(r % 3) + 1;  // 1, 2, 3 paid places
-      for (TRace* t : {race.get(), fresh.get()}) {
-        t->SetRaceKey("05", 11, twrt::Date{2015, 5, 31});
-        t->SetTosu(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
-      }
       std::mt19937 oddsRng(static_cast<unsigned>(r));
       for (TRace* t : {race.get(), fresh.get()}) {
         oddsRng.seed(static_cast<unsigned>(r));
-        for (int h = 1; h <= n; ++h) {
-          const int64_t v = f[static_cast<size_t>(h - 1)];
-          t->Uma[h].Wakuban = static_cast<uint8_t>(twrt::test::standardWakuban(n, h));
-          t->Uma[h].Status = v < 0 ? 1 : 0;
-          t->Uma[h].KeisanTanshoRitsu = FixRate(v < 0 ? 0 : v);
-        }
-        t->CountStarters();
-        t->FukushoChakubarai = places;
-        t->Hatsubai.fill(1);
+        loadField(*t, f, places);
         for (int i = 1; i <= n; ++i)
           for (int j = 1; j <= n; ++j) {
             t->Umatan[i][j].Odds = Odds10(odds(oddsRng));
@@ -430,17 +435,7 @@ TEST_F(RaceHitRate, AReusedRaceOfVaryingBetTypesEqualsAFreshOne) {
     const Correction& c = corrections[(r / 2) % std::size(corrections)];
     auto fresh = std::make_unique<TRace>(0, db.dm(), log, settings());
     for (TRace* t : {race.get(), fresh.get()}) {
-      t->SetRaceKey("05", 11, twrt::Date{2015, 5, 31});
-      t->SetTosu(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
-      for (int h = 1; h <= n; ++h) {
-        const int64_t v = f[static_cast<size_t>(h - 1)];
-        t->Uma[h].Wakuban = static_cast<uint8_t>(twrt::test::standardWakuban(n, h));
-        t->Uma[h].Status = v < 0 ? 1 : 0;
-        t->Uma[h].KeisanTanshoRitsu = FixRate(v < 0 ? 0 : v);
-      }
-      t->CountStarters();
-      t->FukushoChakubarai = static_cast<int>(r % 3) + 1;
-      t->Hatsubai.fill(1);
+      loadField(*t, f, static_cast<int>(r % 3) + 1);
       for (int i = 1; i < n; ++i)
         for (int j = i + 1; j <= n; ++j) t->Umaren[i][j].Odds = Odds10(10 * (i + j));
       t->CalcTekichuRitsu(which, c.option, FixCoef(c.s), FixCoef(c.m));
