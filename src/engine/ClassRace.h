@@ -443,6 +443,7 @@ class TRace : public TRaceCombo {
   void readCardDay();
   std::unique_ptr<twrt::db::Query> cardDayQuery_;
   std::vector<DayCardRow> cardDayRows_;
+  std::size_t cardDayNext_ = 0;  // where the search for a race's rows starts
   twrt::Date cardDay_;
   bool cardsByDay_ = false;
   bool cardDayRead_ = false;

@@ -112,12 +112,33 @@ int TRace::ReadRaceInfo() {
 int TRace::ReadShutsubahyo() { return readCard(false); }
 int TRace::ReadShutsubahyoSim() { return readCard(true); }
 
+namespace {
+
+// The card fields by name, made once (a name built for every row would allocate).
+const std::string& umabanField() {
+  static const std::string s = twrt::cols::Umaban;
+  return s;
+}
+const std::string& ijoField() {
+  static const std::string s = twrt::cols::IjoKubunCode;
+  return s;
+}
+const std::string& wakubanField() {
+  static const std::string s = twrt::cols::Wakuban;
+  return s;
+}
+const std::string& kishuField() {
+  static const std::string s = twrt::cols::KishuCode;
+  return s;
+}
+
+}  // namespace
+
 // A card row of the day read, as the card reader asks for its fields.
 struct TRace::DayCardView {
   const DayCardRow& row;
   int64_t integer(const std::string& field) const {
-    namespace c = twrt::cols;
-    return twrt::db::asInteger(field == c::Umaban ? row.umaban : field == c::IjoKubunCode ? row.ijo : row.wakuban);
+    return twrt::db::asInteger(&field == &umabanField() ? row.umaban : &field == &ijoField() ? row.ijo : row.wakuban);
   }
 };
 
@@ -137,6 +158,7 @@ void TRace::readCardDay() {
   namespace c = twrt::cols;
   cardDayRead_ = false;
   cardDayRows_.clear();
+  cardDayNext_ = 0;
   if (!cardDayQuery_)
     cardDayQuery_ = std::make_unique<twrt::db::Query>(
         dm_.conRacese, std::string("SELECT \"") + c::KeibajoCode + "\", \"" + c::RaceBango + "\", \"" + c::Umaban +
@@ -174,19 +196,25 @@ int TRace::readCard(bool sim) {
   try {
     // One row of the race: false once the count is complete.
     auto take = [&](const auto& row, bool kishu) {
-      RaceUmaWork& u = Uma[fieldAs<int>(row, c::Umaban, 1, kMaxUma)];
-      const int64_t ijo = row.integer(c::IjoKubunCode);
+      RaceUmaWork& u = Uma[fieldAs<int>(row, umabanField(), 1, kMaxUma)];
+      const int64_t ijo = row.integer(ijoField());
       if (ijo >= 1 && ijo <= 3) u.Status = static_cast<uint8_t>(ijo);
-      u.Wakuban = byteField(row, c::Wakuban);
-      if (kishu) u.KishuCode = fieldAs<int32_t>(row, c::KishuCode, INT32_MIN, INT32_MAX);
+      u.Wakuban = byteField(row, wakubanField());
+      if (kishu) u.KishuCode = fieldAs<int32_t>(row, kishuField(), INT32_MIN, INT32_MAX);
       return ++count != TorokuTosu;
     };
     if (sim && cardsByDay_) {
       // The rows of the day, read once; the race's rows follow each other.
       if (!cardDayRead_ || cardDay_ != KaisaiDate) readCardDay();
-      auto row = std::find_if(cardDayRows_.begin(), cardDayRows_.end(),
-                              [&](const DayCardRow& r) { return r.raceNo == RaceNo && r.joCode == JoCode; });
+      // The rows of a race follow each other, and races are mostly asked for in key order: the search starts
+      // at the first row of the race found last.
+      auto ofRace = [&](const DayCardRow& r) { return r.raceNo == RaceNo && r.joCode == JoCode; };
+      const auto from = cardDayRows_.begin() + static_cast<std::ptrdiff_t>(std::min(cardDayNext_, cardDayRows_.size()));
+      auto row = std::find_if(from, cardDayRows_.end(), ofRace);
+      if (row == cardDayRows_.end()) row = std::find_if(cardDayRows_.begin(), from, ofRace);
+      if (row == from && row != cardDayRows_.end() && !ofRace(*row)) row = cardDayRows_.end();
       if (row == cardDayRows_.end()) return rc::NotFound;
+      cardDayNext_ = static_cast<std::size_t>(row - cardDayRows_.begin());
       for (; row != cardDayRows_.end() && row->raceNo == RaceNo && row->joCode == JoCode; ++row)
         if (!take(DayCardView{*row}, false)) break;
     } else {

@@ -364,10 +364,9 @@ bool Query::step() {
   row_.clear();
   const int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
-    if (names_.empty()) {
-      const int n = sqlite3_column_count(st);
-      for (int i = 0; i < n; ++i) names_.emplace_back(sqlite3_column_name(st, i));
-    }
+    columns_ = sqlite3_column_count(st);
+    if (names_.empty())
+      for (int i = 0; i < columns_; ++i) names_.emplace_back(sqlite3_column_name(st, i));
     onRow_ = true;
     return true;
   }
@@ -383,9 +382,8 @@ bool Query::step() {
 
 bool Query::next() {
   if (!step()) return false;
-  const int n = sqlite3_column_count(stmt_);
-  row_.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) row_.push_back(rawColumnValue(stmt_, i));
+  row_.reserve(static_cast<std::size_t>(columns_));
+  for (int i = 0; i < columns_; ++i) row_.push_back(rawColumnValue(stmt_, i));
   copied_ = true;
   return true;
 }
@@ -432,8 +430,7 @@ int Query::columnIndex(const std::string& column) const {
 
 void Query::requireColumn(int i) const {
   if (!onRow_) throw DbError("行がありません");
-  const int n = copied_ ? static_cast<int>(row_.size()) : sqlite3_column_count(stmt_);
-  if (i < 0 || i >= n) throw DbError("列がありません : " + std::to_string(i));
+  if (i < 0 || i >= columns_) throw DbError("列がありません : " + std::to_string(i));
 }
 
 Value Query::value(int i) const {

@@ -189,6 +189,7 @@ class Query : public Attached {
   std::vector<std::string> names_;
   bool onRow_ = false;
   bool copied_ = false;            // the current row is in row_
+  int columns_ = 0;                // of the current row
   mutable std::string textBuffer_;  // textAt of a column that is no text
 };
 
