@@ -115,21 +115,13 @@ int TRace::ReadShutsubahyoSim() { return readCard(true); }
 namespace {
 
 // The card fields by name, made once (a name built for every row would allocate).
-const std::string& umabanField() {
-  static const std::string s = twrt::cols::Umaban;
-  return s;
-}
-const std::string& ijoField() {
-  static const std::string s = twrt::cols::IjoKubunCode;
-  return s;
-}
-const std::string& wakubanField() {
-  static const std::string s = twrt::cols::Wakuban;
-  return s;
-}
-const std::string& kishuField() {
-  static const std::string s = twrt::cols::KishuCode;
-  return s;
+struct CardFields {
+  std::string umaban = twrt::cols::Umaban, ijo = twrt::cols::IjoKubunCode, wakuban = twrt::cols::Wakuban,
+              kishu = twrt::cols::KishuCode;
+};
+const CardFields& cardFields() {
+  static const CardFields fields;
+  return fields;
 }
 
 }  // namespace
@@ -138,7 +130,8 @@ const std::string& kishuField() {
 struct TRace::DayCardView {
   const DayCardRow& row;
   int64_t integer(const std::string& field) const {
-    return twrt::db::asInteger(&field == &umabanField() ? row.umaban : &field == &ijoField() ? row.ijo : row.wakuban);
+    const CardFields& f = cardFields();
+    return twrt::db::asInteger(&field == &f.umaban ? row.umaban : &field == &f.ijo ? row.ijo : row.wakuban);
   }
 };
 
@@ -196,11 +189,12 @@ int TRace::readCard(bool sim) {
   try {
     // One row of the race: false once the count is complete.
     auto take = [&](const auto& row, bool kishu) {
-      RaceUmaWork& u = Uma[fieldAs<int>(row, umabanField(), 1, kMaxUma)];
-      const int64_t ijo = row.integer(ijoField());
+      const CardFields& f = cardFields();
+      RaceUmaWork& u = Uma[fieldAs<int>(row, f.umaban, 1, kMaxUma)];
+      const int64_t ijo = row.integer(f.ijo);
       if (ijo >= 1 && ijo <= 3) u.Status = static_cast<uint8_t>(ijo);
-      u.Wakuban = byteField(row, wakubanField());
-      if (kishu) u.KishuCode = fieldAs<int32_t>(row, kishuField(), INT32_MIN, INT32_MAX);
+      u.Wakuban = byteField(row, f.wakuban);
+      if (kishu) u.KishuCode = fieldAs<int32_t>(row, f.kishu, INT32_MIN, INT32_MAX);
       return ++count != TorokuTosu;
     };
     if (sim && cardsByDay_) {
