@@ -259,6 +259,10 @@ class TRace : public TRaceCombo {
   // The same, except that 単勝 and 複勝 candidates value their covers with their own hit rate (twice it
   // for 複勝) and show that rate.
   void CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly);
+  // The comparison of either of the two (ByTargetRate with `byTargetRate`) for a candidate that IsValidTicket
+  // accepts, leaving the ticket list as it is.
+  void CompareSubstituteBetsKeepingList(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly,
+                                        bool byTargetRate);
   // Replaces the ticket list by the covering set of bet type `coverKakeshiki` for the candidate; only
   // tickets on sale and valid are kept; a pair the table does not list leaves the list empty.
   void ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, int h1, int h2, int h3);
@@ -445,6 +449,8 @@ class TRace : public TRaceCombo {
   // Entries of the ticket list from this index on hold no stake or ticket of their own (never
   // filled since they were last cleared), so clearing them again changes nothing that is read.
   int kaimeUsed_ = 0;
+  // A comparison running for CompareSubstituteBetsKeepingList.
+  bool daiyoKeepList_ = false;
 };
 
 // The going text of a ban'ei race from its moisture in tenths: "5.0", one full-width space for 0.
