@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassRace.h"
@@ -549,7 +550,7 @@ int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
 int TKaimeKosei::kenshoCell(K k, bool self, int h1, int h2, int h3) {
   if (self && Policy.DetailLog) detailRow(k, h1, h2, h3, false);
   if (single(k) && !leg(1, h1)) return rc::Ok;
-  const RaceKumibanWork& cell = race_.Cell(k, h1, h2, h3);
+  const RaceKumibanWork& cell = std::as_const(race_).Cell(k, h1, h2, h3);
   const double hit = cell.TekichuRitsu.Percent();
   if (!tekichuRitsuOk(hit, race_.HeikinTekichuRitsu[k])) return rc::Ok;
   if (self && Joken.HaibunKingakuInvalid &&
@@ -669,7 +670,7 @@ void TKaimeKosei::logError(const std::string& process, const std::string& conten
 
 void TKaimeKosei::detailRow(K k, int h1, int h2, int h3, bool marked) {
   if (!Policy.DetailLog) return;
-  const RaceKumibanWork& cell = race_.Cell(k, h1, h2, h3);
+  const RaceKumibanWork& cell = std::as_const(race_).Cell(k, h1, h2, h3);
   char row[96];
   std::snprintf(row, sizeof row, "%8.8s  %7.4f  %10.4f %9.1f", FormatKaime(k, h1, h2, h3).c_str(),
                 cell.TekichuRitsu.Percent(), cell.Kitaichi.Percent(), cell.Odds.Real());

@@ -248,6 +248,7 @@ class TRace : public TRaceCombo {
 
   // The combination cell of a bet type and its legs in canonical order.
   RaceKumibanWork& Cell(Kakeshiki kakeshiki, int h1, int h2, int h3);
+  const RaceKumibanWork& Cell(Kakeshiki kakeshiki, int h1, int h2, int h3) const;
 
   // ---- Substitute tickets
   // Compares a candidate ticket (legs as for IsValidTicket, frames for 枠連; stake in yen) with the

@@ -1,5 +1,6 @@
 // Substitute tickets: covering sets of another bet type compared with a candidate ticket.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 #include <utility>
@@ -100,43 +101,75 @@ void eachCoverTicket(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, in
   }
 }
 
-// The totals of a covering set as CalcKaimeGokei gives them for the same tickets in the same order.
+// The valid tickets of a covering set, in the set's order, and their totals as CalcKaimeGokei gives them for
+// the same tickets in the list.
 struct CoverTotals {
   int count = 0;
-  double firstOdds = 0, firstRate = 0, rateSum = 0, inverseSum = 0;
-  void add(const RaceKumibanWork& cell) {
-    const double rate = cell.TekichuRitsu.Percent();
-    if (count == 0) {
-      firstOdds = cell.Odds.Real();
-      firstRate = rate;
+  std::array<const RaceKumibanWork*, kMaxCoverTickets> cells;
+  double goseiOdds = 0, tekichuRitsu = 0;
+  void sum() {
+    if (count == 1) {
+      goseiOdds = cells[0]->Odds.Real();
+      tekichuRitsu = cells[0]->TekichuRitsu.Percent();
+      return;
     }
-    ++count;
-    rateSum += rate;
-    if (cell.Odds.value > 0) inverseSum += 10.0 / cell.Odds.value;
+    double inverse = 0;
+    for (int i = 0; i < count; ++i) {
+      const RaceKumibanWork& c = *cells[static_cast<std::size_t>(i)];
+      tekichuRitsu += c.TekichuRitsu.Percent();
+      if (c.Odds.value > 0) inverse += 10.0 / c.Odds.value;
+    }
+    goseiOdds = inverse != 0 ? 1 / inverse : 0;
   }
-  double goseiOdds() const { return count == 1 ? firstOdds : inverseSum != 0 ? 1 / inverseSum : 0; }
-  double tekichuRitsu() const { return count == 1 ? firstRate : rateSum; }
 };
 
-// The totals of the covering set of a valid candidate, without the ticket list. The cover is on sale (the
-// caller checked it) and its tickets have distinct legs in their order, so a ticket is valid when each of its
-// horses runs; a 枠連 ticket goes through IsValidTicket. False when a leg lies outside the card (the list's
-// own checks then decide).
-bool coverTotals(TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h1, int h2, int h3, CoverTotals& totals) {
+// The valid tickets of the covering set of a valid candidate, without the ticket list. The cover is on sale
+// (the caller checked it) and its tickets have distinct legs in their order, so a horse ticket is valid when
+// each of its horses runs, a 枠連 ticket by the frame rule of IsValidTicket. False when a leg lies outside
+// the card (the list's own checks then decide).
+bool coverTickets(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h1, int h2, int h3,
+                  CoverTotals& totals) {
+  // A 枠連 ticket in frame order: false when a frame is outside the table.
+  auto wakuren = [&](int lo, int hi) {
+    if (hi > TRace::kMaxWaku) return false;
+    // Both frames given, within the registered count, with runners (two in one frame).
+    const bool valid = lo >= 1 && hi <= race.TorokuTosu &&
+                       (lo == hi ? race.Waku.unchecked(lo).JissoTosu >= 2
+                                 : race.Waku.unchecked(lo).JissoTosu >= 1 && race.Waku.unchecked(hi).JissoTosu >= 1);
+    if (valid) totals.cells[static_cast<std::size_t>(totals.count++)] = &race.Wakuren.unchecked(lo).unchecked(hi);
+    return true;
+  };
+  if (kakeshiki == kUmaren) {
+    // Two running horses: their 枠連, or both 馬単 orders, which are then valid.
+    if (cover == kWakuren) {
+      const int fa = race.Uma[h1].Wakuban, fb = race.Uma[h2].Wakuban;
+      return wakuren(std::min(fa, fb), std::max(fa, fb));
+    }
+    if (cover == kUmatan) {
+      totals.cells[0] = &race.Umatan[h1][h2];
+      totals.cells[1] = &race.Umatan[h2][h1];
+      totals.count = 2;
+    }
+    return true;
+  }
   const int top = std::min<int>(race.TorokuTosu, TRace::kMaxUma);
   bool inCard = true;
   eachCoverTicket(race, kakeshiki, cover, h1, h2, h3, [&](Kakeshiki t, int a, int b, int c) {
+    if (!inCard) return;
     if (t == kWakuren) {
-      if (b > TRace::kMaxWaku) inCard = false;
-      else if (race.IsValidTicket(t, a, b, 0)) totals.add(race.Wakuren.unchecked(a).unchecked(b));
+      inCard = wakuren(a, b);
       return;
     }
     const bool three = t == kSanrenpuku || t == kSanrentan;
-    auto runs = [&](int h) {
-      if (h < 1 || h > top) inCard = false;
-      return inCard && race.Uma.unchecked(h).Status == 0;
-    };
-    if (runs(a) && runs(b) && (!three || runs(c))) totals.add(race.Cell(t, a, b, c));
+    for (const int h : {a, b, three ? c : a})
+      if (h < 1 || h > top) {
+        inCard = false;
+        return;
+      }
+    if (race.Uma.unchecked(a).Status != 0 || race.Uma.unchecked(b).Status != 0 ||
+        (three && race.Uma.unchecked(c).Status != 0))
+      return;
+    totals.cells[static_cast<std::size_t>(totals.count++)] = &race.Cell(t, a, b, c);
   });
   return inCard;
 }
@@ -251,12 +284,13 @@ void TRace::fillDaiyoSlot(int slot, const DaiyoCover& c) {
   int count = 0;
   double gosei = 0, rate = 0, kitaichi = 0;
   CoverTotals totals;
-  if (daiyoKeepList_ && coverTotals(*this, c.kakeshiki, c.cover, c.h1, c.h2, c.h3, totals)) {
+  if (daiyoKeepList_ && coverTickets(*this, c.kakeshiki, c.cover, c.h1, c.h2, c.h3, totals)) {
     count = totals.count;
     if (c.units < count) return;
     if (count > 0) {
-      gosei = totals.goseiOdds();
-      rate = totals.tekichuRitsu();
+      totals.sum();
+      gosei = totals.goseiOdds;
+      rate = totals.tekichuRitsu;
       kitaichi = CalcKitaichi(gosei, c.byRate ? c.totalsRate : rate);
     }
   } else {
