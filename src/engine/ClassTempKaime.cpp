@@ -46,8 +46,8 @@ void TTempKaime::Clear() {
   GokeiKingaku = twrt::Yen{};
 }
 
-int TTempKaime::AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3,
-                         double hitRatePercent, int64_t oddsTenths, twrt::Yen amount) {
+int TTempKaime::addKaimeChecked(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3,
+                                double hitRatePercent, int64_t oddsTenths, twrt::Yen amount) {
   try {
     if (Count >= kTempKaimeCapacity) return rc::ListFull;
     const int code = CodeOf(kakeshiki);
