@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/ClassAutoHandleJoken.h"
 #include "engine/ClassRace.h"
@@ -27,6 +28,12 @@ double num(const std::string& text, double def) {
 }
 
 bool single(K k) { return k == K::Tansho || k == K::Fukusho; }
+
+// Ends an enumerator's prepared checks however it leaves.
+struct PreparedEnd {
+  bool& on;
+  ~PreparedEnd() { on = false; }
+};
 
 bool daiyoOn(const TKaimeKoseiPolicy& p, K k) {
   const int code = CodeOf(k);
@@ -289,6 +296,8 @@ int TKaimeKosei::KaimeKoseiSanrentan() {
 
 int TKaimeKosei::pairs(K k, TKaimeHoshiki style) {
   const int n = tosu();
+  prepare(k);
+  const PreparedEnd end{prep_.on};
   std::array<bool, kSide * kSide> done{};
   if (style == TKaimeHoshiki::Nagashi) {
     // Every pair of a leg-1 and a different leg-2 horse, then tested in ascending order.
@@ -301,7 +310,7 @@ int TKaimeKosei::pairs(K k, TKaimeHoshiki style) {
     for (int j = i + 1; j <= n; ++j) {
       if (style == TKaimeHoshiki::Nagashi && !done[static_cast<std::size_t>(at(0, i, j))]) continue;
       if (style == TKaimeHoshiki::Box && !(leg(1, i) && leg(1, j))) continue;
-      const int r = kensho(k, i, j, 0);
+      const int r = candidate(k, i, j, 0);
       if (r != rc::Ok) return r;
     }
   return rc::Ok;
@@ -319,11 +328,13 @@ int TKaimeKosei::KaimeKoseiWideBox() { return pairs(K::Wide, TKaimeHoshiki::Box)
 int TKaimeKosei::umatan(TKaimeHoshiki style) {
   const int n = tosu();
   const bool multi = style == TKaimeHoshiki::Nagashi && Joken.TaishoUma.NagashiMulti;
+  prepare(K::Umatan);
+  const PreparedEnd end{prep_.on};
   std::array<bool, kSide * kSide> done{};
   auto once = [&](int a, int b) {
     bool& d = done[static_cast<std::size_t>(at(0, a, b))];
     if (d) return rc::Ok;
-    const int r = kensho(K::Umatan, a, b, 0);
+    const int r = candidate(K::Umatan, a, b, 0);
     if (r == rc::Ok) d = true;
     return r;
   };
@@ -360,6 +371,8 @@ int TKaimeKosei::KaimeKoseiUmatanFormation() { return umatan(TKaimeHoshiki::Form
 
 int TKaimeKosei::sanrenpuku(TKaimeHoshiki style) {
   const int n = tosu();
+  prepare(K::Sanrenpuku);
+  const PreparedEnd end{prep_.on};
   std::vector<bool> done;
   if (style == TKaimeHoshiki::Formation) {
     // Every triple of one horse from each column, in ascending order, then tested in ascending order.
@@ -378,7 +391,7 @@ int TKaimeKosei::sanrenpuku(TKaimeHoshiki style) {
       for (int k = j + 1; k <= n; ++k) {
         if (style == TKaimeHoshiki::Formation && !done[static_cast<std::size_t>(at(i, j, k))]) continue;
         if (style == TKaimeHoshiki::Box && !(leg(1, i) && leg(1, j) && leg(1, k))) continue;
-        const int r = kensho(K::Sanrenpuku, i, j, k);
+        const int r = candidate(K::Sanrenpuku, i, j, k);
         if (r != rc::Ok) return r;
       }
   return rc::Ok;
@@ -392,7 +405,9 @@ int TKaimeKosei::KaimeKoseiSanrenpukuFormation() { return sanrenpuku(TKaimeHoshi
 
 int TKaimeKosei::sanrentan(TKaimeHoshiki style) {
   const int n = tosu();
-  auto check = [&](int a, int b, int c) { return kensho(K::Sanrentan, a, b, c); };
+  prepare(K::Sanrentan);
+  const PreparedEnd end{prep_.on};
+  auto check = [&](int a, int b, int c) { return candidate(K::Sanrentan, a, b, c); };
   switch (style) {
     case TKaimeHoshiki::TsuJo:
     case TKaimeHoshiki::Formation:
@@ -473,34 +488,79 @@ int TKaimeKosei::kensho(K k, int h1, int h2, int h3) {
     if ((k == K::Sanrenpuku || k == K::Sanrentan) && !yuko(c)) return rc::Ok;
     return kenshoTail(k, a, b, c);
   } catch (const std::exception& e) {
-    // Builders that check their own combinations report the failure as theirs.
-    if (selfChecking(k) && !Policy.KoseiProcess.empty()) throw;
-    const twrt::Date& d = race_.KaisaiDate;
-    char date[16];
-    std::snprintf(date, sizeof date, "%02d/%02d/%02d", d.year % 100, d.month, d.day);
-    std::string horses = std::to_string(h1) + "-" + std::to_string(h2);
-    if (k == K::Sanrenpuku || k == K::Sanrentan) horses += "-" + std::to_string(h3);
-    logError(Policy.KenshoProcess + GetKakeshikiName(k) + "買い目検証\r\n" + date + "\r\n" + GetJomei(race_.JoCode) +
-                 "\r\n" + std::to_string(race_.RaceNo) + "R\r\n" + horses,
-             twrt::errorText(e));
-    return rc::Exception;
+    return kenshoFailed(k, h1, h2, h3, e);
+  }
+}
+
+int TKaimeKosei::kenshoFailed(K k, int h1, int h2, int h3, const std::exception& e) {
+  // Builders that check their own combinations report the failure as theirs.
+  if (selfChecking(k) && !Policy.KoseiProcess.empty()) throw;
+  const twrt::Date& d = race_.KaisaiDate;
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d/%02d/%02d", d.year % 100, d.month, d.day);
+  std::string horses = std::to_string(h1) + "-" + std::to_string(h2);
+  if (k == K::Sanrenpuku || k == K::Sanrentan) horses += "-" + std::to_string(h3);
+  logError(Policy.KenshoProcess + GetKakeshikiName(k) + "買い目検証\r\n" + date + "\r\n" + GetJomei(race_.JoCode) +
+               "\r\n" + std::to_string(race_.RaceNo) + "R\r\n" + horses,
+           twrt::errorText(e));
+  return rc::Exception;
+}
+
+void TKaimeKosei::prepare(K k) {
+  Prepared& p = prep_;
+  p = Prepared{};
+  const int n = tosu();
+  // Every horse of the card can be looked up without a failure; otherwise each candidate takes the long way.
+  if (n > Policy.YukoUmabanMax) return;
+  p.kakeshiki = k;
+  p.sale = race_.IsBetTypeOnSale(k);
+  for (int h = 1; h <= n; ++h) p.ok[static_cast<std::size_t>(h)] = YukoUmaban[h] && race_.Uma[h].Status == 0;
+  p.self = selfChecking(k);
+  if (Joken.HaibunKubun != THaibunKubun::TekichuRitsu) {
+    try {
+      p.stake = CalcKonyuKingaku(static_cast<int>(Joken.HaibunKubun), Joken.HaibunKingaku,
+                                 Policy.HaibunTekichuRitsuKubun, 0);
+      p.fixedStake = true;
+    } catch (const std::exception&) {
+      // Each candidate meets the failure itself.
+    }
+  }
+  p.on = true;
+}
+
+// The same as kensho for the legs the enumerators give: the validity test is the running and usable flags of
+// the horses and the sale of the bet type (the legs being distinct, in order and on the card).
+int TKaimeKosei::candidate(K k, int h1, int h2, int h3) {
+  if (!prep_.on || k != prep_.kakeshiki) return kensho(k, h1, h2, h3);
+  try {
+    const auto& ok = prep_.ok;
+    if (!prep_.sale || !ok[static_cast<std::size_t>(h1)] || !ok[static_cast<std::size_t>(h2)]) return rc::Ok;
+    if ((k == K::Sanrenpuku || k == K::Sanrentan) && !ok[static_cast<std::size_t>(h3)]) return rc::Ok;
+    return kenshoCell(k, prep_.self, h1, h2, h3);
+  } catch (const std::exception& e) {
+    return kenshoFailed(k, h1, h2, h3, e);
   }
 }
 
 int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
   if (!race_.IsValidTicket(k, h1, h2, h3)) return rc::Ok;
-  const bool self = selfChecking(k);
-  if (self) detailRow(k, h1, h2, h3, false);
+  return kenshoCell(k, selfChecking(k), h1, h2, h3);
+}
+
+int TKaimeKosei::kenshoCell(K k, bool self, int h1, int h2, int h3) {
+  if (self && Policy.DetailLog) detailRow(k, h1, h2, h3, false);
   if (single(k) && !leg(1, h1)) return rc::Ok;
-  const RaceKumibanWork& cell = race_.Cell(k, h1, h2, h3);
+  const RaceKumibanWork& cell = std::as_const(race_).Cell(k, h1, h2, h3);
   const double hit = cell.TekichuRitsu.Percent();
   if (!tekichuRitsuOk(hit, race_.HeikinTekichuRitsu[k])) return rc::Ok;
   if (self && Joken.HaibunKingakuInvalid &&
       (Joken.HaibunKubun == THaibunKubun::Kinto || Joken.HaibunKubun == THaibunKubun::TekichuRitsu))
     throw std::invalid_argument("配分金額が整数ではありません");
   // The ratio of a hit-rate stake is the hit rate as a fraction.
-  const twrt::Yen stake = CalcKonyuKingaku(static_cast<int>(Joken.HaibunKubun), Joken.HaibunKingaku,
-                                           Policy.HaibunTekichuRitsuKubun, hit / 100);
+  const twrt::Yen stake = prep_.on && prep_.fixedStake
+                              ? prep_.stake
+                              : CalcKonyuKingaku(static_cast<int>(Joken.HaibunKubun), Joken.HaibunKingaku,
+                                                 Policy.HaibunTekichuRitsuKubun, hit / 100);
   if (Joken.HaibunKubun != THaibunKubun::KintoHaraimodoshi && daiyoOn(Policy, k)) {
     const bool byRate = single(k) && Joken.TekichuRitsuChoseiOption == 1;
     if (daiyoBetter(k, h1, h2, h3, stake, byRate)) {
@@ -524,10 +584,8 @@ int TKaimeKosei::kenshoTail(K k, int h1, int h2, int h3) {
 
 bool TKaimeKosei::daiyoBetter(K k, int h1, int h2, int h3, twrt::Yen stake, bool byTargetRate) {
   const bool umatanOnly = k == K::Tansho ? Policy.Daiyo1UmatanOnly : k == K::Umaren ? Policy.Daiyo4UmatanOnly : false;
-  if (byTargetRate)
-    race_.CompareSubstituteBetsByTargetRate(k, h1, h2, h3, stake, umatanOnly);
-  else
-    race_.CompareSubstituteBets(k, h1, h2, h3, stake, umatanOnly);
+  // The candidate is a valid ticket, and the decision expands the covers it buys itself.
+  race_.CompareSubstituteBetsKeepingList(k, h1, h2, h3, stake, umatanOnly, byTargetRate);
   const DaiyoKekkaWork& d = race_.DaiyoKekka[1];
   return d.Yuri == 1 && kitaichiOk(d.Kitaichi) && oddsOk(d.GoseiOdds);
 }
@@ -612,7 +670,7 @@ void TKaimeKosei::logError(const std::string& process, const std::string& conten
 
 void TKaimeKosei::detailRow(K k, int h1, int h2, int h3, bool marked) {
   if (!Policy.DetailLog) return;
-  const RaceKumibanWork& cell = race_.Cell(k, h1, h2, h3);
+  const RaceKumibanWork& cell = std::as_const(race_).Cell(k, h1, h2, h3);
   char row[96];
   std::snprintf(row, sizeof row, "%8.8s  %7.4f  %10.4f %9.1f", FormatKaime(k, h1, h2, h3).c_str(),
                 cell.TekichuRitsu.Percent(), cell.Kitaichi.Percent(), cell.Odds.Real());

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -192,7 +193,24 @@ class TKaimeKosei {
   int sanrentan(TKaimeHoshiki style);
   // Checks of a ticket whose horses are in the bet type's order and usable.
   int kenshoTail(::Kakeshiki k, int h1, int h2, int h3);
+  // The checks after the validity test.
+  int kenshoCell(::Kakeshiki k, bool self, int h1, int h2, int h3);
   int kensho(::Kakeshiki k, int h1, int h2, int h3);
+  // A failure of a check: rethrown for the builder that reports it, else logged (rc::Exception).
+  int kenshoFailed(::Kakeshiki k, int h1, int h2, int h3, const std::exception& e);
+  // What an enumerator's candidates share: prepare() at its start, then candidate() for each combination,
+  // whose legs are distinct, in the bet type's order and within the card.
+  struct Prepared {
+    bool on = false;
+    ::Kakeshiki kakeshiki = ::Kakeshiki::None;
+    bool sale = false;                   // the bet type on sale
+    std::array<bool, kMaxUma + 1> ok{};  // usable and running horses
+    bool self = false;                   // selfChecking
+    bool fixedStake = false;             // a stake that does not depend on the hit rate
+    twrt::Yen stake;
+  };
+  void prepare(::Kakeshiki k);
+  int candidate(::Kakeshiki k, int h1, int h2, int h3);
   // True when the first substitute result is better and passes the expected-value and odds tests.
   bool daiyoBetter(::Kakeshiki k, int h1, int h2, int h3, twrt::Yen stake, bool byTargetRate);
   // The threshold tests of the policy.
@@ -215,4 +233,5 @@ class TKaimeKosei {
   TTempKaime* temp_;
   TTohyoKaime* tohyo_;
   std::vector<bool> marks_;  // detail marks by (h1, h2, h3), 0 for an unused leg
+  Prepared prep_;
 };

@@ -252,6 +252,7 @@ class TRace : public TRaceCombo {
 
   // The combination cell of a bet type and its legs in canonical order.
   RaceKumibanWork& Cell(Kakeshiki kakeshiki, int h1, int h2, int h3);
+  const RaceKumibanWork& Cell(Kakeshiki kakeshiki, int h1, int h2, int h3) const;
 
   // ---- Substitute tickets
   // Compares a candidate ticket (legs as for IsValidTicket, frames for 枠連; stake in yen) with the
@@ -263,6 +264,10 @@ class TRace : public TRaceCombo {
   // The same, except that 単勝 and 複勝 candidates value their covers with their own hit rate (twice it
   // for 複勝) and show that rate.
   void CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly);
+  // The comparison of either of the two (ByTargetRate with `byTargetRate`) for a candidate that IsValidTicket
+  // accepts, leaving the ticket list as it is.
+  void CompareSubstituteBetsKeepingList(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly,
+                                        bool byTargetRate);
   // Replaces the ticket list by the covering set of bet type `coverKakeshiki` for the candidate; only
   // tickets on sale and valid are kept; a pair the table does not list leaves the list empty.
   void ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, int h1, int h2, int h3);
@@ -454,6 +459,8 @@ class TRace : public TRaceCombo {
   // cleared and since then neither computed nor handed out for writing.
   int tripleRatesClear_ = 0;
   void noteTripleWrites();
+  // A comparison running for CompareSubstituteBetsKeepingList.
+  bool daiyoKeepList_ = false;
 };
 
 // The going text of a ban'ei race from its moisture in tenths: "5.0", one full-width space for 0.

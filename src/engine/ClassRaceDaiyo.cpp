@@ -1,5 +1,6 @@
 // Substitute tickets: covering sets of another bet type compared with a candidate ticket.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 #include <utility>
@@ -19,6 +20,163 @@ constexpr Kakeshiki kTansho = Kakeshiki::Tansho, kFukusho = Kakeshiki::Fukusho, 
 
 std::string legsText(int h1, int h2, int h3) {
   return std::to_string(h1) + "," + std::to_string(h2) + "," + std::to_string(h3);
+}
+
+// Calls add(bet type, leg 1, leg 2, leg 3) for every ticket of the covering set of bet type `cover` of the
+// candidate, in the set's order, legs in canonical order; a pair the table does not list calls nothing.
+template <class Add>
+void eachCoverTicket(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h1, int h2, int h3, Add&& add) {
+  const int n = race.TorokuTosu;
+  switch (kakeshiki) {
+    case kTansho:  // 馬単 h→x, or ３連単 h→x→y
+      for (int x = 1; x <= n; ++x) {
+        if (x == h1) continue;
+        if (cover == kUmatan) {
+          add(kUmatan, h1, x, 0);
+        } else if (cover == kSanrentan) {
+          for (int y = 1; y <= n; ++y)
+            if (y != h1 && y != x) add(kSanrentan, h1, x, y);
+        }
+      }
+      return;
+    case kFukusho:  // ワイド {h, x}
+      if (cover != kWide) return;
+      for (int x = 1; x <= n; ++x)
+        if (x != h1) add(kWide, std::min(h1, x), std::max(h1, x), 0);
+      return;
+    case kWakuren: {
+      // The 馬連 pairs of a horse of each frame (two different horses of one frame), or those pairs as
+      // 馬単 in both orders.
+      if (cover != kUmaren && cover != kUmatan) return;
+      auto pair = [&](int a, int b) {
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        if (cover == kUmaren) {
+          add(kUmaren, lo, hi, 0);
+        } else {
+          add(kUmatan, lo, hi, 0);
+          add(kUmatan, hi, lo, 0);
+        }
+      };
+      const RaceWakuWork& w1 = race.Waku[h1];
+      const RaceWakuWork& w2 = race.Waku[h2];
+      for (int i = 1; i <= w1.Tosu; ++i) {
+        if (h1 == h2) {
+          for (int j = i + 1; j <= w1.Tosu; ++j) pair(w1.Umaban[i], w1.Umaban[j]);
+        } else {
+          for (int j = 1; j <= w2.Tosu; ++j) pair(w1.Umaban[i], w2.Umaban[j]);
+        }
+      }
+      return;
+    }
+    case kUmaren:  // the 枠連 of the two frames, or 馬単 a→b and b→a
+      if (cover == kWakuren) {
+        const int fa = race.Uma[h1].Wakuban, fb = race.Uma[h2].Wakuban;
+        add(kWakuren, std::min(fa, fb), std::max(fa, fb), 0);
+      } else if (cover == kUmatan) {
+        add(kUmatan, h1, h2, 0);
+        add(kUmatan, h2, h1, 0);
+      }
+      return;
+    case kWide:  // ３連複 {a, b, x}
+      if (cover != kSanrenpuku) return;
+      for (int x = 1; x <= n; ++x) {
+        if (x == h1 || x == h2) continue;
+        int o1, o2, o3;
+        SortUmaban3(h1, h2, x, o1, o2, o3);
+        add(kSanrenpuku, o1, o2, o3);
+      }
+      return;
+    case kUmatan:  // ３連単 a→b→x
+      if (cover != kSanrentan) return;
+      for (int x = 1; x <= n; ++x)
+        if (x != h1 && x != h2) add(kSanrentan, h1, h2, x);
+      return;
+    case kSanrenpuku: {  // the six ３連単 orders
+      if (cover != kSanrentan) return;
+      const int orders[6][3] = {{h1, h2, h3}, {h1, h3, h2}, {h2, h1, h3}, {h2, h3, h1}, {h3, h1, h2}, {h3, h2, h1}};
+      for (const auto& o : orders) add(kSanrentan, o[0], o[1], o[2]);
+      return;
+    }
+    default: return;  // ３連単 has no cover
+  }
+}
+
+// The valid tickets of a covering set, in the set's order, and their totals as CalcKaimeGokei gives them for
+// the same tickets in the list.
+struct CoverTotals {
+  int count = 0;
+  std::array<const RaceKumibanWork*, kMaxCoverTickets> cells;
+  double goseiOdds = 0, tekichuRitsu = 0;
+  void sum() {
+    if (count == 1) {
+      goseiOdds = cells[0]->Odds.Real();
+      tekichuRitsu = cells[0]->TekichuRitsu.Percent();
+      return;
+    }
+    double inverse = 0;
+    for (int i = 0; i < count; ++i) {
+      const RaceKumibanWork& c = *cells[static_cast<std::size_t>(i)];
+      tekichuRitsu += c.TekichuRitsu.Percent();
+      if (c.Odds.value > 0) inverse += 10.0 / c.Odds.value;
+    }
+    goseiOdds = inverse != 0 ? 1 / inverse : 0;
+  }
+};
+
+// The valid tickets of the covering set of a valid candidate, without the ticket list. The cover is on sale
+// (the caller checked it) and its tickets have distinct legs in their order, so a horse ticket is valid when
+// each of its horses runs, a 枠連 ticket by the frame rule of IsValidTicket. False when a leg lies outside
+// the card (the list's own checks then decide).
+bool coverTickets(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h1, int h2, int h3,
+                  CoverTotals& totals) {
+  // A 枠連 ticket in frame order: false when a frame is outside the table.
+  auto wakuren = [&](int lo, int hi) {
+    if (hi > TRace::kMaxWaku) return false;
+    // Both frames given, within the registered count, with runners (two in one frame).
+    const bool valid = lo >= 1 && hi <= race.TorokuTosu &&
+                       (lo == hi ? race.Waku.unchecked(lo).JissoTosu >= 2
+                                 : race.Waku.unchecked(lo).JissoTosu >= 1 && race.Waku.unchecked(hi).JissoTosu >= 1);
+    if (valid) totals.cells[static_cast<std::size_t>(totals.count++)] = &race.Wakuren.unchecked(lo).unchecked(hi);
+    return true;
+  };
+  if (kakeshiki == kUmaren) {
+    // Two running horses: their 枠連, or both 馬単 orders, which are then valid.
+    if (cover == kWakuren) {
+      const int fa = race.Uma[h1].Wakuban, fb = race.Uma[h2].Wakuban;
+      return wakuren(std::min(fa, fb), std::max(fa, fb));
+    }
+    if (cover == kUmatan) {
+      totals.cells[0] = &race.Umatan[h1][h2];
+      totals.cells[1] = &race.Umatan[h2][h1];
+      totals.count = 2;
+    }
+    return true;
+  }
+  const int top = std::min<int>(race.TorokuTosu, TRace::kMaxUma);
+  bool inCard = true;
+  eachCoverTicket(race, kakeshiki, cover, h1, h2, h3, [&](Kakeshiki t, int a, int b, int c) {
+    if (!inCard) return;
+    if (t == kWakuren) {
+      inCard = wakuren(a, b);
+      return;
+    }
+    const bool three = t == kSanrenpuku || t == kSanrentan;
+    for (const int h : {a, b, three ? c : a})
+      if (h < 1 || h > top) {
+        inCard = false;
+        return;
+      }
+    if (race.Uma.unchecked(a).Status != 0 || race.Uma.unchecked(b).Status != 0 ||
+        (three && race.Uma.unchecked(c).Status != 0))
+      return;
+    totals.cells[static_cast<std::size_t>(totals.count++)] = &race.Cell(t, a, b, c);
+  });
+  return inCard;
+}
+
+// Expands a covering set into the ticket list.
+void addCover(TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h1, int h2, int h3) {
+  eachCoverTicket(race, kakeshiki, cover, h1, h2, h3, [&](Kakeshiki t, int a, int b, int c) { race.AddKaime(t, a, b, c); });
 }
 
 }  // namespace
@@ -51,84 +209,15 @@ void TRace::ExpandCoverTickets(Kakeshiki kakeshiki, Kakeshiki coverKakeshiki, in
   }
 }
 
-// 単勝 h: 馬単 h→x, or ３連単 h→x→y.
-void TRace::ExpandCoverTansho(Kakeshiki cover, int h) {
-  for (int x = 1; x <= TorokuTosu; ++x) {
-    if (x == h) continue;
-    if (cover == kUmatan) {
-      AddKaime(kUmatan, h, x, 0);
-    } else if (cover == kSanrentan) {
-      for (int y = 1; y <= TorokuTosu; ++y)
-        if (y != h && y != x) AddKaime(kSanrentan, h, x, y);
-    }
-  }
-}
-
-// 複勝 h: ワイド {h, x}.
-void TRace::ExpandCoverFukusho(Kakeshiki cover, int h) {
-  if (cover != kWide) return;
-  for (int x = 1; x <= TorokuTosu; ++x)
-    if (x != h) AddKaime(kWide, std::min(h, x), std::max(h, x), 0);
-}
-
-// 枠連 f1-f2: the 馬連 pairs of a horse of each frame (two different horses of one frame), or those
-// pairs as 馬単 in both orders.
-void TRace::ExpandCoverWakuren(Kakeshiki cover, int f1, int f2) {
-  if (cover != kUmaren && cover != kUmatan) return;
-  auto pair = [&](int a, int b) {
-    const int lo = std::min(a, b), hi = std::max(a, b);
-    if (cover == kUmaren) {
-      AddKaime(kUmaren, lo, hi, 0);
-    } else {
-      AddKaime(kUmatan, lo, hi, 0);
-      AddKaime(kUmatan, hi, lo, 0);
-    }
-  };
-  const RaceWakuWork& w1 = Waku[f1];
-  const RaceWakuWork& w2 = Waku[f2];
-  for (int i = 1; i <= w1.Tosu; ++i) {
-    if (f1 == f2) {
-      for (int j = i + 1; j <= w1.Tosu; ++j) pair(w1.Umaban[i], w1.Umaban[j]);
-    } else {
-      for (int j = 1; j <= w2.Tosu; ++j) pair(w1.Umaban[i], w2.Umaban[j]);
-    }
-  }
-}
-
-// 馬連 a-b: the 枠連 of their frames, or 馬単 a→b and b→a.
-void TRace::ExpandCoverUmaren(Kakeshiki cover, int a, int b) {
-  if (cover == kWakuren) {
-    const int fa = Uma[a].Wakuban, fb = Uma[b].Wakuban;
-    AddKaime(kWakuren, std::min(fa, fb), std::max(fa, fb), 0);
-  } else if (cover == kUmatan) {
-    AddKaime(kUmatan, a, b, 0);
-    AddKaime(kUmatan, b, a, 0);
-  }
-}
-
-// ワイド a-b: ３連複 {a, b, x}.
-void TRace::ExpandCoverWide(Kakeshiki cover, int a, int b) {
-  if (cover != kSanrenpuku) return;
-  for (int x = 1; x <= TorokuTosu; ++x) {
-    if (x == a || x == b) continue;
-    int o1, o2, o3;
-    SortUmaban3(a, b, x, o1, o2, o3);
-    AddKaime(kSanrenpuku, o1, o2, o3);
-  }
-}
-
-// 馬単 a→b: ３連単 a→b→x.
-void TRace::ExpandCoverUmatan(Kakeshiki cover, int a, int b) {
-  if (cover != kSanrentan) return;
-  for (int x = 1; x <= TorokuTosu; ++x)
-    if (x != a && x != b) AddKaime(kSanrentan, a, b, x);
-}
-
-// ３連複 a-b-c: the six ３連単 orders.
+// The covering sets by candidate bet type, each ticket through AddKaime (on sale and valid only).
+void TRace::ExpandCoverTansho(Kakeshiki cover, int h) { addCover(*this, kTansho, cover, h, 0, 0); }
+void TRace::ExpandCoverFukusho(Kakeshiki cover, int h) { addCover(*this, kFukusho, cover, h, 0, 0); }
+void TRace::ExpandCoverWakuren(Kakeshiki cover, int f1, int f2) { addCover(*this, kWakuren, cover, f1, f2, 0); }
+void TRace::ExpandCoverUmaren(Kakeshiki cover, int a, int b) { addCover(*this, kUmaren, cover, a, b, 0); }
+void TRace::ExpandCoverWide(Kakeshiki cover, int a, int b) { addCover(*this, kWide, cover, a, b, 0); }
+void TRace::ExpandCoverUmatan(Kakeshiki cover, int a, int b) { addCover(*this, kUmatan, cover, a, b, 0); }
 void TRace::ExpandCoverSanrenpuku(Kakeshiki cover, int a, int b, int c) {
-  if (cover != kSanrentan) return;
-  const int orders[6][3] = {{a, b, c}, {a, c, b}, {b, a, c}, {b, c, a}, {c, a, b}, {c, b, a}};
-  for (const auto& o : orders) AddKaime(kSanrentan, o[0], o[1], o[2]);
+  addCover(*this, kSanrenpuku, cover, a, b, c);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -141,6 +230,15 @@ void TRace::CompareSubstituteBets(Kakeshiki kakeshiki, int h1, int h2, int h3, t
 void TRace::CompareSubstituteBetsByTargetRate(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake,
                                               bool umatanOnly) {
   compareSubstitute(kakeshiki, h1, h2, h3, stake, umatanOnly, true);
+}
+
+void TRace::CompareSubstituteBetsKeepingList(Kakeshiki kakeshiki, int h1, int h2, int h3, twrt::Yen stake,
+                                             bool umatanOnly, bool byTargetRate) {
+  struct Keep {
+    bool& flag;
+    ~Keep() { flag = false; }
+  } keep{daiyoKeepList_ = true};
+  compareSubstitute(kakeshiki, h1, h2, h3, stake, umatanOnly, byTargetRate);
 }
 
 void TRace::compareSubstitute(Kakeshiki t, int h1, int h2, int h3, twrt::Yen stake, bool umatanOnly,
@@ -183,18 +281,36 @@ void TRace::compareSubstitute(Kakeshiki t, int h1, int h2, int h3, twrt::Yen sta
 // candidate by its expected value (`byKitaichi`) or by its combined odds.
 void TRace::fillDaiyoSlot(int slot, const DaiyoCover& c) {
   if (!IsBetTypeOnSale(c.cover)) return;
-  ExpandCoverTickets(c.kakeshiki, c.cover, c.h1, c.h2, c.h3);
-  if (c.units < KaimeCount) return;
-  if (c.byRate)
-    CalcKaimeGokeiByRate(c.totalsRate);
-  else
-    CalcKaimeGokei();
+  int count = 0;
+  double gosei = 0, rate = 0, kitaichi = 0;
+  CoverTotals totals;
+  if (daiyoKeepList_ && coverTickets(*this, c.kakeshiki, c.cover, c.h1, c.h2, c.h3, totals)) {
+    count = totals.count;
+    if (c.units < count) return;
+    if (count > 0) {
+      totals.sum();
+      gosei = totals.goseiOdds;
+      rate = totals.tekichuRitsu;
+      kitaichi = CalcKitaichi(gosei, c.byRate ? c.totalsRate : rate);
+    }
+  } else {
+    ExpandCoverTickets(c.kakeshiki, c.cover, c.h1, c.h2, c.h3);
+    count = KaimeCount;
+    if (c.units < count) return;
+    if (c.byRate)
+      CalcKaimeGokeiByRate(c.totalsRate);
+    else
+      CalcKaimeGokei();
+    gosei = KaimeGoseiOdds;
+    rate = KaimeTekichuRitsu;
+    kitaichi = KaimeKitaichi;
+  }
   DaiyoKekkaWork& d = DaiyoKekka[slot];
   d.Kakeshiki = c.cover;
-  d.GoseiOdds = KaimeGoseiOdds;
-  d.TekichuRitsu = c.byRate ? c.slotRate : KaimeTekichuRitsu;
-  d.Kitaichi = KaimeKitaichi;
-  d.Kensu = static_cast<int16_t>(KaimeCount);
+  d.GoseiOdds = gosei;
+  d.TekichuRitsu = c.byRate ? c.slotRate : rate;
+  d.Kitaichi = kitaichi;
+  d.Kensu = static_cast<int16_t>(count);
   const bool better = c.byKitaichi ? d.Kitaichi * 10000.0 > static_cast<double>(c.cell->Kitaichi.value)
                                    : d.GoseiOdds > c.cell->Odds.Real();
   if (d.Kensu > 0 && better) d.Yuri = 1;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 #include <string>
+#include <type_traits>
 
 #include "engine/ClassHaibun.h"
 #include "engine/ClassRace.h"
@@ -12,18 +13,31 @@
 #include "frame/UnitGeneral.h"
 #include "platform/ResultCodes.h"
 
-RaceKumibanWork& TRace::Cell(Kakeshiki t, int h1, int h2, int h3) {
+namespace {
+
+// The cell of a bet type and legs; through a const race it notes no row as written.
+template <class Race>
+auto raceCell(Race& r, Kakeshiki t, int h1, int h2, int h3)
+    -> std::conditional_t<std::is_const_v<Race>, const RaceKumibanWork&, RaceKumibanWork&> {
   switch (t) {
-    case Kakeshiki::Tansho: return Tansho[h1];
-    case Kakeshiki::Fukusho: return Fukusho[h1];
-    case Kakeshiki::Wakuren: return Wakuren[h1][h2];
-    case Kakeshiki::Umaren: return Umaren[h1][h2];
-    case Kakeshiki::Wide: return Wide[h1][h2];
-    case Kakeshiki::Umatan: return Umatan[h1][h2];
-    case Kakeshiki::Sanrenpuku: return Sanrenpuku[h1][h2][h3];
-    case Kakeshiki::Sanrentan: return Sanrentan[h1][h2][h3];
+    case Kakeshiki::Tansho: return r.Tansho[h1];
+    case Kakeshiki::Fukusho: return r.Fukusho[h1];
+    case Kakeshiki::Wakuren: return r.Wakuren[h1][h2];
+    case Kakeshiki::Umaren: return r.Umaren[h1][h2];
+    case Kakeshiki::Wide: return r.Wide[h1][h2];
+    case Kakeshiki::Umatan: return r.Umatan[h1][h2];
+    case Kakeshiki::Sanrenpuku: return r.Sanrenpuku[h1][h2][h3];
+    case Kakeshiki::Sanrentan: return r.Sanrentan[h1][h2][h3];
     default: throw std::out_of_range("賭式 " + std::to_string(CodeOf(t)) + " にオッズのセルはありません");
   }
+}
+
+}  // namespace
+
+RaceKumibanWork& TRace::Cell(Kakeshiki t, int h1, int h2, int h3) { return raceCell(*this, t, h1, h2, h3); }
+
+const RaceKumibanWork& TRace::Cell(Kakeshiki t, int h1, int h2, int h3) const {
+  return raceCell(*this, t, h1, h2, h3);
 }
 
 void TRace::ClearKaimeList(int n) {

@@ -46,25 +46,27 @@ void TTempKaime::Clear() {
   GokeiKingaku = twrt::Yen{};
 }
 
-int TTempKaime::AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3,
-                         double hitRatePercent, int64_t oddsTenths, twrt::Yen amount) {
+int TTempKaime::addKaimeChecked(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3,
+                                double hitRatePercent, int64_t oddsTenths, twrt::Yen amount) {
   try {
     if (Count >= kTempKaimeCapacity) return rc::ListFull;
     const int code = CodeOf(kakeshiki);
     if (code < 1 || code > 8 || daiyo > 1 || !std::isfinite(hitRatePercent) || oddsTenths < 0 || amount < twrt::Yen{})
       return rc::Invalid;
-    _TempKaimeWork e;
+    const OddsFixed4 odds = OddsFixed4::FromTenths(oddsTenths);
+    const twrt::Yen total = GokeiKingaku + amount;
+    // The entry is written whole: Count is below the capacity, so it is inside the array.
+    _TempKaimeWork& e = Kaime[static_cast<size_t>(Count)];
+    e.Sentaku = 0;
     e.Daiyo = daiyo;
     e.Kakeshiki = kakeshiki;
     e.Uma1 = uma1;
     e.Uma2 = uma2;
     e.Uma3 = uma3;
     e.TekichuRitsu = hitRatePercent;
-    e.Odds = OddsFixed4::FromTenths(oddsTenths);
+    e.Odds = odds;
     e.Kosu = amount.value / 100;
     e.Kingaku = amount;
-    const twrt::Yen total = GokeiKingaku + amount;
-    Kaime.at(static_cast<size_t>(Count)) = e;
     ++Count;
     filled_ = std::max(filled_, Count);
     splitBudget_ = twrt::Yen{};

@@ -1,8 +1,11 @@
 #pragma once
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/UnitGeneral.h"
+#include "platform/ResultCodes.h"
 #include "platform/Yen.h"
 
 // Odds as fixed point with four decimals: 5.3 is 53000.
@@ -45,7 +48,31 @@ class TTempKaime {
   // rc::Invalid for a bet type outside 1-8, a substitute flag other than 0 and 1, a hit rate that is no finite number, negative odds
   // or a negative stake (nothing changes), rc::Exception after a logged exception.
   int AddKaime(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, double hitRatePercent,
-               int64_t oddsTenths, twrt::Yen amount);
+               int64_t oddsTenths, twrt::Yen amount) {
+    // A candidate that passes every test and cannot overflow is written here; the rest go the checked way.
+    int64_t total;
+    const int code = CodeOf(kakeshiki);
+    if (Count >= kTempKaimeCapacity || code < 1 || code > 8 || daiyo > 1 || !std::isfinite(hitRatePercent) ||
+        oddsTenths < 0 || oddsTenths > kMaxOddsTenths || amount < twrt::Yen{} ||
+        __builtin_add_overflow(GokeiKingaku.value, amount.value, &total))
+      return addKaimeChecked(daiyo, kakeshiki, uma1, uma2, uma3, hitRatePercent, oddsTenths, amount);
+    _TempKaimeWork& e = Kaime[static_cast<std::size_t>(Count)];
+    e.Sentaku = 0;
+    e.Daiyo = daiyo;
+    e.Kakeshiki = kakeshiki;
+    e.Uma1 = uma1;
+    e.Uma2 = uma2;
+    e.Uma3 = uma3;
+    e.TekichuRitsu = hitRatePercent;
+    e.Odds.raw = oddsTenths * 1000;
+    e.Kosu = amount.value / 100;
+    e.Kingaku = amount;
+    ++Count;
+    if (filled_ < Count) filled_ = Count;
+    splitBudget_ = twrt::Yen{};
+    GokeiKingaku = twrt::Yen(total);
+    return rc::Ok;
+  }
   // Chooses the candidates that become tickets and counts them: without a limit all; with a limit, rule 0
   // all when the upper amount (yen) is at least the total, else none; rule 1 by hit rate, highest first,
   // up to the first that would exceed the upper amount. rc::Ok, rc::NotFound when empty, rc::Invalid for another rule.
@@ -76,6 +103,11 @@ class TTempKaime {
   twrt::Yen GokeiKingaku;         // total of the stakes
 
  private:
+  // Odds in tenths whose fixed-point value cannot overflow.
+  static constexpr int64_t kMaxOddsTenths = INT64_MAX / 1000;
+  int addKaimeChecked(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3,
+                      double hitRatePercent, int64_t oddsTenths, twrt::Yen amount);
+
   // Entries from this index on were not filled since the last Clear, so they are still empty.
   int32_t filled_ = 0;
   twrt::Yen splitBudget_;

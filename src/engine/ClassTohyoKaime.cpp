@@ -46,28 +46,6 @@ void TTohyoKaime::Clear() {
   KitaichiGokei = 0;
 }
 
-int TTohyoKaime::AddKaime(::Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, twrt::Yen amount,
-                          double hitRatePercent) {
-  if (Count >= kTohyoKaimeCapacity) return rc::ListFull;
-  const int code = CodeOf(kakeshiki);
-  int64_t total;
-  if (code < 1 || code > 8 || amount < twrt::Yen{} || !std::isfinite(hitRatePercent) ||
-      __builtin_add_overflow(GokeiKingaku.value, amount.value, &total))
-    return rc::Invalid;
-  _TohyoKaimeWork& e = Kaime[static_cast<std::size_t>(Count)];
-  e.Kakeshiki = kakeshiki;
-  e.Uma1 = uma1;
-  e.Uma2 = uma2;
-  e.Uma3 = uma3;
-  e.Kosu = amount.value / 100;
-  e.Kingaku = amount;
-  ++Count;
-  filled_ = std::max(filled_, Count);
-  GokeiKingaku = twrt::Yen(total);
-  TekichuRitsuGokei += hitRatePercent;
-  return rc::Ok;
-}
-
 int TTohyoKaime::AddKitaichi(twrt::Yen amount, double hitRatePercent, double realOdds) {
   KitaichiGokei += static_cast<double>(amount.value) * CalcKitaichi(realOdds, hitRatePercent);
   return rc::Ok;

@@ -1,10 +1,13 @@
 #pragma once
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "frame/UnitGeneral.h"
+#include "platform/ResultCodes.h"
 #include "platform/Yen.h"
 
 // One decided ticket.
@@ -34,7 +37,26 @@ class TTohyoKaime {
   // Appends a ticket: rc::Ok, rc::ListFull when 5000 are in use, rc::Invalid for a bet type outside
   // 1-8, a negative stake, a hit rate that is no finite number or a total that would overflow (nothing changes on failure).
   int AddKaime(::Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, twrt::Yen amount,
-               double hitRatePercent);
+               double hitRatePercent) {
+    if (Count >= kTohyoKaimeCapacity) return rc::ListFull;
+    const int code = CodeOf(kakeshiki);
+    int64_t total;
+    if (code < 1 || code > 8 || amount < twrt::Yen{} || !std::isfinite(hitRatePercent) ||
+        __builtin_add_overflow(GokeiKingaku.value, amount.value, &total))
+      return rc::Invalid;
+    _TohyoKaimeWork& e = Kaime[static_cast<std::size_t>(Count)];
+    e.Kakeshiki = kakeshiki;
+    e.Uma1 = uma1;
+    e.Uma2 = uma2;
+    e.Uma3 = uma3;
+    e.Kosu = amount.value / 100;
+    e.Kingaku = amount;
+    ++Count;
+    if (filled_ < Count) filled_ = Count;
+    GokeiKingaku = twrt::Yen(total);
+    TekichuRitsuGokei += hitRatePercent;
+    return rc::Ok;
+  }
   // Adds amount (yen) x expected value (percent, from real odds and the hit rate) to the expected-value sum.
   int AddKitaichi(twrt::Yen amount, double hitRatePercent, double realOdds);
   // The stake-weighted expected value in percent: the expected-value sum / the total, 0 when the total is 0.

@@ -74,7 +74,7 @@ std::string SimulationKaimeText(const TTohyoKaime& list, K simulated) {
     if (t.Kingaku == twrt::Yen(0)) continue;
     if (!text.empty()) text += ' ';
     if (t.Kakeshiki != simulated) text += '*';
-    text += FormatKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3);
+    AppendKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3, text);
     if (text.size() > kKaimeTextLimit) return kKaimeTasuText;
   }
   return text;

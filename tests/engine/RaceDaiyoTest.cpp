@@ -389,3 +389,77 @@ TEST_F(RaceDaiyo, LegsOutsideTheCardAreAnErrorEntry) {
   EXPECT_TRUE(logHas("処理 : RaceClass - 代用馬券展開"));
   EXPECT_EQ(errorCount(), 2);
 }
+
+// The comparison that leaves the ticket list alone gives every valid candidate the slots of the one that
+// builds the covers in the list, bit for bit: a field with a scratched horse, frames of one and of two horses,
+// varied odds (some 0) and hit rates, every bet type, stakes that fit no cover, some and all.
+TEST_F(RaceDaiyo, KeepingTheListGivesTheSameSlots) {
+  field({1, 2, 3, 3, 4, 4, 5, 6, 6, 7, 8, 8});
+  scratch(9);
+  const int n = race->TorokuTosu;
+  int seed = 7;
+  auto next = [&] {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    return seed;
+  };
+  auto vary = [&](RaceKumibanWork& c) {
+    const int odds = next() % 9 == 0 ? 0 : 11 + next() % 3000;
+    c = cell(odds, (next() % 20000) / 1000.0);
+  };
+  for (int a = 1; a <= n; ++a) {
+    vary(race->Tansho[a]);
+    vary(race->Fukusho[a]);
+    for (int b = 1; b <= n; ++b) {
+      if (a < b) vary(race->Umaren[a][b]);
+      if (a < b) vary(race->Wide[a][b]);
+      if (a != b) vary(race->Umatan[a][b]);
+      for (int c = 1; c <= n; ++c) {
+        if (a < b && b < c) vary(race->Sanrenpuku[a][b][c]);
+        if (a != b && a != c && b != c) vary(race->Sanrentan[a][b][c]);
+      }
+    }
+  }
+  for (int f1 = 1; f1 <= 8; ++f1)
+    for (int f2 = f1; f2 <= 8; ++f2) vary(race->Wakuren[f1][f2]);
+  race->Hatsubai[Kakeshiki::Wide] = 0;  // a cover not on sale
+
+  struct Slots {
+    DaiyoKekkaWork d[2];
+  };
+  auto slots = [&] { return Slots{{slot(1), slot(2)}}; };
+  auto same = [](const DaiyoKekkaWork& x, const DaiyoKekkaWork& y) {
+    return x.Yuri == y.Yuri && x.Kakeshiki == y.Kakeshiki && x.GoseiOdds == y.GoseiOdds &&
+           x.TekichuRitsu == y.TekichuRitsu && x.Kitaichi == y.Kitaichi && x.Kensu == y.Kensu;
+  };
+  int compared = 0, better = 0;
+  for (int k = 1; k <= 8; ++k) {
+    const auto t = static_cast<Kakeshiki>(k);
+    const int top = t == Kakeshiki::Wakuren ? 8 : n;
+    for (int a = 1; a <= top; ++a)
+      for (int b = 0; b <= top; ++b)
+        for (int c = 0; c <= top; ++c) {
+          if (!race->IsValidTicket(t, a, b, c)) continue;
+          for (const int64_t stake : {100, 200, 1100, 100000})
+            for (const bool umatanOnly : {false, true})
+              for (const bool byRate : {false, true}) {
+                if (byRate)
+                  race->CompareSubstituteBetsByTargetRate(t, a, b, c, twrt::Yen(stake), umatanOnly);
+                else
+                  race->CompareSubstituteBets(t, a, b, c, twrt::Yen(stake), umatanOnly);
+                const Slots want = slots();
+                race->ClearKaimeList(0);
+                ASSERT_EQ(race->AddKaime(Kakeshiki::Tansho, 1, 0, 0), 1);
+                race->CompareSubstituteBetsKeepingList(t, a, b, c, twrt::Yen(stake), umatanOnly, byRate);
+                const Slots got = slots();
+                ASSERT_TRUE(same(got.d[0], want.d[0]) && same(got.d[1], want.d[1]))
+                    << k << " " << a << "," << b << "," << c << " " << stake << " " << umatanOnly << byRate;
+                ASSERT_EQ(list(), (std::vector<std::string>{"1:01"}));
+                ++compared;
+                if (want.d[0].Yuri == 1) ++better;
+              }
+        }
+  }
+  EXPECT_GT(better, 0);
+  EXPECT_GT(compared, better);
+  EXPECT_EQ(errorCount(), 0);
+}
