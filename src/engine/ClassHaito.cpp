@@ -156,7 +156,7 @@ int THaito::readRace(int64_t& starters) {
     db::Query& q;
     ~Done() { q.reset(); }
   } done{q};
-  if (!q.next()) return rc::NotFound;
+  if (!q.step()) return rc::NotFound;
   starters = db::asInteger(q.value(0));
   for (int k = 0; k < 8; ++k) decode(race_, k, decoded_[static_cast<std::size_t>(k)]);
   return rc::Ok;
@@ -178,11 +178,11 @@ void THaito::readDay(const twrt::Date& kaisaiDate) {
     db::Query& q;
     ~Done() { q.reset(); }
   } done{q};
-  while (q.next()) {
+  while (q.step()) {
     DayRace r;
     try {
-      r.keibajoCode = db::asText(q.value(0));
-      r.raceBango = db::asInteger(q.value(1));
+      r.keibajoCode.assign(q.textAt(0));
+      r.raceBango = q.integerAt(1);
     } catch (const std::exception&) {
       continue;  // a key no race asks for
     }
@@ -215,27 +215,27 @@ void THaito::decode(const Statement& s, int kind, Decoded& d) const {
   const db::Query& q = *s.query;
   const KindColumns& c = kColumns[kind];
   const auto& names = slotNames(kind);
-  auto value = [&](int place, const std::string& column) {
-    if (place < 0) throw db::DbError("項目がありません : " + std::string(twrt::tables::Haraimodoshi) + "." + column);
-    return q.value(place);
+  auto place = [&](int at, const std::string& column) {
+    if (at < 0) throw db::DbError("項目がありません : " + std::string(twrt::tables::Haraimodoshi) + "." + column);
+    return at;
   };
   for (std::size_t slot = 0; slot < names.size(); ++slot) {
     const std::array<int, 2>& at = s.places[static_cast<std::size_t>(kind)][slot];
     d.column = names[slot].pay;
     try {
       Paid paid;
-      const db::Value pay = value(at[0], names[slot].pay);
-      paid.haraimodoshi = twrt::Yen(db::asInteger(pay));
+      const int pay = place(at[0], names[slot].pay);
+      paid.haraimodoshi = twrt::Yen(q.integerAt(pay));
       if (paid.haraimodoshi == twrt::Yen{}) break;
-      if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + db::asText(pay));
+      if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + std::string(q.textAt(pay)));
       d.column = names[slot].kumi;
-      const std::string text = db::asText(value(at[1], names[slot].kumi));
+      const std::string_view text = q.textAt(place(at[1], names[slot].kumi));
       for (int leg = 0; leg < c.legs; ++leg) {
         const std::size_t from = c.width * static_cast<std::size_t>(leg);
         const std::string_view all(text);
         const std::string_view part = c.legs == 1 ? all : from < all.size() ? all.substr(from, c.width) : std::string_view();
         const auto n = ToInt32(part);
-        if (!n) throw std::runtime_error("組番を読めません : " + text);
+        if (!n) throw std::runtime_error("組番を読めません : " + std::string(text));
         paid.uma[leg] = *n;
       }
       d.paid.push_back(paid);

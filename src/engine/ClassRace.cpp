@@ -61,6 +61,7 @@ void TRace::ClearRace() {
   clearOdds(Tansho);
   clearOdds(YosoTansho);
   clearOdds(Fukusho);
+  noteTripleWrites();
   // Only the rows handed out for writing since the last clear can hold odds.
   Wakuren.forEachMarked(clearOdds);
   Umaren.forEachMarked(clearOdds);

@@ -149,6 +149,10 @@ class TRace : public TRaceCombo {
   // race of that day, and keeps them until a race of another day is asked for; switching forgets them. For
   // cards that do not change while it is on (a simulation run over past days).
   void ReadCardsByDay(bool on);
+  // ReadCardsByDay, and while on each day file of odds or probabilities is checked once while its day is read
+  // (a file that changes meanwhile is not seen; switching has the next read check it again). For a simulation
+  // run over past days.
+  void ReadPastDays(bool on);
   void SetTosu(uint8_t torokuTosu, uint8_t shussoTosu);
   // Registered horses minus those 1..TorokuTosu that do not run.
   uint8_t GetShussoTosu() const;
@@ -444,12 +448,17 @@ class TRace : public TRaceCombo {
   void readCardDay();
   std::unique_ptr<twrt::db::Query> cardDayQuery_;
   std::vector<DayCardRow> cardDayRows_;
+  std::size_t cardDayNext_ = 0;  // where the search for a race's rows starts
   twrt::Date cardDay_;
   bool cardsByDay_ = false;
   bool cardDayRead_ = false;
   // Entries of the ticket list from this index on hold no stake or ticket of their own (never
   // filled since they were last cleared), so clearing them again changes nothing that is read.
   int kaimeUsed_ = 0;
+  // The 3連複 and 3連単 cells of horses 1..tripleRatesClear_ hold no hit rate and no expected value: they were
+  // cleared and since then neither computed nor handed out for writing.
+  int tripleRatesClear_ = 0;
+  void noteTripleWrites();
   // A comparison running for CompareSubstituteBetsKeepingList.
   bool daiyoKeepList_ = false;
 };

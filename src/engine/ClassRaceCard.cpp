@@ -112,12 +112,26 @@ int TRace::ReadRaceInfo() {
 int TRace::ReadShutsubahyo() { return readCard(false); }
 int TRace::ReadShutsubahyoSim() { return readCard(true); }
 
+namespace {
+
+// The card fields by name, made once (a name built for every row would allocate).
+struct CardFields {
+  std::string umaban = twrt::cols::Umaban, ijo = twrt::cols::IjoKubunCode, wakuban = twrt::cols::Wakuban,
+              kishu = twrt::cols::KishuCode;
+};
+const CardFields& cardFields() {
+  static const CardFields fields;
+  return fields;
+}
+
+}  // namespace
+
 // A card row of the day read, as the card reader asks for its fields.
 struct TRace::DayCardView {
   const DayCardRow& row;
   int64_t integer(const std::string& field) const {
-    namespace c = twrt::cols;
-    return twrt::db::asInteger(field == c::Umaban ? row.umaban : field == c::IjoKubunCode ? row.ijo : row.wakuban);
+    const CardFields& f = cardFields();
+    return twrt::db::asInteger(&field == &f.umaban ? row.umaban : &field == &f.ijo ? row.ijo : row.wakuban);
   }
 };
 
@@ -127,10 +141,17 @@ void TRace::ReadCardsByDay(bool on) {
   cardDayRows_.clear();
 }
 
+void TRace::ReadPastDays(bool on) {
+  ReadCardsByDay(on);
+  for (OddsSource& src : oddsFiles_) src.file.CheckOnce(on);
+  yoso_.file.CheckOnce(on);
+}
+
 void TRace::readCardDay() {
   namespace c = twrt::cols;
   cardDayRead_ = false;
   cardDayRows_.clear();
+  cardDayNext_ = 0;
   if (!cardDayQuery_)
     cardDayQuery_ = std::make_unique<twrt::db::Query>(
         dm_.conRacese, std::string("SELECT \"") + c::KeibajoCode + "\", \"" + c::RaceBango + "\", \"" + c::Umaban +
@@ -144,18 +165,18 @@ void TRace::readCardDay() {
     twrt::db::Query& q;
     ~Done() { q.reset(); }
   } done{q};
-  while (q.next()) {
-    DayCardRow r;
+  while (q.step()) {
+    DayCardRow& r = cardDayRows_.emplace_back();
     try {
-      r.joCode = twrt::db::asText(q.value(0));
-      r.raceNo = twrt::db::asInteger(q.value(1));
+      r.joCode.assign(q.textAt(0));
+      r.raceNo = q.integerAt(1);
     } catch (const std::exception&) {
+      cardDayRows_.pop_back();
       continue;  // a key no race asks for
     }
     r.umaban = q.value(2);
     r.ijo = q.value(3);
     r.wakuban = q.value(4);
-    cardDayRows_.push_back(std::move(r));
   }
   cardDay_ = KaisaiDate;
   cardDayRead_ = true;
@@ -168,19 +189,26 @@ int TRace::readCard(bool sim) {
   try {
     // One row of the race: false once the count is complete.
     auto take = [&](const auto& row, bool kishu) {
-      RaceUmaWork& u = Uma[fieldAs<int>(row, c::Umaban, 1, kMaxUma)];
-      const int64_t ijo = row.integer(c::IjoKubunCode);
+      const CardFields& f = cardFields();
+      RaceUmaWork& u = Uma[fieldAs<int>(row, f.umaban, 1, kMaxUma)];
+      const int64_t ijo = row.integer(f.ijo);
       if (ijo >= 1 && ijo <= 3) u.Status = static_cast<uint8_t>(ijo);
-      u.Wakuban = byteField(row, c::Wakuban);
-      if (kishu) u.KishuCode = fieldAs<int32_t>(row, c::KishuCode, INT32_MIN, INT32_MAX);
+      u.Wakuban = byteField(row, f.wakuban);
+      if (kishu) u.KishuCode = fieldAs<int32_t>(row, f.kishu, INT32_MIN, INT32_MAX);
       return ++count != TorokuTosu;
     };
     if (sim && cardsByDay_) {
       // The rows of the day, read once; the race's rows follow each other.
       if (!cardDayRead_ || cardDay_ != KaisaiDate) readCardDay();
-      auto row = std::find_if(cardDayRows_.begin(), cardDayRows_.end(),
-                              [&](const DayCardRow& r) { return r.raceNo == RaceNo && r.joCode == JoCode; });
+      // The rows of a race follow each other, and races are mostly asked for in key order: the search starts
+      // at the first row of the race found last.
+      auto ofRace = [&](const DayCardRow& r) { return r.raceNo == RaceNo && r.joCode == JoCode; };
+      const auto from = cardDayRows_.begin() + static_cast<std::ptrdiff_t>(std::min(cardDayNext_, cardDayRows_.size()));
+      auto row = std::find_if(from, cardDayRows_.end(), ofRace);
+      if (row == cardDayRows_.end()) row = std::find_if(cardDayRows_.begin(), from, ofRace);
+      if (row == from && row != cardDayRows_.end() && !ofRace(*row)) row = cardDayRows_.end();
       if (row == cardDayRows_.end()) return rc::NotFound;
+      cardDayNext_ = static_cast<std::size_t>(row - cardDayRows_.begin());
       for (; row != cardDayRows_.end() && row->raceNo == RaceNo && row->joCode == JoCode; ++row)
         if (!take(DayCardView{*row}, false)) break;
     } else {
@@ -198,10 +226,10 @@ int TRace::readCard(bool sim) {
         twrt::db::Query& q;
         ~Done() { q.reset(); }
       } done{q};
-      if (!q.next()) return rc::NotFound;
+      if (!q.step()) return rc::NotFound;
       do {
         if (!take(q, !sim)) break;
-      } while (q.next());
+      } while (q.step());
     }
     CountStarters();
   } catch (const std::exception& e) {

@@ -267,16 +267,31 @@ void TRace::CalcTekichuRitsu(KakeshikiSelection t, int option, twrt::FixCoef s, 
   std::array<bool, kMaxUma + 1> takesPart{};
   for (int x = 0; x < f.np; ++x) takesPart[static_cast<size_t>(f.horse[static_cast<size_t>(x)])] = true;
   clearPairRates(*this, n);
-  clearTripleRates(*this, n, fast ? takesPart.data() : nullptr);
+  noteTripleWrites();
+  if (triples) {
+    tripleRatesClear_ = 0;
+    clearTripleRates(*this, n, fast ? takesPart.data() : nullptr);
+  } else if (tripleRatesClear_ < n) {
+    clearTripleRates(*this, n, nullptr);
+    tripleRatesClear_ = n;
+  }
   pairRates(*this, n, pairs, triples, f);
   if (triples && !(fast && twrt::hitrate::tripleRatesFast(*this, f, fuku3))) {
     if (fast) clearTripleRates(*this, n, nullptr);
     tripleRatesAsWritten(*this, f, fuku3);
   }
+  // The triple cells not computed are cleared, and a correction that keeps 0 at 0 passes them by.
+  auto keepsClear = [&](Kakeshiki k) {
+    return !triples && (k == Kakeshiki::Sanrenpuku || k == Kakeshiki::Sanrentan);
+  };
 
   if (option == 1) {
     for (Kakeshiki k : kAllKakeshiki) {
       const int64_t a = RoundHalfEven(HeikinTekichuRitsu[k] * static_cast<double>(s.value));
+      if (keepsClear(k)) {
+        if (a >= 0) continue;
+        tripleRatesClear_ = 0;
+      }
       forEachRateCell(k, n, [a](RaceKumibanWork& c) {
         const int64_t v = twrt::checkedSub(c.TekichuRitsu.value, a);
         c.TekichuRitsu = FixRate(v < 0 ? 0 : v);
@@ -284,12 +299,18 @@ void TRace::CalcTekichuRitsu(KakeshikiSelection t, int option, twrt::FixCoef s, 
     }
   } else if (option == 2) {
     const double mm = static_cast<double>(m.value);
-    for (Kakeshiki k : kAllKakeshiki)
+    for (Kakeshiki k : kAllKakeshiki) {
+      if (keepsClear(k)) continue;  // 0 times any coefficient
       forEachRateCell(k, n, [mm](RaceKumibanWork& c) {
         const int64_t v = RoundHalfEven(static_cast<double>(c.TekichuRitsu.value) * mm / 10000);
         c.TekichuRitsu = FixRate(v < 0 ? 0 : v);
       });
+    }
   }
+}
+
+void TRace::noteTripleWrites() {
+  if (Sanrenpuku.marked() || Sanrentan.marked()) tripleRatesClear_ = 0;
 }
 
 void TRace::CalcKumibanKitaichi(KakeshikiSelection t) {

@@ -80,6 +80,9 @@ class RowTracked : public Indexed<T, Lo, Hi> {
   const T* begin() const { return Base::begin(); }
   const T* end() const { return Base::end(); }
 
+  // True when a row was handed out for writing since the marks were last forgotten.
+  bool marked() const { return marked_ != 0; }
+
   // Calls f on every marked row in order and forgets the marks.
   template <class F>
   void forEachMarked(F&& f) {

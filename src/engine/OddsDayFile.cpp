@@ -44,7 +44,14 @@ TOddsDayFile::TOddsDayFile() {
 
 void TOddsDayFile::Reset() {
   valid_ = false;
+  checked_ = false;
+  missing_ = false;
   entries_.clear();
+}
+
+void TOddsDayFile::CheckOnce(bool on) {
+  once_ = on;
+  checked_ = false;
 }
 
 void TOddsDayFile::build() {
@@ -102,14 +109,29 @@ bool TOddsDayFile::load(const std::string& path) {
 TOddsDayFile::Result TOddsDayFile::ReadRaceLine(const std::string& path, int course, int raceNo, std::string_view& line,
                                                 std::size_t recordLength) {
   line = {};
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Result::NoFile;
-    throw Error(errnoText("ファイルを開けません", path), true);
+  if (!(once_ && checked_ && path == path_)) {
+    checked_ = false;
+    // A missing file is remembered as such while each file is checked once.
+    auto missing = [&] {
+      valid_ = false;
+      entries_.clear();
+      path_ = path;
+      missing_ = checked_ = once_;
+      return Result::NoFile;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return missing();
+      throw Error(errnoText("ファイルを開けません", path), true);
+    }
+    if (!S_ISREG(st.st_mode)) throw Error("ファイルではありません : " + path, true);
+    const Identity id{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+    if ((!valid_ || id != id_ || path != path_) && !load(path)) return missing();
+    missing_ = false;
+    checked_ = once_;
+  } else if (missing_) {
+    return Result::NoFile;
   }
-  if (!S_ISREG(st.st_mode)) throw Error("ファイルではありません : " + path, true);
-  const Identity id{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
-  if ((!valid_ || id != id_ || path != path_) && !load(path)) return Result::NoFile;
   if (course < 0 || raceNo < 0) return Result::NoLine;
   for (const Entry& e : entries_) {
     if (e.course != course || e.raceNo != raceNo) continue;

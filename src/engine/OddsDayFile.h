@@ -36,6 +36,11 @@ class TOddsDayFile {
   // The same, the line copied into `line`.
   Result ReadRaceLine(const std::string& path, int course, int raceNo, std::string& line, std::size_t recordLength);
 
+  // While on, a file found (or found missing) since it was switched on is not looked at again until another
+  // path is read: for files that do not change meanwhile (the past days of a simulation run). Switching it, on
+  // or off, has the next read check the file again.
+  void CheckOnce(bool on);
+
   // Forgets the file (the next read reads it again).
   void Reset();
   // Times the file was read and indexed (for tests and benchmarks).
@@ -61,6 +66,9 @@ class TOddsDayFile {
   std::string path_;
   Identity id_;
   bool valid_ = false;
+  bool once_ = false;     // CheckOnce
+  bool checked_ = false;  // path_ checked since CheckOnce was switched
+  bool missing_ = false;  // path_ was found missing
   std::string bytes_;  // the whole file
   std::vector<Entry> entries_;
   std::string padded_;  // a line shorter than its record, padded

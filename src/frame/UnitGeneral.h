@@ -301,6 +301,8 @@ void FromNarHoshikiCode(std::string_view code, std::string& out);
 // The ticket as text, every number two digits: "03", "03-12", "03>12", "01-02-10", "01>02>10".
 void FormatKaime(Kakeshiki k, int h1, int h2, int h3, std::string& out);
 std::string FormatKaime(Kakeshiki k, int h1, int h2, int h3);
+// The same text after the end of `out` (nothing for a code not listed).
+void AppendKaime(Kakeshiki k, int h1, int h2, int h3, std::string& out);
 
 // Flag legs: position n (1-based) of a '0'/'1' text stands for horse or frame n. The program's legs
 // have 18 positions; a text shorter than that throws std::out_of_range.

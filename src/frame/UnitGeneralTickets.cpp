@@ -140,19 +140,28 @@ void FromNarHoshikiCode(std::string_view code, std::string& out) { mapCodeText(k
 // ---------------------------------------------------------------------------------------------
 // Tickets
 
-void FormatKaime(Kakeshiki k, int h1, int h2, int h3, std::string& out) {
+void AppendKaime(Kakeshiki k, int h1, int h2, int h3, std::string& out) {
   const BetType* t = find(k);
   if (!t) return;
   const int legs = k <= Kakeshiki::Fukusho ? 1 : k <= Kakeshiki::Umatan ? 2 : 3;
   const int h[3] = {h1, h2, h3};
-  std::string text;
   for (int i = 0; i < legs; ++i) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%.2d", h[i]);
-    if (i) text += t->separator;
-    text += b;
+    if (i) out += t->separator;
+    if (h[i] >= 0 && h[i] <= 99) {
+      out += static_cast<char>('0' + h[i] / 10);
+      out += static_cast<char>('0' + h[i] % 10);
+    } else {
+      char b[16];
+      std::snprintf(b, sizeof b, "%.2d", h[i]);
+      out += b;
+    }
   }
-  out = text;
+}
+
+void FormatKaime(Kakeshiki k, int h1, int h2, int h3, std::string& out) {
+  if (!find(k)) return;
+  out.clear();
+  AppendKaime(k, h1, h2, h3, out);
 }
 
 std::string FormatKaime(Kakeshiki k, int h1, int h2, int h3) {

@@ -83,7 +83,16 @@ DateTime DateTime::fromMsecs(int64_t ms) {
 namespace fmt {
 
 std::string shortDate(const Date& d) {
-  char b[32];
+  if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
+    std::string s = "0000/00/00";
+    for (int i = 3, y = d.year; i >= 0; --i, y /= 10) s[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
+    s[5] = static_cast<char>('0' + d.month / 10);
+    s[6] = static_cast<char>('0' + d.month % 10);
+    s[8] = static_cast<char>('0' + d.day / 10);
+    s[9] = static_cast<char>('0' + d.day % 10);
+    return s;
+  }
+  char b[48];
   std::snprintf(b, sizeof b, "%04d/%02d/%02d", d.year, d.month, d.day);
   return b;
 }
@@ -120,15 +129,18 @@ std::string ymdhns(const DateTime& t) {
 
 std::string thousands(int64_t n) {
   uint64_t a = n < 0 ? static_cast<uint64_t>(-(n + 1)) + 1ULL : static_cast<uint64_t>(n);
-  std::string digits = std::to_string(a);
-  std::string out;
+  // Written from the right: 20 digits, 6 separators and the sign at the most.
+  char b[32];
+  char* p = b + sizeof b;
   int count = 0;
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (count && count % 3 == 0) out.insert(out.begin(), ',');
-    out.insert(out.begin(), *it);
+  do {
+    if (count && count % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + a % 10);
+    a /= 10;
     ++count;
-  }
-  return n < 0 ? "-" + out : out;
+  } while (a != 0);
+  if (n < 0) *--p = '-';
+  return std::string(p, static_cast<std::size_t>(b + sizeof b - p));
 }
 
 std::string currency(int64_t yen) { return "\\" + thousands(yen); }

@@ -172,7 +172,10 @@ void Connection::open(const std::string& path) {
   close();
   path_ = path;
   if (!isRegularFile(path)) throw DbError("データベースファイルが存在しません : " + path, SQLITE_CANTOPEN);
-  auto db = sqlite([&] { return std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE, busyTimeoutMs_); });
+  // A connection serves one thread at a time, so SQLite need not lock it for every call.
+  auto db = sqlite([&] {
+    return std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, busyTimeoutMs_);
+  });
   sqlite([&] {
     std::string mode = lower(db->execAndGet("PRAGMA journal_mode=WAL").getString());
     if (mode != "wal") throw DbError("WAL モードにできません : " + path);
@@ -263,105 +266,160 @@ int64_t Connection::execute(const std::string& sql, const std::vector<Value>& pa
 
 // ---- query ----
 
+namespace {
+
+// The column of the statement's current row as a value.
+Value rawColumnValue(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_NULL: return null();
+    default: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(st, i));
+      const int bytes = sqlite3_column_bytes(st, i);
+      return data ? std::string(data, static_cast<std::size_t>(bytes)) : std::string();
+    }
+  }
+}
+
+}  // namespace
+
 Query::Query(Connection& con, std::string sql) : Attached(con), sql_(std::move(sql)) {}
 
-Query::~Query() = default;
+Query::~Query() { finalize(); }
 
-void Query::connectionClosing() {
-  stmt_.reset();
+void Query::finalize() {
+  if (stmt_) sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
   onRow_ = false;
+  copied_ = false;
   row_.clear();
 }
 
-SQLite::Statement& Query::stmt() {
-  if (!stmt_) {
-    auto& db = connection().database();
-    stmt_ = sqlite([&] { return std::make_unique<SQLite::Statement>(db, sql_); });
-  }
-  return *stmt_;
+void Query::connectionClosing() { finalize(); }
+
+void Query::check(int rc) const {
+  if (rc == SQLITE_OK) return;
+  sqlite3* db = connection().database().getHandle();
+  throw DbError(sqlite3_errmsg(db), rc, sqlite3_extended_errcode(db));
 }
 
+sqlite3_stmt* Query::stmt() {
+  if (!stmt_) {
+    sqlite3* db = connection().database().getHandle();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql_.c_str(), static_cast<int>(sql_.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(st);
+      check(rc);
+    }
+    stmt_ = st;
+  }
+  return stmt_;
+}
+
+namespace {
+
+int bindRaw(sqlite3_stmt* st, int index, const Value& v) {
+  return std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return sqlite3_bind_null(st, index);
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+          return sqlite3_bind_int64(st, index, x);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return sqlite3_bind_double(st, index, x);
+        } else {
+          return sqlite3_bind_text(st, index, x.c_str(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+        }
+      },
+      v);
+}
+
+}  // namespace
+
 Query& Query::bind(int index, const Value& v) {
-  auto& st = stmt();
-  if (index < 1 || index > st.getBindParameterCount())
+  sqlite3_stmt* st = stmt();
+  if (index < 1 || index > sqlite3_bind_parameter_count(st))
     throw DbError("パラメータがありません : " + std::to_string(index));
-  sqlite([&] {
-    bindValue(st, index, v);
-    return 0;
-  });
+  check(bindRaw(st, index, v));
   return *this;
 }
 
 Query& Query::bind(const std::string& name, const Value& v) {
-  auto& st = stmt();
-  int index = st.getIndex(name.c_str());
+  sqlite3_stmt* st = stmt();
+  const int index = sqlite3_bind_parameter_index(st, name.c_str());
   if (index == 0) throw DbError("パラメータがありません : " + name);
-  sqlite([&] {
-    bindValue(st, index, v);
-    return 0;
-  });
+  check(bindRaw(st, index, v));
   return *this;
 }
 
-void Query::clearBindings() {
-  sqlite([&] {
-    stmt().clearBindings();
-    return 0;
-  });
+void Query::clearBindings() { check(sqlite3_clear_bindings(stmt())); }
+
+bool Query::step() {
+  sqlite3_stmt* st = stmt();
+  onRow_ = false;
+  copied_ = false;
+  row_.clear();
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    columns_ = sqlite3_column_count(st);
+    if (names_.empty())
+      for (int i = 0; i < columns_; ++i) names_.emplace_back(sqlite3_column_name(st, i));
+    onRow_ = true;
+    return true;
+  }
+  if (rc == SQLITE_DONE) {
+    check(sqlite3_reset(st));
+    return false;
+  }
+  sqlite3* db = connection().database().getHandle();
+  DbError error(sqlite3_errmsg(db), rc, sqlite3_extended_errcode(db));
+  sqlite3_reset(st);
+  throw error;
 }
 
 bool Query::next() {
-  auto& st = stmt();
-  bool row;
-  try {
-    row = sqlite([&] { return st.executeStep(); });
-  } catch (...) {
-    st.tryReset();
-    onRow_ = false;
-    row_.clear();
-    throw;
-  }
-  onRow_ = row;
-  row_.clear();
-  if (!row) {
-    sqlite([&] {
-      st.reset();
-      return 0;
-    });
-    return false;
-  }
-  int n = st.getColumnCount();
-  if (names_.empty())
-    for (int i = 0; i < n; ++i) names_.push_back(st.getColumnName(i));
-  for (int i = 0; i < n; ++i) row_.push_back(columnValue(st.getColumn(i)));
+  if (!step()) return false;
+  row_.reserve(static_cast<std::size_t>(columns_));
+  for (int i = 0; i < columns_; ++i) row_.push_back(rawColumnValue(stmt_, i));
+  copied_ = true;
   return true;
 }
 
 int64_t Query::exec() {
-  auto& st = stmt();
-  return sqlite([&] {
-    st.tryReset();
-    while (st.executeStep()) {
-    }
-    st.reset();
-    onRow_ = false;
-    row_.clear();
-    return static_cast<int64_t>(connection().database().getChanges());
-  });
+  sqlite3_stmt* st = stmt();
+  sqlite3_reset(st);
+  onRow_ = false;
+  copied_ = false;
+  row_.clear();
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) {
+    sqlite3* db = connection().database().getHandle();
+    DbError error(sqlite3_errmsg(db), rc, sqlite3_extended_errcode(db));
+    sqlite3_reset(st);
+    throw error;
+  }
+  check(sqlite3_reset(st));
+  return static_cast<int64_t>(sqlite3_changes(connection().database().getHandle()));
 }
 
 void Query::reset() {
-  if (stmt_) stmt_->tryReset();
+  if (stmt_) sqlite3_reset(stmt_);
   onRow_ = false;
+  copied_ = false;
   row_.clear();
 }
 
-int Query::columnCount() { return stmt().getColumnCount(); }
+int Query::columnCount() { return sqlite3_column_count(stmt()); }
 
 std::string Query::columnName(int i) {
-  auto& st = stmt();
-  if (i < 0 || i >= st.getColumnCount()) throw DbError("列がありません : " + std::to_string(i));
-  return st.getColumnName(i);
+  sqlite3_stmt* st = stmt();
+  if (i < 0 || i >= sqlite3_column_count(st)) throw DbError("列がありません : " + std::to_string(i));
+  return sqlite3_column_name(st, i);
 }
 
 int Query::columnIndex(const std::string& column) const {
@@ -370,15 +428,53 @@ int Query::columnIndex(const std::string& column) const {
   throw DbError("列がありません : " + column);
 }
 
-Value Query::value(int i) const {
+void Query::requireColumn(int i) const {
   if (!onRow_) throw DbError("行がありません");
-  if (i < 0 || i >= static_cast<int>(row_.size())) throw DbError("列がありません : " + std::to_string(i));
-  return row_[i];
+  if (i < 0 || i >= columns_) throw DbError("列がありません : " + std::to_string(i));
+}
+
+Value Query::value(int i) const {
+  requireColumn(i);
+  return copied_ ? row_[static_cast<std::size_t>(i)] : rawColumnValue(stmt_, i);
 }
 
 Value Query::value(const std::string& column) const {
   if (!onRow_) throw DbError("行がありません");
-  return row_[columnIndex(column)];
+  return value(columnIndex(column));
+}
+
+bool Query::isNullAt(int i) const {
+  requireColumn(i);
+  return copied_ ? db::isNull(row_[static_cast<std::size_t>(i)]) : sqlite3_column_type(stmt_, i) == SQLITE_NULL;
+}
+
+int64_t Query::integerAt(int i) const {
+  requireColumn(i);
+  if (copied_) return asInteger(row_[static_cast<std::size_t>(i)]);
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(stmt_, i);
+    case SQLITE_NULL: return 0;
+    default: return asInteger(rawColumnValue(stmt_, i));
+  }
+}
+
+std::string_view Query::textAt(int i) const {
+  requireColumn(i);
+  if (copied_) {
+    const Value& v = row_[static_cast<std::size_t>(i)];
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    textBuffer_ = asText(v);
+    return textBuffer_;
+  }
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+      return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))) : std::string_view();
+    }
+    case SQLITE_NULL: return {};
+    default: textBuffer_ = asText(rawColumnValue(stmt_, i)); return textBuffer_;
+  }
 }
 
 // ---- table ----

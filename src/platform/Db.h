@@ -17,6 +17,7 @@ namespace SQLite {
 class Database;
 class Statement;
 }  // namespace SQLite
+struct sqlite3_stmt;
 
 // The race database layer over SQLite: named connections opened by file, explicit transactions,
 // tables reached by their primary key, and queries with bound parameters.
@@ -80,7 +81,8 @@ class Attached {
   Connection* con_;
 };
 
-// One named connection to one database file.
+// One named connection to one database file. A connection, and whatever lives on it, is used by one thread at
+// a time (SQLite does not lock it for each call).
 class Connection {
  public:
   explicit Connection(std::string name);
@@ -150,6 +152,9 @@ class Query : public Attached {
 
   // Steps to the next row; false at the end (the statement is then reset for another run).
   bool next();
+  // As next(), without copying the row: its columns are read from the statement itself, by value() or the
+  // typed reads below, until the next step, reset or bind.
+  bool step();
   // Runs the statement to its end; the number of rows changed.
   int64_t exec();
   // Back to before the first row; the bindings stay.
@@ -164,16 +169,28 @@ class Query : public Attached {
   std::optional<Date> date(const std::string& column) const { return toDate(value(column)); }
   bool isNull(const std::string& column) const { return db::isNull(value(column)); }
 
+  // Typed reads of column i of the current row: the same as isNull, asInteger and asText of value(i). The
+  // text stays valid until the next step, reset or bind.
+  bool isNullAt(int i) const;
+  int64_t integerAt(int i) const;
+  std::string_view textAt(int i) const;
+
  private:
   void connectionClosing() override;
-  SQLite::Statement& stmt();
+  sqlite3_stmt* stmt();
+  void check(int rc) const;
+  void finalize();
+  void requireColumn(int i) const;
   int columnIndex(const std::string& column) const;
 
   std::string sql_;
-  std::unique_ptr<SQLite::Statement> stmt_;
-  std::vector<Value> row_;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::vector<Value> row_;  // the row copied by next()
   std::vector<std::string> names_;
   bool onRow_ = false;
+  bool copied_ = false;            // the current row is in row_
+  int columns_ = 0;                // of the current row
+  mutable std::string textBuffer_;  // textAt of a column that is no text
 };
 
 enum class Access { ReadWrite, ReadOnly };

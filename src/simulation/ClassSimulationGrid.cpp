@@ -2,10 +2,7 @@
 
 TSimulationGridModel::TSimulationGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TSimulationGridModel::Append(const TSimulationGridRow& row) {
-  Row& r = pending_.emplace_back();
-  for (int c = 0; c < kColumns; ++c) r[c] = QString::fromStdString(row.Cells[c]);
-}
+void TSimulationGridModel::Append(TSimulationGridRow row) { pending_.push_back(std::move(row)); }
 
 void TSimulationGridModel::Flush() {
   if (pending_.empty()) return;
@@ -43,7 +40,9 @@ int TSimulationGridModel::columnCount(const QModelIndex& parent) const { return 
 
 QVariant TSimulationGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-  if (role == Qt::DisplayRole) return rows_[static_cast<std::size_t>(index.row())][index.column()];
+  if (role == Qt::DisplayRole)
+    return QString::fromStdString(
+        rows_[static_cast<std::size_t>(index.row())].Cells[static_cast<std::size_t>(index.column())]);
   if (role == Qt::TextAlignmentRole) return static_cast<int>(Alignment(index.row(), index.column()));
   return {};
 }

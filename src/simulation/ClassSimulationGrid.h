@@ -1,13 +1,15 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QString>
-#include <array>
+#include <tuple>
 #include <vector>
 
 #include "simulation/ClassSimulationRunner.h"
 
 // The rows of the simulation window's result grid. Rows are appended to a batch first and reach the view
-// together when the batch is flushed, so a long run does not lay the grid out once per row.
+// together when the batch is flushed, so a long run does not lay the grid out once per row. A row keeps the
+// run's texts; a cell becomes a display string only when the view asks for it, so only the rows in sight are
+// converted.
 class TSimulationGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -15,10 +17,12 @@ class TSimulationGridModel : public QAbstractTableModel {
   static constexpr const char* kTitles[kColumns] = {"日付",     "場名",         "レース", "買い目", "的中", "購入金額",
                                                     "配当金",   "点的中率",     "レース的中率", "収支", "累計"};
 
+  static_assert(std::tuple_size_v<decltype(TSimulationGridRow::Cells)> == kColumns);
+
   explicit TSimulationGridModel(QObject* parent = nullptr);
 
   // A row after the last one; the view sees it with the next Flush.
-  void Append(const TSimulationGridRow& row);
+  void Append(TSimulationGridRow row);
   // The appended rows reach the view in one insertion.
   void Flush();
   // Every row gone, also those not yet flushed.
@@ -34,7 +38,6 @@ class TSimulationGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  using Row = std::array<QString, kColumns>;
-  std::vector<Row> rows_;
-  std::vector<Row> pending_;
+  std::vector<TSimulationGridRow> rows_;
+  std::vector<TSimulationGridRow> pending_;
 };

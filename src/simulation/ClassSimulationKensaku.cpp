@@ -26,14 +26,25 @@ void equals(TRaceQuery& q, const char* column, twrt::db::Value v) {
   add(q, string(" AND ") + column + " = :" + column, string(":") + column, std::move(v));
 }
 
-int32_t codeOf(const twrt::db::Query& q, const std::string& column) { return StrToIntDef(q.text(column), 0); }
+// The columns the run reads, in the order of the select list.
+enum Column { colDate, colJo, colRaceNo, colKyori, colTrack, colShiba, colDirt, colToroku, colShusso, kColumnCount };
+constexpr const char* kColumns[kColumnCount] = {c::KaisaiNengappi, c::KeibajoCode, c::RaceBango,
+                                                c::Kyori,          c::TrackCode,   c::ShibaBabaCode,
+                                                c::DirtBabaCode,   c::TorokuTosu,  c::ShussoTosu};
+
+int32_t integerAt(const twrt::db::Query& q, Column col) {
+  return static_cast<int32_t>(twrt::db::asInteger(q.value(col)));
+}
+int32_t codeAt(const twrt::db::Query& q, Column col) { return StrToIntDef(twrt::db::asText(q.value(col)), 0); }
 
 }  // namespace
 
 TRaceQuery BuildKensakuSQL(const TKensakuJoken& j) {
   TRaceQuery q;
   const char* kinds[] = {"5", "6", "7", "A"};
-  q.SQL = string("SELECT * FROM ") + twrt::tables::RaceShosai + " WHERE " + c::DataKubun + " IN (";
+  q.SQL = "SELECT ";
+  for (int i = 0; i < kColumnCount; ++i) q.SQL += string(i ? ", " : "") + kColumns[i];
+  q.SQL += string(" FROM ") + twrt::tables::RaceShosai + " WHERE " + c::DataKubun + " IN (";
   for (int i = 0; i < 4; ++i) {
     const string name = string(":") + c::DataKubun + std::to_string(i + 1);
     q.SQL += (i ? ", " : "") + name;
@@ -92,17 +103,17 @@ int ExecKensaku(TdmdHL& dm, const TKensakuJoken& joken, std::vector<TSimulationR
     for (const auto& [name, value] : q.Params) query.bind(name, value);
     while (query.next()) {
       TSimulationRace r;
-      const auto date = query.date(c::KaisaiNengappi);
+      const auto date = twrt::db::toDate(query.value(colDate));
       if (!date) throw std::runtime_error(string(c::KaisaiNengappi) + "が正しくありません");
       r.KaisaiDate = *date;
-      r.JoCode = query.text(c::KeibajoCode);
-      r.RaceNo = static_cast<int32_t>(query.integer(c::RaceBango));
-      r.Kyori = static_cast<int32_t>(query.integer(c::Kyori));
-      r.TrackCode = static_cast<int32_t>(query.integer(c::TrackCode));
-      r.ShibaBabaJotaiCode = codeOf(query, c::ShibaBabaCode);
-      r.DirtBabaJotaiCode = codeOf(query, c::DirtBabaCode);
-      r.TorokuTosu = static_cast<int32_t>(query.integer(c::TorokuTosu));
-      r.ShussoTosu = static_cast<int32_t>(query.integer(c::ShussoTosu));
+      r.JoCode = twrt::db::asText(query.value(colJo));
+      r.RaceNo = integerAt(query, colRaceNo);
+      r.Kyori = integerAt(query, colKyori);
+      r.TrackCode = integerAt(query, colTrack);
+      r.ShibaBabaJotaiCode = codeAt(query, colShiba);
+      r.DirtBabaJotaiCode = codeAt(query, colDirt);
+      r.TorokuTosu = integerAt(query, colToroku);
+      r.ShussoTosu = integerAt(query, colShusso);
       races.push_back(std::move(r));
     }
   } catch (const std::exception& e) {

@@ -74,7 +74,7 @@ std::string SimulationKaimeText(const TTohyoKaime& list, K simulated) {
     if (t.Kingaku == twrt::Yen(0)) continue;
     if (!text.empty()) text += ' ';
     if (t.Kakeshiki != simulated) text += '*';
-    text += FormatKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3);
+    AppendKaime(t.Kakeshiki, t.Uma1, t.Uma2, t.Uma3, text);
     if (text.size() > kKaimeTextLimit) return kKaimeTasuText;
   }
   return text;
@@ -399,12 +399,12 @@ const TSimulationResult& TSimulationRun::Run(const std::vector<TSimulationRace>&
                            progress.Row(row);
                          });
   const TSimulationRace* current = nullptr;
-  // The races are past ones: their cards and payouts are read a day at once, and only the payouts of the bet
-  // types the tickets can have.
+  // The races are past ones: their cards and payouts are read a day at once (only the payouts of the bet types
+  // the tickets can have), and each day file is checked once.
   struct CardsByDay {
     TRace& race;
-    explicit CardsByDay(TRace& r) : race(r) { race.ReadCardsByDay(true); }
-    ~CardsByDay() { race.ReadCardsByDay(false); }
+    explicit CardsByDay(TRace& r) : race(r) { race.ReadPastDays(true); }
+    ~CardsByDay() { race.ReadPastDays(false); }
   } cardsByDay{*race_};
   try {
     haito_ = std::make_unique<THaito>(&dm_);

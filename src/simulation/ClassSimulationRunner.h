@@ -41,7 +41,7 @@ class TSimulationGridProgress {
   // Cancel was pressed (the run polls it once per race, before the race is read).
   virtual bool IsCancelled() const = 0;
   // Appends a row below the last one of the result grid.
-  virtual void AddRow(const TSimulationGridRow& row) = 0;
+  virtual void AddRow(TSimulationGridRow row) = 0;
   // Closes the progress box (the run does so before its closing messages).
   virtual void CloseProgress() = 0;
 };

@@ -59,8 +59,12 @@ constexpr int kColumnWidths[11] = {70, 40, 40, 136, 32, 80, 72, 58, 80, 72, 78};
 constexpr const char* kAmount = "-999,999,999";
 constexpr const char* kWidestValues[11] = {"2026/12/31 (土)", "", "12", "", "的中", kAmount, kAmount,
                                            "100.0%", "100.0%", kAmount, kAmount};
-// Window messages are processed at most this often while a run goes on.
+// Window messages are processed, and the bar moves, at most this often while a run goes on.
 constexpr int kPumpMsecs = 50;
+// Rows reach the grid at most this often while it has room to show them,
+constexpr int kRowsMsecs = 250;
+// and this often once they would only move its scroll bar.
+constexpr int kUnseenRowsMsecs = 1000;
 constexpr int kDefaultHeight = 680;
 constexpr int kDefaultWidth = 1000;
 constexpr int kShownResultRows = 8;
@@ -134,16 +138,29 @@ class TfrmBakenSimulation::RunProgress : public TSimulationGridProgress {
   void SetMaxCount(int races) override {
     if (frmProgress) frmProgress->SetMaxCount(races);
   }
-  // The bar, the grid and the window's messages catch up every few tens of milliseconds, and at once on the
-  // first race, so Cancel answers without a pause per race.
+  // The bar and the window's messages catch up every few tens of milliseconds, and at once on the first race,
+  // so Cancel answers without a pause per race. Rows come a few times a second while the grid has room to
+  // show them, once a second when they would only move its scroll bar, and the rest at the end: the grid is
+  // laid out and painted that often, not once per catch-up.
   void Step() override {
     ++steps_;
-    if (pumped_ && twrt::now().toMsecs() - last_ < kPumpMsecs) return;
+    const int64_t now = twrt::now().toMsecs();
+    if (!pumped_) {
+      rowsAt_ = now;
+    } else if (now - last_ < kPumpMsecs) {
+      return;
+    }
+    if (w_.grdSimulationRows->Pending() > 0 &&
+        now - rowsAt_ >= (w_.ResultRowsInSight() ? kRowsMsecs : kUnseenRowsMsecs)) {
+      w_.FlushResultRows();
+      rowsAt_ = now;
+    }
     Pump();
   }
   bool IsCancelled() const override { return frmProgress && frmProgress->IsCancelled(); }
-  void AddRow(const TSimulationGridRow& row) override { w_.AddResultRow(row); }
+  void AddRow(TSimulationGridRow row) override { w_.AddResultRow(std::move(row)); }
   void CloseProgress() override {
+    w_.FlushResultRows();
     Pump();
     if (frmProgress) frmProgress->close();
   }
@@ -152,7 +169,6 @@ class TfrmBakenSimulation::RunProgress : public TSimulationGridProgress {
   void Pump() {
     if (frmProgress && steps_ > 0) frmProgress->StepBy(steps_);
     steps_ = 0;
-    w_.FlushResultRows();
     QApplication::processEvents();
     pumped_ = true;
     last_ = twrt::now().toMsecs();
@@ -160,6 +176,7 @@ class TfrmBakenSimulation::RunProgress : public TSimulationGridProgress {
 
   TfrmBakenSimulation& w_;
   int64_t last_ = 0;
+  int64_t rowsAt_ = 0;
   int steps_ = 0;
   bool pumped_ = false;
 };
@@ -783,9 +800,17 @@ Qt::Alignment TfrmBakenSimulation::grdSimulationGetAlignment(int row, int col) {
   return TSimulationGridModel::Alignment(row, col);
 }
 
-void TfrmBakenSimulation::AddResultRow(const TSimulationGridRow& row) { grdSimulationRows->Append(row); }
+void TfrmBakenSimulation::AddResultRow(TSimulationGridRow row) { grdSimulationRows->Append(std::move(row)); }
 
 void TfrmBakenSimulation::FlushResultRows() { grdSimulationRows->Flush(); }
+
+bool TfrmBakenSimulation::ResultRowsInSight() const {
+  // Rows are all one height; the view has room below its last row, counting one cut off at its foot.
+  const int height = std::max(1, grdSimulation->verticalHeader()->defaultSectionSize());
+  const int top = std::max(0, grdSimulation->rowAt(0));
+  const int shown = (grdSimulation->viewport()->height() + height - 1) / height;
+  return grdSimulationRows->rowCount() < top + shown;
+}
 
 void TfrmBakenSimulation::ShowTotals(const TSimulationGridTotals& t) {
   auto set = [](QLineEdit* e, const std::string& s) { e->setText(qstr(s)); };

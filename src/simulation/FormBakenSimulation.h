@@ -67,8 +67,10 @@ class TfrmBakenSimulation : public QWidget, public TConfigChangeAware, public TJ
   void ConfigChanged() override { ApplyConfigChange(); }
 
   // A row appended to the result grid (shown with the next FlushResultRows); the totals of a finished run.
-  void AddResultRow(const TSimulationGridRow& row);
+  void AddResultRow(TSimulationGridRow row);
   void FlushResultRows();
+  // The grid has room to show a row appended now.
+  bool ResultRowsInSight() const;
   void ShowTotals(const TSimulationGridTotals& totals);
   // Alignment of a cell of the result grid (row -1 is the header).
   static Qt::Alignment grdSimulationGetAlignment(int row, int col);

@@ -319,8 +319,15 @@ TEST_F(RaceCard, CardsReadByDayAreThoseReadRaceByRace) {
   auto byRace = std::make_unique<TRace>(1, db.dm(), log, settings());
   auto byDay = std::make_unique<TRace>(1, db.dm(), log, settings());
   byDay->ReadCardsByDay(true);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const Race& r : races) {
+  // Twice in key order, then in reverse order and in an order that goes back and forth within the day.
+  std::vector<std::size_t> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < races.size(); ++i) order.push_back(i);
+  for (std::size_t i = races.size(); i-- > 0;) order.push_back(i);
+  for (std::size_t i : {2, 0, 5, 1, 4, 3, 6}) order.push_back(i);
+  {
+    for (std::size_t i : order) {
+      const Race& r = races[i];
       SCOPED_TRACE(r.what);
       int results[2];
       int errors[2];

@@ -310,6 +310,23 @@ std::vector<std::vector<int64_t>> randomFields(std::mt19937& rng, int count) {
   return fields;
 }
 
+// The race of a field on t (a negative rate: a scratched horse), in standard frames, `places` paid by 複勝,
+// every bet type on sale.
+void loadField(TRace& t, const std::vector<int64_t>& f, int places) {
+  const int n = static_cast<int>(f.size());
+  t.SetRaceKey("05", 11, twrt::Date{2015, 5, 31});
+  t.SetTosu(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
+  for (int h = 1; h <= n; ++h) {
+    const int64_t v = f[static_cast<size_t>(h - 1)];
+    t.Uma[h].Wakuban = static_cast<uint8_t>(twrt::test::standardWakuban(n, h));
+    t.Uma[h].Status = v < 0 ? 1 : 0;
+    t.Uma[h].KeisanTanshoRitsu = FixRate(v < 0 ? 0 : v);
+  }
+  t.CountStarters();
+  t.FukushoChakubarai = places;
+  t.Hatsubai.fill(1);
+}
+
 TEST_F(RaceHitRate, EveryCellEqualsTheFormulaAsWritten) {
   std::mt19937 rng(42);
   const auto fields = randomFields(rng, 40);
@@ -358,22 +375,10 @@ TEST_F(RaceHitRate, AReusedRaceEqualsAFreshOne) {
       const int n = static_cast<int>(f.size());
       auto fresh = std::make_unique<TRace>(0, db.dm(), log, settings());
       const int places = static_cast<int>(r % 3) + 1;  // 1, 2, 3 paid places
-      for (TRace* t : {race.get(), fresh.get()}) {
-        t->SetRaceKey("05", 11, twrt::Date{2015, 5, 31});
-        t->SetTosu(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
-      }
       std::mt19937 oddsRng(static_cast<unsigned>(r));
       for (TRace* t : {race.get(), fresh.get()}) {
         oddsRng.seed(static_cast<unsigned>(r));
-        for (int h = 1; h <= n; ++h) {
-          const int64_t v = f[static_cast<size_t>(h - 1)];
-          t->Uma[h].Wakuban = static_cast<uint8_t>(twrt::test::standardWakuban(n, h));
-          t->Uma[h].Status = v < 0 ? 1 : 0;
-          t->Uma[h].KeisanTanshoRitsu = FixRate(v < 0 ? 0 : v);
-        }
-        t->CountStarters();
-        t->FukushoChakubarai = places;
-        t->Hatsubai.fill(1);
+        loadField(*t, f, places);
         for (int i = 1; i <= n; ++i)
           for (int j = 1; j <= n; ++j) {
             t->Umatan[i][j].Odds = Odds10(odds(oddsRng));
@@ -407,6 +412,91 @@ TEST_F(RaceHitRate, AReusedRaceEqualsAFreshOne) {
       if (HasFailure()) return;
     }
   }
+}
+
+// Races of one bet type after another on one object, with each correction: every cell, the triples' above
+// all (which races of pairs alone need not clear again), equals what a fresh object gives. The cells are read
+// without being handed out for writing, as the ticket builders read them.
+TEST_F(RaceHitRate, AReusedRaceOfVaryingBetTypesEqualsAFreshOne) {
+  using K = Kakeshiki;
+  std::mt19937 rng(5);
+  const auto fields = randomFields(rng, 30);
+  const KakeshikiSelection kinds[] = {KakeshikiSelection::All(), K::Umaren, K::Tansho, K::Umaren, K::Sanrentan,
+                                      K::Wakuren, K::Umatan, K::Sanrenpuku, K::Umaren};
+  struct Correction {
+    int option;
+    int64_t s, m;
+  };
+  const Correction corrections[] = {{0, 0, 0}, {1, 5000, 0}, {1, -20000, 0}, {2, 0, 9000}, {2, 0, -10000}};
+  for (size_t r = 0; r < fields.size(); ++r) {
+    const auto& f = fields[r];
+    const int n = static_cast<int>(f.size());
+    const KakeshikiSelection which = kinds[r % std::size(kinds)];
+    const Correction& c = corrections[(r / 2) % std::size(corrections)];
+    auto fresh = std::make_unique<TRace>(0, db.dm(), log, settings());
+    for (TRace* t : {race.get(), fresh.get()}) {
+      loadField(*t, f, static_cast<int>(r % 3) + 1);
+      for (int i = 1; i < n; ++i)
+        for (int j = i + 1; j <= n; ++j) t->Umaren[i][j].Odds = Odds10(10 * (i + j));
+      t->CalcTekichuRitsu(which, c.option, FixCoef(c.s), FixCoef(c.m));
+      t->CalcKumibanKitaichi(which);
+    }
+    const TRace& a = *race;
+    const TRace& b = *fresh;
+    auto same = [&](const RaceKumibanWork& x, const RaceKumibanWork& y, const char* what) {
+      EXPECT_EQ(x.TekichuRitsu, y.TekichuRitsu) << what << " race " << r;
+      EXPECT_EQ(x.Kitaichi, y.Kitaichi) << what << " race " << r;
+    };
+    for (int i = 1; i <= n; ++i) {
+      same(a.Tansho[i], b.Tansho[i], "単勝");
+      same(a.Fukusho[i], b.Fukusho[i], "複勝");
+      for (int j = 1; j <= n; ++j) {
+        same(a.Umatan[i][j], b.Umatan[i][j], "馬単");
+        if (i < j) same(a.Umaren[i][j], b.Umaren[i][j], "馬連");
+        for (int k = 1; k <= n; ++k) {
+          same(a.Sanrentan[i][j][k], b.Sanrentan[i][j][k], "３連単");
+          if (i < j && j < k) same(a.Sanrenpuku[i][j][k], b.Sanrenpuku[i][j][k], "３連複");
+        }
+      }
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// A triple cell written from outside, after the race or before the next one, is cleared by the next race of
+// pairs alone, also when the races before it left the triples clear.
+TEST_F(RaceHitRate, ATripleCellWrittenFromOutsideIsClearedByARaceOfPairs) {
+  const TRace& r = *race;
+  for (bool beforeKey : {false, true}) {
+    SCOPED_TRACE(beforeKey);
+    for (int i = 0; i < 2; ++i) {
+      setRates({400000, 300000, 200000, 100000});
+      race->CalcTekichuRitsu(Kakeshiki::Umaren, 0, FixCoef(0), FixCoef(0));
+    }
+    if (beforeKey) race->Sanrentan[2][1][3].Kitaichi = FixRate(88);
+    setRates({400000, 300000, 200000, 100000});
+    if (!beforeKey) race->Sanrenpuku[1][2][4].TekichuRitsu = FixRate(77);
+    race->CalcTekichuRitsu(Kakeshiki::Umaren, 0, FixCoef(0), FixCoef(0));
+    EXPECT_EQ(r.Sanrentan[2][1][3].Kitaichi.value, 0);
+    EXPECT_EQ(r.Sanrenpuku[1][2][4].TekichuRitsu.value, 0);
+    EXPECT_EQ(r.Umaren[1][2].TekichuRitsu.value, 371429);  // 200,000 + 171,429
+  }
+}
+
+// A race of pairs alone corrected by subtracting a negative amount raises its triple cells from 0 (the
+// computed ones are all 0); the next race of pairs clears them again.
+TEST_F(RaceHitRate, ANegativeSubtractionRaisesTheTriplesOfARaceOfPairs) {
+  const TRace& r = *race;
+  setRates({400000, 300000, 200000, 100000});
+  race->CalcTekichuRitsu(Kakeshiki::Umaren, 0, FixCoef(0), FixCoef(0));
+  setRates({400000, 300000, 200000, 100000});
+  race->CalcTekichuRitsu(Kakeshiki::Umaren, 1, FixCoef(-10000), FixCoef(0));
+  EXPECT_EQ(r.Sanrentan[1][2][3].TekichuRitsu.value, 41667);  // 100 / 24 % of every 3連単 ticket
+  EXPECT_EQ(r.Sanrenpuku[2][3][4].TekichuRitsu.value, 250000);  // 100 / 4 %
+  setRates({400000, 300000, 200000, 100000});
+  race->CalcTekichuRitsu(Kakeshiki::Umaren, 0, FixCoef(0), FixCoef(0));
+  EXPECT_EQ(r.Sanrentan[1][2][3].TekichuRitsu.value, 0);
+  EXPECT_EQ(r.Sanrenpuku[2][3][4].TekichuRitsu.value, 0);
 }
 
 // Expected values cell by cell, on rows of every length: exact halves (one cell in ten), odds 0 and

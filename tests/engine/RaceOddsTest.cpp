@@ -337,6 +337,44 @@ TEST_F(RaceOdds, TheDayFileIsIndexedOnceForEveryRace) {
   EXPECT_EQ(race->Tansho[1].Odds, Odds10(777));
 }
 
+// Reading past days, each day file is checked once while its day is read: a file changed since is read anew
+// once another day was read, or in the next run; a file found missing is looked for again the same way.
+TEST_F(RaceOdds, PastDaysCheckEachDayFileOncePerDayAndRun) {
+  const Date dayB{2015, 6, 6}, dayC{2015, 6, 7};
+  auto path = [&](const Date& day) { return twrt::datapath::oddsFile(db.dbPath(), Org::JRA, "O1", day); };
+  auto write = [&](const Date& day, int odds) {
+    jv::O1 r = o1();
+    r.race(day, "05", 11).tansho(1, odds, 1);
+    // Replaced as an import replaces it: another file of the same length at the path.
+    writeDay(path(day) + ".new", {r});
+    std::filesystem::rename(path(day) + ".new", path(day));
+  };
+  auto oddsOf = [&](const Date& day) {
+    setField(8, day);
+    EXPECT_EQ(race->ReadO1(Kakeshiki::None, true), rc::Ok);
+    return race->Hatsubai[Kakeshiki::Tansho] == 1 ? race->Tansho[1].Odds.value : -1;
+  };
+  write(kDay, 20);
+  write(dayB, 30);
+  race->ReadPastDays(true);
+  EXPECT_EQ(oddsOf(kDay), 20);
+  write(kDay, 777);
+  EXPECT_EQ(oddsOf(kDay), 20);  // the same day: not looked at again
+  EXPECT_EQ(oddsOf(dayB), 30);
+  EXPECT_EQ(oddsOf(kDay), 777);  // another day came between
+  EXPECT_EQ(oddsOf(dayC), -1);   // no file: nothing on sale
+  write(dayC, 40);
+  EXPECT_EQ(oddsOf(dayC), -1);
+  write(kDay, 888);
+  race->ReadPastDays(false);
+  race->ReadPastDays(true);  // the next run
+  EXPECT_EQ(oddsOf(dayC), 40);
+  EXPECT_EQ(oddsOf(kDay), 888);
+  write(kDay, 999);
+  race->ReadPastDays(false);
+  EXPECT_EQ(oddsOf(kDay), 999);  // checked at every read again
+}
+
 TEST_F(RaceOdds, DayFileIndexFindsLinesOfAnyRace) {
   TOddsDayFile f;
   const std::string path = oddsPath("O2");

@@ -183,7 +183,8 @@ TEST(Tickets, FormatKaime) {
   } cases[] = {{Kakeshiki::Tansho, 3, 12, 5, "03"},           {Kakeshiki::Fukusho, 18, 0, 0, "18"},
                {Kakeshiki::Wakuren, 1, 8, 0, "01-08"},        {Kakeshiki::Umaren, 3, 12, 0, "03-12"},
                {Kakeshiki::Wide, 10, 11, 0, "10-11"},         {Kakeshiki::Umatan, 3, 12, 0, "03>12"},
-               {Kakeshiki::Sanrenpuku, 1, 2, 10, "01-02-10"}, {Kakeshiki::Sanrentan, 7, 1, 18, "07>01>18"}};
+               {Kakeshiki::Sanrenpuku, 1, 2, 10, "01-02-10"}, {Kakeshiki::Sanrentan, 7, 1, 18, "07>01>18"},
+               {Kakeshiki::Umaren, 0, 99, 0, "00-99"},        {Kakeshiki::Umatan, 100, -1, 0, "100>-01"}};
   for (const auto& c : cases) EXPECT_EQ(FormatKaime(c.k, c.h1, c.h2, c.h3), c.text) << c.text;
   std::string out = "old";
   FormatKaime(Kakeshiki::NarWakutan, 1, 2, 3, out);
@@ -192,6 +193,10 @@ TEST(Tickets, FormatKaime) {
   EXPECT_EQ(out, "old");
   FormatKaime(Kakeshiki::Umatan, 1, 2, 3, out);
   EXPECT_EQ(out, "01>02");
+  // Appending keeps what stood before; a code not listed appends nothing.
+  AppendKaime(Kakeshiki::Sanrentan, 7, 1, 18, out);
+  AppendKaime(Kakeshiki::None, 1, 2, 3, out);
+  EXPECT_EQ(out, "01>0207>01>18");
 }
 
 std::string flagsAt(std::initializer_list<int> positions, std::size_t length = 18) {

@@ -21,6 +21,10 @@ TEST(DateTime, CivilArithmetic) {
 TEST(DateTime, FixedFormats) {
   DateTime t{{2024, 1, 5}, 9, 3, 7, 0};
   EXPECT_EQ(fmt::shortDate(t.date), "2024/01/05");
+  EXPECT_EQ(fmt::shortDate(Date{1, 2, 3}), "0001/02/03");
+  EXPECT_EQ(fmt::shortDate(Date{9999, 12, 31}), "9999/12/31");
+  EXPECT_EQ(fmt::shortDate(Date{12345, 1, 1}), "12345/01/01");
+  EXPECT_EQ(fmt::shortDate(Date{-1, 1, 100}), "-001/01/100");
   EXPECT_EQ(fmt::longTime(t), "9:03:07");
   EXPECT_EQ(fmt::dateTime(t), "2024/01/05 9:03:07");
   EXPECT_EQ(fmt::dateTime(DateTime{{2024, 1, 5}, 0, 0, 0, 0}), "2024/01/05");
@@ -30,6 +34,11 @@ TEST(DateTime, FixedFormats) {
   EXPECT_EQ(fmt::currency(-100), "\\-100");
   EXPECT_EQ(fmt::thousands(0), "0");
   EXPECT_EQ(fmt::thousands(INT64_MIN), "-9,223,372,036,854,775,808");
+  EXPECT_EQ(fmt::thousands(INT64_MAX), "9,223,372,036,854,775,807");
+  EXPECT_EQ(fmt::thousands(999), "999");
+  EXPECT_EQ(fmt::thousands(1000), "1,000");
+  EXPECT_EQ(fmt::thousands(-999999), "-999,999");
+  EXPECT_EQ(fmt::thousands(-1000000), "-1,000,000");
   EXPECT_EQ(fmt::fixed4(10000), "1");
   EXPECT_EQ(fmt::fixed4(1000), "0.1");
   EXPECT_EQ(fmt::fixed4(1112), "0.1112");

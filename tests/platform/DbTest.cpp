@@ -421,6 +421,74 @@ TEST_F(DbTest, QueryBindsValuesNeverSqlText) {
   EXPECT_EQ(DbTest::count(con, kHorse), 1);
 }
 
+// A row read by step() gives, column by column, what next() copies: the typed reads agree with asText,
+// asInteger and isNull of the copied value for every kind of value, a text that is no number included.
+TEST_F(DbTest, SteppedRowsReadAsCopiedRows) {
+  Connection con("conRacese");
+  con.open(racese);
+  const std::string sql = "SELECT 42, -7.0, 2.5, '大井', ' 12 ', '4a', NULL, '', x'3031'";
+  Query copied(con, sql), stepped(con, sql);
+  ASSERT_TRUE(copied.next());
+  ASSERT_TRUE(stepped.step());
+  ASSERT_EQ(stepped.columnCount(), 9);
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    const Value v = copied.value(i);
+    EXPECT_EQ(stepped.value(i), v);
+    EXPECT_EQ(stepped.value(stepped.columnName(i)), copied.value(copied.columnName(i)));
+    EXPECT_EQ(stepped.isNullAt(i), isNull(v));
+    EXPECT_EQ(stepped.textAt(i), asText(v));
+    EXPECT_EQ(copied.textAt(i), asText(v));
+    int64_t want = 0;
+    bool throws = false;
+    try {
+      want = asInteger(v);
+    } catch (const DbError&) {
+      throws = true;
+    }
+    if (throws) {
+      EXPECT_THROW(stepped.integerAt(i), DbError);
+      EXPECT_THROW(copied.integerAt(i), DbError);
+    } else {
+      EXPECT_EQ(stepped.integerAt(i), want);
+      EXPECT_EQ(copied.integerAt(i), want);
+    }
+  }
+  EXPECT_THROW(stepped.integerAt(9), DbError);
+  EXPECT_THROW(stepped.textAt(-1), DbError);
+  // At the end the statement is reset: no row to read, and it runs again.
+  EXPECT_FALSE(stepped.step());
+  EXPECT_THROW(stepped.integerAt(0), DbError);
+  ASSERT_TRUE(stepped.step());
+  EXPECT_EQ(stepped.integerAt(0), 42);
+  stepped.reset();
+  EXPECT_THROW(stepped.value(0), DbError);
+}
+
+// Stepped rows of a bound statement, and a failing step that leaves the statement usable.
+TEST_F(DbTest, SteppedRowsOfABoundStatement) {
+  Connection con("conRacese");
+  con.open(racese);
+  Table t(con, kHorse, Access::ReadWrite, kPrimaryKey);
+  t.open();
+  for (int umaban : {1, 2, 3}) addHorse(t, d(2024, 1, 6), "44", 1, umaban, "馬" + std::to_string(umaban));
+  Query q(con, "SELECT 馬番, 馬名 FROM 馬毎レース情報 WHERE 開催年月日 = ?1 AND 馬番 >= ?2 ORDER BY 馬番");
+  q.bindDate(1, d(2024, 1, 6)).bind(2, int64_t{2});
+  std::vector<std::string> rows;
+  while (q.step()) rows.push_back(std::to_string(q.integerAt(0)) + std::string(q.textAt(1)));
+  EXPECT_EQ(rows, (std::vector<std::string>{"2馬2", "3馬3"}));
+  // The same query, bound anew, after it ended.
+  q.bind(2, int64_t{3});
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.textAt(1), "馬3");
+  EXPECT_FALSE(q.step());
+
+  Query bad(con, "SELECT abs(-9223372036854775807 - 1)");
+  EXPECT_THROW(bad.step(), DbError);
+  EXPECT_THROW(bad.step(), DbError);
+  EXPECT_THROW(Query(con, "SELECT * FROM 無い表").step(), DbError);
+}
+
 TEST_F(DbTest, WalksInKeyOrderOrStoredOrder) {
   Connection con("conCode");
   con.open(code);

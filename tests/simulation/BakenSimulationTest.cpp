@@ -471,34 +471,54 @@ TEST_F(SimulationWindowTest, WidestValuesFitTheirColumnsAndBoxes) {
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
-// Rows reach the grid and the bar moves at the first race and then once the window's messages are due
-// again (every 50 ms), not at every race; what is left shows when the run ends.
+// The bar moves at the first race and then every 50 ms, not at every race; rows (here one every tenth race, as a
+// row per day gives) reach the grid a quarter of a second into the run, a quarter of a second after each other
+// while the grid has room for them, once a second when they would only move its scroll bar, and all at the end.
 TEST_F(SimulationWindowTest, GridAndBarCatchUpInBatches) {
   Passing();
   auto* grid = get<QTableView>("grdSimulation");
   auto* bar = frmProgress->findChild<QProgressBar*>("prbProgressBar");
   ASSERT_NE(bar, nullptr);
-  std::vector<std::pair<int, int>> seen;  // rows shown and bar position after each race
+  const int races = 600;
+  const int msecs = 10;   // per race
+  std::vector<int> bars;  // bar position after each race's step
+  struct Change {
+    int t, rows;
+    bool room;  // a row after the last one would start inside the view
+  };
+  std::vector<Change> changes;  // whenever the grid's rows changed
   runner->body = [&](const TSimulationInput&, TSimulationGridProgress& p) {
-    p.SetMaxCount(30);
-    for (int race = 1; race <= 30; ++race) {
+    p.SetMaxCount(races);
+    for (int race = 1; race <= races; ++race) {
       p.Step();
-      seen.emplace_back(grid->model()->rowCount(), bar->value());
+      bars.push_back(bar->value());
+      const int rows = grid->model()->rowCount();
+      if (changes.empty() ? rows > 0 : rows != changes.back().rows) {
+        const int next = grid->rowViewportPosition(rows - 1) + grid->rowHeight(rows - 1);
+        changes.push_back({(race - 1) * msecs, rows, next < grid->viewport()->height()});
+        EXPECT_EQ(changes.back().room, win->ResultRowsInSight()) << race;
+      }
       EXPECT_FALSE(p.IsCancelled());
-      p.AddRow({{"2012/01/" + std::to_string(race)}});
-      clock.advanceMsecs(race == 20 ? 50 : 2);
+      if (race % 10 == 0) p.AddRow({{"2012/01/" + std::to_string(race)}});
+      clock.advanceMsecs(msecs);
     }
     p.CloseProgress();
     return TSimulationOutcome{};
   };
   click("btnSimulate");
-  ASSERT_EQ(seen.size(), 30u);
-  EXPECT_EQ(seen[0], std::make_pair(0, 1));    // the first race at once
-  EXPECT_EQ(seen[19], std::make_pair(0, 1));   // 38 ms later nothing yet
-  EXPECT_EQ(seen[20], std::make_pair(20, 21));  // due: twenty rows at once and the bar at race 21
-  EXPECT_EQ(seen[29], std::make_pair(20, 21));
-  EXPECT_EQ(grid->model()->rowCount(), 30);
-  EXPECT_EQ(grid->model()->index(29, 0).data().toString(), "2012/01/30");
+  ASSERT_EQ(bars.size(), static_cast<std::size_t>(races));
+  for (int race = 1; race <= races; ++race) EXPECT_EQ(bars[race - 1], (race - 1) / 5 * 5 + 1) << race;
+  ASSERT_GE(changes.size(), 3u);
+  EXPECT_EQ(changes[0].t, 250);
+  EXPECT_TRUE(changes[0].room);
+  EXPECT_FALSE(changes.back().room) << "the grid has room for every row of 6 seconds";
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    EXPECT_EQ(changes[i].rows, changes[i].t / (10 * msecs)) << i;  // every row written up to the catch-up
+    if (i > 0) EXPECT_EQ(changes[i].t - changes[i - 1].t, changes[i - 1].room ? 250 : 1000) << i;
+  }
+  EXPECT_EQ(grid->model()->rowCount(), races / 10);
+  EXPECT_EQ(grid->model()->index(races / 10 - 1, 0).data().toString(),
+            QString::fromStdString("2012/01/" + std::to_string(races)));
 }
 
 TEST_F(SimulationWindowTest, OnlyCancelIsReachableAndClosingIsRefusedWhileRunning) {

@@ -17,7 +17,8 @@ using twrt::Date;
 namespace {
 
 const std::string kHead =
-    "SELECT * FROM レース詳細 WHERE データ区分 IN (:データ区分1, :データ区分2, :データ区分3, :データ区分4) AND "
+    "SELECT 開催年月日, 競馬場コード, レース番号, 距離, トラックコード, 芝馬場状態コード, ダート馬場状態コード, 登録頭数, "
+    "出走頭数 FROM レース詳細 WHERE データ区分 IN (:データ区分1, :データ区分2, :データ区分3, :データ区分4) AND "
     "開催年月日 >= :開催年月日1 AND 開催年月日 <= :開催年月日2";
 const std::string kTail =
     " AND (距離 >= :距離1 AND 距離 <= :距離2) AND (出走頭数 >= :出走頭数1 AND 出走頭数 <= :出走頭数2) AND "
@@ -212,6 +213,6 @@ TEST_F(SimulationKensaku, AFailureIsLoggedWithTheStatement) {
   db.dm().conRace.close();
   EXPECT_TRUE(found(period(), -999).empty());
   bool logged = false;
-  for (const auto& l : log.lines()) logged |= l.find("SQL文 = SELECT * FROM レース詳細") != std::string::npos;
+  for (const auto& l : log.lines()) logged |= l.find("SQL文 = " + BuildKensakuSQL(period()).SQL) != std::string::npos;
   EXPECT_TRUE(logged);
 }

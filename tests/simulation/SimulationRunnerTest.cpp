@@ -131,7 +131,7 @@ struct GridSide : TSimulationGridProgress {
   void SetMaxCount(int races) override { max = races; }
   void Step() override { ++steps; }
   bool IsCancelled() const override { return false; }
-  void AddRow(const TSimulationGridRow& row) override { rows.push_back(row); }
+  void AddRow(TSimulationGridRow row) override { rows.push_back(std::move(row)); }
   void CloseProgress() override { ++closed; }
 };
 
