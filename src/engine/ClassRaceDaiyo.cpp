@@ -141,8 +141,14 @@ bool coverTickets(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h
       return wakuren(std::min(fa, fb), std::max(fa, fb));
     }
     if (cover == kUmatan) {
-      if (totals.next()) totals.add(race.Umatan[h1][h2]);
-      if (totals.next()) totals.add(race.Umatan[h2][h1]);
+      if (totals.units < 2) {
+        totals.count = 2;  // the pair does not fit: no cell is read
+      } else {
+        totals.next();
+        totals.add(race.Umatan[h1][h2]);
+        totals.next();
+        totals.add(race.Umatan[h2][h1]);
+      }
     }
     return true;
   }
