@@ -46,6 +46,7 @@ TKaimeKoseiPolicy TKaimeKoseiPolicy::Simulation(bool daiyoEnabled, int haibunTek
   TKaimeKoseiPolicy p;
   p.DaiyoEnabled.fill(daiyoEnabled);
   p.HaibunTekichuRitsuKubun = haibunTekichuRitsuKubun;
+  p.PairCoverRatesOnly = true;
   return p;
 }
 
@@ -163,7 +164,14 @@ void TKaimeKosei::CalcTekichuRitsu(int option, twrt::FixCoef gensanKeisu, twrt::
   const int code = CodeOf(k);
   // The rule ranks and per-horse rates read the 馬連 and ３連 steps, so the target horses need every bet type.
   const bool perHorse = Joken.Hoshiki != TKaimeHoshiki::TsuJo || single(k);
-  const bool all = perHorse || daiyoOn(Policy, k) || code < 1 || code > 8;
+  const bool daiyo = daiyoOn(Policy, k);
+  if (daiyo && !perHorse && Policy.PairCoverRatesOnly && (k == K::Wakuren || k == K::Umaren)) {
+    // The pair step writes the 枠連, 馬連 and 馬単 cells, all that these tickets and their covers read.
+    race_.CalcTekichuRitsu(k, option, gensanKeisu, choseiKeisu);
+    for (K t : {K::Wakuren, K::Umaren, K::Umatan}) race_.CalcKumibanKitaichi(t);
+    return;
+  }
+  const bool all = perHorse || daiyo || code < 1 || code > 8;
   const KakeshikiSelection which = all ? KakeshikiSelection::All() : KakeshikiSelection(k);
   race_.CalcTekichuRitsu(which, option, gensanKeisu, choseiKeisu);
   race_.CalcKumibanKitaichi(which);

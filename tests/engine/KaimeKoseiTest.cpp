@@ -527,21 +527,78 @@ TEST_F(KaimeKosei, RatesForTheTargetHorses) {
     H style;
     bool daiyo;
     bool everyBetType, perHorse;
+    bool automatic = false;
   } cases[] = {{K::Umaren, H::TsuJo, false, false, false},
-               {K::Umaren, H::TsuJo, true, true, false},
+               // The simulation's 馬連 with substitutes: the pair bet types of its covers only.
+               {K::Umaren, H::TsuJo, true, false, false},
+               {K::Umaren, H::TsuJo, true, true, false, true},
+               {K::Wakuren, H::TsuJo, true, false, false},
+               {K::Wide, H::TsuJo, true, true, false},
+               {K::Umaren, H::Nagashi, true, true, true},
                {K::Umaren, H::Nagashi, false, true, true},
                {K::Tansho, H::TsuJo, false, true, true}};
   for (const auto& c : cases) {
     setField(4);
     for (int k = 1; k <= 8; ++k) race->Hatsubai[k] = 1;
     for (int h = 1; h <= 4; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(250000);
-    auto kosei = make(c.k, c.style, TKaimeKoseiPolicy::Simulation(c.daiyo, 2));
+    for (int a = 1; a <= 4; ++a)
+      for (int b = 1; b <= 4; ++b) {
+        race->Umatan[a][b].Odds = Odds10(100);
+        if (race->Uma[a].Wakuban <= race->Uma[b].Wakuban) race->Wakuren[race->Uma[a].Wakuban][race->Uma[b].Wakuban].Odds = Odds10(100);
+      }
+    auto kosei = make(c.k, c.style,
+                      c.automatic ? TKaimeKoseiPolicy::AutoHandle({true, true, true, true, true, true, true, true}, false,
+                                                                  false, 2, twrt::Yen(0), 0, nullptr)
+                                  : TKaimeKoseiPolicy::Simulation(c.daiyo, 2));
     kosei->CalcTekichuRitsu(0, twrt::FixCoef(0), twrt::FixCoef(0));
     EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value > 0, c.everyBetType) << CodeOf(c.k);
     EXPECT_EQ(race->Uma[1].FukushoRitsu > 0, c.perHorse) << CodeOf(c.k);
     EXPECT_EQ(race->Uma[1].RuleRank > 0, c.perHorse) << CodeOf(c.k);
     EXPECT_GT(race->Umaren[1][2].TekichuRitsu.value, 0);
+    if (c.daiyo) {
+      // What the covers of 馬連 and 枠連 read: 枠連 and 馬単 rates and expected values.
+      const int f1 = race->Uma[1].Wakuban, f2 = race->Uma[2].Wakuban;
+      EXPECT_GT(race->Wakuren[std::min(f1, f2)][std::max(f1, f2)].Kitaichi.value, 0) << CodeOf(c.k);
+      EXPECT_GT(race->Umatan[2][1].Kitaichi.value, 0) << CodeOf(c.k);
+    }
   }
+}
+
+TEST_F(KaimeKosei, PairCoverRatesBuyWhatAllEightBuy) {
+  // 馬連 and 枠連 with substitutes, built once with the rates of the pair bet types and once with all eight:
+  // the same candidates, substitutes and purchases, whatever the correction.
+  for (K k : {K::Umaren, K::Wakuren})
+    for (int option : {0, 1, 2}) {
+      std::vector<std::string> built[2];
+      std::vector<std::pair<K, K>> pairs[2];
+      double kitaichi[2] = {0, 0};
+      for (int pass = 0; pass < 2; ++pass) {
+        field(10, 100, 1.0, {1, 1, 2, 3, 4, 5, 6, 7, 8, 8});
+        race->Uma[4].Status = 1;  // a scratched horse
+        for (int h = 1; h <= 10; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(40000 + 12000 * ((h * 7) % 10));
+        for (int a = 1; a <= 10; ++a)
+          for (int b = 1; b <= 10; ++b) {
+            if (a < b) race->Umaren[a][b].Odds = Odds10(50 + 37 * ((a * 3 + b * 5) % 17));
+            race->Umatan[a][b].Odds = Odds10(90 + 53 * ((a * 5 + b * 3) % 19));
+            if (a <= 8 && b <= 8 && a <= b) race->Wakuren[a][b].Odds = Odds10(60 + 41 * ((a + 2 * b) % 13));
+          }
+        TKaimeKoseiPolicy policy = TKaimeKoseiPolicy::Simulation(true, 2);
+        policy.PairCoverRatesOnly = pass == 0;
+        auto kosei = make(k, H::TsuJo, policy);
+        kosei->Joken.HaibunKingaku = twrt::Yen(300);
+        kosei->CalcTekichuRitsu(option, twrt::FixCoef(20000), twrt::FixCoef(1100000));
+        ASSERT_EQ(kosei->KaimeKosei(k), 0) << CodeOf(k);
+        built[pass] = candidates(*kosei);
+        for (const std::string& p : purchases(*kosei)) built[pass].push_back(p);
+        pairs[pass] = kosei->DaiyoPairs;
+        kitaichi[pass] = kosei->Kitaichi;
+      }
+      EXPECT_EQ(built[0], built[1]) << CodeOf(k) << " option " << option;
+      EXPECT_EQ(pairs[0], pairs[1]) << CodeOf(k) << " option " << option;
+      EXPECT_EQ(kitaichi[0], kitaichi[1]) << CodeOf(k) << " option " << option;
+      EXPECT_TRUE(std::any_of(built[0].begin(), built[0].end(), [](const std::string& t) { return t[0] == '*'; }))
+          << CodeOf(k) << " option " << option << ": no substitute to compare";
+    }
 }
 
 TEST_F(KaimeKosei, ThresholdsOfTheConditionRecord) {
