@@ -182,6 +182,9 @@ class TRace : public TRaceCombo {
   // One bet type (1-3 from O1, 4-8 from O2-O6), then payout rates and per-horse values: rc::Ok or rc::Invalid.
   int ReadOddsKakeshikiJRA(Kakeshiki kakeshiki);
   int ReadOddsKakeshikiNAR(Kakeshiki kakeshiki);
+  // ReadOddsKakeshikiJRA/NAR of each bet type in order, up to the first that fails, with the per-horse values,
+  // which follow from the odds read, worked out once after the last: the same race as those calls one by one.
+  int ReadOddsKakeshikiList(const std::vector<Kakeshiki>& kakeshiki, bool jra);
   // Everything of ReadOddsJRA/NAR but the composite share.
   int ReadOddsFileJRA();
   int ReadOddsFileNAR();
@@ -375,7 +378,8 @@ class TRace : public TRaceCombo {
   void setOddsEntry(const EntryLayout& layout, std::string_view entry);
   int readPoolOdds(Kakeshiki kakeshiki, bool jra);
   int readOddsFile(bool jra);
-  int readOddsKakeshiki(Kakeshiki kakeshiki, bool jra);
+  // One bet type and the payout rates; the per-horse values too with `perHorse`.
+  int readOddsKakeshiki(Kakeshiki kakeshiki, bool jra, bool perHorse = true);
   void restartKaimeList();
   // One covering set to compare: candidate and cover bet types, the candidate's legs and cell, the units
   // the stake buys; the set beats the candidate by expected value, else by combined odds. With `byRate`

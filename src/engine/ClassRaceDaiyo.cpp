@@ -1,6 +1,5 @@
 // Substitute tickets: covering sets of another bet type compared with a candidate ticket.
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <string>
 #include <utility>
@@ -101,26 +100,22 @@ void eachCoverTicket(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, in
   }
 }
 
-// The valid tickets of a covering set, in the set's order, and their totals as CalcKaimeGokei gives them for
-// the same tickets in the list.
+// The valid tickets of a covering set counted in the set's order, and while they fit the units of the stake
+// their totals as CalcKaimeGokei gives them for the same tickets in the list.
 struct CoverTotals {
+  int64_t units = 0;
   int count = 0;
-  std::array<const RaceKumibanWork*, kMaxCoverTickets> cells;
-  double goseiOdds = 0, tekichuRitsu = 0;
-  void sum() {
-    if (count == 1) {
-      goseiOdds = cells[0]->Odds.Real();
-      tekichuRitsu = cells[0]->TekichuRitsu.Percent();
-      return;
-    }
-    double inverse = 0;
-    for (int i = 0; i < count; ++i) {
-      const RaceKumibanWork& c = *cells[static_cast<std::size_t>(i)];
-      tekichuRitsu += c.TekichuRitsu.Percent();
-      if (c.Odds.value > 0) inverse += 10.0 / c.Odds.value;
-    }
-    goseiOdds = inverse != 0 ? 1 / inverse : 0;
+  const RaceKumibanWork* first = nullptr;
+  double rateSum = 0, inverseSum = 0;
+  // Counts one more ticket: true while the set still fits, when the caller adds its cell.
+  bool next() { return ++count <= units; }
+  void add(const RaceKumibanWork& c) {
+    if (count == 1) first = &c;
+    rateSum += c.TekichuRitsu.Percent();
+    if (c.Odds.value > 0) inverseSum += 10.0 / c.Odds.value;
   }
+  double goseiOdds() const { return count == 1 ? first->Odds.Real() : inverseSum != 0 ? 1 / inverseSum : 0; }
+  double tekichuRitsu() const { return count == 1 ? first->TekichuRitsu.Percent() : rateSum; }
 };
 
 // The valid tickets of the covering set of a valid candidate, without the ticket list. The cover is on sale
@@ -136,7 +131,7 @@ bool coverTickets(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h
     const bool valid = lo >= 1 && hi <= race.TorokuTosu &&
                        (lo == hi ? race.Waku.unchecked(lo).JissoTosu >= 2
                                  : race.Waku.unchecked(lo).JissoTosu >= 1 && race.Waku.unchecked(hi).JissoTosu >= 1);
-    if (valid) totals.cells[static_cast<std::size_t>(totals.count++)] = &race.Wakuren.unchecked(lo).unchecked(hi);
+    if (valid && totals.next()) totals.add(race.Wakuren.unchecked(lo).unchecked(hi));
     return true;
   };
   if (kakeshiki == kUmaren) {
@@ -146,9 +141,14 @@ bool coverTickets(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h
       return wakuren(std::min(fa, fb), std::max(fa, fb));
     }
     if (cover == kUmatan) {
-      totals.cells[0] = &race.Umatan[h1][h2];
-      totals.cells[1] = &race.Umatan[h2][h1];
-      totals.count = 2;
+      if (totals.units < 2) {
+        totals.count = 2;  // the pair does not fit: no cell is read
+      } else {
+        totals.next();
+        totals.add(race.Umatan[h1][h2]);
+        totals.next();
+        totals.add(race.Umatan[h2][h1]);
+      }
     }
     return true;
   }
@@ -169,7 +169,7 @@ bool coverTickets(const TRace& race, Kakeshiki kakeshiki, Kakeshiki cover, int h
     if (race.Uma.unchecked(a).Status != 0 || race.Uma.unchecked(b).Status != 0 ||
         (three && race.Uma.unchecked(c).Status != 0))
       return;
-    totals.cells[static_cast<std::size_t>(totals.count++)] = &race.Cell(t, a, b, c);
+    if (totals.next()) totals.add(race.Cell(t, a, b, c));
   });
   return inCard;
 }
@@ -284,13 +284,13 @@ void TRace::fillDaiyoSlot(int slot, const DaiyoCover& c) {
   int count = 0;
   double gosei = 0, rate = 0, kitaichi = 0;
   CoverTotals totals;
+  totals.units = c.units;
   if (daiyoKeepList_ && coverTickets(*this, c.kakeshiki, c.cover, c.h1, c.h2, c.h3, totals)) {
     count = totals.count;
     if (c.units < count) return;
     if (count > 0) {
-      totals.sum();
-      gosei = totals.goseiOdds;
-      rate = totals.tekichuRitsu;
+      gosei = totals.goseiOdds();
+      rate = totals.tekichuRitsu();
       kitaichi = CalcKitaichi(gosei, c.byRate ? c.totalsRate : rate);
     }
   } else {

@@ -341,7 +341,7 @@ int TRace::ReadOddsNAR() {
   return r;
 }
 
-int TRace::readOddsKakeshiki(Kakeshiki t, bool jra) {
+int TRace::readOddsKakeshiki(Kakeshiki t, bool jra, bool perHorse) {
   int r = rc::Invalid;
   const int code = CodeOf(t);
   if (code >= 1 && code <= 3)
@@ -349,8 +349,17 @@ int TRace::readOddsKakeshiki(Kakeshiki t, bool jra) {
   else if (code >= 4 && code <= 8)
     r = readPoolOdds(t, jra);
   SetHaraimodoshiRitsu();
-  CalcUmabetsuKitaichi();
+  if (perHorse) CalcUmabetsuKitaichi();
   return r == rc::Ok ? rc::Ok : rc::Invalid;
+}
+
+int TRace::ReadOddsKakeshikiList(const std::vector<Kakeshiki>& kakeshiki, bool jra) {
+  // The per-horse values are worked out anew from the odds and sale flags each time, which no read uses.
+  int r = rc::Ok;
+  for (Kakeshiki t : kakeshiki)
+    if ((r = readOddsKakeshiki(t, jra, false)) != rc::Ok) break;
+  if (!kakeshiki.empty()) CalcUmabetsuKitaichi();
+  return r;
 }
 
 int TRace::ReadOddsKakeshikiJRA(Kakeshiki t) { return readOddsKakeshiki(t, true); }

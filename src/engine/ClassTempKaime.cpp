@@ -54,23 +54,7 @@ int TTempKaime::addKaimeChecked(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1
     if (code < 1 || code > 8 || daiyo > 1 || !std::isfinite(hitRatePercent) || oddsTenths < 0 || amount < twrt::Yen{})
       return rc::Invalid;
     const OddsFixed4 odds = OddsFixed4::FromTenths(oddsTenths);
-    const twrt::Yen total = GokeiKingaku + amount;
-    // The entry is written whole: Count is below the capacity, so it is inside the array.
-    _TempKaimeWork& e = Kaime[static_cast<size_t>(Count)];
-    e.Sentaku = 0;
-    e.Daiyo = daiyo;
-    e.Kakeshiki = kakeshiki;
-    e.Uma1 = uma1;
-    e.Uma2 = uma2;
-    e.Uma3 = uma3;
-    e.TekichuRitsu = hitRatePercent;
-    e.Odds = odds;
-    e.Kosu = amount.value / 100;
-    e.Kingaku = amount;
-    ++Count;
-    filled_ = std::max(filled_, Count);
-    splitBudget_ = twrt::Yen{};
-    GokeiKingaku = total;
+    put(daiyo, kakeshiki, uma1, uma2, uma3, hitRatePercent, odds, amount, GokeiKingaku + amount);
     return rc::Ok;
   } catch (const std::exception& e) {
     logException(kProcessAdd, e);

@@ -56,21 +56,9 @@ class TTempKaime {
         oddsTenths < 0 || oddsTenths > kMaxOddsTenths || amount < twrt::Yen{} ||
         __builtin_add_overflow(GokeiKingaku.value, amount.value, &total))
       return addKaimeChecked(daiyo, kakeshiki, uma1, uma2, uma3, hitRatePercent, oddsTenths, amount);
-    _TempKaimeWork& e = Kaime[static_cast<std::size_t>(Count)];
-    e.Sentaku = 0;
-    e.Daiyo = daiyo;
-    e.Kakeshiki = kakeshiki;
-    e.Uma1 = uma1;
-    e.Uma2 = uma2;
-    e.Uma3 = uma3;
-    e.TekichuRitsu = hitRatePercent;
-    e.Odds.raw = oddsTenths * 1000;
-    e.Kosu = amount.value / 100;
-    e.Kingaku = amount;
-    ++Count;
-    if (filled_ < Count) filled_ = Count;
-    splitBudget_ = twrt::Yen{};
-    GokeiKingaku = twrt::Yen(total);
+    OddsFixed4 odds;
+    odds.raw = oddsTenths * 1000;
+    put(daiyo, kakeshiki, uma1, uma2, uma3, hitRatePercent, odds, amount, twrt::Yen(total));
     return rc::Ok;
   }
   // Chooses the candidates that become tickets and counts them: without a limit all; with a limit, rule 0
@@ -105,6 +93,25 @@ class TTempKaime {
  private:
   // Odds in tenths whose fixed-point value cannot overflow.
   static constexpr int64_t kMaxOddsTenths = INT64_MAX / 1000;
+  // Writes the next entry whole (Count is below the capacity) and counts it.
+  void put(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3, double hitRatePercent,
+           OddsFixed4 odds, twrt::Yen amount, twrt::Yen total) {
+    _TempKaimeWork& e = Kaime[static_cast<std::size_t>(Count)];
+    e.Sentaku = 0;
+    e.Daiyo = daiyo;
+    e.Kakeshiki = kakeshiki;
+    e.Uma1 = uma1;
+    e.Uma2 = uma2;
+    e.Uma3 = uma3;
+    e.TekichuRitsu = hitRatePercent;
+    e.Odds = odds;
+    e.Kosu = amount.value / 100;
+    e.Kingaku = amount;
+    ++Count;
+    if (filled_ < Count) filled_ = Count;
+    splitBudget_ = twrt::Yen{};
+    GokeiKingaku = total;
+  }
   int addKaimeChecked(uint8_t daiyo, Kakeshiki kakeshiki, uint8_t uma1, uint8_t uma2, uint8_t uma3,
                       double hitRatePercent, int64_t oddsTenths, twrt::Yen amount);
 

@@ -170,7 +170,8 @@ class Query : public Attached {
   bool isNull(const std::string& column) const { return db::isNull(value(column)); }
 
   // Typed reads of column i of the current row: the same as isNull, asInteger and asText of value(i). The
-  // text stays valid until the next step, reset or bind.
+  // text stays valid until the next step, reset or bind (that of a column holding no text, until the next
+  // textAt).
   bool isNullAt(int i) const;
   int64_t integerAt(int i) const;
   std::string_view textAt(int i) const;

@@ -270,8 +270,7 @@ int TSimulationRun::readOdds(bool jra, TanshoRitsuKeisan source) {
     if (race.Hatsubai[K::Tansho] == 0) return rc::NotFound;
     kinds.erase(std::remove(kinds.begin(), kinds.end(), K::Tansho), kinds.end());
   }
-  for (K kind : kinds)
-    if (read(kind) != rc::Ok) return rc::Invalid;
+  if (race.ReadOddsKakeshikiList(kinds, jra) != rc::Ok) return rc::Invalid;
   if (IsProbabilitySource(source)) {
     const std::string folder = GetTanshoRitsuKeisanFolder(source);
     const int r = jra ? race.ReadYosoOddsJRA(folder) : race.ReadYosoOddsNAR(folder);

@@ -375,6 +375,55 @@ TEST_F(RaceOdds, PastDaysCheckEachDayFileOncePerDayAndRun) {
   EXPECT_EQ(oddsOf(kDay), 999);  // checked at every read again
 }
 
+// Bet types read as a list leave the race as reading them one by one does: odds, sale flags, payout rates and
+// the per-horse values, also when a file fails and the bet types after it are not read.
+TEST_F(RaceOdds, BetTypesReadAsAListEqualThemReadOneByOne) {
+  using K = Kakeshiki;
+  writeDay(oddsPath("O1"), {o1()});
+  writeDay(oddsPath("O2"), {o2()});
+  writeDay(oddsPath("O4"), {o4()});
+  std::filesystem::create_directories(oddsPath("O5"));  // no file: a folder in its place
+  const std::vector<std::vector<K>> lists = {{K::Wakuren, K::Umaren, K::Umatan, K::Tansho},
+                                             {K::Tansho, K::Umaren},
+                                             {K::Umaren, K::Sanrenpuku, K::Tansho},
+                                             {}};
+  for (const auto& kinds : lists) {
+    SCOPED_TRACE(kinds.size());
+    auto one = std::make_unique<TRace>(0, db.dm(), log, settings());
+    auto list = std::make_unique<TRace>(0, db.dm(), log, settings());
+    for (TRace* t : {one.get(), list.get()}) {
+      t->SetRaceKey("05", 11, kDay);
+      t->SetTosu(8, 8);
+      for (int h = 1; h <= 8; ++h) t->Uma[h].Wakuban = static_cast<uint8_t>(twrt::test::standardWakuban(8, h));
+      t->CountStarters();
+    }
+    const int before = errorCount();
+    int want = rc::Ok;
+    for (K k : kinds)
+      if ((want = one->ReadOddsKakeshikiJRA(k)) != rc::Ok) break;
+    const int afterOne = errorCount();
+    EXPECT_EQ(list->ReadOddsKakeshikiList(kinds, true), want);
+    EXPECT_EQ(errorCount() - afterOne, afterOne - before);
+    if (kinds.size() == 4) EXPECT_GT(list->Uma[1].GoseiOdds[GoseiKey::Umatan], 0);
+    if (kinds.size() == 3) {
+      EXPECT_EQ(want, rc::Invalid);
+      EXPECT_EQ(list->Tansho[1].Odds.value, 0);  // after the folder: not read
+      EXPECT_GT(list->Uma[1].GoseiOdds[GoseiKey::Umaren], 0);
+    }
+    for (K k : kAllKakeshiki) EXPECT_EQ(list->Hatsubai[k], one->Hatsubai[k]) << CodeOf(k);
+    for (int k = 1; k <= 9; ++k) EXPECT_EQ(list->HaraimodoshiRitsu[k], one->HaraimodoshiRitsu[k]) << k;
+    for (int h = 1; h <= 8; ++h) {
+      EXPECT_EQ(list->Tansho[h].Odds, one->Tansho[h].Odds) << h;
+      for (int key = 1; key <= 8; ++key) EXPECT_EQ(list->Uma[h].GoseiOdds[key], one->Uma[h].GoseiOdds[key]) << h;
+      for (int key = 1; key <= 6; ++key) EXPECT_EQ(list->Uma[h].Share[key], one->Uma[h].Share[key]) << h;
+      for (int j = 1; j <= 8; ++j) {
+        EXPECT_EQ(list->Umatan[h][j].Odds, one->Umatan[h][j].Odds) << h << j;
+        if (h < j) EXPECT_EQ(list->Umaren[h][j].Odds, one->Umaren[h][j].Odds) << h << j;
+      }
+    }
+  }
+}
+
 TEST_F(RaceOdds, DayFileIndexFindsLinesOfAnyRace) {
   TOddsDayFile f;
   const std::string path = oddsPath("O2");
