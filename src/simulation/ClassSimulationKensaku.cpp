@@ -32,10 +32,8 @@ constexpr const char* kColumns[kColumnCount] = {c::KaisaiNengappi, c::KeibajoCod
                                                 c::Kyori,          c::TrackCode,   c::ShibaBabaCode,
                                                 c::DirtBabaCode,   c::TorokuTosu,  c::ShussoTosu};
 
-int32_t integerAt(const twrt::db::Query& q, Column col) {
-  return static_cast<int32_t>(twrt::db::asInteger(q.value(col)));
-}
-int32_t codeAt(const twrt::db::Query& q, Column col) { return StrToIntDef(twrt::db::asText(q.value(col)), 0); }
+int32_t integerAt(const twrt::db::Query& q, Column col) { return static_cast<int32_t>(q.integerAt(col)); }
+int32_t codeAt(const twrt::db::Query& q, Column col) { return StrToIntDef(q.textAt(col), 0); }
 
 }  // namespace
 
@@ -101,12 +99,12 @@ int ExecKensaku(TdmdHL& dm, const TKensakuJoken& joken, std::vector<TSimulationR
   try {
     twrt::db::Query query(dm.conRace, q.SQL);
     for (const auto& [name, value] : q.Params) query.bind(name, value);
-    while (query.next()) {
+    while (query.step()) {
       TSimulationRace r;
       const auto date = twrt::db::toDate(query.value(colDate));
       if (!date) throw std::runtime_error(string(c::KaisaiNengappi) + "が正しくありません");
       r.KaisaiDate = *date;
-      r.JoCode = twrt::db::asText(query.value(colJo));
+      r.JoCode = query.textAt(colJo);
       r.RaceNo = integerAt(query, colRaceNo);
       r.Kyori = integerAt(query, colKyori);
       r.TrackCode = integerAt(query, colTrack);

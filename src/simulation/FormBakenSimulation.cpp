@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -428,6 +429,13 @@ void TfrmBakenSimulation::showEvent(QShowEvent* e) {
     sized_ = true;
     ApplyStoredSize();
   }
+  // The conditions are laid out before the first paint, so that the pane's size is final when the window lays
+  // it out: the window opens with one layout and one paint, without the pane's scroll bar coming and going.
+  for (QWidget* w : pnlJoken->findChildren<QWidget*>())
+    if (QLayout* l = w->layout()) l->activate();
+  if (QLayout* l = pnlJoken->layout()) l->activate();
+  scrJoken->updateGeometry();
+  if (QLayout* l = layout()) l->activate();
   PlaceCoefficientEdits();
   PlaceIndicator();
   grdSimulationResize();

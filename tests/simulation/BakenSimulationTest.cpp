@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -519,6 +520,38 @@ TEST_F(SimulationWindowTest, GridAndBarCatchUpInBatches) {
   EXPECT_EQ(grid->model()->rowCount(), races / 10);
   EXPECT_EQ(grid->model()->index(races / 10 - 1, 0).data().toString(),
             QString::fromStdString("2012/01/" + std::to_string(races)));
+}
+
+// The window opens laid out: after the round of events that first paints it, the conditions are neither laid
+// out nor painted again.
+TEST_F(SimulationWindowTest, OpensWithOneLayoutAndOnePaint) {
+  ASSERT_TRUE(CloseWindow());
+  struct Watch : QObject {
+    QWidget* pane = nullptr;
+    int paints = 0, resizes = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (pane && o->isWidgetType() && (o == pane || pane->isAncestorOf(static_cast<QWidget*>(o)))) {
+        if (e->type() == QEvent::Paint) ++paints;
+        if (e->type() == QEvent::Resize) ++resizes;
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  // A window of its own, as the window benchmark opens it.
+  std::unique_ptr<TfrmBakenSimulation> own(new TfrmBakenSimulation());
+  watch.pane = own->findChild<QWidget*>("pnlJoken");
+  ASSERT_NE(watch.pane, nullptr);
+  own->show();
+  int rounds = 0;
+  while (watch.paints == 0 && rounds++ < 10) QApplication::processEvents();
+  ASSERT_GT(watch.paints, 0);
+  watch.paints = watch.resizes = 0;
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  qApp->removeEventFilter(&watch);
+  EXPECT_EQ(watch.paints, 0);
+  EXPECT_EQ(watch.resizes, 0);
+  own->close();
 }
 
 TEST_F(SimulationWindowTest, OnlyCancelIsReachableAndClosingIsRefusedWhileRunning) {
