@@ -397,10 +397,10 @@ TEST_F(RaceDaiyo, KeepingTheListGivesTheSameSlots) {
   field({1, 2, 3, 3, 4, 4, 5, 6, 6, 7, 8, 8});
   scratch(9);
   const int n = race->TorokuTosu;
-  int seed = 7;
+  uint32_t seed = 7;
   auto next = [&] {
-    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-    return seed;
+    seed = (seed * 1103515245u + 12345u) & 0x7fffffffu;
+    return static_cast<int>(seed);
   };
   auto vary = [&](RaceKumibanWork& c) {
     const int odds = next() % 9 == 0 ? 0 : 11 + next() % 3000;
