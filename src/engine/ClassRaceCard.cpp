@@ -131,7 +131,9 @@ struct TRace::DayCardView {
   const DayCardRow& row;
   int64_t integer(const std::string& field) const {
     const CardFields& f = cardFields();
-    return twrt::db::asInteger(&field == &f.umaban ? row.umaban : &field == &f.ijo ? row.ijo : row.wakuban);
+    // The reader passes the names of cardFields(); any other string is compared by its text.
+    auto is = [&](const std::string& name) { return &field == &name || field == name; };
+    return twrt::db::asInteger(is(f.umaban) ? row.umaban : is(f.ijo) ? row.ijo : row.wakuban);
   }
 };
 
