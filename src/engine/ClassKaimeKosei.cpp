@@ -46,7 +46,7 @@ TKaimeKoseiPolicy TKaimeKoseiPolicy::Simulation(bool daiyoEnabled, int haibunTek
   TKaimeKoseiPolicy p;
   p.DaiyoEnabled.fill(daiyoEnabled);
   p.HaibunTekichuRitsuKubun = haibunTekichuRitsuKubun;
-  p.PairCoverRatesOnly = true;
+  p.UsedRatesOnly = true;
   return p;
 }
 
@@ -165,9 +165,20 @@ void TKaimeKosei::CalcTekichuRitsu(int option, twrt::FixCoef gensanKeisu, twrt::
   // The rule ranks and per-horse rates read the 馬連 and ３連 steps, so the target horses need every bet type.
   const bool perHorse = Joken.Hoshiki != TKaimeHoshiki::TsuJo || single(k);
   const bool daiyo = daiyoOn(Policy, k);
-  if (daiyo && !perHorse && Policy.PairCoverRatesOnly && (k == K::Wakuren || k == K::Umaren)) {
+  if (Policy.UsedRatesOnly && !daiyo && Joken.Hoshiki == TKaimeHoshiki::TsuJo && k == K::Tansho &&
+      Joken.TaishoUma.TsuJo.RitsuKubun != 2) {
+    // The tickets read their own cells; the horse rule reads the win rates, or as 連勝率 the 馬連 cells (the pair
+    // step). Only a 複勝率 rule needs the triple step.
+    race_.CalcTekichuRitsuFailingAsAll(Joken.TaishoUma.TsuJo.RitsuKubun == 1 ? K::Umaren : K::Tansho, option,
+                                       gensanKeisu, choseiKeisu);
+    race_.CalcKumibanKitaichi(K::Tansho);
+    race_.CalcRuleRanking();
+    race_.CalcUmabetsuRitsu();
+    return;
+  }
+  if (daiyo && !perHorse && Policy.UsedRatesOnly && (k == K::Wakuren || k == K::Umaren)) {
     // The pair step writes the 枠連, 馬連 and 馬単 cells, all that these tickets and their covers read.
-    race_.CalcTekichuRitsu(k, option, gensanKeisu, choseiKeisu);
+    race_.CalcTekichuRitsuFailingAsAll(k, option, gensanKeisu, choseiKeisu);
     for (K t : {K::Wakuren, K::Umaren, K::Umatan}) race_.CalcKumibanKitaichi(t);
     return;
   }

@@ -60,9 +60,10 @@ struct TKaimeKoseiPolicy {
   // The substitute search of 単勝 / 馬連 tickets only with 馬単 covers.
   bool Daiyo1UmatanOnly = false;
   bool Daiyo4UmatanOnly = false;
-  // With substitutes on, a 枠連 or 馬連 ticket without per-horse rules gets the hit rates and expected values of
-  // the pair bet types its covers read, not of all eight (the simulation).
-  bool PairCoverRatesOnly = false;
+  // Only the hit rates and expected values the tickets, their covers and their horse rule read, not those of
+  // all eight bet types (the simulation): with substitutes on, those of the pair bet types for a 枠連 or 馬連
+  // ticket without per-horse rules; for a 単勝 通常 ticket without substitutes, its own and those its rule reads.
+  bool UsedRatesOnly = false;
   // The 単勝 expected-value window of a rule group: its bounds x 10000 rounded to whole units before the test
   // (the simulation), or used as they are.
   bool RoundTanshoKitaichi = true;

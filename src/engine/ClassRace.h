@@ -224,6 +224,10 @@ class TRace : public TRaceCombo {
   // `multiply` (x 10,000). A registered count above 24 or a running horse without a frame in the
   // 枠連 step throws std::out_of_range.
   void CalcTekichuRitsu(KakeshikiSelection kakeshiki, int option, twrt::FixCoef subtract, twrt::FixCoef multiply);
+  // The same for the bet types a caller reads, with the failures of all eight: a field on which the rates of
+  // all eight would throw gets those (and the throw).
+  void CalcTekichuRitsuFailingAsAll(Kakeshiki kakeshiki, int option, twrt::FixCoef subtract,
+                                    twrt::FixCoef multiply);
   // Expected values of the bet type (or all eight) where it is on sale.
   void CalcKumibanKitaichi(KakeshikiSelection kakeshiki);
   // Per horse: the sum of its 馬連 hit rates and its chance of the first three, in percent.

@@ -251,6 +251,13 @@ void TRace::forEachRateCell(Kakeshiki k, int n, F&& f) {
   }
 }
 
+void TRace::CalcTekichuRitsuFailingAsAll(Kakeshiki k, int option, twrt::FixCoef s, twrt::FixCoef m) {
+  // All eight fail only on a field out of range or a participant without a frame (see the fast route).
+  Field f;
+  collectField(*this, checkedTosu(), f);
+  CalcTekichuRitsu(f.inRange && f.framesOk ? KakeshikiSelection(k) : KakeshikiSelection::All(), option, s, m);
+}
+
 void TRace::CalcTekichuRitsu(KakeshikiSelection t, int option, twrt::FixCoef s, twrt::FixCoef m) {
   const int n = checkedTosu();
   using K = Kakeshiki;

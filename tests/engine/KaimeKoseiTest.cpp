@@ -11,6 +11,7 @@
 #include "engine/ClassKaimeKosei.h"
 #include "engine/ClassRace.h"
 #include "frame/UnitGeneral.h"
+#include "platform/ResultCodes.h"
 
 using twrt::FixRate;
 using twrt::Odds10;
@@ -528,19 +529,28 @@ TEST_F(KaimeKosei, RatesForTheTargetHorses) {
     bool daiyo;
     bool everyBetType, perHorse;
     bool automatic = false;
-  } cases[] = {{K::Umaren, H::TsuJo, false, false, false},
+    uint8_t ritsuKubun = 0;  // the 通常 rule's rate kind
+    bool pairRates = true, fukushoRates = true;
+  } cases[] = {{K::Umaren, H::TsuJo, false, false, false, false, 0, true, false},
                // The simulation's 馬連 with substitutes: the pair bet types of its covers only.
-               {K::Umaren, H::TsuJo, true, false, false},
+               {K::Umaren, H::TsuJo, true, false, false, false, 0, true, false},
                {K::Umaren, H::TsuJo, true, true, false, true},
-               {K::Wakuren, H::TsuJo, true, false, false},
-               {K::Wide, H::TsuJo, true, true, false},
+               {K::Wakuren, H::TsuJo, true, false, false, false, 0, true, false},
+               {K::Wide, H::TsuJo, true, true, false, false, 0, true, false},
                {K::Umaren, H::Nagashi, true, true, true},
                {K::Umaren, H::Nagashi, false, true, true},
-               {K::Tansho, H::TsuJo, false, true, true}};
+               // The simulation's 単勝 通常: its own rates and what its rule reads (win rates, 馬連 or 複勝 rates).
+               {K::Tansho, H::TsuJo, false, false, true, false, 0, false, false},
+               {K::Tansho, H::TsuJo, false, false, true, false, 1, true, false},
+               {K::Tansho, H::TsuJo, false, true, true, false, 2},
+               {K::Tansho, H::TsuJo, false, true, true, true, 0}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(CodeOf(c.k)) + " rule " + std::to_string(c.ritsuKubun) +
+                 (c.automatic ? " automatic" : ""));
     setField(4);
     for (int k = 1; k <= 8; ++k) race->Hatsubai[k] = 1;
     for (int h = 1; h <= 4; ++h) race->Uma[h].KeisanTanshoRitsu = FixRate(250000);
+    for (int h = 1; h <= 4; ++h) race->Tansho[h].Odds = Odds10(40);
     for (int a = 1; a <= 4; ++a)
       for (int b = 1; b <= 4; ++b) {
         race->Umatan[a][b].Odds = Odds10(100);
@@ -550,18 +560,66 @@ TEST_F(KaimeKosei, RatesForTheTargetHorses) {
                       c.automatic ? TKaimeKoseiPolicy::AutoHandle({true, true, true, true, true, true, true, true}, false,
                                                                   false, 2, twrt::Yen(0), 0, nullptr)
                                   : TKaimeKoseiPolicy::Simulation(c.daiyo, 2));
+    kosei->Joken.TaishoUma.TsuJo.RitsuKubun = c.ritsuKubun;
     kosei->CalcTekichuRitsu(0, twrt::FixCoef(0), twrt::FixCoef(0));
-    EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value > 0, c.everyBetType) << CodeOf(c.k);
-    EXPECT_EQ(race->Uma[1].FukushoRitsu > 0, c.perHorse) << CodeOf(c.k);
-    EXPECT_EQ(race->Uma[1].RuleRank > 0, c.perHorse) << CodeOf(c.k);
-    EXPECT_GT(race->Umaren[1][2].TekichuRitsu.value, 0);
+    EXPECT_EQ(race->Sanrenpuku[1][2][3].TekichuRitsu.value > 0, c.everyBetType);
+    EXPECT_EQ(race->Uma[1].FukushoRitsu > 0, c.perHorse && c.fukushoRates);
+    EXPECT_EQ(race->Uma[1].RenshoRitsu > 0, c.perHorse && c.pairRates);
+    EXPECT_EQ(race->Uma[1].RuleRank > 0, c.perHorse);
+    EXPECT_EQ(race->Umaren[1][2].TekichuRitsu.value > 0, c.pairRates);
+    EXPECT_GT(race->Tansho[1].TekichuRitsu.value, 0);
+    if (c.k == K::Tansho) EXPECT_GT(race->Tansho[1].Kitaichi.value, 0);
     if (c.daiyo) {
       // What the covers of 馬連 and 枠連 read: 枠連 and 馬単 rates and expected values.
       const int f1 = race->Uma[1].Wakuban, f2 = race->Uma[2].Wakuban;
-      EXPECT_GT(race->Wakuren[std::min(f1, f2)][std::max(f1, f2)].Kitaichi.value, 0) << CodeOf(c.k);
-      EXPECT_GT(race->Umatan[2][1].Kitaichi.value, 0) << CodeOf(c.k);
+      EXPECT_GT(race->Wakuren[std::min(f1, f2)][std::max(f1, f2)].Kitaichi.value, 0);
+      EXPECT_GT(race->Umatan[2][1].Kitaichi.value, 0);
     }
   }
+}
+
+TEST_F(KaimeKosei, TanshoRatesBuyWhatAllEightBuy) {
+  // 単勝 通常 under a rule of each rate kind, built once with the rates its tickets and rule read and once with
+  // all eight: the same candidates and purchases, whatever the correction.
+  for (uint8_t ritsu : {0, 1, 2})
+    for (int option : {0, 1, 2}) {
+      std::vector<std::string> built[2];
+      double kitaichi[2] = {0, 0};
+      for (int pass = 0; pass < 2; ++pass) {
+        field(10, 100, 1.0);
+        race->Uma[4].Status = 1;  // a scratched horse
+        for (int h = 1; h <= 10; ++h) {
+          race->Uma[h].KeisanTanshoRitsu = FixRate(40000 + 12000 * ((h * 7) % 10));
+          race->Uma[h].TanshoRitsu = race->Uma[h].KeisanTanshoRitsu.Percent();
+          race->Tansho[h].Odds = Odds10(30 + 41 * ((h * 3) % 11));
+        }
+        TKaimeKoseiPolicy policy = TKaimeKoseiPolicy::Simulation(false, 2);
+        policy.UsedRatesOnly = pass == 0;
+        auto kosei = make(K::Tansho, H::TsuJo, policy);
+        TTaishoUmaRule& rule = kosei->Joken.TaishoUma.TsuJo;
+        rule.RitsuKubun = ritsu;
+        rule.RuleNumOrder1 = "2";
+        rule.RuleNumOrder2 = "8";
+        rule.Ritsu1 = ritsu == 0 ? "5" : ritsu == 1 ? "8" : "12";
+        rule.Ritsu2 = ritsu == 0 ? "14" : ritsu == 1 ? "16" : "20";
+        kosei->CalcTekichuRitsu(option, twrt::FixCoef(1000), twrt::FixCoef(11000));
+        ASSERT_EQ(kosei->SetTaishoUma(), 0);
+        int chosen = 0;
+        for (int h = 1; h <= 10; ++h) chosen += kosei->TaishoUma[1][h] ? 1 : 0;
+        const int code = kosei->KaimeKosei(K::Tansho);
+        ASSERT_TRUE(code == 0 || code == rc::NotFound) << code;
+        built[pass] = candidates(*kosei);
+        for (const std::string& p : purchases(*kosei)) built[pass].push_back(p);
+        built[pass].push_back("chosen " + std::to_string(chosen));
+        kitaichi[pass] = kosei->Kitaichi;
+      }
+      SCOPED_TRACE("rule " + std::to_string(ritsu) + " option " + std::to_string(option));
+      EXPECT_EQ(built[0], built[1]);
+      EXPECT_EQ(kitaichi[0], kitaichi[1]);
+      // The rule chose some horses and left others out.
+      EXPECT_NE(built[0].back(), "chosen 0");
+      EXPECT_NE(built[0].back(), "chosen 9");
+    }
 }
 
 TEST_F(KaimeKosei, PairCoverRatesBuyWhatAllEightBuy) {
@@ -583,7 +641,7 @@ TEST_F(KaimeKosei, PairCoverRatesBuyWhatAllEightBuy) {
             if (a <= 8 && b <= 8 && a <= b) race->Wakuren[a][b].Odds = Odds10(60 + 41 * ((a + 2 * b) % 13));
           }
         TKaimeKoseiPolicy policy = TKaimeKoseiPolicy::Simulation(true, 2);
-        policy.PairCoverRatesOnly = pass == 0;
+        policy.UsedRatesOnly = pass == 0;
         auto kosei = make(k, H::TsuJo, policy);
         kosei->Joken.HaibunKingaku = twrt::Yen(300);
         kosei->CalcTekichuRitsu(option, twrt::FixCoef(20000), twrt::FixCoef(1100000));
