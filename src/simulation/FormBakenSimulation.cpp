@@ -842,7 +842,7 @@ void TfrmBakenSimulation::ClearSimulationResult() {
   for (QLineEdit* t : {txtTotalKonyuKingaku, txtTotalHaraimodoshiKingaku, txtTotalTenTekichuRitsu,
                        txtTotalRaceTekichuRitsu, txtTotalShushi, txtTotalKaishuRitsu, txtMaxShushi, txtMinShushi,
                        txtMaxRuikei, txtMinRuikei, txtRaceCount, txtTekichuCount})
-    t->clear();
+    if (!t->text().isEmpty()) t->clear();  // an empty box is not painted again
   QApplication::processEvents();
 }
 
