@@ -179,17 +179,17 @@ void THaito::readDay(const twrt::Date& kaisaiDate) {
     ~Done() { q.reset(); }
   } done{q};
   while (q.step()) {
-    DayRace r;
+    DayRace& r = dayRaces_.emplace_back();
     try {
       r.keibajoCode.assign(q.textAt(0));
       r.raceBango = q.integerAt(1);
     } catch (const std::exception&) {
+      dayRaces_.pop_back();
       continue;  // a key no race asks for
     }
     r.starters = q.value(2);
     for (int k = 0; k < 8; ++k)
       if ((dayKinds_ >> k & 1) != 0) decode(day_, k, r.decoded[static_cast<std::size_t>(k)]);
-    dayRaces_.push_back(std::move(r));
   }
   dayDate_ = kaisaiDate;
   dayRead_ = true;
@@ -219,16 +219,24 @@ void THaito::decode(const Statement& s, int kind, Decoded& d) const {
     if (at < 0) throw db::DbError("項目がありません : " + std::string(twrt::tables::Haraimodoshi) + "." + column);
     return at;
   };
+  static_assert(
+      [] {
+        for (const auto& p : twrt::cols::kPayouts)
+          if (p.Slots > static_cast<int>(std::tuple_size_v<decltype(PaidSlots::slot)>)) return false;
+        return true;
+      }(),
+      "every slot of a bet type fits");
+  const std::string* column = nullptr;
   for (std::size_t slot = 0; slot < names.size(); ++slot) {
     const std::array<int, 2>& at = s.places[static_cast<std::size_t>(kind)][slot];
-    d.column = names[slot].pay;
+    column = &names[slot].pay;
     try {
       Paid paid;
       const int pay = place(at[0], names[slot].pay);
       paid.haraimodoshi = twrt::Yen(q.integerAt(pay));
       if (paid.haraimodoshi == twrt::Yen{}) break;
       if (paid.haraimodoshi < twrt::Yen{}) throw std::runtime_error("払戻金が負です : " + std::string(q.textAt(pay)));
-      d.column = names[slot].kumi;
+      column = &names[slot].kumi;
       const std::string_view text = q.textAt(place(at[1], names[slot].kumi));
       for (int leg = 0; leg < c.legs; ++leg) {
         const std::size_t from = c.width * static_cast<std::size_t>(leg);
@@ -241,6 +249,7 @@ void THaito::decode(const Statement& s, int kind, Decoded& d) const {
       d.paid.push_back(paid);
     } catch (const std::exception& e) {
       d.error = twrt::errorText(e);
+      d.column = *column;
       return;
     }
   }

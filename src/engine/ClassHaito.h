@@ -57,8 +57,18 @@ class THaito {
     int uma[3] = {0, 0, 0};
     twrt::Yen haraimodoshi;
   };
+  // At most as many as the table has slots of a bet type (7, ワイド).
+  struct PaidSlots {
+    std::array<Paid, 7> slot;
+    std::size_t count = 0;
+    void push_back(const Paid& p) { slot[count++] = p; }
+    std::size_t size() const { return count; }
+    const Paid& operator[](std::size_t i) const { return slot[i]; }
+    const Paid* begin() const { return slot.data(); }
+    const Paid* end() const { return slot.data() + count; }
+  };
   struct Decoded {
-    std::vector<Paid> paid;
+    PaidSlots paid;
     std::string error;   // empty when the slots ended on an unpaid one (or the last)
     std::string column;  // the column the error is about
   };

@@ -446,8 +446,10 @@ class TRace : public TRaceCombo {
   struct DayCardRow {
     std::string joCode;
     int64_t raceNo = 0;
-    twrt::db::Value umaban, ijo, wakuban;
+    std::array<int64_t, 3> number{};  // 馬番, 異常区分コード, 枠番
+    int32_t odd = -1;                 // a field no number: the row's values as read, in cardDayOdd_
   };
+  std::vector<std::array<twrt::db::Value, 3>> cardDayOdd_;
   struct DayCardView;
   void readCardDay();
   std::unique_ptr<twrt::db::Query> cardDayQuery_;

@@ -129,11 +129,14 @@ const CardFields& cardFields() {
 // A card row of the day read, as the card reader asks for its fields.
 struct TRace::DayCardView {
   const DayCardRow& row;
+  const std::vector<std::array<Value, 3>>& odd;
   int64_t integer(const std::string& field) const {
     const CardFields& f = cardFields();
     // The reader passes the names of cardFields(); any other string is compared by its text.
     auto is = [&](const std::string& name) { return &field == &name || field == name; };
-    return twrt::db::asInteger(is(f.umaban) ? row.umaban : is(f.ijo) ? row.ijo : row.wakuban);
+    const std::size_t at = is(f.umaban) ? 0 : is(f.ijo) ? 1 : 2;
+    if (row.odd >= 0) return twrt::db::asInteger(odd[static_cast<std::size_t>(row.odd)][at]);
+    return row.number[at];
   }
 };
 
@@ -141,6 +144,7 @@ void TRace::ReadCardsByDay(bool on) {
   cardsByDay_ = on;
   cardDayRead_ = false;
   cardDayRows_.clear();
+  cardDayOdd_.clear();
 }
 
 void TRace::ReadPastDays(bool on) {
@@ -153,6 +157,7 @@ void TRace::readCardDay() {
   namespace c = twrt::cols;
   cardDayRead_ = false;
   cardDayRows_.clear();
+  cardDayOdd_.clear();
   cardDayNext_ = 0;
   if (!cardDayQuery_)
     cardDayQuery_ = std::make_unique<twrt::db::Query>(
@@ -176,9 +181,13 @@ void TRace::readCardDay() {
       cardDayRows_.pop_back();
       continue;  // a key no race asks for
     }
-    r.umaban = q.value(2);
-    r.ijo = q.value(3);
-    r.wakuban = q.value(4);
+    try {
+      for (int i = 0; i < 3; ++i) r.number[static_cast<std::size_t>(i)] = q.integerAt(2 + i);
+    } catch (const std::exception&) {
+      // Kept as read: the race asking for it meets the failure.
+      r.odd = static_cast<int32_t>(cardDayOdd_.size());
+      cardDayOdd_.push_back({q.value(2), q.value(3), q.value(4)});
+    }
   }
   cardDay_ = KaisaiDate;
   cardDayRead_ = true;
@@ -212,7 +221,7 @@ int TRace::readCard(bool sim) {
       if (row == cardDayRows_.end()) return rc::NotFound;
       cardDayNext_ = static_cast<std::size_t>(row - cardDayRows_.begin());
       for (; row != cardDayRows_.end() && row->raceNo == RaceNo && row->joCode == JoCode; ++row)
-        if (!take(DayCardView{*row}, false)) break;
+        if (!take(DayCardView{*row, cardDayOdd_}, false)) break;
     } else {
       // The rows of the race after horse number 0, in key order, by one prepared statement.
       if (!card_)

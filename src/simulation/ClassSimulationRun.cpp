@@ -253,12 +253,34 @@ void TSimulationRun::skip(TSimulationSkip why) {
   skips_.push_back(why);
 }
 
-int TSimulationRun::readOdds(bool jra, TanshoRitsuKeisan source) {
+const std::vector<K>& TSimulationRun::ticketKakeshiki() {
+  if (!ticketKakeshiki_.empty()) return ticketKakeshiki_;
   const K k = joken_.Kaime.Kakeshiki;
+  ticketKakeshiki_ = joken_.DaiyoEnabled ? DaiyoOddsKakeshiki(k) : std::vector<K>{k};
+  // A 馬単 cover of a 馬連 ticket is two tickets (a 枠連 ticket has none): a fixed stake under 200 yen never buys
+  // it, so its odds and payouts are never looked at.
+  const TKaimeJoken& kaime = joken_.Kaime;
+  if (joken_.DaiyoEnabled && (k == K::Umaren || k == K::Wakuren) && kaime.HaibunKubun == THaibunKubun::Kinto &&
+      !kaime.HaibunKingakuInvalid) {
+    try {
+      const twrt::Yen stake =
+          CalcKonyuKingaku(static_cast<int>(kaime.HaibunKubun), kaime.HaibunKingaku,
+                           kosei_->Policy.HaibunTekichuRitsuKubun, 0);
+      if (stake.value / 100 < 2)
+        ticketKakeshiki_.erase(std::remove(ticketKakeshiki_.begin(), ticketKakeshiki_.end(), K::Umatan),
+                               ticketKakeshiki_.end());
+    } catch (const std::exception&) {
+      // Each candidate meets the failure itself.
+    }
+  }
+  return ticketKakeshiki_;
+}
+
+int TSimulationRun::readOdds(bool jra, TanshoRitsuKeisan source) {
   TRace& race = *race_;
   auto read = [&](K kind) { return jra ? race.ReadOddsKakeshikiJRA(kind) : race.ReadOddsKakeshikiNAR(kind); };
   // The bet types the tickets, their substitutes and the win-rate source use.
-  std::vector<K> kinds = joken_.DaiyoEnabled ? DaiyoOddsKakeshiki(k) : std::vector<K>{k};
+  std::vector<K> kinds = ticketKakeshiki();
   if (!IsProbabilitySource(source)) {
     const K share = ShareRateKakeshiki(source);
     if (share != K::None && std::find(kinds.begin(), kinds.end(), share) == kinds.end()) kinds.push_back(share);
@@ -408,8 +430,7 @@ const TSimulationResult& TSimulationRun::Run(const std::vector<TSimulationRace>&
   try {
     haito_ = std::make_unique<THaito>(&dm_);
     uint8_t kinds = 0;
-    const K k = joken_.Kaime.Kakeshiki;
-    for (K t : joken_.DaiyoEnabled ? DaiyoOddsKakeshiki(k) : std::vector<K>{k})
+    for (K t : ticketKakeshiki())
       if (CodeOf(t) >= 1 && CodeOf(t) <= 8) kinds |= static_cast<uint8_t>(1u << (CodeOf(t) - 1));
     haito_->ReadByDay(kinds);
     const int n = static_cast<int>(races.size());

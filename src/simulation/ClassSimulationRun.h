@@ -238,6 +238,8 @@ class TSimulationRun {
   Step race(const TSimulationRace& r, TSimulationTally& tally, int& code);
   // The odds of the race for the style and source: 0, -902 (skip) or -900 (end of the run).
   int readOdds(bool jra, TanshoRitsuKeisan source);
+  // The bet types of the tickets and of the covers they can buy, made once for the run.
+  const std::vector<::Kakeshiki>& ticketKakeshiki();
   void skip(TSimulationSkip why);
   // Gives the race's n tickets the stakes of the candidates' equal-payout split when it is theirs: true, or
   // false (nothing changed) when the race's list must be split.
@@ -253,4 +255,5 @@ class TSimulationRun {
   TSimulationResult result_;
   TSimulationSkip lastSkip_ = TSimulationSkip::Tallied;
   std::vector<TSimulationSkip> skips_;
+  std::vector<::Kakeshiki> ticketKakeshiki_;
 };

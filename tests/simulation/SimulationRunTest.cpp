@@ -391,6 +391,44 @@ TEST_F(SimulationRun, BoxRunReadsOnlyTheOddsItUses) {
   EXPECT_TRUE(dialogs.texts().empty());
 }
 
+// With substitutes a 馬連 ticket's 馬単 cover is two tickets: a fixed 100-yen stake never buys it, so the 馬単
+// file is not read (one that cannot be read changes nothing); a 200-yen stake can buy it, and reads it.
+TEST_F(SimulationRun, SubstitutesReadTheUmatanPoolOnlyWhenTheStakeBuysACover) {
+  load(day);
+  const std::string umatan = datapath::oddsFile(config.DBPath, datapath::Org::JRA, "O4", day.date);
+  for (const int64_t stake : {100, 200}) {
+    SCOPED_TRACE(stake);
+    TSimulationRunJoken j = joken();
+    j.Kaime.Kakeshiki = K::Umaren;
+    j.Kaime.HaibunKingaku = twrt::Yen(stake);
+    j.DaiyoEnabled = true;
+    j.ShukeiTanni = TShukeiTanni::Race;
+    const TSimulationResult intact = simulate(j);
+    ASSERT_EQ(intact.Code, 0);
+    ASSERT_GT(intact.Totals.Counts.Tickets, 0);
+    EXPECT_EQ(run->Race().Hatsubai[CodeOf(K::Umatan)], stake == 100 ? 0 : 1);
+    const std::string kept = umatan + ".kept";
+    std::filesystem::rename(umatan, kept);
+    ASSERT_TRUE(std::filesystem::create_directory(umatan));
+    const TSimulationResult r = simulate(j);
+    std::filesystem::remove(umatan);
+    std::filesystem::rename(kept, umatan);
+    if (stake == 100) {
+      ASSERT_EQ(r.Code, 0);
+      ASSERT_EQ(r.Rows.size(), intact.Rows.size());
+      for (std::size_t i = 0; i < r.Rows.size(); ++i) EXPECT_EQ(r.Rows[i].Cells, intact.Rows[i].Cells) << i;
+      EXPECT_EQ(r.Totals.Counts.Tickets, intact.Totals.Counts.Tickets);
+      EXPECT_EQ(r.Totals.Counts.Purchase, intact.Totals.Counts.Purchase);
+      EXPECT_EQ(r.Totals.Counts.Payout, intact.Totals.Counts.Payout);
+      EXPECT_TRUE(dialogs.texts().empty());
+    } else {
+      EXPECT_EQ(r.Code, rc::Invalid);
+      EXPECT_FALSE(r.HasTotals);
+    }
+    dialogs.prompts.clear();
+  }
+}
+
 }  // namespace
 
 namespace {
