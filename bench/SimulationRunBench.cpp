@@ -4,7 +4,8 @@
 // with the totals checked. BM_SimulationYearFloor does each case's necessary work (each day's payout and card
 // rows read by one query, each day file read once) and checks that its totals equal the program's.
 // BM_SimulationWindowYear runs the year's 単勝 通常 through the simulation window offscreen, one grid row a race,
-// with the same totals checked.
+// with the same totals checked; BM_SimulationWindowYearAgainstRun alternates it with the headless run of the same
+// condition and gives the ratio of their least times (on the platform of QT_QPA_PLATFORM when it is set).
 //
 //   TWRT_BENCH_SIM_DAYS   length of the generated range in days (default 365)
 #include <benchmark/benchmark.h>
@@ -678,53 +679,107 @@ struct OffscreenApplication {
 
 QApplication& offscreenApplication() { return bench::shared<OffscreenApplication>().app; }
 
+// The generated year's 単勝 通常 with ﾚｰｽ毎 in a window of its own, shown, with its conditions set; Click is the
+// Simulate button to the totals, Finish closes the window and says what differs from the records (empty: nothing).
+struct WindowYearRun {
+  Year& y = year();
+  SilentDialogs dialogs;
+  std::unique_ptr<TfrmProgress> progress;
+  std::unique_ptr<TfrmBakenSimulation> win;
+  int rows = 0;
+
+  WindowYearRun() {
+    offscreenApplication();
+    twrt::setDialogs(&dialogs);
+    Config = y.config.get();
+    dmdHL = &y.db->dm();
+    progress = std::make_unique<TfrmProgress>();
+    frmProgress = progress.get();
+    win = std::make_unique<TfrmBakenSimulation>();
+    win->SetRunner(std::make_unique<TSimulationRunnerImpl>(y.db->dm(), *y.log, *y.config));
+    win->show();
+    QApplication::processEvents();
+    win->cboKakeshiki->setCurrentIndex(0);  // 単勝
+    win->cboTanshoRitsuKeisan->setCurrentIndex(0);
+    win->edtHaibunKingaku->setText("100");
+    for (QCheckBox* going : win->chkBabaJotai) going->setChecked(true);
+    win->findChild<QRadioButton*>("rgrShukeiTanni1")->setChecked(true);  // ﾚｰｽ毎
+  }
+  void Click() { win->btnSimulateClick(); }
+  std::string Finish() {
+    auto* grid = win->findChild<QTableView*>("grdSimulation");
+    auto text = [&](const char* name) { return win->findChild<QLineEdit*>(name)->text().toStdString(); };
+    rows = grid->model()->rowCount();
+    const std::string races = text("txtRaceCount"), purchase = text("txtTotalKonyuKingaku"),
+                      payout = text("txtTotalHaraimodoshiKingaku");
+    win->SetRunner(nullptr);
+    win->close();
+    win.reset();
+    frmProgress = nullptr;
+    progress.reset();
+    twrt::setDialogs(nullptr);
+    Config = nullptr;
+    dmdHL = nullptr;
+    if (dialogs.prompts != 0) return "the run showed a message: " + dialogs.last;
+    // The totals of the run class, and one row a race.
+    const int64_t n = static_cast<int64_t>(y.races.size());
+    if (races != std::to_string(n) || rows != n || purchase != twrt::fmt::thousands(100 * y.runners) ||
+        payout != twrt::fmt::thousands(y.tanshoPayout))
+      return "the window's totals differ from the records";
+    return {};
+  }
+};
+
 // The generated year's 単勝 通常 with ﾚｰｽ毎 through the window: the Simulate button to the totals.
 void BM_SimulationWindowYear(benchmark::State& state) {
-  Year& y = year();
-  offscreenApplication();
-  SilentDialogs dialogs;
-  twrt::setDialogs(&dialogs);
-  Config = y.config.get();
-  dmdHL = &y.db->dm();
-  auto progress = std::make_unique<TfrmProgress>();
-  frmProgress = progress.get();
-  auto win = std::make_unique<TfrmBakenSimulation>();
-  win->SetRunner(std::make_unique<TSimulationRunnerImpl>(y.db->dm(), *y.log, *y.config));
-  win->show();
-  QApplication::processEvents();
-  auto* grid = win->findChild<QTableView*>("grdSimulation");
-  win->cboKakeshiki->setCurrentIndex(0);  // 単勝
-  win->cboTanshoRitsuKeisan->setCurrentIndex(0);
-  win->edtHaibunKingaku->setText("100");
-  for (QCheckBox* going : win->chkBabaJotai) going->setChecked(true);
-  win->findChild<QRadioButton*>("rgrShukeiTanni1")->setChecked(true);  // ﾚｰｽ毎
-  for (auto _ : state) win->btnSimulateClick();
-  auto text = [&](const char* name) { return win->findChild<QLineEdit*>(name)->text().toStdString(); };
-  const int rows = grid->model()->rowCount();
-  const std::string races = text("txtRaceCount"), purchase = text("txtTotalKonyuKingaku"),
-                    payout = text("txtTotalHaraimodoshiKingaku");
-  win->SetRunner(nullptr);
-  win->close();
-  win.reset();
-  frmProgress = nullptr;
-  progress.reset();
-  twrt::setDialogs(nullptr);
-  Config = nullptr;
-  dmdHL = nullptr;
-  if (dialogs.prompts != 0) {
-    state.SkipWithError(("the run showed a message: " + dialogs.last).c_str());
+  WindowYearRun w;
+  for (auto _ : state) w.Click();
+  if (const std::string why = w.Finish(); !why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
   }
-  // The totals of the run class, and one row a race.
-  const int64_t n = static_cast<int64_t>(y.races.size());
-  if (races != std::to_string(n) || rows != n || purchase != twrt::fmt::thousands(100 * y.runners) ||
-      payout != twrt::fmt::thousands(y.tanshoPayout)) {
-    state.SkipWithError("the window's totals differ from the records");
-    return;
-  }
-  state.counters["races"] = static_cast<double>(n);
-  state.counters["rows"] = rows;
+  state.counters["races"] = static_cast<double>(w.y.races.size());
+  state.counters["rows"] = w.rows;
 }
 BENCHMARK(BM_SimulationWindowYear)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same window run against the headless run of BM_SimulationYear/0, the two alternated in one process so that
+// both meet the machine in the same state: the least time of each over the rounds and their ratio.
+void BM_SimulationWindowYearAgainstRun(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int rounds = static_cast<int>(state.range(0));
+  Year& y = year();
+  double run = 1e300, window = 1e300;
+  auto msecs = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < rounds; ++i) {
+      const auto t0 = Clock::now();
+      TSimulationRun headless(y.db->dm(), *y.log, *y.config, condition(0));
+      TimingProgress timing;
+      const TSimulationResult& result = headless.Run(y.races, timing);
+      const auto t1 = Clock::now();
+      if (result.Code != 0 || !result.HasTotals || result.Totals.Counts.Races != static_cast<int64_t>(y.races.size())) {
+        state.SkipWithError("the headless run did not complete");
+        return;
+      }
+      WindowYearRun w;
+      const auto t2 = Clock::now();
+      w.Click();
+      const auto t3 = Clock::now();
+      if (const std::string why = w.Finish(); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+      }
+      run = std::min(run, msecs(t0, t1));
+      window = std::min(window, msecs(t2, t3));
+    }
+  }
+  state.counters["run_ms"] = run;
+  state.counters["window_ms"] = window;
+  state.counters["window_per_run"] = window / run;
+}
+BENCHMARK(BM_SimulationWindowYearAgainstRun)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

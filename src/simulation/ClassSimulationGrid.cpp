@@ -2,22 +2,31 @@
 
 TSimulationGridModel::TSimulationGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TSimulationGridModel::Append(TSimulationGridRow row) { pending_.push_back(std::move(row)); }
+void TSimulationGridModel::Append(TSimulationGridRow row) {
+  if (stored_ % kBlockRows == 0) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlockRows);
+  }
+  blocks_.back().push_back(std::move(row));
+  ++stored_;
+}
 
 void TSimulationGridModel::Flush() {
-  if (pending_.empty()) return;
-  const int first = static_cast<int>(rows_.size());
-  beginInsertRows(QModelIndex(), first, first + static_cast<int>(pending_.size()) - 1);
-  rows_.insert(rows_.end(), std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()));
-  pending_.clear();
+  if (shown_ == stored_) return;
+  beginInsertRows(QModelIndex(), static_cast<int>(shown_), static_cast<int>(stored_) - 1);
+  shown_ = stored_;
   endInsertRows();
 }
 
 void TSimulationGridModel::Clear() {
-  pending_.clear();
-  if (rows_.empty()) return;
+  if (shown_ == 0) {
+    blocks_.clear();
+    stored_ = 0;
+    return;
+  }
   beginResetModel();
-  rows_.clear();
+  blocks_.clear();
+  stored_ = shown_ = 0;
   endResetModel();
 }
 
@@ -33,16 +42,15 @@ Qt::Alignment TSimulationGridModel::Alignment(int row, int col) {
 }
 
 int TSimulationGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 int TSimulationGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant TSimulationGridModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  if (!index.isValid() || index.row() >= static_cast<int>(shown_)) return {};
   if (role == Qt::DisplayRole)
-    return QString::fromStdString(
-        rows_[static_cast<std::size_t>(index.row())].Cells[static_cast<std::size_t>(index.column())]);
+    return QString::fromStdString(Row(static_cast<std::size_t>(index.row())).Cells[static_cast<std::size_t>(index.column())]);
   if (role == Qt::TextAlignmentRole) return static_cast<int>(Alignment(index.row(), index.column()));
   return {};
 }

@@ -6,10 +6,10 @@
 
 #include "simulation/ClassSimulationRunner.h"
 
-// The rows of the simulation window's result grid. Rows are appended to a batch first and reach the view
-// together when the batch is flushed, so a long run does not lay the grid out once per row. A row keeps the
-// run's texts; a cell becomes a display string only when the view asks for it, so only the rows in sight are
-// converted.
+// The rows of the simulation window's result grid. Rows are stored as they are appended and reach the view
+// together when they are flushed, so a long run does not lay the grid out once per row. They are kept in
+// blocks that never move, so a long result is not copied as it grows. A row keeps the run's texts; a cell
+// becomes a display string only when the view asks for it, so only the rows in sight are converted.
 class TSimulationGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -27,7 +27,7 @@ class TSimulationGridModel : public QAbstractTableModel {
   void Flush();
   // Every row gone, also those not yet flushed.
   void Clear();
-  int Pending() const { return static_cast<int>(pending_.size()); }
+  int Pending() const { return static_cast<int>(stored_ - shown_); }
 
   // Alignment of a cell (row -1 is the header).
   static Qt::Alignment Alignment(int row, int col);
@@ -38,6 +38,10 @@ class TSimulationGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  std::vector<TSimulationGridRow> rows_;
-  std::vector<TSimulationGridRow> pending_;
+  static constexpr std::size_t kBlockRows = 256;
+  const TSimulationGridRow& Row(std::size_t row) const { return blocks_[row / kBlockRows][row % kBlockRows]; }
+
+  std::vector<std::vector<TSimulationGridRow>> blocks_;
+  std::size_t stored_ = 0;  // rows appended
+  std::size_t shown_ = 0;   // rows the view knows
 };

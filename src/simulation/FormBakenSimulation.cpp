@@ -160,10 +160,11 @@ class TfrmBakenSimulation::RunProgress : public TSimulationGridProgress {
   }
   bool IsCancelled() const override { return frmProgress && frmProgress->IsCancelled(); }
   void AddRow(TSimulationGridRow row) override { w_.AddResultRow(std::move(row)); }
+  // The box goes before the last catch-up, so its bar is not painted once more just before it closes.
   void CloseProgress() override {
     w_.FlushResultRows();
-    Pump();
     if (frmProgress) frmProgress->close();
+    Pump();
   }
 
  private:
@@ -841,7 +842,7 @@ void TfrmBakenSimulation::ClearSimulationResult() {
   for (QLineEdit* t : {txtTotalKonyuKingaku, txtTotalHaraimodoshiKingaku, txtTotalTenTekichuRitsu,
                        txtTotalRaceTekichuRitsu, txtTotalShushi, txtTotalKaishuRitsu, txtMaxShushi, txtMinShushi,
                        txtMaxRuikei, txtMinRuikei, txtRaceCount, txtTekichuCount})
-    t->clear();
+    if (!t->text().isEmpty()) t->clear();  // an empty box is not painted again
   QApplication::processEvents();
 }
 
