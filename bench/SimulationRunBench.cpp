@@ -744,12 +744,13 @@ void BM_SimulationWindowYear(benchmark::State& state) {
 BENCHMARK(BM_SimulationWindowYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same window run against the headless run of BM_SimulationYear/0, the two alternated in one process so that
-// both meet the machine in the same state: the least time of each over the rounds and their ratio.
+// both meet the machine in the same state: the least time of each over the rounds and their ratio. Beside them
+// the headless run of the window's own work (the race search, and a row a race), and the window's ratio to it.
 void BM_SimulationWindowYearAgainstRun(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int rounds = static_cast<int>(state.range(0));
   Year& y = year();
-  double run = 1e300, window = 1e300;
+  double run = 1e300, window = 1e300, same = 1e300;
   auto msecs = [](Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
   };
@@ -764,6 +765,23 @@ void BM_SimulationWindowYearAgainstRun(benchmark::State& state) {
         state.SkipWithError("the headless run did not complete");
         return;
       }
+      const auto s0 = Clock::now();
+      {
+        TKensakuJoken all;
+        all.Kikan1 = {1986, 1, 1};
+        all.Kikan2 = {2099, 12, 31};
+        std::vector<TSimulationRace> races;
+        TSimulationRunJoken rows = condition(0);
+        rows.ShukeiTanni = TShukeiTanni::Race;
+        TSimulationRun twin(y.db->dm(), *y.log, *y.config, rows);
+        TimingProgress rowTiming;
+        if (ExecKensaku(y.db->dm(), all, races) != 0 || races.size() != y.races.size() ||
+            twin.Run(races, rowTiming).Rows.size() != races.size()) {
+          state.SkipWithError("the headless run with rows did not complete");
+          return;
+        }
+      }
+      same = std::min(same, msecs(s0, Clock::now()));
       WindowYearRun w;
       const auto t2 = Clock::now();
       w.Click();
@@ -779,6 +797,8 @@ void BM_SimulationWindowYearAgainstRun(benchmark::State& state) {
   state.counters["run_ms"] = run;
   state.counters["window_ms"] = window;
   state.counters["window_per_run"] = window / run;
+  state.counters["same_ms"] = same;
+  state.counters["window_per_same"] = window / same;
 }
 BENCHMARK(BM_SimulationWindowYearAgainstRun)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 

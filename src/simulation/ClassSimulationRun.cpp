@@ -84,7 +84,7 @@ std::string SimulationKaimeText(const TTohyoKaime& list, K simulated) {
 // Tallies
 
 TSimulationTally::TSimulationTally(TShukeiTanni tanni, bool raceTekichuRitsu100, std::string jomeiText,
-                                   std::function<void(const TSimulationRow&)> row)
+                                   std::function<void(TSimulationRow&&)> row)
     : tanni_(tanni),
       raceTekichuRitsu100_(raceTekichuRitsu100),
       jomeiText_(std::move(jomeiText)),
@@ -114,7 +114,7 @@ void TSimulationTally::writeRow(std::array<std::string, 5> head, const TSimulati
   row.Cells[8] = raceRate(c);
   row.Cells[9] = FormatMoney(row.Balance);
   row.Cells[10] = FormatMoney(ruikei);
-  row_(row);
+  row_(std::move(row));
   // Each extreme is replaced only by a strictly greater or smaller value.
   maxShushi_ = std::max(maxShushi_, balance);
   minShushi_ = std::min(minShushi_, balance);
@@ -415,9 +415,9 @@ const TSimulationResult& TSimulationRun::Run(const std::vector<TSimulationRace>&
   skips_.clear();
   lastSkip_ = TSimulationSkip::Tallied;
   TSimulationTally tally(joken_.ShukeiTanni, config_.RaceTekichuRitsu100, joken_.JomeiText,
-                         [&](const TSimulationRow& row) {
-                           result_.Rows.push_back(row);
+                         [&](TSimulationRow&& row) {
                            progress.Row(row);
+                           result_.Rows.push_back(std::move(row));
                          });
   const TSimulationRace* current = nullptr;
   // The races are past ones: their cards and payouts are read a day at once (only the payouts of the bet types

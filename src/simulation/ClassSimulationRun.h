@@ -152,7 +152,7 @@ struct TSimulationRaceTally {
 class TSimulationTally {
  public:
   TSimulationTally(TShukeiTanni tanni, bool raceTekichuRitsu100, std::string jomeiText,
-                   std::function<void(const TSimulationRow&)> row);
+                   std::function<void(TSimulationRow&&)> row);
 
   void BeginRace(const twrt::Date& kaisaiDate);
   void AddRace(const TSimulationRaceTally& race);
@@ -178,7 +178,7 @@ class TSimulationTally {
   TShukeiTanni tanni_;
   bool raceTekichuRitsu100_;
   std::string jomeiText_;
-  std::function<void(const TSimulationRow&)> row_;
+  std::function<void(TSimulationRow&&)> row_;
   TSimulationCounts totals_;
   TSimulationCounts period_;
   std::string periodKey_;
