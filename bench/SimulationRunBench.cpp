@@ -156,7 +156,7 @@ struct TimingProgress : TSimulationProgress {
   }
   void Step(int, int) override { lap(); }
   bool Cancelled() override { return false; }
-  void Row(const TSimulationRow&) override {}
+  bool Row(TSimulationRow&) override { return false; }
   void Finished() override { lap(); }
 };
 

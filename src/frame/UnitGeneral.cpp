@@ -1,6 +1,7 @@
 // Code tables, double-byte trimming, numbers, dates and the mail HTML pieces.
 #include "frame/UnitGeneral.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -356,18 +357,29 @@ std::string FormatFloatTrunc(int decimals, double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
   const int shown = decimals + 1;
   const double scaled = std::round(std::fabs(value) * std::pow(10.0, shown));
-  std::string digits;
+  // The digits of the rounded value with one more decimal than shown, at least one before the point.
+  char small[24];
+  std::string large;
+  std::string_view digits;
   if (scaled < 9e15) {
-    digits = std::to_string(static_cast<int64_t>(scaled));
+    digits = std::string_view(small, static_cast<std::size_t>(
+                                         std::to_chars(small, small + sizeof small, static_cast<int64_t>(scaled)).ptr - small));
   } else {
-    char b[400];
-    std::snprintf(b, sizeof b, "%.0f", scaled);
-    digits = b;
+    large.resize(400);
+    large.resize(static_cast<std::size_t>(std::snprintf(large.data(), large.size(), "%.0f", scaled)));
+    digits = large;
   }
-  if (digits.size() < static_cast<std::size_t>(shown) + 1) digits.insert(0, shown + 1 - digits.size(), '0');
-  std::string text = digits.substr(0, digits.size() - shown);
-  if (decimals > 0) text += "." + digits.substr(digits.size() - shown, decimals);
-  if (value < 0 && scaled != 0) text.insert(0, "-");
+  const std::size_t need = static_cast<std::size_t>(shown) + 1;
+  const std::size_t zeros = digits.size() < need ? need - digits.size() : 0;
+  const std::size_t whole = digits.size() + zeros - static_cast<std::size_t>(shown);  // digits before the point
+  std::string text;
+  text.reserve(whole + static_cast<std::size_t>(decimals) + 2);
+  if (value < 0 && scaled != 0) text += '-';
+  // The padded digits, the point before the decimals, the extra decimal left out.
+  for (std::size_t i = 0; i < whole + static_cast<std::size_t>(decimals); ++i) {
+    if (i == whole) text += '.';
+    text += i < zeros ? '0' : digits[i - zeros];
+  }
   return text;
 }
 

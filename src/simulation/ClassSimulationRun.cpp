@@ -416,8 +416,7 @@ const TSimulationResult& TSimulationRun::Run(const std::vector<TSimulationRace>&
   lastSkip_ = TSimulationSkip::Tallied;
   TSimulationTally tally(joken_.ShukeiTanni, config_.RaceTekichuRitsu100, joken_.JomeiText,
                          [&](TSimulationRow&& row) {
-                           progress.Row(row);
-                           result_.Rows.push_back(std::move(row));
+                           if (!progress.Row(row)) result_.Rows.push_back(std::move(row));
                          });
   const TSimulationRace* current = nullptr;
   // The races are past ones: their cards and payouts are read a day at once (only the payouts of the bet types

@@ -108,8 +108,9 @@ class TSimulationProgress {
   virtual void Step(int i, int n) = 0;
   // Asked once per race, right after Step: true stops the run at once (no further race, no totals).
   virtual bool Cancelled() = 0;
-  // A grid row, appended as soon as it is written.
-  virtual void Row(const TSimulationRow& row) = 0;
+  // A grid row, appended as soon as it is written. A progress that keeps the row moves it away and answers true:
+  // the result's rows then leave it out.
+  virtual bool Row(TSimulationRow& row) = 0;
   // The run is over, however it ended: the window closes its progress box and sets the normal cursor.
   virtual void Finished() {}
 };
@@ -121,7 +122,7 @@ struct TSimulationResult {
   int Code = 0;
   bool HasTotals = false;
   TSimulationTotals Totals;
-  std::vector<TSimulationRow> Rows;  // every row written, in order
+  std::vector<TSimulationRow> Rows;  // every row written that the progress did not keep, in order
   int SimulatedRaces = 0;            // races that got as far as the win rates
 };
 

@@ -19,7 +19,10 @@ class GridProgress : public TSimulationProgress {
     grid_.Step();
   }
   bool Cancelled() override { return grid_.IsCancelled(); }
-  void Row(const TSimulationRow& row) override { grid_.AddRow(TSimulationGridRow{row.Cells}); }
+  bool Row(TSimulationRow& row) override {
+    grid_.AddRow(TSimulationGridRow{std::move(row.Cells)});
+    return true;
+  }
   void Finished() override { grid_.CloseProgress(); }
 
  private:

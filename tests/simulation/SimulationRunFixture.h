@@ -26,11 +26,19 @@ struct RecordingProgress : TSimulationProgress {
   std::vector<std::pair<int, int>> steps;
   std::vector<TSimulationRow> rows;
   int cancelAtStep = 0;  // Cancelled answers true from this step on (0 never)
+  bool keepRows = false;  // Row moves the row into `rows` and says so, as the window's grid does
   int finished = 0;
 
   void Step(int i, int n) override { steps.push_back({i, n}); }
   bool Cancelled() override { return cancelAtStep > 0 && static_cast<int>(steps.size()) >= cancelAtStep; }
-  void Row(const TSimulationRow& row) override { rows.push_back(row); }
+  bool Row(TSimulationRow& row) override {
+    if (!keepRows) {
+      rows.push_back(row);
+      return false;
+    }
+    rows.push_back(std::move(row));
+    return true;
+  }
   void Finished() override { ++finished; }
 };
 

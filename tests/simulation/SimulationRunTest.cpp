@@ -154,6 +154,25 @@ TEST_F(SimulationRun, ProbabilityFileMissingIsSkippedSilently) {
   EXPECT_EQ(r.Totals.RaceCount, "0");
 }
 
+TEST_F(SimulationRun, RowsTheProgressKeepsAreLeftOutOfTheResult) {
+  load(day);
+  TSimulationRunJoken j = joken();
+  j.ShukeiTanni = TShukeiTanni::Race;
+  const std::vector<TSimulationRow> written = simulate(j).Rows;
+  ASSERT_GE(written.size(), 2u);
+  progress.rows.clear();
+  progress.keepRows = true;
+  const auto& r = simulate(j);
+  ASSERT_EQ(r.Code, 0);
+  EXPECT_TRUE(r.HasTotals);
+  EXPECT_TRUE(r.Rows.empty());
+  ASSERT_EQ(progress.rows.size(), written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(progress.rows[i].Cells, written[i].Cells) << i;
+    EXPECT_EQ(progress.rows[i].Ruikei, written[i].Ruikei) << i;
+  }
+}
+
 TEST_F(SimulationRun, CancelAfterSomeRacesKeepsTheirRowsAndWritesNoTotals) {
   load(day);
   config.SimulationEndSound = true;
