@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWindow>
 #include <clocale>
 #include <csignal>
 #include <filesystem>
@@ -339,10 +340,18 @@ void TfrmMain::FormShow() {
 }
 
 QMargins TfrmMain::FrameMargins(bool& assumed) const {
-  const QRect outer = frameGeometry(), inner = geometry();
-  const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                   outer.bottom() - inner.bottom());
-  assumed = m.isNull();
+  // The native window's, which Qt reads again once the window manager tells a frame; the widget's frameGeometry()
+  // keeps the frame of its last move or resize, which may be from before the window manager had one.
+  QMargins m;
+  if (const QWindow* native = windowHandle()) {
+    m = native->frameMargins();
+  } else {
+    const QRect outer = frameGeometry(), inner = geometry();
+    m = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                 outer.bottom() - inner.bottom());
+  }
+  // None, or one made up from a frame window the window manager has not sized yet, is not a frame told.
+  assumed = m.isNull() || m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0;
   return assumed ? twrt::kTypicalFrameMargins : m;
 }
 
@@ -388,8 +397,10 @@ void TfrmMain::CheckToldFrame() {
   if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
   bool assumed = false;
   const QMargins frame = FrameMargins(assumed);
-  // Placed again once frame and place have held for one tick: the window manager has put the window by then.
-  const bool settled = !assumed && frame == watchedFrame_ && geometry() == watchedGeometry_;
+  // Placed again once frame and place have held for one tick: the window manager has put the window by then. Only
+  // while it is still where the program put it: one moved or sized since (by the user, or by a window manager
+  // maximising it before Qt knows the state) keeps its place.
+  const bool settled = !assumed && frame == watchedFrame_ && geometry() == watchedGeometry_ && geometry() == placed_;
   watchedFrame_ = assumed ? QMargins() : frame;
   watchedGeometry_ = geometry();
   if (!settled) return;

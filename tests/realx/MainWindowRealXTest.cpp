@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QRect>
+#include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/FormMain.h"
+#include "frame/UnitFormUtility.h"
 #include "realx/RealX.h"
 #include "support/MainWindowHome.h"
 
@@ -40,7 +43,7 @@ void ExpectInWorkArea(const TfrmMain& w, const ManagedWindow& m, const QRect& st
   ASSERT_TRUE(m.frameTold);
   EXPECT_GT(m.extents.top(), 0) << "a title bar";
   EXPECT_TRUE(kWorkArea.contains(m.frame())) << "frame " << text(m.frame()) << " in " << text(kWorkArea);
-  EXPECT_EQ(w.frameGeometry(), m.frame()) << "as Qt knows it";
+  EXPECT_EQ(qtFrame(&w), m.frame()) << "as Qt knows it";
   const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize());
   const QSize room = kWorkArea.size().shrunkBy(m.extents);
   EXPECT_EQ(m.client.size(), stored.size().boundedTo(room).expandedTo(least)) << text(m.client);
@@ -79,6 +82,27 @@ TEST_P(RestoredUnderWindowManager, ItsFrameLiesInTheWorkAreaAndTheStoredPlacemen
   // The program's placement is not stored as the user's.
   EXPECT_EQ(StoredNormal(), s.normal);
   EXPECT_FALSE(StoredMaximised());
+}
+
+// A window that Qt had moved before the window manager framed it: Qt's widget keeps the frame of that move (none)
+// while the window manager tells its frame later, with no move after it. Here the window already stands where the
+// program places it by the frame it assumes, so the program's placement sends no move either.
+TEST_F(MainWindowUnderWindowManager, FramedAfterQtMovedItItIsPlacedByTheFrameTold) {
+  const Stored s{"", {-300, -150, 800, 600}};
+  Seed(s);
+  TfrmMain w(nullptr, 0);
+  ASSERT_EQ(w.startup(), TfrmMain::Startup::Running);
+  const QRect byAssumed = fitInArea(s.normal, kTypicalFrameMargins,
+                                    w.minimumSizeHint().expandedTo(w.minimumSize()), kWorkArea);
+  w.winId();
+  w.windowHandle()->setGeometry(byAssumed);
+  ASSERT_TRUE(waitUntil([&] { return xSession().managed(&w).client == byAssumed && w.geometry() == byAssumed; },
+                        10000));
+  QTest::qWait(200);
+  w.show();
+  ExpectInWorkArea(w, settled(&w), s.normal);
+  w.close();
+  EXPECT_EQ(StoredNormal(), s.normal);
 }
 
 const Stored kStored[] = {

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -193,6 +194,8 @@ XSession& xSession() {
   return session;
 }
 
+QRect qtFrame(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry(); }
+
 bool waitUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
@@ -208,11 +211,11 @@ ManagedWindow settled(const QWidget* w, int ms) {
   t.start();
   still.start();
   ManagedWindow last = xSession().managed(w);
-  QRect lastQt = w->frameGeometry();
+  QRect lastQt = qtFrame(w);
   while (t.elapsed() < ms) {
     QTest::qWait(25);
     const ManagedWindow now = xSession().managed(w);
-    const QRect nowQt = w->frameGeometry();
+    const QRect nowQt = qtFrame(w);
     // Qt takes the frame told later than the window manager tells it, and the program places the window again
     // after that: under load both can lag.
     if (now.client != last.client || now.extents != last.extents || now.mapped != last.mapped || nowQt != lastQt ||

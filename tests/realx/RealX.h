@@ -55,6 +55,10 @@ class XSession {
 // The session the test program started.
 XSession& xSession();
 
+// Qt's frame of a top-level widget: its native window's, which Qt reads again when the window manager tells a frame
+// (the widget's own frameGeometry() keeps the frame of its last move or resize).
+QRect qtFrame(const QWidget* w);
+
 // Runs the event loop until `done` holds or `ms` have passed; whether it held.
 bool waitUntil(const std::function<bool()>& done, int ms);
 // Runs the event loop until the window manager's view of `w` and Qt's geometry of it agree and have held still
