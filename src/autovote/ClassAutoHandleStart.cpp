@@ -502,10 +502,13 @@ void TAutoHandleStart::KonyuzumiRace() {
   std::vector<twrt::Yen> unknownYen;
   for (const KonyuKiroku& k : unknown) unknownYen.push_back(possiblyBought(k));
   // Entries that are no record hold the races they tell of the day, for every account; one whose call reads whole
-  // counts as that call does. Those settled as bought hold their races too, their readable rows counting already.
+  // counts as that call does. Those settled as bought hold their races too, their readable rows counting already;
+  // none of them is left to settle.
   struct Hold {
     KonyuKiroku race;
     twrt::Yen yen;
+    bool settled = false;    // settled as bought
+    bool uncounted = false;  // settled as bought, the history holding none of its rows of the race
   };
   std::vector<Hold> holds;
   for (const KonyuKirokuDamaged& d : run_.Kiroku.Damaged(app))
@@ -514,7 +517,15 @@ void TAutoHandleStart::KonyuzumiRace() {
       holds.push_back({counted ? *d.whole : r, counted ? possiblyBought(*d.whole) : twrt::Yen{}});
     }
   for (const KonyuKirokuDamaged& d : KonyuKirokuKonyuzumi(app))
-    for (const KonyuKiroku& r : d.Races()) holds.push_back({r, twrt::Yen{}});
+    for (const KonyuKiroku& r : d.Races()) {
+      if (r.call.runDate != run_.RunDate) continue;
+      bool filed = false;
+      if (d.whole && KonyuKirokuSameRace(*d.whole, r)) {
+        const std::vector<bool> lines = KonyuKirokuFiledLines(*d.whole, dayRowsOf(r.call.kind == TohyoLogKind::Ipat));
+        filed = std::find(lines.begin(), lines.end(), true) != lines.end();
+      }
+      holds.push_back({r, twrt::Yen{}, true, !filed});
+    }
   std::erase_if(holds, [&](const Hold& h) { return h.race.call.runDate != run_.RunDate; });
   for (_RaceKanriWork& race : run_.RaceKanri) {
     if (race.JoCode.empty()) break;
@@ -565,11 +576,14 @@ void TAutoHandleStart::KonyuzumiRace() {
       slot.Kingaku += unknownYen[k];
       slot.Fumei += unknownYen[k];
     }
-    bool held = false;
+    bool held = false;       // by an entry still to settle
+    bool heldKonyu = false;  // by entries settled as bought
+    bool uncounted = false;  // of them, one whose rows the history lacks
     for (const Hold& h : holds) {
       if ((h.race.call.kind == TohyoLogKind::Ipat) != jra || h.race.jo != race.JoCode || h.race.raceNo != race.RaceNo)
         continue;
-      held = true;
+      (h.settled ? heldKonyu : held) = true;
+      uncounted = uncounted || h.uncounted;
       uncertainYen += h.yen;
       if (h.yen > twrt::Yen{} && h.race.call.account >= 1 && h.race.call.account <= 5) {
         _TohyoKozaWork& slot = slots[static_cast<std::size_t>(h.race.call.account)];
@@ -577,7 +591,7 @@ void TAutoHandleStart::KonyuzumiRace() {
         slot.Fumei += h.yen;
       }
     }
-    if (!bought && !cutShort && !uncertain && !held) continue;
+    if (!bought && !cutShort && !uncertain && !held && !heldKonyu) continue;
     race.Done = true;
     race.RaceKingaku = total + uncertainYen;
     // The hit check finds the whole rows only.
@@ -588,7 +602,8 @@ void TAutoHandleStart::KonyuzumiRace() {
          twrt::fmt::thousands((total + uncertainYen).value) + "円" +
          (uncertainYen > twrt::Yen{} ? "、うち購入を確認できない投票 " + twrt::fmt::thousands(uncertainYen.value) + "円"
                                      : "") +
-         (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + (held ? "、ほかに読めない購入記録あり" : "") + "）");
+         (cutShort ? "、ほかに途中で切れた投票ログの行あり" : "") + (held ? "、ほかに読めない購入記録あり" : "") +
+         (uncounted ? "、ほかに金額の分からない購入あり" : "") + "）");
   }
   if (!unnamed.empty()) {
     constexpr std::size_t kListed = 20;

@@ -946,6 +946,86 @@ TEST_F(KonyuKirokuTest, TheListNamesTheRaceOfTheNameAndOfTheContent) {
   EXPECT_EQ(race(12).RaceKingaku, Yen{0});
 }
 
+// Entries that are no record of one race, settled at 開始 or left: the screen log says an entry is left only while
+// one is, at that 開始 and the next; the race stays bought that day (unless every entry was not bought), counting
+// the rows the history holds and, on the safe side, what a call left to settle sent.
+TEST_F(KonyuKirokuTest, OnceEveryEntryOfARaceIsSettledNoneIsSaidToBeLeft) {
+  using S = TAutoHandleStart;
+  const auto [name, whole] = validRecord(true);
+  const std::string folder = KonyuKirokuFolder(home.app());
+  const auto crlf = [](const std::string& b) {
+    std::string out;
+    for (const char ch : b) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+  };
+  const auto named = [&](char n) {
+    std::string f = name;
+    f[f.size() - 5] = n;
+    return f;
+  };
+  ASSERT_EQ(name.substr(name.size() - 6), "_1.txt");
+  ASSERT_TRUE(whole.starts_with("TWRTKONYU1"));
+  std::string other = whole;
+  other.replace(other.find("_101500_"), 8, "_111500_");
+  // 'a': the call's record with CR LF line ends; 'b': that of another run's call of the race, likewise (both read
+  // whole, 300 yen each); 'c': a record of the race whose first line is damaged (its lines not read).
+  const std::map<char, std::pair<std::string, std::string>> entries{
+      {'a', {named('1'), crlf(whole)}},
+      {'b', {named('2'), crlf(other)}},
+      {'c', {named('3'), "TWRTKONYU2" + whole.substr(std::string("TWRTKONYU1").size())}},
+  };
+  const std::string note = "中山11R 購入済みのため投票しません（購入金額 ";
+  struct Case {
+    std::vector<std::pair<char, std::size_t>> settled;  // in name order
+    std::string note;                                    // the race's line after `note`; empty: it may be bought
+    int yen = 0;                                         // the race's amount
+    std::size_t rows = 0;                                // the race's rows in the history
+  } cases[] = {
+      {{{'a', S::KonyuSareta}}, "300円）", 300, 3},
+      {{{'a', S::KonyuSarenai}}, "", 0, 0},
+      {{{'a', S::Atode}}, "300円、うち購入を確認できない投票 300円、ほかに読めない購入記録あり）", 300, 0},
+      {{{'a', S::KonyuSareta}, {'b', S::Atode}},
+       "600円、うち購入を確認できない投票 300円、ほかに読めない購入記録あり）", 600, 3},
+      {{{'a', S::KonyuSareta}, {'b', S::KonyuSareta}}, "600円）", 600, 6},
+      {{{'a', S::KonyuSareta}, {'b', S::KonyuSarenai}}, "300円）", 300, 3},
+      {{{'a', S::KonyuSarenai}, {'b', S::KonyuSareta}}, "300円）", 300, 3},
+      {{{'c', S::KonyuSareta}}, "0円、ほかに金額の分からない購入あり）", 0, 0},
+      {{{'a', S::KonyuSareta}, {'c', S::Atode}}, "300円、ほかに読めない購入記録あり）", 300, 3},
+      {{{'a', S::KonyuSareta}, {'c', S::KonyuSareta}}, "300円、ほかに金額の分からない購入あり）", 300, 3},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    std::vector<std::size_t> choices;
+    std::size_t left = 0;
+    bool unread = false;
+    for (const auto& [e, choice] : c.settled) {
+      what += std::string(what.empty() ? "" : ", ") + e + " " + S::kKakuninChoices[choice];
+      choices.push_back(choice);
+      left += choice == S::Atode;
+      unread = unread || (e == 'c' && choice == S::KonyuSareta);
+    }
+    SCOPED_TRACE(what);
+    clean();
+    fs::create_directories(folder);
+    for (const auto& [e, choice] : c.settled) writeFile(folder + "/" + entries.at(e).first, entries.at(e).second);
+    for (int n = 0; n < 2; ++n) {
+      SCOPED_TRACE(n == 0 ? "settled" : "next 開始");
+      restart();
+      ASSERT_TRUE(n == 0 ? start(choices, unread ? 1 : 0) : start());
+      EXPECT_EQ(checkBoxes().size(), n == 0 || left > 0 ? 1u : 0u);
+      EXPECT_EQ(screenLines(*run, note), c.note.empty() ? Lines{} : Lines{note + c.note});
+      EXPECT_EQ(screenLines(*run, "※ 読めない購入記録があります（").size(), left);
+      for (const std::string& l : run->AutoLog.Lines())
+        if (left == 0) EXPECT_EQ(l.find("読めない購入記録あり"), std::string::npos) << l;
+      EXPECT_EQ(race(11).Done, !c.note.empty());
+      EXPECT_EQ(race(11).RaceKingaku, Yen{c.yen});
+      EXPECT_EQ(run->TohyoRuikei, Yen{c.yen});
+      EXPECT_EQ(historyRows(), c.rows);
+      EXPECT_EQ(sold(), 0u);
+    }
+  }
+}
+
 // An entry that is no record and cannot be moved aside stays where it is, its race held, and a box says so; one
 // that moved although the sync of a folder failed is settled as the user said, with no such box. Settled as
 // bought, its lines reach the history once however often it is settled so.
