@@ -197,12 +197,36 @@ std::vector<std::string> linesIfAny(const std::string& path) {
 //   TWRTFURIWAKE1
 //   <whole lines the day file held before the log's rows> <day file>    one a day file, before rows go into it
 // Without it a log's rows that a day file holds are taken as filed there (a log a failure or a kill left behind).
+// A day file is named by its path within the program folder ("TohyoLog/<yyyy>/<mm>/<name>"), so it is the same
+// file however the program folder is reached (a symbolic link, "..", or the folder moved or copied).
 constexpr char kFuriwakeHeader[] = "TWRTFURIWAKE1";
 constexpr char kFuriwakeHead[] = "furiwake_";  // the start of a record's name
 
+// The name of a day file in a record: the last four parts of its path, "TohyoLog/<yyyy>/<mm>/<name>"; empty for a
+// text that is no day file's path. Records of earlier versions named a day file by its whole path as the program
+// folder was spelt then: a record lies in the vote-log folder of its own program folder, whose day files alone
+// the distribution fills, so those last parts name the same file here also after the folder was moved or copied.
+std::string furiwakeDayFile(std::string_view path) {
+  std::vector<std::string> parts;
+  for (const fs::path& part : fs::path(path)) parts.push_back(part.string());
+  if (parts.size() < 4) return {};
+  parts.erase(parts.begin(), parts.end() - 4);
+  if (parts[0] != "TohyoLog" || !twrt::datapath::isDigits(parts[1], 4) || !twrt::datapath::isDigits(parts[2], 2) ||
+      parts[3].size() <= 4 || !parts[3].ends_with(".txt"))
+    return {};
+  return parts[0] + "/" + parts[1] + "/" + parts[2] + "/" + parts[3];
+}
+
 struct FuriwakeRecord {
   bool exists = false;
-  std::map<std::string, std::size_t> before;  // day file -> its lines before the log's rows
+  std::map<std::string, std::size_t> before;  // day file (furiwakeDayFile) -> its lines before the log's rows
+
+  // The lines `dayFile` held before the log's rows, when the record has them.
+  std::optional<std::size_t> linesBefore(const std::string& dayFile) const {
+    const auto b = before.find(furiwakeDayFile(dayFile));
+    if (b == before.end()) return std::nullopt;
+    return b->second;
+  }
 };
 
 FuriwakeRecord readFuriwake(const std::string& file) {
@@ -219,7 +243,9 @@ FuriwakeRecord readFuriwake(const std::string& file) {
     if (blank == std::string::npos || blank == 0 || blank > 9 ||
         line.find_first_not_of("0123456789") != blank || blank + 1 >= line.size())
       continue;
-    r.before.emplace(line.substr(blank + 1), static_cast<std::size_t>(std::stoul(line.substr(0, blank))));
+    const std::string dayFile = furiwakeDayFile(std::string_view(line).substr(blank + 1));
+    // Of two lines for one file (written under two spellings by an earlier version), the first was written first.
+    if (!dayFile.empty()) r.before.emplace(dayFile, static_cast<std::size_t>(std::stoul(line.substr(0, blank))));
   }
   return r;
 }
@@ -238,10 +264,10 @@ void addFuriwakeLine(const std::string& file, const std::string& line) {
 std::vector<std::string> heldForLog(const FuriwakeRecord& r, const std::string& dayFile,
                                     std::vector<std::string> filed) {
   if (!r.exists) return filed;
-  const auto b = r.before.find(dayFile);
-  if (b == r.before.end()) return {};
-  if (b->second > filed.size()) return filed;  // the file was made shorter: every line, so nothing goes twice
-  filed.erase(filed.begin(), filed.begin() + static_cast<std::ptrdiff_t>(b->second));
+  const std::optional<std::size_t> b = r.linesBefore(dayFile);
+  if (!b) return {};
+  if (*b > filed.size()) return filed;  // the file was made shorter: every line, so nothing goes twice
+  filed.erase(filed.begin(), filed.begin() + static_cast<std::ptrdiff_t>(*b));
   return filed;
 }
 
@@ -267,11 +293,11 @@ void distributeLog(const std::string& appPath, const fs::path& log) {
     std::vector<std::string> lines;
     for (const RowTarget& t : rows) lines.push_back(t.line);
     const bool day = !rows.front().rejected;
-    if (day && record.exists && !record.before.contains(file)) {
+    if (day && record.exists && !record.linesBefore(file)) {
       // The first rows of this log for the file: how many lines it held goes to the record first.
       twrt::makeFoldersWhole(rows.front().folder);
       const std::string head = PrepareTohyoAppend(file, TohyoDamagedFile(file), kFuriwakeProcess, ErrorLog, lines);
-      addFuriwakeLine(furiwake, std::to_string(linesIfAny(file).size()) + " " + file);
+      addFuriwakeLine(furiwake, std::to_string(linesIfAny(file).size()) + " " + furiwakeDayFile(file));
       std::string bytes = head;
       for (const std::string& row : lines) bytes += row + "\r\n";
       twrt::appendWhole(file, bytes);

@@ -109,8 +109,9 @@ std::vector<TohyoCutRow> TohyoCutShortRows(const std::string& appPath, const std
 // those that are the start of a row appended then, which a kill in the middle of that append left: they are
 // dropped. A row a file already holds is not filed again, so a log left behind by a failure or a kill is
 // distributed as if for the first time; a log with a distribution record (WriteTohyoLog) counts only the rows its
-// own distribution put there, so its rows alike to rows of another call are filed too. Each log is deleted once
-// its rows are in place, then its record. 0, also when there is no
-// folder or no log; -999 with an error entry when a row cannot be written: that log and the later ones stay as
-// they are for the next time.
+// own distribution put there, so its rows alike to rows of another call are filed too (the record names each day
+// file by its path within the program folder, so it holds however that folder is reached, also after it was
+// moved or copied; a record of an earlier version, which named the whole path, is read so too). Each log is
+// deleted once its rows are in place, then its record. 0, also when there is no folder or no log; -999 with an
+// error entry when a row cannot be written: that log and the later ones stay as they are for the next time.
 int FuriwakeTohyoRireki(const std::string& appPath);

@@ -18,6 +18,7 @@
 #include "platform/CommaText.h"
 #include "platform/Cp932.h"
 #include "platform/ResultCodes.h"
+#include "support/KillPoints.h"
 #include "support/RaceRows.h"
 #include "support/ReceivedMail.h"
 #include "support/TohyoRirekiFixture.h"
@@ -632,4 +633,50 @@ TEST_F(KonyuzumiTest, AFragmentOfARowStillInAVoteLogIsNoCutRow) {
     ASSERT_FALSE(konyuzumiLines().empty());
     EXPECT_EQ(konyuzumiLines().back(), "12:00:00 中山11R 購入済みのため投票しません（購入金額 900円）");
   }
+}
+
+// Two calls bought 馬連 3-5 of 11R ten seconds apart; the distribution of the second's vote log was killed after the
+// day file took its row and before the log went; the program starts again with its folder reached through a
+// symbolic link. The start counts the two purchases, not the waiting log on top of the day file, and the hit check,
+// which distributes the log, files its row once.
+TEST_F(KonyuzumiTest, ALogKilledAfterItsRowWasFiledCountsOnceThroughALinkToTheProgramFolder) {
+  tj::HR pay = payoutRecord(kDay, "06", 11);
+  pay.pay(tj::HRBet::Umaren, 1, {3, 5}, 1230, 1);
+  storePayouts({pay});
+  TohyoLogCall call;
+  call.kekka = u"0";
+  call.lines = {jraVoteLine("01060611", '0', Kakeshiki::Umaren, {3}, {5}, {}, 3)};
+  call.marker = kSingle.marker;
+  call.runDate = kDay;
+  call.inetId = "AB123456";
+  call.account = 1;
+  clock.set(at(2024, 1, 6, 10, 15, 0));
+  WriteTohyoLog(home.app(), call);
+  ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  clock.advanceSeconds(10);
+  const std::string log = WriteTohyoLog(home.app(), call);
+  const std::string day = dayFile("skjra", "20240106");
+  ASSERT_TRUE(fs::exists(home.appFile("TohyoLog/furiwake_" + fs::path(log).filename().string())));
+  ASSERT_TRUE(killedAtCall(FileCall::Close, day, [&] { FuriwakeTohyoRireki(home.app()); }));
+  ASSERT_EQ(ReadTohyoFileLines(day).size(), 2u);
+  ASSERT_TRUE(fs::exists(log));
+
+  const std::string link = home.root() + "/link";
+  fs::create_directory_symlink(home.app(), link);
+  setenv("TURFWRIGHT_HOME", link.c_str(), 1);
+  clock.set(at(2024, 1, 6, 12, 0, 0));
+  start();
+  ASSERT_TRUE(race(11).Done);
+  EXPECT_EQ(race(11).RaceKingaku, Yen{600});
+  EXPECT_EQ(run.TohyoRuikei, Yen{600});
+  EXPECT_EQ(run.KonyuKingakuGokei, Yen{600});
+  EXPECT_EQ(konyuzumiLines(), std::vector<std::string>{"12:00:00 中山11R 購入済みのため投票しません（購入金額 600円）"});
+
+  run.Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
+  clock.set(at(2024, 1, 6, 15, 51, 0));
+  run.Timer.TekichuHanteiPass();
+  EXPECT_TRUE(race(11).TekichuDone);
+  EXPECT_EQ(run.HaraimodoshiGokei, Yen{2 * 3 * 1230});
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_EQ(ReadTohyoFileLines(day).size(), 2u);
 }

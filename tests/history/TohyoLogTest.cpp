@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -600,6 +601,15 @@ struct AlikeRowsTest : FuriwakeTest {
     return IpatTohyoLogRow(call.marker, jraLine(2), clock.now(), call.runDate, call.inetId, 2);
   }
   Lines dayRows() const { return TohyoDayRows(home.app(), TohyoLogKind::Ipat, "20240302"); }
+  // The first call's row filed, the second call's log waiting with its record.
+  void secondLogWaiting() {
+    fs::remove_all(logFolder());
+    clock.set(at(2024, 3, 2, 15, 38, 0));
+    WriteTohyoLog(home.app(), call);
+    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    clock.advanceSeconds(10);
+    WriteTohyoLog(home.app(), call);
+  }
 };
 
 }  // namespace
@@ -631,21 +641,13 @@ TEST_F(AlikeRowsTest, TheRowOfASecondCallAlikeToTheFirstsIsFiledToo) {
 // The distribution of the second log killed at any write or step, also in the middle of a write, is completed the
 // next time with each row once: its record says which lines of the day file are its own.
 TEST_F(AlikeRowsTest, ADistributionOfTheSecondLogKilledAnywhereFilesItsRowOnce) {
-  const auto prepare = [&] {
-    fs::remove_all(logFolder());
-    clock.set(at(2024, 3, 2, 15, 38, 0));
-    WriteTohyoLog(home.app(), call);
-    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
-    clock.advanceSeconds(10);
-    WriteTohyoLog(home.app(), call);
-  };
-  prepare();
+  secondLogWaiting();
   const int points = killPoints([&] { FuriwakeTohyoRireki(home.app()); });
   ASSERT_GE(points, 2);
   for (int k = 1; k <= points; ++k)
     for (const bool half : {false, true}) {
       SCOPED_TRACE("kill at " + std::to_string(k) + (half ? " after half its bytes" : ""));
-      prepare();
+      secondLogWaiting();
       ASSERT_TRUE(killedAt(k, half, [&] { FuriwakeTohyoRireki(home.app()); }));
       // The whole rows the history holds meanwhile (a fragment the kill left is no row).
       Lines whole = dayRows();
@@ -668,4 +670,128 @@ TEST_F(AlikeRowsTest, WithoutARecordAFiledRowIsHeldAndARecordWithoutItsLogGoes) 
   ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
   EXPECT_EQ(ReadTohyoFileLines(day()), Lines{row()});
   EXPECT_EQ(filesUnder(logFolder()), std::set<std::string>{"2024/03/skjra20240302.txt"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program folder reached another way
+
+namespace {
+
+// A way to reach the program folder other than the one the history was written under: `reach` makes it and gives
+// the folder's name, `undo` puts things back.
+struct Spelling {
+  const char* what;
+  std::function<std::string()> reach;
+  std::function<void()> undo;
+};
+
+std::vector<Spelling> otherSpellings(const TempHome& home) {
+  const std::string app = home.app(), root = home.root();
+  return {
+      {"through a symbolic link",
+       [=] {
+         fs::remove(root + "/link");
+         fs::create_directory_symlink(app, root + "/link");
+         return root + "/link";
+       },
+       [] {}},
+      {"with \"..\" in it", [=] { return app + "/../" + fs::path(app).filename().string(); }, [] {}},
+      {"moved",
+       [=] {
+         fs::rename(app, root + "/moved");
+         return root + "/moved";
+       },
+       [=] { fs::rename(root + "/moved", app); }},
+      {"copied",
+       [=] {
+         fs::copy(app, root + "/copy", fs::copy_options::recursive);
+         return root + "/copy";
+       },
+       [=] { fs::remove_all(root + "/copy"); }},
+  };
+}
+
+const char kDayFile[] = "2024/03/skjra20240302.txt";
+
+}  // namespace
+
+// The distribution of the second log is killed anywhere, also after its row went into the day file and before the
+// log went (a kill or a power cut there); the next start reaches the program folder another way. Its record still
+// names the day file, so the history holds each row once meanwhile and the distribution files none twice.
+TEST_F(AlikeRowsTest, AKilledDistributionIsCompletedWhereverTheProgramFolderIsReachedFrom) {
+  const auto distribute = [&] { FuriwakeTohyoRireki(home.app()); };
+  struct Kill {
+    std::string what;
+    std::function<bool()> kill;
+  };
+  std::vector<Kill> kills;
+  secondLogWaiting();
+  const int points = killPoints(distribute);
+  ASSERT_GE(points, 2);
+  for (int k = 1; k <= points; ++k)
+    for (const bool half : {false, true})
+      kills.push_back({"at " + std::to_string(k) + (half ? " after half its bytes" : ""),
+                       [=] { return killedAt(k, half, distribute); }});
+  const std::string day = this->day();
+  kills.push_back(
+      {"after the day file took the row", [=] { return killedAtCall(FileCall::Close, day, distribute); }});
+  for (const Spelling& spelling : otherSpellings(home))
+    for (const Kill& kill : kills) {
+      SCOPED_TRACE(std::string(spelling.what) + ", killed " + kill.what);
+      secondLogWaiting();
+      ASSERT_TRUE(kill.kill());
+      if (kill.what.starts_with("after")) {
+        ASSERT_EQ(ReadTohyoFileLines(day), (Lines{row(), row()}));
+        ASSERT_TRUE(fs::exists(tohyoFile("ipat240302153810.log")));
+        EXPECT_EQ(readFile(tohyoFile("furiwake_ipat240302153810.log")),
+                  "TWRTFURIWAKE1\n1 TohyoLog/2024/03/skjra20240302.txt\n");
+      }
+      const std::string app = spelling.reach();
+      Lines whole = TohyoDayRows(app, TohyoLogKind::Ipat, "20240302");
+      std::erase_if(whole, [](const std::string& r) { return TohyoRowCutShort(r); });
+      EXPECT_EQ(whole, (Lines{row(), row()}));
+      EXPECT_EQ(FuriwakeTohyoRireki(app), rc::Ok);
+      EXPECT_EQ(ReadTohyoFileLines(app + "/TohyoLog/" + kDayFile), (Lines{row(), row()}));
+      EXPECT_EQ(filesUnder(app + "/TohyoLog"), std::set<std::string>{kDayFile});
+      EXPECT_EQ(TohyoDayRows(app, TohyoLogKind::Ipat, "20240302"), (Lines{row(), row()}));
+      spelling.undo();
+    }
+}
+
+// A record of an earlier version names each day file by its whole path as the program folder was spelt when it was
+// written: it is read as naming that file of the folder it lies in, also after the folder was moved.
+TEST_F(AlikeRowsTest, ARecordOfAnEarlierVersionNamesItsDayFileWhereverTheFolderWasSpelt) {
+  const std::string file = std::string("/TohyoLog/") + kDayFile;
+  struct Case {
+    const char* what;
+    std::string record;
+    Lines filed, expected;
+  } cases[] = {
+      {"as the folder is spelt now", "TWRTFURIWAKE1\n1 " + day() + "\n", {row(), row()}, {row(), row()}},
+      {"through a link since gone", "TWRTFURIWAKE1\n1 " + home.root() + "/link" + file + "\n", {row(), row()},
+       {row(), row()}},
+      {"with \"..\" in it", "TWRTFURIWAKE1\n1 " + home.app() + "/../app" + file + "\n", {row(), row()},
+       {row(), row()}},
+      // The day file's row is the log's own, written there before the folder moved.
+      {"in a folder since moved", "TWRTFURIWAKE1\n0 /media/old/Turfwright" + file + "\n", {row()}, {row()}},
+      {"written twice, under two spellings",
+       "TWRTFURIWAKE1\n1 /media/old/Turfwright" + file + "\n2 " + day() + "\n", {row(), row(), row()},
+       {row(), row(), row()}},
+      // Only another day file: the log's row has not gone into this one.
+      {"another day", "TWRTFURIWAKE1\n0 /media/old/Turfwright/TohyoLog/2024/03/skjra20240303.txt\n", {row()},
+       {row(), row()}},
+      {"cut short", "TWRTFURIWAKE1\n0 /media/old/Turfwright/TohyoLog/2024/0", {row()}, {row(), row()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(logFolder());
+    fs::create_directories(logFolder());
+    writeFile(day(), cp932Lines(c.filed));  // (the folders made)
+    log("ipat240302153810.log", {row()});
+    writeFile(tohyoFile("furiwake_ipat240302153810.log"), c.record);
+    EXPECT_EQ(dayRows(), c.expected);
+    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    EXPECT_EQ(ReadTohyoFileLines(day()), c.expected);
+    EXPECT_EQ(filesUnder(logFolder()), std::set<std::string>{kDayFile});
+  }
 }

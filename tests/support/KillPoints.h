@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "autovote/UnitKonyuKiroku.h"
@@ -61,6 +62,19 @@ inline bool killedAt(int killAt, bool half, const std::function<void()>& action)
     };
     setTohyoTaihiStepForTest(stepAt);
     setKonyuKirokuStepForTest(stepAt);
+    action();
+  });
+}
+
+// Runs `action` in a child that ends at its first file call `call` on `path` (FileAppend), before that call is made:
+// after a whole append, FileCall::Close of the file is a kill once its bytes are on the device. True when the child
+// ended there.
+inline bool killedAtCall(FileCall call, const std::string& path, const std::function<void()>& action) {
+  return killedInChild([&] {
+    setFileFaultForTest([&](FileCall c, const std::string& p) {
+      if (c == call && p == path) ::_exit(0);
+      return 0;
+    });
     action();
   });
 }
