@@ -6,12 +6,16 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "frame/UnitWheelScroll.h"
+
 TChildView::TChildView(QWidget* form) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setWindowTitle(form->windowTitle());
   setWindowIcon(form->windowIcon());
   setWidget(form);
+  // The window's own controls are all in place by now.
+  twrt::ScrollByWheel(*this);
   connect(form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 }
 

@@ -39,6 +39,7 @@
 #include "frame/RightEdit.h"
 #include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
+#include "frame/UnitWheelScroll.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ResultCodes.h"
@@ -266,6 +267,7 @@ void TfrmBakenSimulation::BuildControls() {
   right->addWidget(BuildSourceGroup(this));
   right->addStretch();
   scrJoken->setWidget(pnlJoken);
+  twrt::ScrollByWheel(*scrJoken);
   root->addWidget(scrJoken);
 
   // Results: counts above, the grid, the totals under their columns, the extremes.

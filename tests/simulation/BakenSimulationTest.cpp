@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -39,6 +41,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
+#include "support/Wheel.h"
 
 using namespace twrt::test;
 
@@ -728,4 +731,48 @@ TEST_F(SimulationWindowTest, WarningsOfTheTargetHorseDialogOpenItOnTheirInput) {
   click("btnSimulate");
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(runner->runs, 1);
+}
+
+// At a laptop's height the conditions scroll in their pane. A turn of the wheel over a list box without the focus
+// scrolls the pane, leaves every choice as it was and does not focus the list; a list the user focused takes the
+// wheel and changes its choice.
+TEST_F(SimulationWindowTest, WheelOverAListWithoutFocusScrollsTheConditions) {
+  sub->resize(QSize(1000, 560).grownBy(sub->contentsMargins()));
+  QApplication::processEvents();
+  auto* pane = get<QScrollArea>("scrJoken");
+  ASSERT_NE(pane, nullptr);
+  QScrollBar* bar = pane->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the conditions fit: nothing to scroll";
+  const QList<QComboBox*> lists = pane->widget()->findChildren<QComboBox*>();
+  auto choices = [&] {
+    std::vector<int> v;
+    for (const QComboBox* c : lists) v.push_back(c->currentIndex());
+    return v;
+  };
+  const std::vector<int> before = choices();
+  int turned = 0;
+  for (QComboBox* list : lists) {
+    if (!list->isVisible() || !list->isEnabled()) continue;
+    const std::string name = list->objectName().toStdString();
+    pane->ensureWidgetVisible(list, 0, 0);
+    QApplication::processEvents();
+    // Down where the pane has more below, else up.
+    const int from = bar->value();
+    ASSERT_EQ(turnWheel(*list, from < bar->maximum() ? -1 : 1), list) << name;
+    EXPECT_NE(bar->value(), from) << name << ": the pane did not scroll";
+    EXPECT_EQ(choices(), before) << name;
+    EXPECT_FALSE(list->hasFocus()) << name;
+    ++turned;
+  }
+  EXPECT_GE(turned, 8);
+
+  auto* area = get<QComboBox>("cboTohyoArea");
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  bar->setValue(0);
+  area->setFocus();
+  ASSERT_TRUE(area->hasFocus());
+  turnWheel(*area, -1);
+  EXPECT_EQ(area->currentText(), "地方");
+  EXPECT_EQ(bar->value(), 0);
 }
