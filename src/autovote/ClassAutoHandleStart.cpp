@@ -7,9 +7,12 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "autovote/ClassAutoHandleRun.h"
+#include "autovote/ClassAutoTekichu.h"
 #include "autovote/UnitAutoHandleJikoku.h"
 #include "autovote/UnitAutoSeiseki.h"
 #include "autovote/UnitKonyuKiroku.h"
@@ -94,6 +97,21 @@ std::string raceLabel(const KonyuKiroku& k) {
   const std::string jomei = GetJomei(k.jo);
   return (jomei.empty() ? "場コード" + k.jo + " " : jomei) + std::to_string(k.raceNo) + "R";
 }
+
+// The history's rows of the run day (TohyoDayRows), of each service read once needed.
+class DayRows {
+ public:
+  DayRows(std::string app, std::string ymd) : app_(std::move(app)), ymd_(std::move(ymd)) {}
+  const std::vector<std::string>& of(bool jra) {
+    std::optional<std::vector<std::string>>& r = rows_[jra ? 0 : 1];
+    if (!r) r = TohyoDayRows(app_, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd_);
+    return *r;
+  }
+
+ private:
+  std::string app_, ymd_;
+  std::optional<std::vector<std::string>> rows_[2];  // JRA, local
+};
 
 // Whether a cut-short row shows another race day.
 bool otherDay(const std::vector<std::string>& f, const std::string& ymd) {
@@ -476,12 +494,7 @@ void TAutoHandleStart::KonyuzumiRace() {
   }
   const std::string app = twrt::paths::appPath();
   const std::string ymd = twrt::fmt::ymd(run_.RunDate);
-  std::optional<std::vector<std::string>> rows[2];  // JRA, local: read when a race needs them
-  const auto dayRowsOf = [&](bool jra) -> const std::vector<std::string>& {
-    auto& r = rows[jra ? 0 : 1];
-    if (!r) r = TohyoDayRows(app, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd);
-    return *r;
-  };
+  DayRows dayRows(app, ymd);  // read when a race needs them
   TKonyuKirokuYen konyu(app);
   // Rows cut short by a failed write: one that names its race marks it bought (for every account of its
   // conditions, its own being cut off); one that names none is shown to the user.
@@ -495,7 +508,7 @@ void TAutoHandleStart::KonyuzumiRace() {
   // What a call whose answer is unknown may have bought: every line it sent, unless the history holds rows of the
   // call (its answer came and those rows are what it bought; they count already).
   const auto possiblyBought = [&](const KonyuKiroku& k) {
-    const std::vector<bool> filed = KonyuKirokuFiledLines(k, dayRowsOf(k.call.kind == TohyoLogKind::Ipat));
+    const std::vector<bool> filed = KonyuKirokuFiledLines(k, dayRows.of(k.call.kind == TohyoLogKind::Ipat));
     const bool answered = std::find(filed.begin(), filed.end(), true) != filed.end();
     return answered ? twrt::Yen{} : konyu.sent(k);
   };
@@ -539,7 +552,7 @@ void TAutoHandleStart::KonyuzumiRace() {
     std::array<_TohyoKozaWork, 6>& slots = jra ? race.Ipat : race.Rakuten;
     twrt::Yen total;
     bool bought = false;
-    for (const std::string& row : dayRowsOf(jra)) {
+    for (const std::string& row : dayRows.of(jra)) {
       const std::vector<std::string> f = twrt::commatext::split(row);
       if (f.size() < 15 || f[5] != ymd || f[6] != race.JoCode || twrt::parse::integer(f[7]) != int64_t{race.RaceNo})
         continue;
@@ -631,12 +644,23 @@ void TAutoHandleStart::HanteizumiRace() {
     errorEntry("的中判定と成績メールの記録", twrt::errorText(e), file);
     return;
   }
+  DayRows dayRows(twrt::paths::appPath(), twrt::fmt::ymd(run_.RunDate));
   for (_RaceKanriWork& race : run_.RaceKanri) {
     if (race.JoCode.empty()) break;
     if (kiroku.SeisekiMailSent(race.JoCode, race.RaceNo)) race.SeisekiMailPending = false;
     if (!race.Done || race.TekichuDone || race.RaceKingaku <= twrt::Yen{} || race.KonyuzumiStartTimes.empty()) continue;
     const TAutoSeisekiKiroku::Tekichu* t = kiroku.FindTekichu(race.JoCode, race.RaceNo, race.KonyuzumiStartTimes);
     if (!t) continue;
+    // The rows the check counted, as the history holds them now.
+    const int64_t gyosu = TAutoTekichu::RaceGyosu(dayRows.of(IsJraJo(race.JoCode)), run_.RunDate, race.JoCode,
+                                                  race.RaceNo, t->StartTimes);
+    if (t->Gyosu != gyosu) {
+      race.ZenkaiHaraimodoshi = t->Haraimodoshi;
+      note(raceName(race) +
+           (t->Gyosu ? " 的中判定の後に投票履歴の行が変わったため" : " 的中判定の記録に判定した行の数がないため") +
+           "、的中判定をやり直します（前回の払戻金額 " + twrt::fmt::thousands(t->Haraimodoshi.value) + "円）");
+      continue;
+    }
     race.TekichuDone = true;
     run_.HaraimodoshiGokei += t->Haraimodoshi;
     note(raceName(race) + " 的中判定済み（払戻金額 " + twrt::fmt::thousands(t->Haraimodoshi.value) + "円）");

@@ -53,6 +53,9 @@ struct _RaceKanriWork : _RaceTohyoWork {
   // Start times of earlier runs of the day whose purchases of the race this run took over (their rows count in
   // the hit check).
   std::vector<int32_t> KonyuzumiStartTimes;
+  // The payout of an earlier run's hit check of the race whose rows the history no longer holds as they were (a
+  // purchase confirmed as bought since): the race is checked again.
+  std::optional<twrt::Yen> ZenkaiHaraimodoshi;
 
   // A new link to the condition of grid row `row`. std::out_of_range beyond kMaxLinks links.
   void AddLink(int32_t row);
@@ -148,8 +151,11 @@ class TAutoHandleStart {
   void KonyuzumiRace();
   // At the start of a live run that buys, after KonyuzumiRace: by the day's record of hit checks and results
   // mails (UnitAutoSeiseki), a race taken over whose hit check an earlier run made is checked, with that
-  // payout in the run's payout total, and a race whose results mail was sent is not mailed again. A record that
-  // cannot be read is logged and leaves every race to be checked and mailed.
+  // payout in the run's payout total, and a race whose results mail was sent is not mailed again. A hit check
+  // counts so only while the history holds as many rows of the race as it counted: a race whose rows changed
+  // since (a purchase confirmed as bought), or whose record does not tell its rows, is checked again, with one
+  // screen-log line. A record that cannot be read is logged and leaves every race to be checked and mailed.
+  // Throws when the history cannot be read.
   void HanteizumiRace();
   // The confirmation's counts: RaceCount and LinkCount := the races still to buy and their links; the result is
   // the number of bought races whose hit check is still to come.

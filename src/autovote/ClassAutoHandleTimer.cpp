@@ -100,6 +100,7 @@ void TAutoHandleTimer::checkRace(_RaceKanriWork& race) {
   work.TekichuHanteiZumi = race.TekichuDone;
   work.SeisekiMailMachi = race.SeisekiMailPending;
   work.KonyuzumiStartTimes = race.KonyuzumiStartTimes;
+  work.ZenkaiHaraimodoshi = race.ZenkaiHaraimodoshi;
   // The flags are copied back whatever happens, so a mail sent before an exception is not sent again.
   struct CopyBack {
     _RaceKanriWork& race;

@@ -41,6 +41,15 @@ std::string twoDigits(int n) {
 
 int64_t integerOr0(std::string_view s) { return twrt::parse::integer(s).value_or(0); }
 
+// Whether the fields of a history line are a row of the race on `ymd` written by a run of `startTimes`.
+bool raceRow(const std::vector<std::string>& f, const std::string& ymd, std::string_view jo, int raceNo,
+             const std::vector<int32_t>& startTimes) {
+  if (f.size() <= fRace || f[fDate] != ymd || f[fMarker].size() < 19 || f[fJo] != jo || integerOr0(f[fRace]) != raceNo)
+    return false;
+  const int64_t startTime = integerOr0(f[fMarker].substr(12, 6));
+  return std::find(startTimes.begin(), startTimes.end(), startTime) != startTimes.end();
+}
+
 // The first flagged position of a leg, 0 when none.
 int firstFlag(std::string_view leg) {
   const std::size_t p = leg.find('1');
@@ -105,22 +114,33 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
     }
     log("配当データ読込終了");
 
+    // The rows of this run and of the earlier runs whose purchases of the race it took over.
+    std::vector<int32_t> startTimes{run_.StartTime};
+    for (const int32_t s : race.KonyuzumiStartTimes)
+      if (std::find(startTimes.begin(), startTimes.end(), s) == startTimes.end()) startTimes.push_back(s);
     twrt::Yen racePay;
+    int64_t gyosu = 0;
     std::array<std::string, 9> payTexts;
     TekichuLines.clear();
-    if (!checkLines(race, haito, racePay, payTexts)) {
+    if (!checkLines(race, startTimes, haito, racePay, gyosu, payTexts)) {
       log("投票ログに一致するレコードが見つからないため、このレースをスキップ");
       return rc::NotFound;
     }
     // The total and the flag change together, so a failure before them never counts a race twice.
     const twrt::Yen ruikei = run_.HaraimodoshiGokei + racePay;
     const TAutoHandleConfig& c = run_.AutoConfig;
+    // A race whose earlier check no longer matched the history's rows: both figures, in the mail and the log.
+    const std::string yarinaoshi = race.ZenkaiHaraimodoshi ? "的中判定をやり直しました（払戻金額 " +
+                                                                 twrt::fmt::thousands(race.ZenkaiHaraimodoshi->value) +
+                                                                 "円 → " + twrt::fmt::thousands(racePay.value) + "円）"
+                                                           : std::string();
     std::string body;
     if (c.MailEnabled && c.MailTekichuHantei) {
       body = tekichuMailBody(race, haito, racePay, payTexts);
       log("本文構成（フッタ）");
       body += kCrLf2 + run_.KaimeLineText("払戻計", racePay) + "\r\n" +
               run_.KaimeLineText("投票累計", run_.TohyoRuikei) + "\r\n" + run_.KaimeLineText("払戻累計", ruikei);
+      if (!yarinaoshi.empty()) body += kCrLf2 + "※ " + yarinaoshi;
     }
     run_.HaraimodoshiGokei = ruikei;
     race.TekichuHanteiZumi = true;
@@ -129,12 +149,10 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
       run_.Mail.SendMail(TMailKind::Tekichu, jomei + twoDigits(race.RaceBango) + "R", body);
     }
     // After the mail: a crash before the record mails the race once more, never leaves it unchecked.
-    std::vector<int32_t> startTimes{run_.StartTime};
-    for (const int32_t s : race.KonyuzumiStartTimes)
-      if (std::find(startTimes.begin(), startTimes.end(), s) == startTimes.end()) startTimes.push_back(s);
     addKiroku(race, "的中判定", [&](const std::string& file) {
-      TAutoSeisekiKiroku::AddTekichu(file, race.KeibajoCode, race.RaceBango, racePay, startTimes);
+      TAutoSeisekiKiroku::AddTekichu(file, race.KeibajoCode, race.RaceBango, racePay, gyosu, startTimes);
     });
+    if (!yarinaoshi.empty()) log(jomei + std::to_string(race.RaceBango) + "R " + yarinaoshi);
     log(jomei + std::to_string(race.RaceBango) + "R 的中判定完了");
     return rc::Ok;
   } catch (const std::exception& e) {
@@ -147,8 +165,8 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
   }
 }
 
-bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, THaito& haito, twrt::Yen& racePay,
-                              std::array<std::string, 9>& payTexts) {
+bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, const std::vector<int32_t>& startTimes, THaito& haito,
+                              twrt::Yen& racePay, int64_t& gyosu, std::array<std::string, 9>& payTexts) {
   const std::string ymd = twrt::fmt::ymd(run_.RunDate);
   const bool togaiOnly = run_.AutoConfig.MailSeisekiInfoPayTogaiOnly;
   bool matched = false;
@@ -158,13 +176,8 @@ bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, THaito& haito, twrt:
     try {
       const std::vector<std::string> f = twrt::commatext::split(line);
       if (f.size() <= fRace) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
-      const std::string& marker = f[fMarker];
-      if (f[fDate] != ymd || marker.size() < 19 || f[fJo] != race.KeibajoCode || integerOr0(f[fRace]) != race.RaceBango)
-        continue;
-      const int64_t startTime = integerOr0(marker.substr(12, 6));
-      if (startTime != run_.StartTime && std::find(race.KonyuzumiStartTimes.begin(), race.KonyuzumiStartTimes.end(),
-                                                   startTime) == race.KonyuzumiStartTimes.end())
-        continue;
+      if (!raceRow(f, ymd, race.KeibajoCode, race.RaceBango, startTimes)) continue;
+      ++gyosu;
       if (f.size() <= fKosu) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
       const auto code = twrt::parse::integer(f[fKakeshiki]);
       if (!code || *code < 1 || *code > 8) throw BadLine("賭式が不正です : " + f[fKakeshiki]);
@@ -316,6 +329,15 @@ int TAutoTekichu::LoadTohyoRireki(std::string_view keibajoCode, const twrt::Date
     TohyoRireki.clear();
     return rc::Exception;
   }
+}
+
+int64_t TAutoTekichu::RaceGyosu(const std::vector<std::string>& lines, const twrt::Date& day,
+                                std::string_view keibajoCode, int raceBango, const std::vector<int32_t>& startTimes) {
+  const std::string ymd = twrt::fmt::ymd(day);
+  int64_t n = 0;
+  for (const std::string& line : lines)
+    if (!line.empty() && raceRow(twrt::commatext::split(line), ymd, keibajoCode, raceBango, startTimes)) ++n;
+  return n;
 }
 
 // ---------------------------------------------------------------------------------------------

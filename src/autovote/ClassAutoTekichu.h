@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct _RaceTekichuWork {
   bool TekichuHanteiZumi = false;   // no further hit check is needed
   bool SeisekiMailMachi = false;    // the results mail is still to be sent
   std::vector<int32_t> KonyuzumiStartTimes{};  // earlier runs whose rows of the race count too
+  // The payout of an earlier run's hit check of the race whose rows the history no longer holds as they were: the
+  // race is checked again and the user told of both figures.
+  std::optional<twrt::Yen> ZenkaiHaraimodoshi{};
 };
 
 // The editor's values that the purchase-condition block of the hit information shows.
@@ -66,6 +70,10 @@ class TAutoTekichu {
   // Distributes new vote logs, then loads the day file of the racecourse's kind and the date into
   // TohyoRireki: 0, -902 (missing or empty) or -999 (a code that is no integer, a file that cannot be read).
   int LoadTohyoRireki(std::string_view keibajoCode, const twrt::Date& day);
+  // The number of the history lines (`lines`, CP932) of the race on `day` written by the runs of `startTimes`: the
+  // rows a hit check of the race counts, readable or not.
+  static int64_t RaceGyosu(const std::vector<std::string>& lines, const twrt::Date& day, std::string_view keibajoCode,
+                           int raceBango, const std::vector<int32_t>& startTimes);
 
   // The lines of the day file last loaded (CP932 bytes), and the hit lines of the race last checked.
   std::vector<std::string> TohyoRireki;
@@ -105,9 +113,10 @@ class TAutoTekichu {
 
  private:
   void log(const std::string& text);
-  // Checks the matching history lines; false when none of them could be read.
-  bool checkLines(const _RaceTekichuWork& race, THaito& haito, twrt::Yen& racePay,
-                  std::array<std::string, 9>& payTexts);
+  // Checks the history lines of the race written by the runs of `startTimes`, counting them in `gyosu`; false when
+  // none of them could be read.
+  bool checkLines(const _RaceTekichuWork& race, const std::vector<int32_t>& startTimes, THaito& haito,
+                  twrt::Yen& racePay, int64_t& gyosu, std::array<std::string, 9>& payTexts);
   // Adds the line of a hit check or results mail (`what`) to the day's record (UnitAutoSeiseki) through `add`,
   // in a live run; a failure is logged and leaves the race as it is.
   void addKiroku(const _RaceTekichuWork& race, const std::string& what,

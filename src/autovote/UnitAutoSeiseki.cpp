@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::string_view kTekichu = "TEKICHU";
+constexpr std::string_view kTekichuGyosu = "TEKICHU2";
 constexpr std::string_view kSeiseki = "SEISEKI";
 
 bool isJoCode(std::string_view s) {
@@ -79,11 +80,13 @@ TAutoSeisekiKiroku TAutoSeisekiKiroku::Read(const std::string& file) {
     if (!raceNo) continue;
     if (f[0] == kSeiseki && f.size() == 3) {
       k.SeisekiMail.emplace_back(std::string(f[1]), static_cast<int>(*raceNo));
-    } else if (f[0] == kTekichu && f.size() >= 4) {
-      Tekichu t{std::string(f[1]), static_cast<int>(*raceNo), twrt::Yen{}, {}};
+    } else if ((f[0] == kTekichu && f.size() >= 4) || (f[0] == kTekichuGyosu && f.size() >= 5)) {
+      const bool gyosu = f[0] == kTekichuGyosu;
+      Tekichu t{std::string(f[1]), static_cast<int>(*raceNo), twrt::Yen{}, std::nullopt, {}};
       const std::optional<int64_t> pay = numberIn(f[3], 0, std::numeric_limits<int64_t>::max());
-      bool whole = pay.has_value();
-      for (std::size_t i = 4; whole && i < f.size(); ++i) {
+      if (gyosu) t.Gyosu = numberIn(f[4], 0, std::numeric_limits<int64_t>::max());
+      bool whole = pay.has_value() && (!gyosu || t.Gyosu.has_value());
+      for (std::size_t i = gyosu ? 5 : 4; whole && i < f.size(); ++i) {
         const std::optional<int64_t> s = numberIn(f[i], 0, 235959);
         if (s)
           t.StartTimes.push_back(static_cast<int32_t>(*s));
@@ -116,9 +119,11 @@ bool TAutoSeisekiKiroku::SeisekiMailSent(std::string_view jo, int raceNo) const 
 }
 
 void TAutoSeisekiKiroku::AddTekichu(const std::string& file, std::string_view jo, int raceNo, twrt::Yen haraimodoshi,
-                                    const std::vector<int32_t>& startTimes) {
+                                    int64_t gyosu, const std::vector<int32_t>& startTimes) {
   if (haraimodoshi < twrt::Yen{}) throw std::invalid_argument("払戻金額が不正です : " + std::to_string(haraimodoshi.value));
-  std::string line = raceFields(kTekichu, jo, raceNo) + "," + std::to_string(haraimodoshi.value);
+  if (gyosu < 0) throw std::invalid_argument("行数が不正です : " + std::to_string(gyosu));
+  std::string line =
+      raceFields(kTekichuGyosu, jo, raceNo) + "," + std::to_string(haraimodoshi.value) + "," + std::to_string(gyosu);
   for (const int32_t s : startTimes) line += "," + std::to_string(s);
   addLine(file, line);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,9 +14,12 @@
 // again, and sends no results mail twice.
 //
 // Lines (ASCII, CR LF):
-//   "TEKICHU,<racecourse>,<race>,<payout>,<start time>,..."  a hit check, its payout and the start times of the
-//                                                             runs whose rows it counted
-//   "SEISEKI,<racecourse>,<race>"                            a results mail sent
+//   "TEKICHU2,<racecourse>,<race>,<payout>,<rows>,<start time>,..."  a hit check, its payout, the number of the
+//                                                                     history's rows of the race it counted and
+//                                                                     the start times of the runs whose rows they are
+//   "TEKICHU,<racecourse>,<race>,<payout>,<start time>,..."          the same without the number of rows (written
+//                                                                     before it was kept; still read)
+//   "SEISEKI,<racecourse>,<race>"                                    a results mail sent
 // A line cut short before its CR, or not of these forms, is not read: its race is checked or mailed once more.
 // Every LF ends a line, and a line is added only after a LF, so no such line hides a later one.
 struct TAutoSeisekiKiroku {
@@ -23,6 +27,7 @@ struct TAutoSeisekiKiroku {
     std::string JoCode;
     int RaceNo = 0;
     twrt::Yen Haraimodoshi;
+    std::optional<int64_t> Gyosu;  // the rows it counted; unknown for a line without it
     std::vector<int32_t> StartTimes;
   };
   std::vector<Tekichu> TekichuList;                      // in file order
@@ -37,6 +42,6 @@ struct TAutoSeisekiKiroku {
   // Add one line to `file`, whole and on the device before they return. std::runtime_error when it cannot be
   // written (the file is as it was).
   static void AddTekichu(const std::string& file, std::string_view jo, int raceNo, twrt::Yen haraimodoshi,
-                         const std::vector<int32_t>& startTimes);
+                         int64_t gyosu, const std::vector<int32_t>& startTimes);
   static void AddSeisekiMail(const std::string& file, std::string_view jo, int raceNo);
 };

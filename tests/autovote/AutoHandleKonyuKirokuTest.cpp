@@ -20,6 +20,7 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassConfig.h"
 #include "frame/UnitGeneral.h"
+#include "history/ClassTohyoRireki.h"
 #include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
 #include "platform/FileDataLink.h"
@@ -34,8 +35,10 @@
 #include "support/KillPoints.h"
 #include "support/LinkFolderBuilder.h"
 #include "support/RaceRows.h"
+#include "support/ReceivedMail.h"
 #include "support/TohyoRirekiFixture.h"
 #include "AutoTohyoFixture.h"
+#include "LoopbackMail.h"
 
 using namespace twrt;
 using namespace twrt::test;
@@ -129,14 +132,14 @@ struct KonyuKirokuTest : TohyoRirekiFixture {
     run->Start.Start();
     return view.timer;
   }
-  // The purchase of 中山11R (three lines, 300 yen) through account 1, as the run of `day` started at 10:15:00
-  // makes it.
-  void buy(TAutoHandleRun& r, std::size_t lines = 3, const Date& day = kDay) {
+  // The purchase of 中山11R (three lines, 300 yen) through account 1 (or `account`), as the run of `day` started at
+  // 10:15:00 makes it.
+  void buy(TAutoHandleRun& r, std::size_t lines = 3, const Date& day = kDay, int account = 1) {
     r.RunDate = day;
     r.StartTime = 101500;
     r.RunMode = AutoRunMode::Live;
     _RaceTohyoWork race;
-    r.Tohyo.IpatTohyo(race, 1, 1, bucket(lines, day), static_cast<int32_t>(lines));
+    r.Tohyo.IpatTohyo(race, account, 1, bucket(lines, day), static_cast<int32_t>(lines));
   }
   // What the service sold of 中山11R, and the rows of it the voting history holds.
   std::size_t sold() const {
@@ -1350,4 +1353,174 @@ TEST_F(KonyuKirokuTest, RowsOfACallThatRepeatsLinesOfTheFirstAreItsOwn) {
   }
   EXPECT_GT(outcomes[50], 0);
   EXPECT_GT(outcomes[60], 0);
+}
+
+namespace {
+
+// 中山11R, whose 単勝 of horse 3 pays 810 yen, with the hit-check mails going to a loopback server.
+struct KakuninTekichuTest : KonyuKirokuTest {
+  TAutoHandleConfig mailSettings;
+  LoopbackMail mail{mailSettings};
+
+  KakuninTekichuTest() {
+    const IpatCodes c = ipatTestCodes(2);
+    config.IpatCode[1] = TIpatCode{"サブ", c.inetId, c.kanyushaNo, c.anshoNo, c.parsNo, true};
+    service.account("two", c, 1000000);
+    test::jv::HR pay = payoutRecord(kDay, "06", 11);
+    pay.pay(test::jv::HRBet::Tansho, 1, {3}, 810, 1);
+    storePayouts({pay});
+  }
+  // The program started afresh with conditions on every race of 中山 through account 1 and through account 2, the
+  // hit-check mails on and the day's real-time data at hand.
+  void again() {
+    restart();
+    TAutoHandleJoken j;
+    ASSERT_EQ(j.SetCommaText(everyRaceJoken(0, "06")), rc::Ok);
+    j.PatNo = 2;
+    ASSERT_GT(run->JokenList.Append(run->Joken, j.GetCommaText()), 0);
+    TAutoHandleConfig& c = run->AutoConfig;
+    c.MailEnabled = true;
+    c.MailServer = mailSettings.MailServer;
+    c.MailFrom = mailSettings.MailFrom;
+    c.MailTo = mailSettings.MailTo;
+    c.MailSmtp = true;
+    c.MailSmtpPort = mailSettings.MailSmtpPort;
+    c.MailTekichuHantei = true;
+    run->Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
+  }
+  // The payout and the purchase of 中山11R by the voting history, every line settled.
+  std::pair<Yen, Yen> history() {
+    EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    TTohyoRireki rireki(data.dm(), log, home.app());
+    EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+    Yen pay, konyu;
+    for (const std::string& l : rireki.Lines) {
+      const Lines f = commatext::split(l);
+      if (f.size() != TTohyoRireki::kFieldCount || f[0] != "202401060611") continue;
+      EXPECT_EQ(f[TTohyoRireki::fSettled], "1") << l;
+      pay += Yen{parse::integer(f[TTohyoRireki::fHaraimodoshi]).value_or(-1)};
+      konyu += Yen{parse::integer(f[TTohyoRireki::fKonyu]).value_or(-1)};
+    }
+    return {pay, konyu};
+  }
+  std::vector<Mail> mails(std::size_t from) const {
+    std::vector<Mail> out;
+    const auto& messages = mail.server->messages();
+    for (std::size_t i = from; i < messages.size(); ++i) out.emplace_back(messages[i].data);
+    return out;
+  }
+};
+
+}  // namespace
+
+// A purchase call of 中山11R loses its answer while the other call of the race answers (two accounts, or one
+// account's 50 lines answered and its last 10 lost); the run hit-checks the race on the rows of the call that
+// answered. After a restart the user sets the call, its record readable or damaged but for CR LF line ends, to
+// "bought as sent": its rows reach the history, the stored hit check no longer counts, and the race is checked
+// again, so that the run's payout total, its balance and its end conditions are the history's. The new 成績 mail
+// and the screen log give both figures; a further start takes the new check as it is and mails nothing.
+TEST_F(KakuninTekichuTest, APurchaseConfirmedAfterTheHitCheckIsCheckedAgain) {
+  struct Case {
+    const char* what;
+    bool twoAccounts;
+    bool damaged;
+    // End conditions met by the history's balance and not by that of the stored check, or the other way round,
+    // and the reason the run ends by them.
+    std::array<std::string, 3> shuryo;
+    const char* riyu;
+  } cases[] = {
+      {"two accounts", true, false, {"", "1000", ""}, TAutoHandleTimer::kPlus},
+      {"two accounts, damaged record", true, true, {"", "1000", ""}, TAutoHandleTimer::kPlus},
+      {"one account, two calls", false, false, {"", "", "3000"}, ""},
+      {"one account, two calls, damaged record", false, true, {"", "", "3000"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    fs::remove_all(home.appFile("Auto"));
+    FileIpatLibrary fresh{service.folder(), config.IpatSettingFile};  // its scripts count the calls from 1
+    setIpatLibrary(&fresh);
+    again();
+    clock.set(at(2024, 1, 6, 12, 0, 0));
+    // Horse 3 is line 3 of each call of three lines; lines 3, 21 and 39 of the first call of 50 and line 7 of the
+    // call of the last 10.
+    Yen answered, whole, bought;
+    if (c.twoAccounts) {
+      buy(*run);
+      service.script("bet", "Fault", "応答がありません");
+      EXPECT_THROW(buy(*run, 3, kDay, 2), IpatLibraryFault);
+      answered = Yen{810}, whole = Yen{1620}, bought = Yen{600};
+    } else {
+      service.script("bet", "Fault", "応答がありません").script("bet", "After", "1").script("bet", "Times", "1");
+      EXPECT_THROW(buy(*run, 60), IpatLibraryFault);
+      answered = Yen{3 * 810}, whole = Yen{4 * 810}, bought = Yen{6000};
+    }
+    service.clearScript();
+    const std::vector<KonyuKiroku> lost = run->Kiroku.Unknown(home.app());
+    ASSERT_EQ(lost.size(), 1u);
+    // The run's hit check of the race after its post time.
+    run->SetDayFolder(kDay);
+    clock.set(at(2024, 1, 6, 15, 51, 0));
+    _RaceTekichuWork work{.KeibajoCode = "06", .RaceBango = 11, .LinkCount = 1};
+    ASSERT_EQ(run->Tekichu.TekichuHantei(work), rc::Ok);
+    ASSERT_EQ(run->HaraimodoshiGokei, answered);
+    if (c.damaged) {
+      std::string crlf;
+      for (const char ch : readFile(lost[0].file)) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      writeFile(lost[0].file, crlf);
+    }
+
+    // 開始 after a restart, the call bought as sent.
+    again();
+    clock.set(at(2024, 1, 6, 16, 0, 0));
+    view.shuryo = c.shuryo;
+    ASSERT_TRUE(start({TAutoHandleStart::KonyuSareta}));
+    ASSERT_EQ(dialogs.choiceListPrompts.size(), 1u);
+    EXPECT_EQ(historyRows(), c.twoAccounts ? 6u : 60u);
+    EXPECT_EQ(records(), 0u);
+    EXPECT_TRUE(race(11).Done);
+    EXPECT_FALSE(race(11).TekichuDone);
+    EXPECT_EQ(
+        screenLines(*run, "中山11R 的中判定の後に投票履歴の行が変わったため、的中判定をやり直します（前回の払戻金額 " +
+                              fmt::thousands(answered.value) + "円）")
+            .size(),
+        1u)
+        << ::testing::PrintToString(run->AutoLog.Lines());
+    EXPECT_TRUE(screenLines(*run, "中山11R 的中判定済み").empty());
+    const std::size_t before = mail.server->messages().size();
+    run->Timer.TekichuHanteiPass();
+    EXPECT_TRUE(race(11).TekichuDone);
+
+    const auto [pay, konyu] = history();
+    EXPECT_EQ(pay, whole);
+    EXPECT_EQ(konyu, bought);
+    EXPECT_EQ(run->HaraimodoshiGokei, pay);
+    EXPECT_EQ(run->KonyuKingakuGokei, konyu);
+    EXPECT_EQ(run->HaraimodoshiGokei - run->KonyuKingakuGokei, pay - konyu);
+    EXPECT_EQ(run->Timer.ShuryoRiyu(), c.riyu);
+    const std::string yarinaoshi = "的中判定をやり直しました（払戻金額 " + fmt::thousands(answered.value) + "円 → " +
+                                   fmt::thousands(pay.value) + "円）";
+    EXPECT_EQ(screenLines(*run, "中山11R " + yarinaoshi).size(), 1u);
+    const std::vector<Mail> sent = mails(before);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].subject(), "01/06中山11R 成績");
+    const std::string body = sent[0].text();
+    EXPECT_NE(body.find(run->KaimeLineText("払戻計", pay) + "\r\n" + run->KaimeLineText("投票累計", konyu) + "\r\n" +
+                        run->KaimeLineText("払戻累計", pay) + "\r\n\r\n※ " + yarinaoshi),
+              std::string::npos)
+        << body;
+
+    // The next start takes the new check as it is.
+    again();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, pay);
+    EXPECT_EQ(screenLines(*run, "中山11R 的中判定済み（払戻金額 " + fmt::thousands(pay.value) + "円）").size(), 1u);
+    const std::size_t after = mail.server->messages().size();
+    run->Timer.TekichuHanteiPass();
+    EXPECT_EQ(mail.server->messages().size(), after);
+    EXPECT_EQ(run->HaraimodoshiGokei, pay);
+    view.shuryo = {};
+    setIpatLibrary(&library);
+  }
 }

@@ -368,6 +368,15 @@ struct RestartTest : KonyuzumiTest {
     r->Tekichu.RequestSokuhoInfo = [](std::string_view, const Date&) { return rc::Ok; };
     return r;
   }
+  // A run started again at `t` in place of one that was killed, 開始 confirmed (view.timer tells whether it runs).
+  std::unique_ptr<TAutoHandleRun> startAgain(const DateTime& t) {
+    std::unique_ptr<TAutoHandleRun> r = restart();
+    clock.set(t);
+    dialogs.answer(MsgResult::Yes);
+    view.timer = false;
+    r->Start.Start();
+    return r;
+  }
   // Subjects of the mails received from `from` on; a results mail as its subject and race.
   std::vector<std::string> subjects(std::size_t from = 0) const {
     std::vector<std::string> out;
@@ -453,11 +462,7 @@ TEST_F(RestartTest, RestartsSendNoMailTwiceAndCountEveryRaceOnce) {
   for (int restarts = 0; restarts < 3; ++restarts) {
     SCOPED_TRACE(restarts);
     const std::size_t before = mail.server->messages().size();
-    std::unique_ptr<TAutoHandleRun> again = restart();
-    clock.set(at(2024, 1, 6, 15, 55 + restarts, 0));
-    dialogs.answer(MsgResult::Yes);
-    view.timer = false;
-    again->Start.Start();
+    std::unique_ptr<TAutoHandleRun> again = startAgain(at(2024, 1, 6, 15, 55 + restarts, 0));
     ASSERT_TRUE(view.timer);
     EXPECT_EQ(again->TohyoRuikei, Yen{1000});
     EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230});
@@ -506,6 +511,38 @@ TEST_F(RestartTest, ARecordThatCannotBeWrittenMailsTheRaceAgainAfterARestart) {
   EXPECT_EQ(subjects(before), (Subjects{"01/06中山11R 成績", "01/06成績情報 中山11R"}));
 }
 
+// A hit check recorded without the rows it counted (as the record was written before it kept them) does not tell
+// whether rows came since: the race is checked again, once, with its mail, and counted once.
+TEST_F(RestartTest, AHitCheckRecordedWithoutItsRowsIsCheckedAgainOnce) {
+  start();  // at noon
+  clock.set(at(2024, 1, 6, 15, 51, 0));
+  run.Timer.TekichuHanteiPass();
+  std::string bytes = readFile(seisekiFile());
+  const std::string head = "TEKICHU2,06,11,3690,2,";
+  const std::size_t found = bytes.find(head);
+  ASSERT_NE(found, std::string::npos) << bytes;
+  writeFile(seisekiFile(), bytes.replace(found, head.size(), "TEKICHU,06,11,3690,"));
+  for (int restarts = 0; restarts < 2; ++restarts) {
+    SCOPED_TRACE(restarts);
+    const std::size_t before = mail.server->messages().size();
+    std::unique_ptr<TAutoHandleRun> again = startAgain(at(2024, 1, 6, 15, 55 + restarts, 0));
+    ASSERT_TRUE(view.timer);
+    EXPECT_EQ(
+        logHas(*again,
+               "中山11R 的中判定の記録に判定した行の数がないため、的中判定をやり直します（前回の払戻金額 3,690円）"),
+        restarts == 0);
+    EXPECT_EQ(again->HaraimodoshiGokei, Yen{restarts == 0 ? 0 : 3 * 1230});
+    for (int i = 0; i < 20; ++i) {
+      clock.set(clock.now().addSeconds(10));
+      again->Timer.TekichuHanteiPass();
+    }
+    EXPECT_EQ(again->HaraimodoshiGokei, Yen{3 * 1230});
+    EXPECT_EQ(subjects(before), restarts == 0 ? Subjects{"01/06中山11R 成績"} : Subjects{});
+  }
+  EXPECT_NE(lastBody().find("※ 的中判定をやり直しました（払戻金額 3,690円 → 3,690円）"), std::string::npos)
+      << lastBody();
+}
+
 // The record cut at every byte of its last two lines (a kill or a full disk while 11R's hit check or results
 // mail was recorded), or replaced by random bytes: a run started again checks and mails 11R once more only for a
 // line that did not reach the record whole, counts it once, and the lines it adds are read by the run started
@@ -517,7 +554,7 @@ TEST_F(RestartTest, ACutOrDamagedRecordMailsNoRaceTwice) {
   ASSERT_EQ(subjects(), (Subjects{"01/06成績情報 中山09R", "01/06中山11R 成績", "01/06成績情報 中山11R"}));
   const std::string whole = readFile(seisekiFile());
   const std::string seiseki = "SEISEKI,06,11\r\n";
-  const std::size_t tekichuAt = whole.find("TEKICHU,06,11,");
+  const std::size_t tekichuAt = whole.find("TEKICHU2,06,11,");
   ASSERT_NE(tekichuAt, std::string::npos) << whole;
   ASSERT_TRUE(whole.ends_with(seiseki)) << whole;
   const std::size_t seisekiAt = whole.size() - seiseki.size();

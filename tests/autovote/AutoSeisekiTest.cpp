@@ -22,10 +22,10 @@ struct AutoSeisekiTest : ::testing::Test {
 
 TEST_F(AutoSeisekiTest, WhatIsAddedIsReadBack) {
   EXPECT_TRUE(TAutoSeisekiKiroku::Read(file).TekichuList.empty());  // no file yet
-  TAutoSeisekiKiroku::AddTekichu(file, "06", 11, Yen{3690}, {120000, 93015});
+  TAutoSeisekiKiroku::AddTekichu(file, "06", 11, Yen{3690}, 2, {120000, 93015});
   TAutoSeisekiKiroku::AddSeisekiMail(file, "06", 9);
-  TAutoSeisekiKiroku::AddTekichu(file, "06", 11, Yen{0}, {150000});
-  EXPECT_EQ(readFile(file), "TEKICHU,06,11,3690,120000,93015\r\nSEISEKI,06,9\r\nTEKICHU,06,11,0,150000\r\n");
+  TAutoSeisekiKiroku::AddTekichu(file, "06", 11, Yen{0}, 0, {150000});
+  EXPECT_EQ(readFile(file), "TEKICHU2,06,11,3690,2,120000,93015\r\nSEISEKI,06,9\r\nTEKICHU2,06,11,0,0,150000\r\n");
 
   const TAutoSeisekiKiroku k = TAutoSeisekiKiroku::Read(file);
   ASSERT_EQ(k.TekichuList.size(), 2u);
@@ -33,6 +33,8 @@ TEST_F(AutoSeisekiTest, WhatIsAddedIsReadBack) {
   const auto* t = k.FindTekichu("06", 11, {93015});
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Haraimodoshi, Yen{3690});
+  EXPECT_EQ(t->Gyosu, 2);
+  EXPECT_EQ(t->StartTimes, (std::vector<int32_t>{120000, 93015}));
   EXPECT_EQ(k.FindTekichu("06", 11, {93015, 150000}), nullptr);
   EXPECT_EQ(k.FindTekichu("06", 11, {150000})->Haraimodoshi, Yen{0});
   EXPECT_EQ(k.FindTekichu("06", 12, {93015}), nullptr);
@@ -42,12 +44,38 @@ TEST_F(AutoSeisekiTest, WhatIsAddedIsReadBack) {
   EXPECT_FALSE(k.SeisekiMailSent("05", 9));
 }
 
+// A line written before the rows of the check were kept is read, its rows unknown.
+TEST_F(AutoSeisekiTest, ALineWithoutTheRowsItCountedIsRead) {
+  writeFile(file, "TEKICHU,06,11,3690,120000,93015\r\n");
+  const TAutoSeisekiKiroku k = TAutoSeisekiKiroku::Read(file);
+  const auto* t = k.FindTekichu("06", 11, {93015});
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Haraimodoshi, Yen{3690});
+  EXPECT_EQ(t->Gyosu, std::nullopt);
+  EXPECT_EQ(t->StartTimes, (std::vector<int32_t>{120000, 93015}));
+}
+
 // A line a crash cut short, or one of no known form, is passed over: its race is done once more.
 TEST_F(AutoSeisekiTest, LinesCutShortOrOfNoKnownFormAreNotRead) {
   const std::vector<std::string> bad = {
-      "TEKICHU,06,11",             "TEKICHU,06,11,-5,93015", "TEKICHU,06,11,12x,93015", "TEKICHU,6,11,100,93015",
-      "TEKICHU,06,0,100,93015",    "TEKICHU,06,11,100,240000", "TEKICHU,06,11,100,,93015", "SEISEKI,06,11,1",
-      "SEISEKI,06",                "seiseki,06,11",          "",                        "SEISEKI,06,100",
+      "TEKICHU,06,11",
+      "TEKICHU,06,11,-5,93015",
+      "TEKICHU,06,11,12x,93015",
+      "TEKICHU,6,11,100,93015",
+      "TEKICHU,06,0,100,93015",
+      "TEKICHU,06,11,100,240000",
+      "TEKICHU,06,11,100,,93015",
+      "SEISEKI,06,11,1",
+      "SEISEKI,06",
+      "seiseki,06,11",
+      "",
+      "SEISEKI,06,100",
+      "TEKICHU2,06,11,100",
+      "TEKICHU2,06,11,100,-1,93015",
+      "TEKICHU2,06,11,100,x,93015",
+      "TEKICHU2,06,11,100,,93015",
+      "TEKICHU2,06,11,100,3,240000",
+      "TEKICHU3,06,11,100,3,93015",
   };
   for (const std::string& line : bad) {
     writeFile(file, line + "\r\nSEISEKI,05,1\r\n");
@@ -75,7 +103,7 @@ TEST_F(AutoSeisekiTest, ALineWithoutItsCrIsNotReadAndHidesNoLaterLine) {
 // for its LF. A cut line never runs into the next.
 TEST_F(AutoSeisekiTest, ALineAddedAfterACutLineIsRead) {
   const std::string head = "SEISEKI,06,9\r\n";
-  for (const std::string last : {"TEKICHU,06,11,3690,120000,93015\r\n", "SEISEKI,06,12\r\n"}) {
+  for (const std::string last : {"TEKICHU2,06,11,3690,4,120000,93015\r\n", "SEISEKI,06,12\r\n"}) {
     for (std::size_t cut = 0; cut < last.size(); ++cut) {
       SCOPED_TRACE(last.substr(0, cut));
       writeFile(file, head + last.substr(0, cut));
@@ -90,7 +118,7 @@ TEST_F(AutoSeisekiTest, ALineAddedAfterACutLineIsRead) {
         EXPECT_EQ(k.TekichuList.size(), (whole && last.starts_with("TEKICHU") ? 1u : 0u) + pass);
         EXPECT_EQ(k.SeisekiMail.size(), (whole && last.starts_with("SEISEKI") ? 2u : 1u) + pass);
         if (pass == 0) {
-          TAutoSeisekiKiroku::AddTekichu(file, "06", 10, Yen{450}, {101500});
+          TAutoSeisekiKiroku::AddTekichu(file, "06", 10, Yen{450}, 1, {101500});
           TAutoSeisekiKiroku::AddSeisekiMail(file, "06", 10);
         }
       }
@@ -116,7 +144,7 @@ TEST_F(AutoSeisekiTest, LinesAddedToRandomBytesAreRead) {
     writeFile(file, bytes);
     const TAutoSeisekiKiroku before = TAutoSeisekiKiroku::Read(file);
     TAutoSeisekiKiroku::AddSeisekiMail(file, "06", 1);
-    TAutoSeisekiKiroku::AddTekichu(file, "06", 2, Yen{700}, {93015});
+    TAutoSeisekiKiroku::AddTekichu(file, "06", 2, Yen{700}, 3, {93015});
     const TAutoSeisekiKiroku k = TAutoSeisekiKiroku::Read(file);
     EXPECT_TRUE(k.SeisekiMailSent("06", 1));
     ASSERT_NE(k.FindTekichu("06", 2, {93015}), nullptr);
@@ -132,7 +160,8 @@ TEST_F(AutoSeisekiTest, AFileThatCannotBeReadOrWrittenThrows) {
   EXPECT_THROW(TAutoSeisekiKiroku::AddSeisekiMail(dir.file("none/AutoSeiseki240106.txt"), "06", 9), std::runtime_error);
   // A race that is none is refused and nothing is written.
   EXPECT_THROW(TAutoSeisekiKiroku::AddSeisekiMail(file, "6", 9), std::invalid_argument);
-  EXPECT_THROW(TAutoSeisekiKiroku::AddTekichu(file, "06", 100, Yen{0}, {}), std::invalid_argument);
-  EXPECT_THROW(TAutoSeisekiKiroku::AddTekichu(file, "06", 11, Yen{-1}, {}), std::invalid_argument);
+  EXPECT_THROW(TAutoSeisekiKiroku::AddTekichu(file, "06", 100, Yen{0}, 0, {}), std::invalid_argument);
+  EXPECT_THROW(TAutoSeisekiKiroku::AddTekichu(file, "06", 11, Yen{-1}, 0, {}), std::invalid_argument);
+  EXPECT_THROW(TAutoSeisekiKiroku::AddTekichu(file, "06", 11, Yen{0}, -1, {}), std::invalid_argument);
   EXPECT_TRUE(TAutoSeisekiKiroku::Read(file).SeisekiMail.empty());
 }
