@@ -534,7 +534,8 @@ void TAutoHandleStart::KonyuzumiRace() {
       if (r.call.runDate != run_.RunDate) continue;
       bool filed = false;
       if (d.whole && KonyuKirokuSameRace(*d.whole, r)) {
-        const std::vector<bool> lines = KonyuKirokuFiledLines(*d.whole, dayRowsOf(r.call.kind == TohyoLogKind::Ipat));
+        const std::vector<bool> lines =
+            KonyuKirokuFiledLines(*d.whole, dayRows.of(r.call.kind == TohyoLogKind::Ipat));
         filed = std::find(lines.begin(), lines.end(), true) != lines.end();
       }
       holds.push_back({r, twrt::Yen{}, true, !filed});
