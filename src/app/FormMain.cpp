@@ -23,6 +23,7 @@
 #include <QTranslator>
 #include <QWindow>
 #include <clocale>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -335,7 +336,8 @@ void TfrmMain::FormShow() {
   setWindowState(Qt::WindowNoState);
   stored_ = QRect(Config->FormMainLeft, Config->FormMainTop, Config->FormMainWidth, Config->FormMainHeight);
   KeepInAvailableArea();
-  if (Config->FormMainMaximize) setWindowState(Qt::WindowMaximized);
+  placedMaximised_ = Config->FormMainMaximize;
+  if (placedMaximised_) setWindowState(Qt::WindowMaximized);
   WatchForToldFrame();
 }
 
@@ -388,6 +390,17 @@ void TfrmMain::WatchForToldFrame() {
   frameWatch_->start();
 }
 
+bool TfrmMain::FramedWherePlaced(const QRect& g, const QMargins& frame) const {
+  // A window manager that draws another frame than the one assumed moves the window so that its own frame fits the
+  // work area, or puts it below its own title bar, and shrinks it where the frame is larger: by no more, across and
+  // down, than the frames differ.
+  const QMargins& a = twrt::kTypicalFrameMargins;
+  const int across = std::abs(frame.left() - a.left()) + std::abs(frame.right() - a.right());
+  const int down = std::abs(frame.top() - a.top()) + std::abs(frame.bottom() - a.bottom());
+  return std::abs(g.left() - placed_.left()) <= across && std::abs(g.right() - placed_.right()) <= across &&
+         std::abs(g.top() - placed_.top()) <= down && std::abs(g.bottom() - placed_.bottom()) <= down;
+}
+
 void TfrmMain::CheckToldFrame() {
   // A window manager that never tells its frame keeps the placement by the assumed one (after 5 s).
   if (closed_ || ++frameWatchTicks_ > 100) {
@@ -398,9 +411,12 @@ void TfrmMain::CheckToldFrame() {
   bool assumed = false;
   const QMargins frame = FrameMargins(assumed);
   // Placed again once frame and place have held for one tick: the window manager has put the window by then. Only
-  // while it is still where the program put it: one moved or sized since (by the user, or by a window manager
-  // maximising it before Qt knows the state) keeps its place.
-  const bool settled = !assumed && frame == watchedFrame_ && geometry() == watchedGeometry_ && geometry() == placed_;
+  // while it is still where the program put it, or where the window manager moved it to fit the frame it drew
+  // instead of the one assumed: one moved or sized further (by the user, or by a window manager maximising it before
+  // Qt knows the state) keeps its place. A window first framed maximised comes back from it where the window manager
+  // chose, which may be nowhere near the place the program gave it before.
+  const bool settled = !assumed && frame == watchedFrame_ && geometry() == watchedGeometry_ &&
+                       (placedMaximised_ || FramedWherePlaced(geometry(), frame));
   watchedFrame_ = assumed ? QMargins() : frame;
   watchedGeometry_ = geometry();
   if (!settled) return;

@@ -118,6 +118,10 @@ class TfrmMain : public QMainWindow {
   // assumed one, and places it again by the frame told.
   void WatchForToldFrame();
   void CheckToldFrame();
+  // Whether geometry `g` with the frame told is where the program placed the window by the frame assumed, as the
+  // window manager framed it (which may move it into the work area, or below its own title bar, by what the two
+  // frames differ).
+  bool FramedWherePlaced(const QRect& g, const QMargins& frame) const;
   // Local-racing data link probe and the monthly installer offer; false when the program is to end.
   bool ProbeLocalLink();
   // Writes to the event log which link the probes found without its folder, when that folder is set but missing.
@@ -135,6 +139,8 @@ class TfrmMain : public QMainWindow {
   QRect stored_;
   QRect placed_;
   bool frameAssumed_ = false;
+  // Whether it was given while the window was to be shown maximised, before any window manager framed it.
+  bool placedMaximised_ = false;
   // The frame watch: its timer, its ticks, and the frame and geometry of its last tick.
   QTimer* frameWatch_ = nullptr;
   int frameWatchTicks_ = 0;

@@ -1,5 +1,6 @@
-// The main window under a real window manager (openbox on Xvfb at 1366 x 768 with a dock of 32 lines): whatever
-// twrt.ini holds, its frame with the title bar lies in the work area; the place the user drags it to is stored.
+// The main window under a real window manager (openbox, or the one the run names, on Xvfb at 1366 x 768 with a dock
+// of 32 lines): whatever twrt.ini holds, its frame with the title bar lies in the work area; a place that fits stays
+// as stored; the place the user drags it to is stored.
 // Frames are those the window manager tells (_NET_FRAME_EXTENTS) around the client area it put on the screen.
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ struct Stored {
   bool maximised = false;
 };
 
+void PrintTo(const Stored& s, std::ostream* os) { *os << s.name; }
+
 struct MainWindowUnderWindowManager : MainWindowHome {
   void SetUp() override {
     MainWindowHome::SetUp();
@@ -53,35 +56,93 @@ void ExpectInWorkArea(const TfrmMain& w, const ManagedWindow& m, const QRect& st
   EXPECT_EQ(frame.top(), std::clamp(wanted.y(), kWorkArea.top(), kWorkArea.bottom() + 1 - frame.height()));
 }
 
+// What a window manager does of its own with a window it maximises and restores: mutter maximises a window that
+// covers more than four fifths of the work area when it first maps it, and brings such a window back from being
+// maximised smaller; KWin brings a window that it mapped in its normal state back from being maximised to a height
+// of its own.
+bool MaximisesOfItsOwn(const QRect& frame) {
+  return xSession().windowManager() == "mutter" &&
+         5LL * frame.width() * frame.height() > 4LL * kWorkArea.width() * kWorkArea.height();
+}
+bool RestoresWhereItWas(const QRect& frame) {
+  return xSession().windowManager() != "kwin" && !MaximisesOfItsOwn(frame);
+}
+
 struct RestoredUnderWindowManager : MainWindowUnderWindowManager, ::testing::WithParamInterface<Stored> {};
 
 TEST_P(RestoredUnderWindowManager, ItsFrameLiesInTheWorkAreaAndTheStoredPlacementStays) {
   const Stored& s = GetParam();
   Seed(s);
+  bool maximisedByTheWindowManager = false;
   {
     TfrmMain w(nullptr, 0);
     ASSERT_EQ(w.startup(), TfrmMain::Startup::Running);
     w.show();
     ManagedWindow m = settled(&w);
-    EXPECT_EQ(w.isMaximized(), s.maximised);
-    if (s.maximised) {
+    if (!s.maximised && w.isMaximized()) {
+      // The window manager's own choice, with the frame the program placed by.
+      maximisedByTheWindowManager = true;
+      const QRect placed = fitInArea(s.normal, kTypicalFrameMargins, w.minimumSizeHint().expandedTo(w.minimumSize()),
+                                     kWorkArea);
+      EXPECT_TRUE(MaximisesOfItsOwn(placed.marginsAdded(kTypicalFrameMargins))) << text(placed);
       EXPECT_TRUE(kWorkArea.contains(m.frame())) << text(m.frame());
-      w.showNormal();
-      m = settled(&w);
+      w.close();
+    } else {
+      EXPECT_EQ(w.isMaximized(), s.maximised);
+      if (s.maximised) {
+        EXPECT_TRUE(kWorkArea.contains(m.frame())) << text(m.frame());
+        w.showNormal();
+        m = settled(&w);
+      }
+      ASSERT_FALSE(w.isMaximized());
+      ExpectInWorkArea(w, m, s.normal);
+      if (RestoresWhereItWas(m.frame())) {
+        // Maximised and restored again, it comes back to the same place.
+        const QRect normal = m.client;
+        w.showMaximized();
+        settled(&w);
+        w.showNormal();
+        EXPECT_EQ(settled(&w).client, normal);
+      }
+      w.close();
     }
-    ASSERT_FALSE(w.isMaximized());
-    ExpectInWorkArea(w, m, s.normal);
-    // Maximised and restored again, it comes back to the same place.
-    const QRect normal = m.client;
-    w.showMaximized();
-    settled(&w);
-    w.showNormal();
-    EXPECT_EQ(settled(&w).client, normal);
-    w.close();
   }
   // The program's placement is not stored as the user's.
   EXPECT_EQ(StoredNormal(), s.normal);
-  EXPECT_FALSE(StoredMaximised());
+  EXPECT_EQ(StoredMaximised(), maximisedByTheWindowManager);
+}
+
+// A place that fits the frame the window manager draws, at the corners of the work area, is kept as stored, with the
+// frame at the same place, start after start.
+TEST_F(MainWindowUnderWindowManager, APlaceThatFitsItsFrameStaysOverStarts) {
+  Seed({"", {300, 200, 900, 500}});
+  QMargins e;
+  {
+    TfrmMain w(nullptr, 0);
+    w.show();
+    e = settled(&w).extents;
+    w.close();
+  }
+  const QRect work = kWorkArea.marginsRemoved(e);
+  const QRect places[] = {
+      {work.topLeft(), QSize(1024, work.height())},
+      {work.bottomRight() - QPoint(899, 499), QSize(900, 500)},
+  };
+  for (const QRect& place : places) {
+    SCOPED_TRACE(text(place));
+    Seed({"", place});
+    for (int start = 1; start <= 3; ++start) {
+      SCOPED_TRACE(start);
+      TfrmMain w(nullptr, 0);
+      w.show();
+      const ManagedWindow m = settled(&w);
+      EXPECT_FALSE(w.isMaximized());
+      EXPECT_EQ(m.client, place);
+      EXPECT_EQ(m.frame(), place.marginsAdded(e));
+      w.close();
+      EXPECT_EQ(StoredNormal(), place);
+    }
+  }
 }
 
 // A window that Qt had moved before the window manager framed it: Qt's widget keeps the frame of that move (none)
@@ -112,6 +173,7 @@ const Stored kStored[] = {
     {"LeftOnTheBorder", {2, 100, 800, 600}},
     {"Negative", {-300, -150, 800, 600}},
     {"LargerThanTheScreen", {0, 0, 1600, 1000}},
+    {"LargerThanTheScreenOffTheCorner", {100, 100, 1600, 1000}},
     {"LargerThanTheScreenMaximised", {0, 0, 1600, 1000}, true},
     {"BeyondTheLowerRightCorner", {900, 400, 800, 600}},
     {"WhereItFits", {300, 200, 900, 500}},

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -23,18 +25,29 @@ extern char** environ;
 namespace twrt::test {
 namespace {
 
-// Starts `argv` with its output going to `log`; `keepFd` (when not negative) stays open in it as descriptor 3.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& log, int keepFd = -1) {
+// Starts `argv` with its output going to `log`; `keepFd` (when not negative) stays open in it as descriptor 3. `env`
+// ("NAME=value") is added to the test's environment, and wins over it.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& log, int keepFd = -1,
+            const std::vector<std::string>& env = {}) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e; ++e) {
+    const std::string name(*e, std::strcspn(*e, "="));
+    bool replaced = false;
+    for (const std::string& mine : env) replaced = replaced || mine.compare(0, name.size() + 1, name + "=") == 0;
+    if (!replaced) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : 0;
 }
@@ -57,6 +70,67 @@ void stopProcess(pid_t& pid) {
 
 bool ended(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid; }
 
+// Starts `argv` with a pipe as its descriptor 3 and returns the first line it writes there, which it does once it is
+// ready (waiting up to 15 s for it); empty when none came. `pid` is 0 when it did not start.
+std::string startAndRead(pid_t& pid, const std::vector<std::string>& argv, const std::string& log) {
+  int fds[2];
+  pid = 0;
+  if (pipe(fds) != 0) return {};
+  pid = spawn(argv, log, fds[1]);
+  close(fds[1]);
+  std::string line;
+  pollfd p{fds[0], POLLIN, 0};
+  while (pid && line.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
+    char buf[128];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    line.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  const std::size_t end = line.find('\n');
+  return end == std::string::npos ? std::string() : line.substr(0, end);
+}
+
+struct WindowManagerRun {
+  const char* name;
+  std::vector<std::string> argv;
+  // Whether it needs a session bus, the services of the desktop's that bus may start for it (xfwm4's settings live
+  // behind one; any other would outlive the test), and what it reads from the environment.
+  bool bus;
+  std::vector<std::string> services;
+  std::vector<std::string> env;
+};
+
+const WindowManagerRun kWindowManagers[] = {
+    {"openbox", {"openbox", "--sm-disable"}, false, {}, {}},
+    {"xfwm4", {"xfwm4", "--compositor=off", "--sm-client-disable"}, true, {"org.xfce.Xfconf"}, {}},
+    {"mutter", {"mutter", "--x11", "--replace", "--sm-disable"}, true, {}, {}},
+    {"kwin", {"kwin_x11", "--replace"}, true, {}, {"KWIN_COMPOSE=N", "QT_QPA_PLATFORM=xcb"}},
+};
+
+// A session bus configuration in `folder` that starts only the services named.
+std::string writeBusConfig(const std::string& folder, const std::vector<std::string>& services) {
+  const std::string dir = folder + "/bus-services", file = folder + "/bus.conf";
+  mkdir(dir.c_str(), 0700);
+  for (const std::string& name : services) {
+    std::ifstream from("/usr/share/dbus-1/services/" + name + ".service", std::ios::binary);
+    std::ofstream(dir + "/" + name + ".service", std::ios::binary) << from.rdbuf();
+  }
+  std::ofstream(file) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig><type>session</type><listen>unix:path="
+                      << folder << "/bus</listen><auth>EXTERNAL</auth><servicedir>" << dir
+                      << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+  return file;
+}
+
+const WindowManagerRun* windowManagerRun(const std::string& name) {
+  for (const WindowManagerRun& w : kWindowManagers)
+    if (name == w.name) return &w;
+  return nullptr;
+}
+
 std::vector<uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, uint32_t count) {
   std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
       xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_CARDINAL, 0, count), nullptr),
@@ -77,47 +151,59 @@ xcb_atom_t XSession::atom(const char* name) {
   return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
-std::string XSession::start(const std::string& folder) {
+std::string windowManagerTool(const std::string& name) {
+  const WindowManagerRun* run = windowManagerRun(name);
+  return run ? run->argv.front() : std::string();
+}
+
+std::string XSession::start(const std::string& folder, const std::string& windowManager) {
+  const WindowManagerRun* run = windowManagerRun(windowManager);
+  if (!run) return "no window manager named " + windowManager;
+  windowManagerName_ = windowManager;
   const std::string log = folder + "/x-session.log";
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
-  server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(kScreenWidth) + "x" +
-                   std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp", "-noreset"},
-                  log, fds[1]);
-  close(fds[1]);
-  if (!server_) {
-    close(fds[0]);
-    return "Xvfb did not start";
-  }
   // The server writes the free display it took once it accepts connections.
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
-    char buf[16];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    number.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos) return "Xvfb gave no display (see " + log + ")";
-  display_ = ":" + number.substr(0, number.find('\n'));
+  const std::string number =
+      startAndRead(server_,
+                   {"Xvfb", "-displayfd", "3", "-screen", "0",
+                    std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp",
+                    "-noreset"},
+                   log);
+  if (!server_) return "Xvfb did not start";
+  if (number.empty()) return "Xvfb gave no display (see " + log + ")";
+  display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
   c_ = xcb_connect(display_.c_str(), nullptr);
   if (!c_ || xcb_connection_has_error(c_)) return "no connection to " + display_;
   root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
 
-  windowManager_ = spawn({"openbox", "--sm-disable"}, log);
-  if (!windowManager_) return "openbox did not start";
+  std::vector<std::string> env = run->env;
+  // No accessibility bus of the desktop's, and a runtime folder of the test's own.
+  env.push_back("NO_AT_BRIDGE=1");
+  const std::string runtime = folder + "/runtime";
+  mkdir(runtime.c_str(), 0700);
+  env.push_back("XDG_RUNTIME_DIR=" + runtime);
+  if (run->bus) {
+    // A session bus of the test's own, never the desktop's.
+    const std::string address = startAndRead(bus_,
+                                             {"dbus-daemon", "--config-file=" + writeBusConfig(folder, run->services),
+                                              "--nofork", "--nosyslog", "--print-address=3"},
+                                             log);
+    if (!bus_) return "dbus-daemon did not start";
+    if (address.empty()) return "dbus-daemon gave no address (see " + log + ")";
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+  }
+  windowManager_ = spawn(run->argv, log, -1, env);
+  if (!windowManager_) return windowManager + " did not start";
   QElapsedTimer t;
   t.start();
   while (!windowManagerRunning()) {
-    if (ended(windowManager_) || t.elapsed() > 15000) return "openbox is not running (see " + log + ")";
+    if (ended(windowManager_) || t.elapsed() > 30000) return windowManager + " is not running (see " + log + ")";
     usleep(20000);
   }
   makeDock();
   // A dock mapped before the window manager took over the screen is not its: mapped again until its lines are kept.
   for (QElapsedTimer mapped; workArea() != kWorkArea; usleep(20000)) {
-    if (t.elapsed() > 15000) return "the dock reserved no lines: work area " + text(workArea());
+    if (t.elapsed() > 30000) return "the dock reserved no lines: work area " + text(workArea());
     if (!mapped.isValid() || mapped.elapsed() > 1000) {
       xcb_unmap_window(c_, dock_);
       xcb_map_window(c_, dock_);
@@ -186,6 +272,7 @@ void XSession::stop() {
     c_ = nullptr;
   }
   stopProcess(windowManager_);
+  stopProcess(bus_);
   stopProcess(server_);
 }
 

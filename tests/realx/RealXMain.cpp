@@ -1,6 +1,6 @@
 // Test entry of the windows on a real X server: the server, its window manager and the dock are started first, on a
-// free display, and the program's application then runs on it (Qt's xcb platform). A tool that is missing fails the
-// run: ./deps.sh installs them.
+// free display, and the program's application then runs on it (Qt's xcb platform). The window manager is openbox, or
+// the one named by --window-manager=NAME. A tool that is missing fails the run: ./deps.sh installs them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,13 +31,26 @@ bool onPath(const std::string& tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string windowManager = "openbox";
+  const std::string option = "--window-manager=";
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind(option, 0) == 0) {
+      windowManager = argv[i] + option.size();
+      for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
   const std::string folder = twrt::test::isolateProcessFolders();
-  for (const char* tool : {"Xvfb", "openbox", "xdotool"})
-    if (!onPath(tool)) {
-      std::fprintf(stderr, "%s is missing: ./deps.sh installs it\n", tool);
+  for (const std::string& tool : {std::string("Xvfb"), std::string("xdotool"), std::string("dbus-daemon"),
+                                  twrt::test::windowManagerTool(windowManager)})
+    if (tool.empty()) {
+      std::fprintf(stderr, "No window manager named %s\n", windowManager.c_str());
+      return 1;
+    } else if (!onPath(tool)) {
+      std::fprintf(stderr, "%s is missing: ./deps.sh installs it\n", tool.c_str());
       return 1;
     }
-  const std::string failed = twrt::test::xSession().start(folder);
+  const std::string failed = twrt::test::xSession().start(folder, windowManager);
   if (!failed.empty()) {
     std::fprintf(stderr, "No X session for the test: %s\n", failed.c_str());
     twrt::test::xSession().stop();
