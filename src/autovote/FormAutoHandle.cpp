@@ -161,10 +161,14 @@ void TfrmAutoHandle::BuildControls() {
   root->addWidget(pnlDate);
 
   // One splitter holds the condition inputs (in a scroll area, as they need more room than a small screen
-  // gives), the condition list, and the end conditions with the screen log.
+  // gives) above the row of their buttons, the condition list, and the end conditions with the screen log.
   splitter = new QSplitter(Qt::Vertical, this);
   splitter->setObjectName("splitter");
-  scrJoken = new QScrollArea(splitter);
+  pnlJokenArea = new QWidget(splitter);
+  pnlJokenArea->setObjectName("pnlJokenArea");
+  auto* area = new QVBoxLayout(pnlJokenArea);
+  area->setContentsMargins(0, 0, 0, 0);
+  scrJoken = new QScrollArea(pnlJokenArea);
   scrJoken->setObjectName("scrJoken");
   scrJoken->setFrameShape(QFrame::NoFrame);
   scrJoken->setWidgetResizable(true);
@@ -173,6 +177,24 @@ void TfrmAutoHandle::BuildControls() {
   BuildJokenInputs(pnlJoken);
   scrJoken->setWidget(pnlJoken);
   twrt::ScrollByWheel(*scrJoken);
+  area->addWidget(scrJoken, 1);
+  // The buttons that store a condition stay in sight however far the inputs scroll.
+  pnlEdit = new QWidget(pnlJokenArea);
+  pnlEdit->setObjectName("pnlEdit");
+  {
+    auto* h = new QHBoxLayout(pnlEdit);
+    h->setContentsMargins(0, 0, 0, 0);
+    btnClear = NewButton(pnlEdit, "btnClear", "項目クリア");
+    btnNew = NewButton(pnlEdit, "btnNew", "新規追加");
+    btnUpdate = NewButton(pnlEdit, "btnUpdate", "上書き更新");
+    h->addStretch();
+    for (QPushButton* b : {btnClear, btnNew, btnUpdate}) h->addWidget(b);
+  }
+  area->addWidget(pnlEdit);
+  // At its least the pane with the row is no higher than the scrolled inputs alone, so that the window's least
+  // height, and with it what a small child area shows without scrolling the whole window, stays.
+  scrJoken->setMinimumHeight(
+      std::max(0, scrJoken->minimumSizeHint().height() - pnlEdit->sizeHint().height() - area->spacing()));
   pnlMain = new QWidget(splitter);
   pnlMain->setObjectName("pnlMain");
   {
@@ -239,7 +261,7 @@ void TfrmAutoHandle::BuildControls() {
     twrt::KeepNormalColours(memLog);  // readable while a simulation disables the panel
     h->addWidget(memLog, 1);
   }
-  splitter->addWidget(scrJoken);
+  splitter->addWidget(pnlJokenArea);
   splitter->addWidget(pnlMain);
   splitter->addWidget(pnlShuryoJoken);
   splitter->setChildrenCollapsible(false);
@@ -416,18 +438,6 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
     h->addStretch();
   }
   right->addWidget(pat);
-  pnlEdit = new QWidget(parent);
-  pnlEdit->setObjectName("pnlEdit");
-  {
-    auto* h = new QHBoxLayout(pnlEdit);
-    h->setContentsMargins(0, 0, 0, 0);
-    btnClear = NewButton(pnlEdit, "btnClear", "項目クリア");
-    btnNew = NewButton(pnlEdit, "btnNew", "新規追加");
-    btnUpdate = NewButton(pnlEdit, "btnUpdate", "上書き更新");
-    h->addStretch();
-    for (QPushButton* b : {btnClear, btnNew, btnUpdate}) h->addWidget(b);
-  }
-  right->addWidget(pnlEdit);
   right->addStretch();
 }
 
@@ -589,21 +599,72 @@ int TfrmAutoHandle::ListPaneHeight() const {
   return pnlMain->minimumSizeHint().height() - grdList->minimumSizeHint().height() + grid;
 }
 
-int TfrmAutoHandle::InputsPaneHeight() const {
-  const QSize need = pnlJoken->sizeHint();
-  return need.height() +
-         (need.width() > scrJoken->viewport()->width() ? scrJoken->horizontalScrollBar()->sizeHint().height() : 0);
+int TfrmAutoHandle::InputsPaneExtra(bool scrolls) const {
+  const int frame = 2 * scrJoken->frameWidth();
+  const int seen = scrJoken->width() - frame - (scrolls ? scrJoken->verticalScrollBar()->sizeHint().width() : 0);
+  const int sideways = pnlJoken->sizeHint().width() > seen ? scrJoken->horizontalScrollBar()->sizeHint().height() : 0;
+  return frame + sideways + pnlEdit->sizeHint().height() + pnlJokenArea->layout()->spacing();
+}
+
+int TfrmAutoHandle::InputsPaneHeight() const { return pnlJoken->sizeHint().height() + InputsPaneExtra(false); }
+
+int TfrmAutoHandle::InputsPaneLeast() const {
+  const int extra = InputsPaneExtra(true);
+  const int least = pnlJokenArea->minimumSizeHint().height();
+  return std::min(InputsPaneHeight(), std::max(least, WholeRowsLine(least - extra, false) + extra));
+}
+
+int TfrmAutoHandle::InputsPaneHeight(int room) const {
+  const int need = InputsPaneHeight();
+  if (room >= need) return need;
+  // The inputs scroll: the pane ends below a whole row of them, so that no control shows cut in half. A pane too
+  // low for any whole row below its least height takes the room it has.
+  const int extra = InputsPaneExtra(true);
+  const int least = pnlJokenArea->minimumSizeHint().height();
+  const int whole = WholeRowsLine(room - extra, true) + extra;
+  return std::max(least, whole >= least ? whole : room);
+}
+
+int TfrmAutoHandle::WholeRowsLine(int y, bool up) const {
+  if (pnlJoken->layout()) pnlJoken->layout()->activate();
+  std::vector<std::pair<int, int>> spans;  // top and bottom (exclusive) of each control
+  for (const QWidget* c : pnlJoken->findChildren<QWidget*>()) {
+    if (!c->isVisibleTo(pnlJoken)) continue;
+    // Of a group box only its title: its frame may go on below the line.
+    int height = 0;
+    if (qobject_cast<const QGroupBox*>(c))
+      height = c->fontMetrics().height();
+    else if (qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QLineEdit*>(c) ||
+             qobject_cast<const QComboBox*>(c) || qobject_cast<const QLabel*>(c))
+      height = c->height();
+    if (height <= 0) continue;
+    const int top = c->mapTo(pnlJoken, QPoint(0, 0)).y();
+    spans.emplace_back(top, top + height);
+  }
+  // To the top (or the bottom) of every control the line cuts, until it cuts none.
+  y = std::max(0, y);
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (auto [top, bottom] : spans)
+      if (top < y && y < bottom) {
+        y = up ? top : bottom;
+        moved = true;
+      }
+  }
+  return y;
 }
 
 void TfrmAutoHandle::DivideSplitter() {
-  // A stored end-condition height (0: none) is kept, but never below what its edits need; the default one
-  // gives way to the inputs and the list when the window is small.
+  // A stored end-condition height (0: none) is kept, but never below what its edits need, and it gives way where
+  // the inputs would show no whole row; the default one gives way to the inputs and the list when the window is
+  // small.
   const int total = splitter->height() - 2 * splitter->handleWidth();
   const int list = ListPaneHeight(), inputs = InputsPaneHeight();
   const int least = pnlShuryoJoken->minimumSizeHint().height();
   const int stored = Config->FormAutoHandlePnlShuryoJokenHeight;
-  const int end = std::max(least, stored != 0 ? stored : std::min(ShuryoJokenDefaultHeight(), total - list - inputs));
-  const int joken = std::clamp(total - end - list, scrJoken->minimumSizeHint().height(), inputs);
+  const int end = std::max(least, stored != 0 ? std::min(stored, total - list - InputsPaneLeast())
+                                              : std::min(ShuryoJokenDefaultHeight(), total - list - inputs));
+  const int joken = InputsPaneHeight(total - end - list);
   splitter->setSizes({joken, std::max(1, total - end - joken), end});
   BalanceSplitter();
 }
@@ -611,11 +672,10 @@ void TfrmAutoHandle::DivideSplitter() {
 void TfrmAutoHandle::BalanceSplitter() {
   // The inputs take what they need as far as the list keeps four conditions; the list takes the rest.
   QList<int> sizes = splitter->sizes();
-  if (sizes.size() != 3 || !scrJoken->isVisibleTo(this)) return;
+  if (sizes.size() != 3 || !pnlJokenArea->isVisibleTo(this)) return;
   const QList<int> was = sizes;
   const int room = sizes[0] + sizes[1];
-  const int least = scrJoken->minimumSizeHint().height();
-  sizes[0] = std::clamp(room - ListPaneHeight(), least, std::max(least, InputsPaneHeight()));
+  sizes[0] = InputsPaneHeight(room - ListPaneHeight());
   sizes[1] = std::max(1, room - sizes[0]);
   if (sizes != was) splitter->setSizes(sizes);
 }
@@ -1119,7 +1179,7 @@ void TfrmAutoHandle::grdListSelectionChanged() {
 void TfrmAutoHandle::btnHideJokenAreaClick() {
   const bool show = !pnlJoken->isVisibleTo(this);
   pnlJoken->setVisible(show);
-  scrJoken->setVisible(show);
+  pnlJokenArea->setVisible(show);
   BalanceSplitter();
   btnHideJokenArea->setText(qstr(show ? "▲ 条件入力欄を隠す" : "▼ 条件入力欄を表示"));
 }

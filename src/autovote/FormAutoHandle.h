@@ -134,7 +134,8 @@ class TfrmAutoHandle : public QWidget,
   QComboBox* cboKaisaibi;
   QCheckBox* chkTestMode;
   QPushButton* btnHideJokenArea;
-  // Condition inputs (in a scroll area)
+  // Condition inputs (in a scroll area above the row of their buttons)
+  QWidget* pnlJokenArea;
   QScrollArea* scrJoken;
   QWidget* pnlJoken;
   // (the shared race, ticket, stake, adjustment and source inputs come with TJokenInputs)
@@ -222,7 +223,16 @@ class TfrmAutoHandle : public QWidget,
   // Keeps the inputs no higher than they need and the list at four conditions when the window changes size.
   void BalanceSplitter();
   int ListPaneHeight() const;
+  // The height of the inputs pane that shows every input with the row of their buttons below.
   int InputsPaneHeight() const;
+  // The pane's height within `room`: what it needs, or where less is left, whole rows of the inputs that scroll.
+  int InputsPaneHeight(int room) const;
+  // The least height of the pane that shows whole rows of the inputs.
+  int InputsPaneLeast() const;
+  // The pane's height beyond the inputs it shows: the button row, and the scroll bar below when they scroll sideways.
+  int InputsPaneExtra(bool scrolls) const;
+  // The nearest line of the inputs at or above (or below) `y` that cuts no control.
+  int WholeRowsLine(int y, bool up) const;
   // The end-condition panel's height when none is stored: ten screen-log lines, at least what its edits need.
   int ShuryoJokenDefaultHeight() const;
   void ShowGridRow(int row);

@@ -664,9 +664,57 @@ TEST_F(ChildWindows, AutomaticWindowRestoredShowsItsConditionsWithoutScrollingSi
     for (const char* name : {"grpKingakuHaibun", "cboPatNo", "btnClear", "btnNew", "btnUpdate"}) {
       auto* c = w.findChild<QWidget*>(name);
       if (!c || !c->isVisibleTo(&w)) continue;
-      const QRect seen(c->mapTo(inputs->viewport(), QPoint(0, 0)), c->size());
-      EXPECT_LE(seen.right(), inputs->viewport()->width()) << name << ", " << Where(*sub, Area());
+      // Within the inputs' viewport, or, outside the scrolled inputs, within their pane.
+      const QWidget& within = inputs->isAncestorOf(c) ? *inputs->viewport() : static_cast<const QWidget&>(*inputs);
+      const QRect seen(c->mapTo(&w, QPoint(0, 0)), c->size());
+      EXPECT_LE(seen.right(), within.mapTo(&w, QPoint(within.width(), 0)).x()) << name << ", " << Where(*sub, Area());
     }
+    sub->close();
+    Settle();
+  }
+}
+
+// Opened from the menu, the automatic window shows the buttons that store a condition whole, wherever its inputs
+// end: where the window has the room the inputs show whole above them, and where it has not, the inputs' pane ends
+// below a whole row of them, so that no control of theirs is cut in half.
+TEST_F(ChildWindows, AutomaticConditionButtonsInSightWhenOpened) {
+  struct Opening {
+    const char* name;
+    QSize main;  // the restored main window's size; empty: maximised
+    int shuryoJoken = 0;  // the stored height of the end conditions
+    bool room = false;    // the inputs fit without scrolling
+  };
+  const Opening openings[] = {
+      {"main window at its default size", QSize(Config->FormMainWidth, Config->FormMainHeight)},
+      {"main window maximised", QSize()},
+      {"laptop of 1366 x 768 with a desktop panel", QSize(1366, 736)},
+      {"end conditions stored at their highest", QSize(Config->FormMainWidth, Config->FormMainHeight), 360},
+      {"taller screen", QSize(1280, 990), 0, true},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.name);
+    if (o.main.isEmpty()) {
+      PlaceMain(true);
+    } else {
+      main->showNormal();
+      main->resize(o.main);
+      Settle();
+    }
+    Config->FormAutoHandlePnlShuryoJokenHeight = o.shuryoJoken;
+    QMdiSubWindow* sub = Open("mnuAutoHandle", "frmAutoHandle");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(sub->isMaximized());
+    QWidget& w = *twrt::ChildForm(sub);
+    auto* inputs = w.findChild<QScrollArea*>("scrJoken");
+    ASSERT_NE(inputs, nullptr);
+    for (const char* name : {"btnClear", "btnNew", "btnUpdate"}) {
+      auto* b = w.findChild<QPushButton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      EXPECT_TRUE(WhollyInSight(*b, Area())) << name << ", " << Where(*sub, Area());
+    }
+    const std::vector<std::string> cut = CutByViewport(*inputs);
+    EXPECT_TRUE(cut.empty()) << Where(*sub, Area()) << "\n" << Joined(cut);
+    EXPECT_EQ(inputs->verticalScrollBar()->maximum() == 0, o.room) << Where(*sub, Area());
     sub->close();
     Settle();
   }

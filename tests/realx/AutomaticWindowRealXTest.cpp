@@ -1,12 +1,14 @@
 // The automatic window under a real window manager, restored after its first opening in a main window of 1366
 // columns: its conditions show without scrolling sideways, and a turn of the mouse wheel over them scrolls them,
-// also over a list box, whose choice stays.
+// also over a list box, whose choice stays. Maximised in the maximised main window, it shows the buttons that store
+// a condition whole, however far its inputs scroll.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <string>
@@ -16,28 +18,36 @@
 #include "frame/ClassConfig.h"
 #include "frame/UnitChildWindow.h"
 #include "realx/RealX.h"
+#include "support/LayoutCheck.h"
 
 using namespace twrt;
 using namespace twrt::test;
 
 namespace {
 
-struct AutomaticWindowUnderWindowManager : MainWithLinks {};
+struct AutomaticWindowUnderWindowManager : MainWithLinks {
+  // Opens the window from the menu; nullptr when it did not open.
+  QMdiSubWindow* open() {
+    main->Item("mnuAutoHandle")->trigger();
+    QMdiSubWindow* sub = nullptr;
+    waitUntil(
+        [&] {
+          for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
+            if (ChildForm(s) && ChildForm(s)->objectName() == "frmAutoHandle") sub = s;
+          return sub != nullptr;
+        },
+        5000);
+    return sub;
+  }
+};
 
 TEST_F(AutomaticWindowUnderWindowManager, ItsConditionsScrollByTheWheelAndNotSideways) {
   main->showNormal();
   main->setGeometry(kWorkArea.x(), 40, kWorkArea.width() - 2, 560);
   settled(main.get());
   Config->FormAutoHandleWidth = Config->FormAutoHandleHeight = 0;
-  main->Item("mnuAutoHandle")->trigger();
-  QMdiSubWindow* sub = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
-          if (ChildForm(s) && ChildForm(s)->objectName() == "frmAutoHandle") sub = s;
-        return sub != nullptr;
-      },
-      5000));
+  QMdiSubWindow* sub = open();
+  ASSERT_NE(sub, nullptr);
   sub->showNormal();
   settled(main.get());
   QWidget& w = *ChildForm(sub);
@@ -56,6 +66,27 @@ TEST_F(AutomaticWindowUnderWindowManager, ItsConditionsScrollByTheWheelAndNotSid
             0);
   ASSERT_TRUE(waitUntil([&] { return bar->value() > 0; }, 2000)) << "the wheel did not scroll the conditions";
   EXPECT_EQ(area->currentIndex(), chosen) << "the wheel changed the list box under the pointer";
+  sub->close();
+}
+
+TEST_F(AutomaticWindowUnderWindowManager, MaximisedOnALaptopItShowsTheConditionButtonsWhole) {
+  main->showMaximized();
+  settled(main.get());
+  Config->FormAutoHandleWidth = Config->FormAutoHandleHeight = 0;
+  Config->FormAutoHandlePnlShuryoJokenHeight = 0;
+  QMdiSubWindow* sub = open();
+  ASSERT_NE(sub, nullptr);
+  settled(main.get());
+  ASSERT_TRUE(sub->isMaximized());
+  QWidget& w = *ChildForm(sub);
+  QWidget& area = *main->mdiArea()->viewport();
+  const std::string where = "child " + text(sub->geometry()) + " in an area of " + text(area.rect());
+  for (const char* name : {"btnClear", "btnNew", "btnUpdate"}) {
+    auto* b = w.findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_TRUE(WhollyInSight(*b, area)) << name << " at " << text(QRect(b->mapTo(&area, QPoint(0, 0)), b->size()))
+                                         << ", " << where;
+  }
   sub->close();
 }
 

@@ -334,6 +334,29 @@ std::vector<std::string> OutOfSight(const QWidget& window, const QWidget& area) 
   return out;
 }
 
+std::vector<std::string> CutByViewport(const QScrollArea& pane) {
+  std::vector<std::string> out;
+  if (!pane.widget()) return out;
+  const QRect seen = pane.viewport()->rect();
+  for (const QWidget* c : pane.widget()->findChildren<QWidget*>()) {
+    if (!c->isVisible() || !(Input(c) || qobject_cast<const QLabel*>(c)) || PartOfControl(c, *pane.widget()))
+      continue;
+    const QRect at(c->mapTo(pane.viewport(), QPoint(0, 0)), c->size());
+    if (seen.intersects(at) && !seen.contains(at))
+      out.push_back(NameOf(c) + " at " + Rect(at) + " is cut by the viewport " + Rect(seen) + " of " + NameOf(&pane));
+  }
+  return out;
+}
+
+bool WhollyInSight(const QWidget& control, const QWidget& area) {
+  if (!control.isVisible()) return false;
+  const QRect whole(control.mapTo(&area, QPoint(0, 0)), control.size());
+  QRect seen = whole & area.rect();
+  for (const QWidget* p = control.parentWidget(); p && p != &area; p = p->parentWidget())
+    seen &= QRect(p->mapTo(&area, QPoint(0, 0)), p->size());
+  return seen == whole;
+}
+
 std::vector<std::string> LayoutFaults(QWidget& window) {
   std::vector<std::string> out;
   CheckControl(window, out);

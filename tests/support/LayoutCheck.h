@@ -6,6 +6,7 @@
 #include <vector>
 
 class QLineEdit;
+class QScrollArea;
 class QWidget;
 
 namespace twrt::test {
@@ -17,6 +18,14 @@ std::vector<std::string> LayoutFaults(QWidget& window);
 // of `area` (an ancestor of the window, such as the main window's child area), clipped by the controls around
 // it. A control inside a scroll area counts as seen when that scroll area is.
 std::vector<std::string> OutOfSight(const QWidget& window, const QWidget& area);
+
+// Every visible button, edit, list box and caption inside the scroll area that the edge of its viewport cuts
+// (seen in part only), where the scroll area shows its content from the top.
+std::vector<std::string> CutByViewport(const QScrollArea& pane);
+
+// Whether the control lies wholly in the visible part of `area` (an ancestor), clipped by every widget around it,
+// the viewports of scroll areas included.
+bool WhollyInSight(const QWidget& control, const QWidget& area);
 
 // The faults joined one a line, for a failure message.
 std::string Joined(const std::vector<std::string>& faults);
