@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-translations-l10n libsqlitecpp-dev libsqlite3-dev libsodium-dev libcurl4-openssl-dev libssl-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-      openbox xfwm4 mutter kwin-x11 kwin-style-breeze dbus-daemon xdotool libxcb1-dev "$@")
+      openbox xdotool libxcb1-dev "$@")
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

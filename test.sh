@@ -5,9 +5,12 @@
 # TWRT_JOBS sets its jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")"
+# The windows' layout test measures texts in the CJK font the program runs with (as ./run.sh installs it); the real X
+# server tests also run the main window under the window managers of the usual desktops.
+TEST_PKGS="fonts-noto-cjk xfwm4 mutter kwin-x11 kwin-style-breeze dbus-daemon"
 if [ "${1:-}" = "--sanitize" ]; then
   shift
-  ./deps.sh fonts-noto-cjk
+  ./deps.sh $TEST_PKGS
   BUILD=${TWRT_SANITIZE_BUILD_DIR:-build-sanitize}
   JOBS=${TWRT_JOBS:-$(nproc)}
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWRT_BENCH=OFF \
@@ -21,8 +24,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   exec ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
 fi
-# The windows' layout test measures texts in the CJK font the program runs with (as ./run.sh installs it).
-./deps.sh fonts-noto-cjk
+./deps.sh $TEST_PKGS
 BUILD=${TWRT_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
