@@ -91,6 +91,85 @@ QRadioButton* NewRadio(QWidget* parent, const char* name, const char* text, QBut
 
 std::string Trimmed(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
 
+// The lines of the condition inputs on one pitch in all three columns: every line as high as the highest control
+// of any line, lines one pixel apart, and what lies between two groups (frame, title) a whole number of pitches,
+// so that a line below a row of one column cuts no control of another.
+class TRowPitch {
+ public:
+  static constexpr int kGap = 1;  // between two lines
+
+  explicit TRowPitch(const QWidget& inputs) {
+    for (const QWidget* c : inputs.findChildren<QWidget*>())
+      if (qobject_cast<const QComboBox*>(c) || qobject_cast<const QLineEdit*>(c) ||
+          qobject_cast<const QAbstractButton*>(c))
+        line_ = std::max({line_, c->sizeHint().height(), c->minimumHeight()});
+  }
+  int Pitch() const { return line_ + kGap; }
+  // Stretches `fixed` pixels between two lines to the next gap of a whole number of pitches; returns the slack.
+  int Slack(int fixed) const {
+    int gap = kGap;
+    while (gap < fixed) gap += Pitch();
+    return gap - fixed;
+  }
+  // Every line of the box (a row of controls or a single control) as high as a line, one gap apart.
+  void Lines(QBoxLayout& box) const {
+    box.setSpacing(kGap);
+    for (int i = 0; i < box.count(); ++i) {
+      QLayoutItem* item = box.itemAt(i);
+      if (auto* row = qobject_cast<QBoxLayout*>(item->layout()); row && row->direction() <= QBoxLayout::RightToLeft)
+        row->addStrut(line_);
+      else if (QWidget* w = item->widget(); w && !qobject_cast<QGroupBox*>(w) && w->layout() == nullptr)
+        w->setMinimumHeight(line_);
+    }
+    if (box.direction() <= QBoxLayout::RightToLeft) box.addStrut(line_);
+  }
+  void Lines(QGridLayout& grid) const {
+    grid.setVerticalSpacing(kGap);
+    for (int r = 0; r < grid.rowCount(); ++r)
+      for (int c = 0; c < grid.columnCount(); ++c)
+        if (QLayoutItem* item = grid.itemAtPosition(r, c); item && !(item->widget() && item->widget()->isHidden())) {
+          grid.setRowMinimumHeight(r, line_);
+          break;
+        }
+  }
+  // A column of groups: the first lines of all columns at `top`, the lines of each group one whole number of
+  // pitches below those of the group above.
+  static void Column(QBoxLayout& column) { column.setSpacing(0); }
+  void Stack(std::initializer_list<QGroupBox*> groups, int top) const {
+    const QGroupBox* above = nullptr;
+    for (QGroupBox* g : groups) {
+      QLayout* l = g->layout();
+      const QMargins m = l->contentsMargins();
+      const int title = g->contentsMargins().top();
+      const int first = above ? Slack(Below(*above) + title) : std::max(0, top - title);
+      l->setContentsMargins(m.left(), first, m.right(), 0);
+      above = g;
+    }
+  }
+  // A group inside a box of lines: its lines on the pitch of the lines above and below it; the last one of the box
+  // ends at its frame.
+  void Nested(QGroupBox& group, bool last) const {
+    QLayout* l = group.layout();
+    const QMargins m = l->contentsMargins();
+    const QMargins frame = group.contentsMargins();
+    l->setContentsMargins(m.left(), Slack(kGap + frame.top()), m.right(), last ? 0 : Slack(frame.bottom() + kGap));
+  }
+
+ private:
+  // From the last line of a group to the bottom of its frame: its own frame and that of a group ending it.
+  static int Below(const QGroupBox& g) {
+    int below = g.contentsMargins().bottom() + g.layout()->contentsMargins().bottom();
+    for (int i = g.layout()->count() - 1; i >= 0; --i) {
+      QLayoutItem* item = g.layout()->itemAt(i);
+      if (item->spacerItem()) continue;
+      if (const auto* inner = qobject_cast<const QGroupBox*>(item->widget())) below += Below(*inner);
+      break;
+    }
+    return below;
+  }
+  int line_ = 0;
+};
+
 // The program's main window, nullptr when there is none.
 QWidget* MainWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -439,6 +518,29 @@ void TfrmAutoHandle::BuildJokenInputs(QWidget* parent) {
   }
   right->addWidget(pat);
   right->addStretch();
+
+  // The coefficient radios as high as a line, which holds their edits.
+  for (int i : {1, 2}) grpChoseiOption_->button(i)->setMinimumHeight(0);
+  const TRowPitch pitch(*parent);
+  auto* kaime = grpKaimeChushutsuJoken;
+  pitch.Lines(*static_cast<QGridLayout*>(race->layout()));
+  pitch.Lines(*static_cast<QGridLayout*>(fraAutoJoken->layout()));
+  fraAutoJoken->layout()->setContentsMargins(0, 0, 0, 0);
+  // The setting button above the style, which ends the group: one blank line less than below it.
+  auto* kaimeLines = static_cast<QBoxLayout*>(kaime->layout());
+  kaimeLines->removeWidget(btnSetting);
+  kaimeLines->insertWidget(kaimeLines->indexOf(rgrHoshiki), btnSetting);
+  pitch.Lines(*kaimeLines);
+  pitch.Lines(*static_cast<QBoxLayout*>(rgrHoshiki->layout()));
+  pitch.Nested(*rgrHoshiki, true);
+  pitch.Lines(*static_cast<QBoxLayout*>(rgrTekichuRitsuChoseiOption->layout()));
+  pitch.Lines(*static_cast<QGridLayout*>(grpTanshoRitsuKeisan->layout()));
+  for (QGroupBox* g : {haibun, jogen, pat}) pitch.Lines(*static_cast<QBoxLayout*>(g->layout()));
+  const int firstLine = race->contentsMargins().top() + race->layout()->contentsMargins().top();
+  for (QBoxLayout* column : {left, middle, right}) TRowPitch::Column(*column);
+  pitch.Stack({race, rgrTekichuRitsuChoseiOption}, firstLine);
+  pitch.Stack({kaime, grpTanshoRitsuKeisan}, firstLine);
+  pitch.Stack({haibun, jogen, pat}, firstLine);
 }
 
 void TfrmAutoHandle::FormCreate() {
@@ -630,10 +732,10 @@ int TfrmAutoHandle::WholeRowsLine(int y, bool up) const {
   std::vector<std::pair<int, int>> spans;  // top and bottom (exclusive) of each control
   for (const QWidget* c : pnlJoken->findChildren<QWidget*>()) {
     if (!c->isVisibleTo(pnlJoken)) continue;
-    // Of a group box only its title: its frame may go on below the line.
+    // Of a group box only its title, if any: its frame may go on below the line.
     int height = 0;
-    if (qobject_cast<const QGroupBox*>(c))
-      height = c->fontMetrics().height();
+    if (const auto* box = qobject_cast<const QGroupBox*>(c))
+      height = box->title().isEmpty() ? 0 : c->fontMetrics().height();
     else if (qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QLineEdit*>(c) ||
              qobject_cast<const QComboBox*>(c) || qobject_cast<const QLabel*>(c))
       height = c->height();

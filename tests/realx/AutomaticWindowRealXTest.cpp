@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <string>
+#include <vector>
 
 #include "app/FormMain.h"
 #include "app/MainWithLinks.h"
@@ -87,6 +88,8 @@ TEST_F(AutomaticWindowUnderWindowManager, MaximisedOnALaptopItShowsTheConditionB
     EXPECT_TRUE(WhollyInSight(*b, area)) << name << " at " << text(QRect(b->mapTo(&area, QPoint(0, 0)), b->size()))
                                          << ", " << where;
   }
+  const std::vector<std::string> cut = CutByViewport(*w.findChild<QScrollArea*>("scrJoken"));
+  EXPECT_TRUE(cut.empty()) << where << "\n" << Joined(cut);
   sub->close();
 }
 
