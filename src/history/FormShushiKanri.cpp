@@ -33,6 +33,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/GridKeys.h"
 #include "platform/ResultCodes.h"
 
 using twrt::qstr;
@@ -83,6 +84,7 @@ QTableWidget* grid(const char* name, const std::vector<const char*>& headers, QW
   g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 3);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  twrt::TabLeavesGrid(*g);
   g->setColumnWidth(0, 12);
   return g;
 }
