@@ -213,6 +213,17 @@ TEST_F(ShushiKanriWindow, TabLeavesEachGridAndGoesRoundTheWindow) {
   EXPECT_TRUE(faults.empty()) << twrt::test::Joined(faults);
   QTest::mouseClick(child<QRadioButton>("radKensakuHoho1"), Qt::LeftButton);
   ASSERT_TRUE(win->grpShosaiJoken->isVisible());
+  win->cboTrack->setCurrentIndex(1);
+  ASSERT_TRUE(win->cboBaba->isEnabled());
+  // The detail inputs column by column: 天候 under 競走記号, 馬場状態 under 距離.
+  for (auto [from, to] : {std::pair<QWidget*, QWidget*>{win->cboKigo, win->cboWeather},
+                          {win->cboWeather, win->cboTrack},
+                          {win->chkKyoriRange, win->cboBaba},
+                          {win->cboBaba, win->edtTosu1}}) {
+    from->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(twrt::test::NameOf(twrt::test::PressTab()), twrt::test::NameOf(to))
+        << "Tab from " << twrt::test::NameOf(from);
+  }
   faults = twrt::test::TabRoundFaults(*win, *win->edtYY1);
   EXPECT_TRUE(faults.empty()) << twrt::test::Joined(faults);
 }
