@@ -59,6 +59,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/GridKeys.h"
 #include "platform/ResultCodes.h"
 
 using twrt::qstr;
@@ -291,6 +292,7 @@ void TfrmAutoHandle::BuildControls() {
     grdList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdList->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdList->setSelectionMode(QAbstractItemView::SingleSelection);
+    twrt::TabLeavesGrid(*grdList);
     v->addWidget(grdList, 1);
     auto* h = new QHBoxLayout;
     h->addWidget(NewLabel(pnlMain, "対象条件数："));

@@ -19,6 +19,7 @@
 #include "frame/DataModuleHL.h"
 #include "frame/UnitFormUtility.h"
 #include "platform/Dialogs.h"
+#include "platform/GridKeys.h"
 
 using twrt::qstr;
 
@@ -65,6 +66,7 @@ void TfrmYosoOdds::BuildControls() {
   grdYear->setSelectionBehavior(QAbstractItemView::SelectRows);
   grdYear->setSelectionMode(QAbstractItemView::SingleSelection);
   grdYear->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  twrt::TabLeavesGrid(*grdYear);
   grdYear->horizontalHeader()->setVisible(false);
   grdYear->verticalHeader()->setVisible(false);
   grdYear->horizontalHeader()->setStretchLastSection(true);

@@ -21,6 +21,7 @@
 #include "frame/UnitGeneral.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/GridKeys.h"
 #include "platform/Shell.h"
 
 using twrt::qstr;
@@ -209,6 +210,7 @@ TfrmOptionSetting::TfrmOptionSetting(TConfig& config, QWidget* mainWindow)
   trvCategoly->setGeometry(8, 8, 170, 380);
   trvCategoly->setHeaderHidden(true);
   trvCategoly->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  twrt::TabLeavesGrid(*trvCategoly);
   auto* root = new QTreeWidgetItem(trvCategoly, QStringList{qstr(kRootNode)});
   for (const char* node : {"システム", "オッズ設定", "馬券シミュレーション", "単勝率調整"})
     new QTreeWidgetItem(root, QStringList{qstr(node)});

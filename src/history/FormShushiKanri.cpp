@@ -33,6 +33,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/GridKeys.h"
 #include "platform/ResultCodes.h"
 
 using twrt::qstr;
@@ -83,6 +84,7 @@ QTableWidget* grid(const char* name, const std::vector<const char*>& headers, QW
   g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 3);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  twrt::TabLeavesGrid(*g);
   g->setColumnWidth(0, 12);
   return g;
 }
@@ -204,6 +206,7 @@ void TfrmShushiKanri::BuildControls() {
     g->addWidget(box, r, c + 1, 1, span);
     return std::pair{box, l};
   };
+  // Column by column, each from the top: the order Tab takes.
   cboTohyoArea = combo("cboTohyoArea", "投票場所：", 0, 0).first;
   cboJomei = combo("cboJomei", "場名：", 1, 0).first;
   cboGrade = combo("cboGrade", "グレード：", 2, 0).first;
@@ -211,6 +214,7 @@ void TfrmShushiKanri::BuildControls() {
   cboShubetsu = combo("cboShubetsu", "競走種別：", 0, 2).first;
   cboJoken = combo("cboJoken", "競走条件：", 1, 2).first;
   cboKigo = combo("cboKigo", "競走記号：", 2, 2).first;
+  cboWeather = combo("cboWeather", "天候：", 3, 2).first;
   // The track box as wide as its longest detailed name, over the range columns; 詳細指定 on the line below it.
   cboTrack = combo("cboTrack", "トラック：", 0, 4, 2).first;
   cboTrack->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -243,7 +247,6 @@ void TfrmShushiKanri::BuildControls() {
   auto [baba, babaLabel] = combo("cboBaba", "馬場状態：", 3, 4);
   cboBaba = baba;
   lblBaba = named(babaLabel, "lblBaba");
-  cboWeather = combo("cboWeather", "天候：", 3, 2).first;
   rangeRow("edtTosu1", "edtTosu2", "chkTosuRange", "出走頭数：", "頭", 2, 4, edtTosu1, edtTosu2, chkTosuRange, pnlTosu2);
   shosai->addWidget(grpShosaiJoken);
   rgrKakeshiki = named(new QGroupBox(qstr("賭式"), pnlKensaku), "rgrKakeshiki");

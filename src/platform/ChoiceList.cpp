@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/ChoiceBox.h"
+#include "platform/GridKeys.h"
 
 namespace twrt {
 namespace {
@@ -69,7 +70,7 @@ std::unique_ptr<QDialog> NewChoiceList(QWidget* parent, MsgType type, const Choi
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setWordWrap(false);
   table->setTextElideMode(Qt::ElideNone);
-  table->setTabKeyNavigation(false);
+  TabLeavesGrid(*table);
   table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   const QString fallback = list.fallback < list.choices.size() ? q(list.choices[list.fallback]) : QString();
   for (int r = 0; r < table->rowCount(); ++r) {

@@ -42,6 +42,7 @@
 #include "frame/UnitWheelScroll.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/GridKeys.h"
 #include "platform/ResultCodes.h"
 #include "forms/FormBakenSimulationSetting.h"
 #include "simulation/ClassSimulationGrid.h"
@@ -296,6 +297,7 @@ void TfrmBakenSimulation::BuildControls() {
   grdSimulation->verticalHeader()->setDefaultSectionSize(grdSimulation->fontMetrics().height() + 3);
   grdSimulation->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdSimulation->setSelectionBehavior(QAbstractItemView::SelectRows);
+  twrt::TabLeavesGrid(*grdSimulation);
   grdSimulation->setWordWrap(false);
   {
     const QFontMetrics cells = grdSimulation->fontMetrics();

@@ -39,8 +39,10 @@
 #include "AutoHandleWindowHost.h"
 #include "support/Click.h"
 #include "support/FakeClock.h"
+#include "support/LayoutCheck.h"
 #include "support/RaceRows.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TabOrder.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
 
@@ -441,6 +443,20 @@ TEST_F(AutoHandleWindowTest, CheckBoxChangesOnlyItemOneAndTheCount) {
   EXPECT_EQ(cell(1, 6), "1800");
   EXPECT_EQ(grid()->item(0, 1)->checkState(), Qt::Unchecked);
   EXPECT_EQ(list().Count(), 2);
+}
+
+// With conditions in the list, Tab and Shift+Tab leave it from any cell, the check box too, for the buttons after
+// it and 上書き更新 before it, and the arrow keys move within it; Tab goes round the whole window.
+TEST_F(AutoHandleWindowTest, TabLeavesTheConditionListAndGoesRoundTheWindow) {
+  race(Date{2024, 1, 6});  // a race day, so that 開始 is enabled
+  writeFile(listFile, cp932::fromUtf8(joken(11, "1600")) + "\r\n" + cp932::fromUtf8(joken()) + "\r\n");
+  Open();
+  ASSERT_EQ(grid()->rowCount(), 2);
+  ASSERT_TRUE(get<QPushButton>("btnStart")->isEnabled());
+  std::vector<std::string> faults = GridKeyFaults(*grid(), *get<QWidget>("btnUpdate"), *get<QWidget>("btnDown"));
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+  faults = TabRoundFaults(*win, *get<QWidget>("cboKaisaibi"));
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
 TEST_F(AutoHandleWindowTest, ConditionFilesSaveAndLoad) {

@@ -18,8 +18,10 @@
 #include "frame/ClassErrorLog.h"
 #include "support/FakeClock.h"
 #include "support/GatedHttpClient.h"
+#include "support/LayoutCheck.h"
 #include "support/LoopbackServer.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TabOrder.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
 
@@ -102,6 +104,18 @@ TEST_F(FormYosoOddsTest, CreationListsThePeriodsAndAsksForTheBase) {
   for (QLabel* l : form->findChildren<QLabel*>())
     hint = hint || l->text().toStdString() == "取得する期間を選択してからインポート実行を押してください。";
   EXPECT_TRUE(hint);
+}
+
+// With its periods listed, Tab and Shift+Tab leave the year grid for the log after it and 閉じる before it (the
+// window's last control), the arrow keys move within it, and Tab goes round the window.
+TEST_F(FormYosoOddsTest, TabLeavesTheYearGridAndGoesRoundTheWindow) {
+  form->show();
+  auto* grid = child<QTableWidget>("grdYear");
+  ASSERT_EQ(grid->rowCount(), 16);
+  std::vector<std::string> faults = test::GridKeyFaults(*grid, *child<QWidget>("btnClose"), *child<QWidget>("memLog"));
+  EXPECT_TRUE(faults.empty()) << test::Joined(faults);
+  faults = test::TabRoundFaults(*form, *grid);
+  EXPECT_TRUE(faults.empty()) << test::Joined(faults);
 }
 
 TEST_F(FormYosoOddsTest, StartImportsTheChosenYear) {

@@ -21,6 +21,7 @@
 #include "support/Click.h"
 #include "support/LayoutCheck.h"
 #include "support/RaceRows.h"
+#include "support/TabOrder.h"
 #include "support/TohyoRirekiFixture.h"
 
 using twrt::test::HistoryLine;
@@ -186,6 +187,45 @@ TEST_F(ShushiKanriWindow, ArrowKeysOnTheRaceGridShowTheRaceLines) {
     }
     EXPECT_EQ(kaime, s.kaime) << "row " << s.row;
   }
+}
+
+// After a search with rows, Tab and Shift+Tab leave each grid for the control after and before it, the arrow keys
+// move within it, and Tab goes round the window, with the date search and with the detail search inputs.
+TEST_F(ShushiKanriWindow, TabLeavesEachGridAndGoesRoundTheWindow) {
+  workedDay();
+  setDate("2024", "1", "6");
+  search();
+  ASSERT_EQ(win->grdRace->rowCount(), 2);
+  struct Case {
+    QTableWidget* grid;
+    QWidget* before;
+    QWidget* after;
+  };
+  for (const Case& c : {Case{win->grdRace, win->btnKensaku, win->grdDetail},
+                        Case{win->grdDetail, win->grdRace, win->grdGokei},
+                        Case{win->grdGokei, win->grdDetail, win->btnClose}}) {
+    win->grdRace->setCurrentCell(0, 1);  // the first race's two lines in the detail grid
+    ASSERT_EQ(win->grdDetail->rowCount(), 2);
+    const std::vector<std::string> faults = twrt::test::GridKeyFaults(*c.grid, *c.before, *c.after);
+    EXPECT_TRUE(faults.empty()) << twrt::test::Joined(faults);
+  }
+  std::vector<std::string> faults = twrt::test::TabRoundFaults(*win, *win->edtYY1);
+  EXPECT_TRUE(faults.empty()) << twrt::test::Joined(faults);
+  QTest::mouseClick(child<QRadioButton>("radKensakuHoho1"), Qt::LeftButton);
+  ASSERT_TRUE(win->grpShosaiJoken->isVisible());
+  win->cboTrack->setCurrentIndex(1);
+  ASSERT_TRUE(win->cboBaba->isEnabled());
+  // The detail inputs column by column: 天候 under 競走記号, 馬場状態 under 距離.
+  for (auto [from, to] : {std::pair<QWidget*, QWidget*>{win->cboKigo, win->cboWeather},
+                          {win->cboWeather, win->cboTrack},
+                          {win->chkKyoriRange, win->cboBaba},
+                          {win->cboBaba, win->edtTosu1}}) {
+    from->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(twrt::test::NameOf(twrt::test::PressTab()), twrt::test::NameOf(to))
+        << "Tab from " << twrt::test::NameOf(from);
+  }
+  faults = twrt::test::TabRoundFaults(*win, *win->edtYY1);
+  EXPECT_TRUE(faults.empty()) << twrt::test::Joined(faults);
 }
 
 TEST_F(ShushiKanriWindow, BadDatesWarnAndSearchNothing) {

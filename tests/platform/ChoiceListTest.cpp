@@ -15,6 +15,7 @@
 #include "support/LayoutCheck.h"
 #include "support/PurchasesToCheck.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TabOrder.h"
 
 using namespace twrt;
 
@@ -110,6 +111,17 @@ TEST(ChoiceList, ChoicesAreGivenToSeveralRowsByKeyboard) {
   QTest::keyClick(s.button("btnOK"), Qt::Key_Return);
   EXPECT_EQ(s.d->result(), QDialog::Accepted);
   EXPECT_EQ(ChoiceListAnswer(*s.d, s.list), (std::vector<std::size_t>{2, 1, 1, 1, 2}));
+}
+
+// The table keeps the keys of every grid of the program: Tab and Shift+Tab leave it for the detail and OK, the
+// arrow keys move within it; Tab goes round the dialog.
+TEST(ChoiceList, TabLeavesTheTableAndGoesRoundTheDialog) {
+  Shown s(5);
+  std::vector<std::string> faults =
+      test::GridKeyFaults(*s.table, *s.button("btnOK"), *s.d->findChild<QWidget*>("edtDetail"));
+  EXPECT_TRUE(faults.empty()) << test::Joined(faults);
+  faults = test::TabRoundFaults(*s.d, *s.table);
+  EXPECT_TRUE(faults.empty()) << test::Joined(faults);
 }
 
 // By mouse: a row clicked gets a choice, all rows at once through すべて選択, and OK accepts; Esc gives every row

@@ -39,6 +39,7 @@
 #include "support/FakeClock.h"
 #include "support/LayoutCheck.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TabOrder.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
 #include "support/Wheel.h"
@@ -442,6 +443,28 @@ TEST_F(SimulationWindowTest, RunGetsTheCheckedConditionsAndShowsItsResults) {
   click("btnSimulate");
   EXPECT_EQ(grid->model()->rowCount(), 0);
   EXPECT_EQ(get<QLineEdit>("txtTotalShushi")->text(), "");
+}
+
+// After a run with results, Tab and Shift+Tab leave the result grid for the buttons after it and the conditions
+// before it, the arrow keys move within it, and Tab goes round the window.
+TEST_F(SimulationWindowTest, TabLeavesTheResultGridAndGoesRoundTheWindow) {
+  Passing();
+  runner->body = [](const TSimulationInput&, TSimulationGridProgress& p) {
+    p.SetMaxCount(3);
+    for (const char* day : {"2012/01/05", "2012/01/06", "2012/01/07"}) {
+      p.Step();
+      p.AddRow({{day, "中山", "11", "01-02", "的中", "100", "530", "50.0%", "100.0%", "430", "430"}});
+    }
+    return TSimulationOutcome{};
+  };
+  click("btnSimulate");
+  auto* grid = get<QTableView>("grdSimulation");
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  std::vector<std::string> faults =
+      GridKeyFaults(*grid, *get<QWidget>("cboTanshoRitsuKeisan"), *get<QWidget>("btnSimulate"));
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
+  faults = TabRoundFaults(*win, *get<QWidget>("edtYY1"));
+  EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
 // At the default size a row of the widest values (a date with its weekday, the longest racecourse name,
