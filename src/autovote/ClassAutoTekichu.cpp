@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 #include "autovote/ClassAutoHandleRun.h"
@@ -102,6 +101,8 @@ int TAutoTekichu::TekichuHantei(_RaceTekichuWork& race) {
     log("投票ログ読込開始");
     if (const int r = LoadTohyoRireki(race.KeibajoCode, run_.RunDate); r != rc::Ok) {
       log("投票ログ読込失敗");
+      // Rows of the race may be among those it could not read: the next pass checks it.
+      if (r == rc::Exception) log("投票ログを読み込めないため、このレースをスキップ（" + loadError_ + "）");
       return r;
     }
     log("投票ログ読込終了");
@@ -223,10 +224,11 @@ bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, const std::vector<in
       if (togaiOnly) haito.GetHaraimodoshiText(k, payTexts[static_cast<std::size_t>(*code)]);
     } catch (const BadLine& e) {
       if (ErrorLog)
-        ErrorLog->AddErrorLogNoDialog(rc::Invalid, kProcHantei,
-                                      std::string("投票ログの行を読み込めません（") + twrt::errorText(e) + "）",
-                                      "ファイル = " + tohyoRirekiFile_ + "\r\n行 = " + std::to_string(n + 1) + "\r\n" +
-                                          twrt::cp932::toUtf8(line));
+        ErrorLog->AddErrorLogNoDialog(
+            rc::Invalid, kProcHantei, std::string("投票ログの行を読み込めません（") + twrt::errorText(e) + "）",
+            (n < tohyoRirekiFiled_ ? "ファイル = " + tohyoRirekiFile_ + "\r\n行 = " + std::to_string(n + 1)
+                                   : "ファイル = " + tohyoRirekiFile_ + " へ振り分け待ちの投票ログ") +
+                "\r\n" + twrt::cp932::toUtf8(line));
     }
   }
   return matched;
@@ -313,19 +315,22 @@ void TAutoTekichu::addKiroku(const _RaceTekichuWork& race, const std::string& wh
 int TAutoTekichu::LoadTohyoRireki(std::string_view keibajoCode, const twrt::Date& day) {
   TohyoRireki.clear();
   tohyoRirekiFile_.clear();
+  tohyoRirekiFiled_ = 0;
+  loadError_.clear();
   try {
     const std::string app = twrt::paths::appPath();
+    // Rows it cannot file stay in their logs, where they are read all the same.
     FuriwakeTohyoRireki(app);
     const auto code = twrt::parse::integer(keibajoCode);
     if (!code) throw std::invalid_argument("競馬場コードが数値ではありません : " + std::string(keibajoCode));
-    const char* kind = *code >= 1 && *code <= 10 ? "skjra" : "sknar";
-    tohyoRirekiFile_ = twrt::datapath::tohyoDayFile(app, kind, twrt::fmt::ymd(day));
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(tohyoRirekiFile_, ec))) return rc::NotFound;
-    TohyoRireki = ReadTohyoFileLines(tohyoRirekiFile_);
+    const bool jra = *code >= 1 && *code <= 10;
+    const std::string ymd = twrt::fmt::ymd(day);
+    tohyoRirekiFile_ = twrt::datapath::tohyoDayFile(app, jra ? "skjra" : "sknar", ymd);
+    TohyoRireki = TohyoDayRows(app, jra ? TohyoLogKind::Ipat : TohyoLogKind::Rakuten, ymd, &tohyoRirekiFiled_);
     return TohyoRireki.empty() ? rc::NotFound : rc::Ok;
   } catch (const std::exception& e) {
-    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kProcLoad, twrt::errorText(e), tohyoRirekiFile_);
+    loadError_ = twrt::errorText(e);
+    if (ErrorLog) ErrorLog->AddErrorLogNoDialog(rc::Exception, kProcLoad, loadError_, tohyoRirekiFile_);
     TohyoRireki.clear();
     return rc::Exception;
   }

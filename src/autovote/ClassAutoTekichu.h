@@ -43,7 +43,7 @@ struct TKonyuJokenInput {
   TChushutsuJokenInput Joken;  // the windows of the selection frame
 };
 
-// After each race of a live run: what its purchases won (from the day's voting-history file and the payout
+// After each race of a live run: what its purchases won (from the day's voting history and the payout
 // table), the run's payout total, the hit-check mail and the results mail. Also the hit information of the
 // automatic window's simulation mode: purchase conditions, per-race hits and per-bet-type tallies as HTML-like
 // lines. Owned by TAutoHandleRun, whose run date, start time, running bought total, screen log, mails and mail
@@ -67,15 +67,17 @@ class TAutoTekichu {
   // The results mail of the race: sent and the pending flag cleared, or nothing when the fetch fails or the
   // payout row is missing (the flag stays set). Exceptions pass to the caller.
   void SendSeisekiMail(_RaceTekichuWork& race);
-  // Distributes new vote logs, then loads the day file of the racecourse's kind and the date into
-  // TohyoRireki: 0, -902 (missing or empty) or -999 (a code that is no integer, a file that cannot be read).
+  // Distributes new vote logs, then loads the history's rows of the racecourse's kind and the date into
+  // TohyoRireki: those of its day file and those still waiting in a vote log, whether or not the distribution
+  // could file them (TohyoDayRows, as the start counts them). 0, -902 (none) or -999 (a code that is no integer, a
+  // file that cannot be read).
   int LoadTohyoRireki(std::string_view keibajoCode, const twrt::Date& day);
   // The number of the history lines (`lines`, CP932) of the race on `day` written by the runs of `startTimes`: the
   // rows a hit check of the race counts, readable or not.
   static int64_t RaceGyosu(const std::vector<std::string>& lines, const twrt::Date& day, std::string_view keibajoCode,
                            int raceBango, const std::vector<int32_t>& startTimes);
 
-  // The lines of the day file last loaded (CP932 bytes), and the hit lines of the race last checked.
+  // The history's rows last loaded (CP932 bytes), and the hit lines of the race last checked.
   std::vector<std::string> TohyoRireki;
   std::vector<std::string> TekichuLines;
 
@@ -125,5 +127,7 @@ class TAutoTekichu {
                               const std::array<std::string, 9>& payTexts);
 
   TAutoHandleRun& run_;
-  std::string tohyoRirekiFile_;  // the day file of TohyoRireki
+  std::string tohyoRirekiFile_;       // the day file of TohyoRireki
+  std::size_t tohyoRirekiFiled_ = 0;  // the rows of TohyoRireki from it; those after it wait in a vote log
+  std::string loadError_;             // why LoadTohyoRireki could not read the rows
 };

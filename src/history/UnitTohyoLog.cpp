@@ -467,10 +467,12 @@ void addCutRows(const std::string& file, bool jra, const std::vector<std::size_t
 
 }  // namespace
 
-std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd) {
+std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd,
+                                      std::size_t* filed) {
   const std::string dayFile =
       twrt::datapath::tohyoDayFile(appPath, kind == TohyoLogKind::Ipat ? "skjra" : "sknar", ymd);
   std::vector<std::string> rows = linesIfAny(dayFile);
+  if (filed) *filed = rows.size();
   for (std::string& row : waitingRows(appPath, twrt::datapath::tohyoLogFolder(appPath), dayFile, rows))
     rows.push_back(std::move(row));
   return rows;

@@ -76,8 +76,10 @@ std::vector<std::string> TohyoRowsNotFiled(const std::vector<std::string>& filed
 
 // The rows of race day `ymd` (yyyymmdd) of one service that the history holds: the lines of its day file, then
 // the rows for it of the vote logs under `appPath` that have not reached it yet (for a log with a distribution
-// record, those its own distribution has not put there). Throws when a file cannot be read.
-std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd);
+// record, those its own distribution has not put there). `filed`, when given, takes the number of the day file's
+// lines, which come first. Throws when a file cannot be read.
+std::vector<std::string> TohyoDayRows(const std::string& appPath, TohyoLogKind kind, const std::string& ymd,
+                                      std::size_t* filed = nullptr);
 
 // The rows of the vote logs under `appPath` bound for the day file `dayFile` that it does not hold yet, in log order:
 // the rows the next distribution files into it. Throws when a file cannot be read.

@@ -1357,17 +1357,17 @@ TEST_F(KonyuKirokuTest, RowsOfACallThatRepeatsLinesOfTheFirstAreItsOwn) {
 
 namespace {
 
-// 中山11R, whose 単勝 of horse 3 pays 810 yen, with the hit-check mails going to a loopback server.
+// 中山11R, whose 単勝 of horse 3 pays 810 yen (or `tansho3`), with the hit-check mails going to a loopback server.
 struct KakuninTekichuTest : KonyuKirokuTest {
   TAutoHandleConfig mailSettings;
   LoopbackMail mail{mailSettings};
 
-  KakuninTekichuTest() {
+  explicit KakuninTekichuTest(int64_t tansho3 = 810) {
     const IpatCodes c = ipatTestCodes(2);
     config.IpatCode[1] = TIpatCode{"サブ", c.inetId, c.kanyushaNo, c.anshoNo, c.parsNo, true};
     service.account("two", c, 1000000);
     test::jv::HR pay = payoutRecord(kDay, "06", 11);
-    pay.pay(test::jv::HRBet::Tansho, 1, {3}, 810, 1);
+    pay.pay(test::jv::HRBet::Tansho, 1, {3}, tansho3, 1);
     storePayouts({pay});
   }
   // The program started afresh with conditions on every race of 中山 through account 1 and through account 2, the
@@ -1523,4 +1523,152 @@ TEST_F(KakuninTekichuTest, APurchaseConfirmedAfterTheHitCheckIsCheckedAgain) {
     view.shuryo = {};
     setIpatLibrary(&library);
   }
+}
+
+namespace {
+
+// 中山11R, whose 単勝 of horse 3 pays 270 yen, bought through account 1 and account 2 (three lines each, horse 3
+// among them) by the run started at 10:15:00, with a fault that makes every file call on the race day's skjra day
+// file fail.
+struct DayFileFaultTest : KakuninTekichuTest {
+  const std::string day = dayFile("skjra", "20240106");
+  int faults = 0;  // the calls on the day file that failed
+
+  DayFileFaultTest() : KakuninTekichuTest(270) {}
+  ~DayFileFaultTest() override { setFileFaultForTest(nullptr); }
+  void failDayFile(int err) {
+    setFileFaultForTest([this, err](FileCall, const std::string& p) { return p == day ? (++faults, err) : 0; });
+  }
+  // 開始 at 16:00, after 11R's post time, with `choices` for the list of purchases to check.
+  void startAfterTheRace(const std::vector<std::size_t>& choices = {}) {
+    again();
+    clock.set(at(2024, 1, 6, 16, 0, 0));
+    ASSERT_TRUE(start(choices));
+    ASSERT_TRUE(race(11).Done);
+  }
+};
+
+const Yen kHistoryPay{2 * 270}, kHistoryKonyu{2 * 300};
+
+}  // namespace
+
+// The hit-check pass of 11R while the distribution cannot file a row into the day file: the check counts the rows
+// still waiting in a vote log, as the start counts them, and none twice. The run's payout total is the history's
+// once the race is checked, its one 成績 mail says so, and the next start takes the check over without a mail.
+TEST_F(DayFileFaultTest, AHitCheckCountsTheRowsTheDistributionCouldNotFile) {
+  struct Case {
+    const char* what;
+    int err;
+    std::function<void()> bought;  // the purchases and what came after them, to the start after the race
+    const char* yarinaoshi;        // the line of the check made again, or nothing
+  } cases[] = {
+      {"checked again after account 2's purchase was confirmed at the start", EIO,
+       [&] {
+         buy(*run);
+         service.script("bet", "Fault", "応答がありません");
+         EXPECT_THROW(buy(*run, 3, kDay, 2), IpatLibraryFault);
+         service.clearScript();
+         // The check of 11R on account 1's rows, recorded; then 開始 with account 2's call bought as sent.
+         run->SetDayFolder(kDay);
+         clock.set(at(2024, 1, 6, 15, 51, 0));
+         _RaceTekichuWork work{.KeibajoCode = "06", .RaceBango = 11, .LinkCount = 1};
+         ASSERT_EQ(run->Tekichu.TekichuHantei(work), rc::Ok);
+         ASSERT_EQ(run->HaraimodoshiGokei, Yen{270});
+         startAfterTheRace({TAutoHandleStart::KonyuSareta});
+       },
+       "的中判定をやり直しました（払戻金額 270円 → 540円）"},
+      {"first check, account 2's rows in a vote log", ENOSPC,
+       [&] {
+         buy(*run);
+         ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+         clock.advanceSeconds(10);
+         buy(*run, 3, kDay, 2);
+         startAfterTheRace();
+       },
+       nullptr},
+      {"first check, account 2's rows added to a log the day file holds", EIO,
+       [&] {
+         // A distribution killed once the day file took account 1's rows; account 2's call in the same second adds
+         // its rows to that log.
+         buy(*run);
+         ASSERT_TRUE(killedAtCall(FileCall::Close, day, [&] { FuriwakeTohyoRireki(home.app()); }));
+         ASSERT_EQ(ReadTohyoFileLines(day).size(), 3u);
+         buy(*run, 3, kDay, 2);
+         startAfterTheRace();
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clean();
+    fs::remove_all(home.appFile("Auto"));
+    FileIpatLibrary fresh{service.folder(), config.IpatSettingFile};
+    setIpatLibrary(&fresh);
+    again();
+    clock.set(at(2024, 1, 6, 12, 0, 0));
+    c.bought();
+    ASSERT_FALSE(race(11).TekichuDone);
+    const std::size_t before = mail.server->messages().size();
+    faults = 0;
+    failDayFile(c.err);
+    run->Timer.TekichuHanteiPass();
+    setFileFaultForTest(nullptr);
+    EXPECT_GT(faults, 0);
+    EXPECT_TRUE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, kHistoryPay);
+    const std::vector<Mail> sent = mails(before);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].subject(), "01/06中山11R 成績");
+    std::string footer = run->KaimeLineText("払戻計", kHistoryPay) + "\r\n" +
+                         run->KaimeLineText("投票累計", kHistoryKonyu) + "\r\n" +
+                         run->KaimeLineText("払戻累計", kHistoryPay);
+    if (c.yarinaoshi) footer += std::string("\r\n\r\n※ ") + c.yarinaoshi;
+    EXPECT_NE(sent[0].text().find(footer), std::string::npos) << sent[0].text();
+    EXPECT_EQ(sent[0].text().find("やり直し") != std::string::npos, c.yarinaoshi != nullptr);
+
+    // The next start, the rows still waiting, finds the rows the check counted.
+    startAfterTheRace();
+    EXPECT_TRUE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, kHistoryPay);
+    EXPECT_EQ(screenLines(*run, "中山11R 的中判定済み（払戻金額 540円）").size(), 1u);
+    const std::size_t after = mail.server->messages().size();
+    run->Timer.TekichuHanteiPass();
+    EXPECT_EQ(mail.server->messages().size(), after);
+    // The history, every row filed once: the payout the run counted.
+    EXPECT_EQ(history(), std::make_pair(kHistoryPay, kHistoryKonyu));
+    setIpatLibrary(&library);
+  }
+}
+
+// The history's rows cannot be read (its day file a folder where the file belongs): 11R stays unchecked, the
+// screen log says why, nothing is counted or mailed; the pass after the fault is gone checks it.
+TEST_F(DayFileFaultTest, AHistoryThatCannotBeReadLeavesTheRaceToTheNextPass) {
+  clock.set(at(2024, 1, 6, 12, 0, 0));
+  buy(*run);
+  ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  clock.advanceSeconds(10);
+  buy(*run, 3, kDay, 2);
+  startAfterTheRace();
+  const std::string aside = day + ".aside";
+  fs::rename(day, aside);
+  fs::create_directory(day);
+  const std::size_t before = mail.server->messages().size();
+  run->Timer.TekichuHanteiPass();
+  EXPECT_FALSE(race(11).TekichuDone);
+  EXPECT_EQ(run->HaraimodoshiGokei, Yen{0});
+  EXPECT_EQ(mail.server->messages().size(), before);
+  EXPECT_EQ(screenLines(*run, "投票ログ読込失敗").size(), 1u);
+  EXPECT_EQ(screenLines(*run, "投票ログを読み込めないため、このレースをスキップ（" + day + ": ファイルを読み込めません）")
+                .size(),
+            1u)
+      << ::testing::PrintToString(run->AutoLog.Lines());
+
+  fs::remove(day);
+  fs::rename(aside, day);
+  clock.advanceSeconds(3 * 60);
+  run->Timer.TekichuHanteiPass();
+  EXPECT_TRUE(race(11).TekichuDone);
+  EXPECT_EQ(run->HaraimodoshiGokei, kHistoryPay);
+  EXPECT_EQ(mails(before).size(), 1u);
+  EXPECT_EQ(history(), std::make_pair(kHistoryPay, kHistoryKonyu));
 }
