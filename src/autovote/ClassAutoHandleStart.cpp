@@ -293,7 +293,9 @@ std::string TAutoHandleStart::NoRakutenAccountText() {
 }
 
 bool TAutoHandleStart::loginTest() {
-  // Without a local account in use the service is not asked.
+  // The local accounts as the user store holds them now, so one entered while the program runs is found; a
+  // store that cannot be read keeps those read before. Without a local account in use the service is not asked.
+  if (Config) Config->ReloadRakutenCode();
   if (!Config || Config->SelRakutenNo == 0) {
     refuse(NoRakutenAccountText());
     return false;

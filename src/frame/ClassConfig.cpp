@@ -385,11 +385,11 @@ struct Slot {
 };
 
 // Reads one account value; nullopt when it is missing or has fewer than `count` items. Plain codes are stored
-// protected at once; protected codes that cannot be decrypted make the slot unavailable and leave the value as
-// it is. Problems go to `note` by value name only.
+// protected at once when `protectPlain`; protected codes that cannot be decrypted make the slot unavailable and
+// leave the value as it is. Problems go to `note` by value name only.
 template <class Note>
 std::optional<Slot> readSlot(twrt::UserStore& store, twrt::Protector& protector, const std::string& name, size_t count,
-                             Note&& note) {
+                             bool protectPlain, Note&& note) {
   auto stored = store.readString(kRegistryKey, name);
   if (!stored) return std::nullopt;
   std::vector<std::string> items = twrt::commatext::split(*stored);
@@ -409,7 +409,7 @@ std::optional<Slot> readSlot(twrt::UserStore& store, twrt::Protector& protector,
     note(name + " の認証コードを復号できません。この口座は使用できません");
     return slot;
   }
-  if (plain) {
+  if (plain && protectPlain) {
     try {
       for (size_t i = kFirstCode; i < count; ++i)
         if (!items[i].empty() && !twrt::Protector::isProtected(items[i])) items[i] = protector.protect(items[i]);
@@ -423,12 +423,12 @@ std::optional<Slot> readSlot(twrt::UserStore& store, twrt::Protector& protector,
 
 // Reads the five values prefix1 … prefix5 of the account key, when it exists, handing each readable one to `take`.
 template <class Note, class Take>
-void loadSlots(const char* prefix, size_t count, Note&& note, Take&& take) {
+void loadSlots(const char* prefix, size_t count, bool protectPlain, Note&& note, Take&& take) {
   twrt::UserStore store;
   if (!store.keyExists(kRegistryKey)) return;
   twrt::Protector protector;
   for (int n = 1; n <= 5; ++n)
-    if (auto slot = readSlot(store, protector, valueName(prefix, n), count, note)) take(n, *slot);
+    if (auto slot = readSlot(store, protector, valueName(prefix, n), count, protectPlain, note)) take(n, *slot);
 }
 
 constexpr char kAccountProcess[] = "ClassConfig - 口座読込";
@@ -522,7 +522,7 @@ void TConfig::LoadIpatCode() {
   SelParsNo.clear();
   SelIpatNo = 0;
   auto note = [this](const std::string& c) { this->note(c); };
-  loadSlots("IPATCODE", kIpatItems, note, [this](int n, const Slot& slot) {
+  loadSlots("IPATCODE", kIpatItems, true, note, [this](int n, const Slot& slot) {
     if (slot.inUse) {
       // An account in use that cannot be decrypted leaves none in use.
       SelInetID = slot.codes[0];
@@ -536,13 +536,34 @@ void TConfig::LoadIpatCode() {
   });
 }
 
-void TConfig::LoadRakutenCode() {
+void TConfig::LoadRakutenCode() { loadRakutenCode(true); }
+
+bool TConfig::ReloadRakutenCode() {
+  const std::array<TRakutenCode, 5> slots = RakutenCode;
+  const uint8_t selNo = SelRakutenNo;
+  const std::string id = SelRakutenID, password = SelRakutenPassword, code3 = SelRakutenCode3;
+  try {
+    loadRakutenCode(false);
+    return true;
+  } catch (const std::exception&) {
+    // The accounts read before stay in use.
+    RakutenCode = slots;
+    SelRakutenNo = selNo;
+    SelRakutenID = id;
+    SelRakutenPassword = password;
+    SelRakutenCode3 = code3;
+    twrt::inikeys::ErrorBox(kReadError);
+    return false;
+  }
+}
+
+void TConfig::loadRakutenCode(bool protectPlain) {
   SelRakutenID.clear();
   SelRakutenPassword.clear();
   SelRakutenCode3.clear();
   SelRakutenNo = 0;
   auto note = [this](const std::string& c) { this->note(c); };
-  loadSlots("RAKUTENCODE", kRakutenItems, note, [this](int n, const Slot& slot) {
+  loadSlots("RAKUTENCODE", kRakutenItems, protectPlain, note, [this](int n, const Slot& slot) {
     if (slot.inUse) {
       SelRakutenID = slot.codes[0];
       SelRakutenPassword = slot.codes[1];

@@ -117,6 +117,10 @@ class TConfig {
   // Throw twrt::UserStoreError when the store cannot be read.
   void LoadIpatCode();
   void LoadRakutenCode();
+  // The local-racing accounts read afresh, writing nothing to the store (plain codes stay plain). When the store
+  // cannot be read, the read error box is shown, the accounts and the one in use stay as they were, and the
+  // result is false.
+  bool ReloadRakutenCode();
   // Writes the five JRA accounts, codes protected; `inUse` is the slot in use (0 none). A slot given without
   // codes whose stored codes cannot be decrypted keeps them. Throws twrt::UserStoreError, twrt::ProtectError,
   // or std::out_of_range for `inUse` outside 0-5. The fields are not changed (LoadIpatCode reloads them).
@@ -376,6 +380,7 @@ class TConfig {
  private:
   bool applyCodes(const std::string& inetId, const std::string& kanyushaNo, const std::string& anshoNo,
                   const std::string& parsNo);
+  void loadRakutenCode(bool protectPlain);
   void note(const std::string& content);
 
   std::vector<std::string> pendingLog_;

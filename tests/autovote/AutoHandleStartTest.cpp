@@ -119,11 +119,14 @@ struct Fixture : ::testing::Test {
     ErrorLog = nullptr;
   }
 
+  // The local account in use (slot 0: none) as the user store holds it, where 開始 reads it.
   static void SelectRakuten(int slot, const std::string& id, const std::string& password) {
-    Config->SelRakutenNo = static_cast<uint8_t>(slot);
-    Config->SelRakutenID = id;
-    Config->SelRakutenPassword = password;
-    Config->SelRakutenCode3 = "code";
+    UserStore store;
+    for (int n = 1; n <= 5; ++n) store.deleteValue(kRegistryKey, "RAKUTENCODE" + std::to_string(n));
+    if (slot > 0)
+      store.writeString(kRegistryKey, "RAKUTENCODE" + std::to_string(slot), "1,楽天," + id + "," + password + ",code");
+    Config->LoadRakutenCode();
+    ASSERT_EQ(Config->SelRakutenNo, slot);
   }
   // The purchase record of a call for 東京11R of the day of `made` (単勝 3, two units, account 1) left without
   // its answer; its file.
@@ -663,6 +666,86 @@ TEST_F(AutoHandleStartTest, NoSelectedLocalAccountStopsWithoutAskingTheService) 
   race("05", 11, "1540");
   Click(MsgResult::No);
   EXPECT_TRUE(asked());
+}
+
+// 開始 reads the local accounts of the user store afresh: an account entered while the window is open is used at
+// once, writing nothing to the store.
+TEST_F(AutoHandleStartTest, ALocalAccountEnteredWhileTheWindowIsOpenIsUsedAtTheNextStart) {
+  race("44", 11, "1545");
+  SelectRakuten(0, "", "");
+  Open();
+  Add(oi());
+  Click();
+  EXPECT_EQ(texts(), std::vector<std::string>{Start::NoRakutenAccountText()});
+
+  const std::string line = "RAKUTENCODE1=1,地方,nv-one,pass-one,code-one";
+  writeFile(UserStore::defaultFile(), "[Software\\TURFWRIGHT]\n" + line + "\n");
+  dialogs.prompts.clear();
+  Click(MsgResult::No);
+  EXPECT_TRUE(asked()) << ::testing::PrintToString(texts());
+  EXPECT_EQ(texts().size(), 1u);
+  EXPECT_NE(nv.journal().find("login() = 0"), std::string::npos);
+  EXPECT_EQ(Config->SelRakutenNo, 1);
+  EXPECT_EQ(Config->RakutenCode[0].Code3, "code-one");
+  EXPECT_EQ(readFile(UserStore::defaultFile()), "[Software\\TURFWRIGHT]\n" + line + "\n");
+}
+
+// A store that cannot be read, or a value that is no account, at 開始: the start-up's message for it; a store that
+// cannot be read keeps the account read before, a value that is no account leaves none in use, as a new start would.
+TEST_F(AutoHandleStartTest, AStoreThatIsNoAccountAtTheStartGetsTheStartUpsMessage) {
+  const std::string kReadError = "SYSTEM-ERROR\r\n設定ファイル読込エラー";
+  const std::string kNoAccount = Start::NoRakutenAccountText();
+  struct Case {
+    const char* what;
+    bool accountBefore;
+    std::string store;  // the file's text; empty: a folder in its place
+    std::vector<std::string> texts;
+    bool login;
+    std::string logged;
+  };
+  const std::string head = "[Software\\TURFWRIGHT]\n";
+  const std::vector<Case> cases = {
+      {"unreadable, account before", true, "", {kReadError, "confirmation"}, true, ""},
+      {"unreadable, no account before", false, "", {kReadError, kNoAccount}, false, ""},
+      {"four items", true, head + "RAKUTENCODE2=1,楽天,nv-two,pass-two\n", {kNoAccount}, false, ""},
+      {"no equals sign", true, head + "RAKUTENCODE2 1,楽天,nv-two,pass-two,code\n", {kNoAccount}, false, ""},
+      {"not in use", true, head + "RAKUTENCODE2=0,楽天,nv-two,pass-two,code\n", {kNoAccount}, false, ""},
+      {"codes that cannot be decrypted", true, head + "RAKUTENCODE2=1,楽天,TWP1:AAAA,TWP1:AAAA,TWP1:AAAA\n",
+       {kNoAccount}, false, "RAKUTENCODE2 の認証コードを復号できません。この口座は使用できません"},
+  };
+  race("44", 11, "1545");
+  Open();
+  Add(oi());
+  const std::string file = UserStore::defaultFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    SelectRakuten(c.accountBefore ? 2 : 0, "nv-two", "pass-two");
+    fs::remove(file);
+    if (c.store.empty())
+      fs::create_directories(file);
+    else
+      writeFile(file, c.store);
+    fs::remove(nv.folder() + "/journal.log");
+    dialogs.prompts.clear();
+    const std::size_t first = log.lines().size();
+    Click(MsgResult::No);
+    std::vector<std::string> shown = texts();
+    if (asked()) shown.back() = "confirmation";
+    EXPECT_EQ(shown, c.texts);
+    EXPECT_EQ(nv.journal().find("login() = 0") != std::string::npos, c.login) << nv.journal();
+    EXPECT_EQ(Config->SelRakutenNo, c.login ? 2 : 0);
+    EXPECT_TRUE(idle());
+    std::string entries;
+    for (std::size_t i = first; i < log.lines().size(); ++i) entries += log.lines()[i] + "\n";
+    if (c.logged.empty()) {
+      EXPECT_EQ(entries.find("エラー : "), std::string::npos) << entries;
+    } else {
+      EXPECT_NE(entries.find(c.logged), std::string::npos) << entries;
+    }
+    if (!c.store.empty()) EXPECT_EQ(readFile(file), c.store);  // nothing written
+  }
+  fs::remove_all(file);
 }
 
 TEST_F(AutoHandleStartTest, ConfirmationNoLeavesTheWindowIdle) {
