@@ -42,20 +42,28 @@ void TAutoHandleTimer::AutoHandleTick() {
     EndAutoHandle();
     return;
   }
-  // 2 (none once a purchase could not be recorded)
+  // 2 (none once a purchase could not be recorded). Nothing is bought while an end condition holds by the figures
+  // of the run and of the hit checks due by now.
+  std::optional<twrt::DateTime> konyuMae;  // when those hit checks were made
   if (const std::optional<std::size_t> due = run_.TohyoStopped() ? std::nullopt : DueRace()) {
+    konyuMae = tekichuHanteiKonyuMae();
+    if (shuryo()) return;
     if (OnTohyoTask)
       OnTohyoTask(*due);
     else
       run_.TohyoTask(*due);
   }
   // 3
-  TekichuHanteiPass();
+  tekichuHanteiPass(konyuMae);
   // 4
-  if (CheckShuryoJoken()) {
-    EndAutoHandle();
-    if (run_.AutoConfig.Shutdown) ShutdownPC();
-  }
+  shuryo();
+}
+
+bool TAutoHandleTimer::shuryo() {
+  if (!CheckShuryoJoken()) return false;
+  EndAutoHandle();
+  if (run_.AutoConfig.Shutdown) ShutdownPC();
+  return true;
 }
 
 std::optional<std::size_t> TAutoHandleTimer::DueRace() {
@@ -76,20 +84,35 @@ std::optional<std::size_t> TAutoHandleTimer::DueRace() {
   return std::nullopt;
 }
 
-void TAutoHandleTimer::TekichuHanteiPass() {
+void TAutoHandleTimer::TekichuHanteiPass() { tekichuHanteiPass(std::nullopt); }
+
+void TAutoHandleTimer::tekichuHanteiPass(const std::optional<twrt::DateTime>& konyuMae) {
   if (!IsTekichuHanteiPassDue(run_.LastTekichuHantei, twrt::now(), run_.AutoConfig.TekichuHanteiSpan)) return;
-  forListedRaces(run_.RaceKanri, [this](_RaceKanriWork& race) {
+  forTekichuHanteiDue([&](_RaceKanriWork& race, const twrt::DateTime& s) {
+    // A race whose hit check was tried before the purchase of this tick is not tried again in it.
+    checkRace(race, !(konyuMae && IsTekichuHanteiDue(*konyuMae, s)), true);
+    run_.LastTekichuHantei = twrt::now();
+  });
+}
+
+std::optional<twrt::DateTime> TAutoHandleTimer::tekichuHanteiKonyuMae() {
+  if (run_.TestMode) return std::nullopt;
+  const twrt::DateTime at = twrt::now();
+  forTekichuHanteiDue([this](_RaceKanriWork& race, const twrt::DateTime&) { checkRace(race, true, false); });
+  return at;
+}
+
+void TAutoHandleTimer::forTekichuHanteiDue(const std::function<void(_RaceKanriWork&, const twrt::DateTime&)>& f) {
+  forListedRaces(run_.RaceKanri, [&](_RaceKanriWork& race) {
     const std::optional<twrt::DateTime> s = GetTekichuHanteiJikoku(race.HassoHour, race.HassoMinute, run_.TestMode,
                                                                    run_.RunDate, run_.AutoConfig, run_.AutoLog);
     if (!s) return false;
-    if (!IsTekichuHanteiDue(twrt::now(), *s)) return true;
-    checkRace(race);
-    run_.LastTekichuHantei = twrt::now();
+    if (IsTekichuHanteiDue(twrt::now(), *s)) f(race, *s);
     return true;
   });
 }
 
-void TAutoHandleTimer::checkRace(_RaceKanriWork& race) {
+void TAutoHandleTimer::checkRace(_RaceKanriWork& race, bool hantei, bool seisekiMail) {
   if (run_.TestMode) race.TekichuDone = true;
   _RaceTekichuWork work;
   work.KeibajoCode = race.JoCode;
@@ -110,9 +133,9 @@ void TAutoHandleTimer::checkRace(_RaceKanriWork& race) {
       race.SeisekiMailPending = work.SeisekiMailMachi;
     }
   } copyBack{race, work};
-  if (race.LinkCount > 0 && race.Done && race.RaceKingaku > twrt::Yen{} && !race.TekichuDone)
+  if (hantei && race.LinkCount > 0 && race.Done && race.RaceKingaku > twrt::Yen{} && !race.TekichuDone)
     run_.Tekichu.TekichuHantei(work);
-  if (run_.AutoConfig.MailAllSeisekiInfo && work.SeisekiMailMachi) run_.Tekichu.SendSeisekiMail(work);
+  if (seisekiMail && run_.AutoConfig.MailAllSeisekiInfo && work.SeisekiMailMachi) run_.Tekichu.SendSeisekiMail(work);
 }
 
 int TAutoHandleTimer::RemainingRaces() const {

@@ -9,7 +9,8 @@ class TAutoHandleRun;
 struct _RaceKanriWork;
 
 // The timer loop of a live run: one tick hands the due race to the per-race task, runs the hit-check pass
-// at its interval and tests the end conditions; the end of the run and the power-off. Owned by the run
+// at its interval and tests the end conditions; the end of the run and the power-off. A due race is handed over
+// only once the hit checks due by then are made and no end condition holds. Owned by the run
 // (TAutoHandleRun), whose race list, totals, bounds, settings, screen log, mails and window view it uses.
 class TAutoHandleTimer {
  public:
@@ -59,7 +60,20 @@ class TAutoHandleTimer {
   static constexpr const char* kKirokuKonyuFuka = "購入記録を書き込めなかったため購入せず、これ以上投票しません";
 
  private:
-  void checkRace(_RaceKanriWork& race);
+  // The pass; a race whose hit check was tried at `konyuMae`, before the purchase of the same tick, has only its
+  // results mail.
+  void tekichuHanteiPass(const std::optional<twrt::DateTime>& konyuMae);
+  // The hit checks of the races whose hit-check time has come, made before a race is bought whatever the interval,
+  // without results mails and leaving the time of the last pass: when they were made; nullopt in test mode.
+  std::optional<twrt::DateTime> tekichuHanteiKonyuMae();
+  // `f` with its hit-check time for each race of the list whose hit-check time has come; a time that cannot be
+  // computed ends the walk.
+  void forTekichuHanteiDue(const std::function<void(_RaceKanriWork&, const twrt::DateTime&)>& f);
+  // With `hantei` the hit check of a race whose hit-check time has come, with `seisekiMail` its results mail; in
+  // test mode the race is marked checked.
+  void checkRace(_RaceKanriWork& race, bool hantei, bool seisekiMail);
+  // Ends the run when an end condition holds, as the tick's last step does: true when it ended.
+  bool shuryo();
 
   TAutoHandleRun& run_;
 };

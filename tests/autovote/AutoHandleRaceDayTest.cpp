@@ -260,6 +260,8 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
   std::unique_ptr<LoopbackMail> mails;
   bool allSeiseki = false;  // the results mail of every race, also on a plain day
   std::string konyuJogen;   // the purchase cap typed at the start
+  std::string shushiPlus;   // and the profit bound
+  std::string extraJoken;   // a third condition of the grid, when not empty
 
   // Opens the window with the day's settings and the two conditions, selects the race day and starts the run
   // ("開始", confirmed), in test mode or live, with the loss bound typed as `shushiMinus`.
@@ -287,6 +289,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     c.NagashiMatome = true;
     ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Tansho, firstJo, "", "", "", "100", 1), 1), 0);
     ASSERT_GT(win->SetJokenRow(jokenText(Kakeshiki::Fukusho, "0", "9", "12", tosuFrom, "200", 2), 2), 0);
+    if (!extraJoken.empty()) ASSERT_GT(win->SetJokenRow(extraJoken, 3), 0);
     win->CountTaishoJoken();
     const auto& days = win->Kaisaibi().Days();
     const auto selected = std::find(days.begin(), days.end(), day);
@@ -295,6 +298,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
 
     win->chkTestMode->setChecked(testMode);
     win->edtKonyuKingakuJogen->setText(QString::fromStdString(konyuJogen));
+    win->edtShushiPlus->setText(QString::fromStdString(shushiPlus));
     win->edtShushiMinus->setText(QString::fromStdString(shushiMinus));
     dialogs.answer(MsgResult::Yes);
     clickButton(win->btnStart);
@@ -952,3 +956,242 @@ TEST_F(AutoHandleLostAnswer, TheNextRaceIsBoughtBelowTheCapAndASecondStartSaysTh
   ASSERT_TRUE(run().StopFlag);
   EXPECT_EQ(sold(), afterFirst());
 }
+
+namespace {
+
+// Runs started again on the race day.
+struct AutoHandleRestartDay : AutoHandleRaceDay {
+  enum Field { Jogen, Plus, Minus };
+
+  // When a race is due: the first tick after it.
+  static DateTime shoriJikoku(const jvgen::Race& r) { return RaceDayDriver::postTime(r).addSeconds(-3 * 60); }
+  // The day's lines of a race, what they cost and what they pay.
+  std::vector<std::string> linesOf(const jvgen::Race& r) const {
+    const std::string key = twoDigits(day.month) + twoDigits(day.day) + r.jo + twoDigits(r.raceNo);
+    std::vector<std::string> out;
+    for (const std::string& line : expectedLines())
+      if (line.substr(1, 8) == key) out.push_back(line);
+    return out;
+  }
+  Yen stake(const jvgen::Race& r) const {
+    Yen yen;
+    for (const std::string& line : linesOf(r)) yen += Yen{100 * std::stoll(line.substr(65, 5))};
+    return yen;
+  }
+  Yen pay(const jvgen::Race& r) const {
+    Yen yen;
+    for (const std::string& line : linesOf(r)) yen += Yen{driver.Payout(line)};
+    return yen;
+  }
+  // The first race bought by the first condition alone that `accepts`, and the buying race after it.
+  std::pair<const jvgen::Race*, const jvgen::Race*> racesWhere(const std::function<bool(const jvgen::Race&)>& accepts) {
+    std::vector<const jvgen::Race*> buying;
+    for (const jvgen::Race& r : driver.day().races)
+      if (buys(r)) buying.push_back(&r);
+    std::stable_sort(buying.begin(), buying.end(), [](const jvgen::Race* a, const jvgen::Race* b) {
+      return RaceDayDriver::postTime(*a) < RaceDayDriver::postTime(*b);
+    });
+    for (std::size_t i = 0; i + 1 < buying.size(); ++i)
+      if (!buysB(*buying[i]) && accepts(*buying[i])) return {buying[i], buying[i + 1]};
+    return {nullptr, nullptr};
+  }
+  _RaceKanriWork* entry(const jvgen::Race& r) {
+    for (_RaceKanriWork& e : run().RaceKanri)
+      if (e.JoCode == r.jo && e.RaceNo == r.raceNo) return &e;
+    return nullptr;
+  }
+  std::vector<std::string> sold() const {
+    std::vector<std::string> l = service.boughtLines();
+    std::sort(l.begin(), l.end());
+    return l;
+  }
+  std::vector<std::string> endMails() const {
+    std::vector<std::string> out;
+    for (const SmtpMessage& m : mails->server->messages())
+      if (Mail(m.data).subject() == twoDigits(day.month) + "/" + twoDigits(day.day) + "自動運転")
+        out.push_back(Mail(m.data).text());
+    return out;
+  }
+  // Where the screen log first has `text`; past its end when nowhere.
+  std::size_t screenIndex(const std::string& text) {
+    const std::vector<std::string>& lines = run().AutoLog.Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos) return i;
+    return lines.size();
+  }
+
+  // The program started at `t` (the window of an earlier run closed as a kill leaves it) and 開始 pressed with the
+  // end condition `field` at `yen`, `choices` answering the list of purchases to check; no power-off unless
+  // `shutdown`.
+  void startAt(const DateTime& t, Field field, Yen yen, bool shutdown = false,
+               const std::vector<std::size_t>& choices = {}) {
+    mails.reset();
+    CloseWindow();
+    host.show();
+    clock.set(t);
+    driver.Serve(t);
+    konyuJogen = shushiPlus = "";
+    std::string shushiMinus;
+    (field == Jogen ? konyuJogen : field == Plus ? shushiPlus : shushiMinus) = std::to_string(yen.value);
+    dialogs.answers.clear();
+    dialogs.choiceListAnswers.clear();
+    if (!choices.empty()) dialogs.answerChoiceList(choices);
+    startDay(false, shushiMinus);
+    run().AutoConfig.Shutdown = shutdown;
+  }
+  // The run, just started again, ends at its first tick with `riyu`, its end mail and the power-off, and buys
+  // nothing.
+  void expectEndsAtOnce(const std::string& riyu) {
+    const std::size_t bets = service.journalLines("bet").size();
+    const DateTime from = clock.now();
+    recordedPower().reset();
+    runDay();
+    ASSERT_TRUE(run().StopFlag);
+    EXPECT_EQ(clock.now(), from.addSeconds(10));
+    EXPECT_EQ(service.journalLines("bet").size(), bets);
+    EXPECT_TRUE(screenEndingWith("の投票処理").empty());
+    EXPECT_EQ(screenEndingWith(riyu).size(), 1u);
+    const std::vector<std::string> ended = endMails();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NE(ended[0].find("\r\n自動運転終了\r\n" + riyu), std::string::npos) << ended[0];
+    EXPECT_EQ(recordedPower().calls, 1);
+  }
+};
+
+struct BoundCase {
+  const char* name;
+  AutoHandleRestartDay::Field field;
+  const char* riyu;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+struct AutoHandleRestartOnABound : AutoHandleRestartDay, ::testing::WithParamInterface<BoundCase> {};
+
+}  // namespace
+
+// A run ends on its purchase cap, its loss bound, or its profit bound after a hit. 開始 again with the same bound as
+// the next buying race is due: nothing more is bought, and the run ends at its first tick with the bound's message,
+// its end mail and the power-off, the hit check that came due since counted; with a bound a yen above the day's
+// figures the race is bought.
+TEST_P(AutoHandleRestartOnABound, NothingIsBoughtWhileTheDaysFiguresMeetTheBound) {
+  const Field field = GetParam().field;
+  const std::string riyu = GetParam().riyu;
+  // The race whose purchase or hit check meets the bound, exactly once it is checked.
+  const auto [race, next] = racesWhere(
+      [&](const jvgen::Race& r) { return field == Jogen || (field == Minus ? pay(r) < stake(r) : pay(r) > stake(r)); });
+  ASSERT_NE(race, nullptr);
+  const Yen bound = field == Jogen   ? stake(*race)
+                    : field == Minus ? stake(*race) - pay(*race)
+                                     : pay(*race) - stake(*race);
+  ASSERT_LT(RaceDayDriver::postTime(*race).addSeconds(10 * 60), shoriJikoku(*next));
+
+  // Started a minute before the race is due, the run ends on the bound once the race is bought, or checked.
+  startAt(shoriJikoku(*race).addSeconds(-60), field, bound);
+  if (HasFatalFailure()) return;
+  runDay();
+  ASSERT_TRUE(run().StopFlag);
+  EXPECT_LT(clock.now(), shoriJikoku(*next));
+  ASSERT_EQ(screenEndingWith(riyu).size(), 1u);
+  std::vector<std::string> bought = linesOf(*race);
+  ASSERT_EQ(sold(), bought);
+
+  startAt(shoriJikoku(*next).addSeconds(5), field, bound, true);
+  if (HasFatalFailure()) return;
+  expectEndsAtOnce(riyu);
+  EXPECT_EQ(sold(), bought);
+  EXPECT_EQ(run().KonyuKingakuGokei, stake(*race));
+  EXPECT_EQ(run().HaraimodoshiGokei, pay(*race));
+
+  startAt(clock.now(), field, bound + Yen{1});
+  if (HasFatalFailure()) return;
+  for (int ticks = 0; !entry(*next)->Done && !run().StopFlag && ticks < 100; ++ticks) tick();
+  EXPECT_TRUE(screenHas(raceName(*next) + "の投票処理"));
+  for (const std::string& line : linesOf(*next)) bought.push_back(line);
+  std::sort(bought.begin(), bought.end());
+  EXPECT_EQ(sold(), bought);
+  // The cap and the loss bound, met again by that purchase, end the run after it, as ever.
+  EXPECT_EQ(run().StopFlag, field != Plus);
+  EXPECT_EQ(screenEndingWith(riyu).size(), field != Plus ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, AutoHandleRestartOnABound,
+    ::testing::Values(BoundCase{"PurchaseCap", AutoHandleRestartDay::Jogen, TAutoHandleTimer::kJogen},
+                      BoundCase{"LossBound", AutoHandleRestartDay::Minus, TAutoHandleTimer::kMinus},
+                      BoundCase{"ProfitBound", AutoHandleRestartDay::Plus, TAutoHandleTimer::kPlus}),
+    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct KakuninCase {
+  const char* name;
+  AutoHandleRestartDay::Field field;
+};
+void PrintTo(const KakuninCase& c, std::ostream* os) { *os << c.name; }
+
+// A hit of the first condition bought through account 2 as well; the answer of the second call is lost, and the
+// run hit-checks the race on the rows of the first.
+struct AutoHandleRestartAfterAConfirmation : AutoHandleRestartDay, ::testing::WithParamInterface<KakuninCase> {
+  const jvgen::Race* race = nullptr;
+  const jvgen::Race* next = nullptr;
+  void SetUp() override {
+    std::tie(race, next) = racesWhere([&](const jvgen::Race& r) { return pay(r) > stake(r); });
+    ASSERT_NE(race, nullptr);
+    ASSERT_LT(RaceDayDriver::postTime(*race).addSeconds(10 * 60), shoriJikoku(*next));
+    extraJoken = jokenText(Kakeshiki::Tansho, race->jo, std::to_string(race->raceNo), std::to_string(race->raceNo), "",
+                           "100", 2);
+    service.script("bet", "Fault", "応答がありません").script("bet", "After", "1").script("bet", "Times", "1");
+  }
+};
+
+}  // namespace
+
+// The race's purchase confirmed as bought at 開始 as the next buying race is due: the start's figures (the whole
+// purchase, the race not yet checked) meet the loss bound, those of the re-check it asks for meet the profit bound.
+// The race is checked again before anything is bought: the profit bound ends the run at its first tick, nothing
+// bought; the loss bound no longer holds, and the next race is bought after the re-check.
+TEST_P(AutoHandleRestartAfterAConfirmation, TheRecheckCountsBeforeTheNextPurchase) {
+  const Field field = GetParam().field;
+  startAt(shoriJikoku(*race).addSeconds(-60), Jogen, Yen{});
+  if (HasFatalFailure()) return;
+  for (int ticks = 0; !(entry(*race) && entry(*race)->TekichuDone) && ticks < 200; ++ticks) tick();
+  ASSERT_TRUE(entry(*race)->TekichuDone);
+  ASSERT_FALSE(run().StopFlag);
+  ASSERT_EQ(run().KaitoFumei.size(), 1u);
+  ASSERT_EQ(run().HaraimodoshiGokei, pay(*race));
+
+  const Yen whole = pay(*race) + pay(*race), bought = stake(*race) + stake(*race);
+  const Yen bound = field == Plus ? whole - bought : bought;
+  startAt(shoriJikoku(*next).addSeconds(5), field, bound, true, {TAutoHandleStart::KonyuSareta});
+  if (HasFatalFailure()) return;
+  const std::string jo = GetJomei(race->jo) + std::to_string(race->raceNo) + "R ";
+  EXPECT_TRUE(screenHas(jo + "的中判定の後に投票履歴の行が変わったため、的中判定をやり直します（前回の払戻金額 " +
+                        fmt::thousands(pay(*race).value) + "円）"));
+  EXPECT_EQ(run().KonyuKingakuGokei, bought);
+  EXPECT_EQ(run().HaraimodoshiGokei, Yen{});
+  std::vector<std::string> sales = sold();
+  const std::string yarinaoshi = jo + "的中判定をやり直しました（払戻金額 " + fmt::thousands(pay(*race).value) +
+                                 "円 → " + fmt::thousands(whole.value) + "円）";
+  if (field == Plus) {
+    expectEndsAtOnce(TAutoHandleTimer::kPlus);
+    EXPECT_TRUE(screenHas(yarinaoshi));
+  } else {
+    for (int ticks = 0; !entry(*next)->Done && !run().StopFlag && ticks < 100; ++ticks) tick();
+    EXPECT_FALSE(run().StopFlag);
+    const std::size_t konyu = screenIndex(raceName(*next) + "の投票処理");
+    EXPECT_LT(konyu, run().AutoLog.Lines().size());
+    EXPECT_LT(screenIndex(yarinaoshi), konyu);
+    for (const std::string& line : linesOf(*next)) sales.push_back(line);
+    std::sort(sales.begin(), sales.end());
+    EXPECT_EQ(sold(), sales);
+  }
+  EXPECT_EQ(run().HaraimodoshiGokei, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, AutoHandleRestartAfterAConfirmation,
+                         ::testing::Values(KakuninCase{"ProfitBound", AutoHandleRestartDay::Plus},
+                                           KakuninCase{"LossBound", AutoHandleRestartDay::Minus}),
+                         [](const ::testing::TestParamInfo<KakuninCase>& info) {
+                           return std::string(info.param.name);
+                         });

@@ -359,18 +359,40 @@ TEST_F(AutoHandleTimerTest, EndConditions) {
   }
 }
 
+// Before a due race is handed to the task, the hit checks whose time has come are tried whatever the interval; one
+// that cannot be made counts nothing, and the loss bound the figures meet ends the run as the last step would,
+// nothing handed over. The time of the last pass stays.
+TEST_F(AutoHandleTimerTest, AnEndConditionMetBeforeAPurchaseEndsTheRunInstead) {
+  bought("05", 10, 15, 0);
+  race("05", 11, 15, 40);
+  run.AutoConfig.Shutdown = true;
+  run.ShushiMinus = twrt::Yen{1000};
+  run.KonyuKingakuGokei = twrt::Yen{1000};
+  run.LastTekichuHantei = at(2024, 1, 6, 15, 36, 0);
+  tickAt(15, 37, 10);
+  EXPECT_EQ(fetches, std::vector<DateTime>{at(2024, 1, 6, 15, 37, 10)});
+  EXPECT_FALSE(run.RaceKanri[0].TekichuDone);
+  EXPECT_EQ(run.LastTekichuHantei, at(2024, 1, 6, 15, 36, 0));
+  EXPECT_TRUE(tasks.empty());
+  EXPECT_TRUE(run.StopFlag);
+  EXPECT_FALSE(view.running);
+  EXPECT_TRUE(logged(std::string("15:37:10 ") + Timer::kMinus));
+  EXPECT_EQ(mailTexts(), std::vector<std::string>{std::string("15:37\r\n自動運転終了\r\n") + Timer::kMinus + "\r\n"});
+  EXPECT_EQ(recordedPower().calls, 1);
+}
+
 // A purchase that could not be recorded ends the run at the tick of its task, before any other end condition,
 // with the end mail naming it; the later races are not handed to the task.
 TEST_F(AutoHandleTimerTest, APurchaseThatCannotBeRecordedEndsTheRun) {
   race("05", 11, 15, 40);
   race("05", 12, 15, 40);
   run.KonyuKingakuJogen = twrt::Yen{100};
-  run.KonyuKingakuGokei = twrt::Yen{2400};
   const std::string lost = "東京11R 口座1（メイン） 購入金額 2,400円";
   run.Timer.OnTohyoTask = [&](std::size_t i) {
     tasks.push_back(i);
     run.RaceKanri[i].Done = true;
     run.RaceKanri[i].RaceKingaku = twrt::Yen{2400};
+    run.KonyuKingakuGokei += twrt::Yen{2400};
     run.TohyoLogFailure = lost;
   };
   tickAt(15, 37, 10);
