@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <algorithm>
 
 namespace twrt::test {
@@ -64,7 +65,8 @@ std::string Cell(const QModelIndex& i) {
 void Activate(QWidget& w) {
   QWidget* window = w.window();
   window->activateWindow();
-  QTest::qWaitForWindowActive(window);
+  // Without an active window no key reaches a control: say so rather than fail later on focus.
+  if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << "the window did not become active";
 }
 
 QWidget* PressTab(bool forward) {
