@@ -257,6 +257,39 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     win->timAutoTimer();
   }
 
+  // The day's lines of a race and what they cost.
+  std::vector<std::string> linesOf(const jvgen::Race& r) const {
+    const std::string key = twoDigits(day.month) + twoDigits(day.day) + r.jo + twoDigits(r.raceNo);
+    std::vector<std::string> out;
+    for (const std::string& line : expectedLines())
+      if (line.substr(1, 8) == key) out.push_back(line);
+    return out;
+  }
+  Yen stake(const jvgen::Race& r) const {
+    Yen yen;
+    for (const std::string& line : linesOf(r)) yen += Yen{100 * std::stoll(line.substr(65, 5))};
+    return yen;
+  }
+  // The lines the service sold, sorted.
+  std::vector<std::string> sold() const {
+    std::vector<std::string> l = service.boughtLines();
+    std::sort(l.begin(), l.end());
+    return l;
+  }
+  // The texts of the mails with `subject`.
+  std::vector<std::string> bodies(const std::string& subject) const {
+    std::vector<std::string> out;
+    for (const SmtpMessage& m : mails->server->messages())
+      if (Mail(m.data).subject() == subject) out.push_back(Mail(m.data).text());
+    return out;
+  }
+  std::string mmdd() const { return twoDigits(day.month) + "/" + twoDigits(day.day); }
+  _RaceKanriWork& entry(const jvgen::Race& r) {
+    for (_RaceKanriWork& e : run().RaceKanri)
+      if (e.JoCode == r.jo && e.RaceNo == r.raceNo) return e;
+    throw std::out_of_range("no entry");
+  }
+
   std::unique_ptr<LoopbackMail> mails;
   bool allSeiseki = false;  // the results mail of every race, also on a plain day
   std::string konyuJogen;   // the purchase cap typed at the start
@@ -800,12 +833,8 @@ struct AutoHandleLostAnswer : AutoHandleRaceDay {
         first.race = &r;
     ASSERT_NE(first.race, nullptr);
     ASSERT_FALSE(buysB(*first.race));
-    const std::string key = twoDigits(day.month) + twoDigits(day.day) + first.race->jo + twoDigits(first.race->raceNo);
-    for (const std::string& line : expectedLines())
-      if (line.substr(1, 8) == key) {
-        first.lines.push_back(line);
-        first.yen += twrt::Yen{100 * std::stoll(line.substr(65, 5))};
-      }
+    first.lines = linesOf(*first.race);
+    first.yen = stake(*first.race);
     ASSERT_FALSE(first.lines.empty());
     name = GetJomei(first.race->jo) + std::to_string(first.race->raceNo) + "R 口座1（メイン） " +
            fmt::thousands(first.yen.value) + "円";
@@ -820,24 +849,6 @@ struct AutoHandleLostAnswer : AutoHandleRaceDay {
       if (std::find(first.lines.begin(), first.lines.end(), line) == first.lines.end()) out.push_back(line);
     return out;
   }
-  std::vector<std::string> sold() const {
-    std::vector<std::string> l = service.boughtLines();
-    std::sort(l.begin(), l.end());
-    return l;
-  }
-  std::vector<std::string> bodies(const std::string& subject) const {
-    std::vector<std::string> out;
-    for (const SmtpMessage& m : mails->server->messages())
-      if (Mail(m.data).subject() == subject) out.push_back(Mail(m.data).text());
-    return out;
-  }
-  std::string mmdd() const { return twoDigits(day.month) + "/" + twoDigits(day.day); }
-  _RaceKanriWork& entry(const jvgen::Race& r) {
-    for (_RaceKanriWork& e : run().RaceKanri)
-      if (e.JoCode == r.jo && e.RaceNo == r.raceNo) return e;
-    throw std::out_of_range("no entry");
-  }
-
   // What the lost call's run shows: the race counted as bought, the texts of the screen log and the mails.
   void expectTold() {
     TAutoHandleRun& r = run();
@@ -965,19 +976,7 @@ struct AutoHandleRestartDay : AutoHandleRaceDay {
 
   // When a race is due: the first tick after it.
   static DateTime shoriJikoku(const jvgen::Race& r) { return RaceDayDriver::postTime(r).addSeconds(-3 * 60); }
-  // The day's lines of a race, what they cost and what they pay.
-  std::vector<std::string> linesOf(const jvgen::Race& r) const {
-    const std::string key = twoDigits(day.month) + twoDigits(day.day) + r.jo + twoDigits(r.raceNo);
-    std::vector<std::string> out;
-    for (const std::string& line : expectedLines())
-      if (line.substr(1, 8) == key) out.push_back(line);
-    return out;
-  }
-  Yen stake(const jvgen::Race& r) const {
-    Yen yen;
-    for (const std::string& line : linesOf(r)) yen += Yen{100 * std::stoll(line.substr(65, 5))};
-    return yen;
-  }
+  // What the day's lines of a race pay.
   Yen pay(const jvgen::Race& r) const {
     Yen yen;
     for (const std::string& line : linesOf(r)) yen += Yen{driver.Payout(line)};
@@ -994,23 +993,6 @@ struct AutoHandleRestartDay : AutoHandleRaceDay {
     for (std::size_t i = 0; i + 1 < buying.size(); ++i)
       if (!buysB(*buying[i]) && accepts(*buying[i])) return {buying[i], buying[i + 1]};
     return {nullptr, nullptr};
-  }
-  _RaceKanriWork* entry(const jvgen::Race& r) {
-    for (_RaceKanriWork& e : run().RaceKanri)
-      if (e.JoCode == r.jo && e.RaceNo == r.raceNo) return &e;
-    return nullptr;
-  }
-  std::vector<std::string> sold() const {
-    std::vector<std::string> l = service.boughtLines();
-    std::sort(l.begin(), l.end());
-    return l;
-  }
-  std::vector<std::string> endMails() const {
-    std::vector<std::string> out;
-    for (const SmtpMessage& m : mails->server->messages())
-      if (Mail(m.data).subject() == twoDigits(day.month) + "/" + twoDigits(day.day) + "自動運転")
-        out.push_back(Mail(m.data).text());
-    return out;
   }
   // Where the screen log first has `text`; past its end when nowhere.
   std::size_t screenIndex(const std::string& text) {
@@ -1051,7 +1033,7 @@ struct AutoHandleRestartDay : AutoHandleRaceDay {
     EXPECT_EQ(service.journalLines("bet").size(), bets);
     EXPECT_TRUE(screenEndingWith("の投票処理").empty());
     EXPECT_EQ(screenEndingWith(riyu).size(), 1u);
-    const std::vector<std::string> ended = endMails();
+    const std::vector<std::string> ended = bodies(mmdd() + "自動運転");
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_NE(ended[0].find("\r\n自動運転終了\r\n" + riyu), std::string::npos) << ended[0];
     EXPECT_EQ(recordedPower().calls, 1);
@@ -1105,7 +1087,7 @@ TEST_P(AutoHandleRestartOnABound, NothingIsBoughtWhileTheDaysFiguresMeetTheBound
 
   startAt(clock.now(), field, bound + Yen{1});
   if (HasFatalFailure()) return;
-  for (int ticks = 0; !entry(*next)->Done && !run().StopFlag && ticks < 100; ++ticks) tick();
+  for (int ticks = 0; !entry(*next).Done && !run().StopFlag && ticks < 100; ++ticks) tick();
   EXPECT_TRUE(screenHas(raceName(*next) + "の投票処理"));
   for (const std::string& line : linesOf(*next)) bought.push_back(line);
   std::sort(bought.begin(), bought.end());
@@ -1155,8 +1137,8 @@ TEST_P(AutoHandleRestartAfterAConfirmation, TheRecheckCountsBeforeTheNextPurchas
   const Field field = GetParam().field;
   startAt(shoriJikoku(*race).addSeconds(-60), Jogen, Yen{});
   if (HasFatalFailure()) return;
-  for (int ticks = 0; !(entry(*race) && entry(*race)->TekichuDone) && ticks < 200; ++ticks) tick();
-  ASSERT_TRUE(entry(*race)->TekichuDone);
+  for (int ticks = 0; !entry(*race).TekichuDone && ticks < 200; ++ticks) tick();
+  ASSERT_TRUE(entry(*race).TekichuDone);
   ASSERT_FALSE(run().StopFlag);
   ASSERT_EQ(run().KaitoFumei.size(), 1u);
   ASSERT_EQ(run().HaraimodoshiGokei, pay(*race));
@@ -1177,7 +1159,7 @@ TEST_P(AutoHandleRestartAfterAConfirmation, TheRecheckCountsBeforeTheNextPurchas
     expectEndsAtOnce(TAutoHandleTimer::kPlus);
     EXPECT_TRUE(screenHas(yarinaoshi));
   } else {
-    for (int ticks = 0; !entry(*next)->Done && !run().StopFlag && ticks < 100; ++ticks) tick();
+    for (int ticks = 0; !entry(*next).Done && !run().StopFlag && ticks < 100; ++ticks) tick();
     EXPECT_FALSE(run().StopFlag);
     const std::size_t konyu = screenIndex(raceName(*next) + "の投票処理");
     EXPECT_LT(konyu, run().AutoLog.Lines().size());
