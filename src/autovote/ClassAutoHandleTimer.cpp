@@ -47,19 +47,21 @@ void TAutoHandleTimer::AutoHandleTick() {
   std::optional<twrt::DateTime> konyuMae;  // when those hit checks were made
   if (const std::optional<std::size_t> due = run_.TohyoStopped() ? std::nullopt : DueRace()) {
     konyuMae = tekichuHanteiKonyuMae();
-    if (shuryo()) return;
+    if (shuryo(false)) return;
     if (OnTohyoTask)
       OnTohyoTask(*due);
     else
       run_.TohyoTask(*due);
   }
   // 3
-  tekichuHanteiPass(konyuMae);
+  const bool passed = tekichuHanteiPass(konyuMae);
   // 4
-  shuryo();
+  shuryo(passed);
 }
 
-bool TAutoHandleTimer::shuryo() {
+bool TAutoHandleTimer::shuryo(bool passed) {
+  // A run that ends before this tick's pass still sends the results mails the pass would have sent.
+  if (!passed && !ShuryoRiyu().empty()) seisekiMailBeforeEnd();
   if (!CheckShuryoJoken()) return false;
   EndAutoHandle();
   if (run_.AutoConfig.Shutdown) ShutdownPC();
@@ -86,13 +88,18 @@ std::optional<std::size_t> TAutoHandleTimer::DueRace() {
 
 void TAutoHandleTimer::TekichuHanteiPass() { tekichuHanteiPass(std::nullopt); }
 
-void TAutoHandleTimer::tekichuHanteiPass(const std::optional<twrt::DateTime>& konyuMae) {
-  if (!IsTekichuHanteiPassDue(run_.LastTekichuHantei, twrt::now(), run_.AutoConfig.TekichuHanteiSpan)) return;
+bool TAutoHandleTimer::tekichuHanteiPass(const std::optional<twrt::DateTime>& konyuMae) {
+  if (!IsTekichuHanteiPassDue(run_.LastTekichuHantei, twrt::now(), run_.AutoConfig.TekichuHanteiSpan)) return false;
   forTekichuHanteiDue([&](_RaceKanriWork& race, const twrt::DateTime& s) {
     // A race whose hit check was tried before the purchase of this tick is not tried again in it.
     checkRace(race, !(konyuMae && IsTekichuHanteiDue(*konyuMae, s)), true);
     run_.LastTekichuHantei = twrt::now();
   });
+  return true;
+}
+
+void TAutoHandleTimer::seisekiMailBeforeEnd() {
+  forTekichuHanteiDue([this](_RaceKanriWork& race, const twrt::DateTime&) { checkRace(race, false, true); });
 }
 
 std::optional<twrt::DateTime> TAutoHandleTimer::tekichuHanteiKonyuMae() {

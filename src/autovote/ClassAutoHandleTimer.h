@@ -10,7 +10,8 @@ struct _RaceKanriWork;
 
 // The timer loop of a live run: one tick hands the due race to the per-race task, runs the hit-check pass
 // at its interval and tests the end conditions; the end of the run and the power-off. A due race is handed over
-// only once the hit checks due by then are made and no end condition holds. Owned by the run
+// only once the hit checks due by then are made and no end condition holds; a run that ends before the tick's pass
+// still sends the results mails the pass would have sent. Owned by the run
 // (TAutoHandleRun), whose race list, totals, bounds, settings, screen log, mails and window view it uses.
 class TAutoHandleTimer {
  public:
@@ -61,8 +62,11 @@ class TAutoHandleTimer {
 
  private:
   // The pass; a race whose hit check was tried at `konyuMae`, before the purchase of the same tick, has only its
-  // results mail.
-  void tekichuHanteiPass(const std::optional<twrt::DateTime>& konyuMae);
+  // results mail. False when it was not due.
+  bool tekichuHanteiPass(const std::optional<twrt::DateTime>& konyuMae);
+  // The results mails of the races whose hit-check time has come, as the pass sends them, for a run that ends
+  // before its pass: no hit check, the time of the last pass left.
+  void seisekiMailBeforeEnd();
   // The hit checks of the races whose hit-check time has come, made before a race is bought whatever the interval,
   // without results mails and leaving the time of the last pass: when they were made; nullopt in test mode.
   std::optional<twrt::DateTime> tekichuHanteiKonyuMae();
@@ -72,8 +76,9 @@ class TAutoHandleTimer {
   // With `hantei` the hit check of a race whose hit-check time has come, with `seisekiMail` its results mail; in
   // test mode the race is marked checked.
   void checkRace(_RaceKanriWork& race, bool hantei, bool seisekiMail);
-  // Ends the run when an end condition holds, as the tick's last step does: true when it ended.
-  bool shuryo();
+  // Ends the run when an end condition holds, as the tick's last step does: true when it ended. Unless this tick's
+  // pass was made (`passed`), the results mails it would have sent go first.
+  bool shuryo(bool passed);
 
   TAutoHandleRun& run_;
 };

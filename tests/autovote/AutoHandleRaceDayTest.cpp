@@ -291,10 +291,11 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
   }
 
   std::unique_ptr<LoopbackMail> mails;
-  bool allSeiseki = false;  // the results mail of every race, also on a plain day
-  std::string konyuJogen;   // the purchase cap typed at the start
-  std::string shushiPlus;   // and the profit bound
-  std::string extraJoken;   // a third condition of the grid, when not empty
+  bool allSeiseki = false;    // the results mail of every race, also on a plain day
+  std::string konyuJogen;     // the purchase cap typed at the start
+  std::string shushiPlus;     // and the profit bound
+  std::string extraJoken;     // a third condition of the grid, when not empty
+  int tekichuHanteiSpan = 3;  // minutes between the hit-check passes
 
   // Opens the window with the day's settings and the two conditions, selects the race day and starts the run
   // ("開始", confirmed), in test mode or live, with the loss bound typed as `shushiMinus`.
@@ -313,7 +314,7 @@ struct AutoHandleRaceDay : RaceDayFixture, AutoHandleWindowHost {
     c.ShoriTimeNN = 1;
     c.ShoriTimeSS = 0;
     c.TekichuHanteiStart = 10;
-    c.TekichuHanteiSpan = 3;
+    c.TekichuHanteiSpan = static_cast<uint8_t>(tekichuHanteiSpan);
     c.Shutdown = true;
     c.CourseHenkoCancel = true;
     c.MailTohyoCancel = true;
@@ -984,6 +985,11 @@ struct AutoHandleRestartDay : AutoHandleRaceDay {
   }
   // The first race bought by the first condition alone that `accepts`, and the buying race after it.
   std::pair<const jvgen::Race*, const jvgen::Race*> racesWhere(const std::function<bool(const jvgen::Race&)>& accepts) {
+    return racePairWhere([&](const jvgen::Race& r, const jvgen::Race&) { return accepts(r); });
+  }
+  // The same with the buying race after it, where `accepts` takes the pair.
+  std::pair<const jvgen::Race*, const jvgen::Race*> racePairWhere(
+      const std::function<bool(const jvgen::Race&, const jvgen::Race&)>& accepts) {
     std::vector<const jvgen::Race*> buying;
     for (const jvgen::Race& r : driver.day().races)
       if (buys(r)) buying.push_back(&r);
@@ -991,7 +997,7 @@ struct AutoHandleRestartDay : AutoHandleRaceDay {
       return RaceDayDriver::postTime(*a) < RaceDayDriver::postTime(*b);
     });
     for (std::size_t i = 0; i + 1 < buying.size(); ++i)
-      if (!buysB(*buying[i]) && accepts(*buying[i])) return {buying[i], buying[i + 1]};
+      if (!buysB(*buying[i]) && accepts(*buying[i], *buying[i + 1])) return {buying[i], buying[i + 1]};
     return {nullptr, nullptr};
   }
   // Where the screen log first has `text`; past its end when nowhere.
@@ -1177,3 +1183,128 @@ INSTANTIATE_TEST_SUITE_P(Bounds, AutoHandleRestartAfterAConfirmation,
                          [](const ::testing::TestParamInfo<KakuninCase>& info) {
                            return std::string(info.param.name);
                          });
+
+namespace {
+
+// Where a run ends on its bound before the hit-check pass of its tick: at the check before a purchase at the first
+// tick of a run started again (the pass due), at that check later in a run (passes an hour and a half apart, so
+// not due), or at the end check after that purchase (the pass not due).
+enum class EndStep { CheckAtRestart, CheckBeforeAPurchase, AfterAPurchase };
+
+struct EndCase {
+  const char* name;
+  EndStep step;
+  AutoHandleRestartDay::Field field;
+  const char* riyu;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+struct AutoHandleEndBeforeThePass : AutoHandleRestartDay, ::testing::WithParamInterface<EndCase> {
+  std::map<std::string, int> seiseki;  // results mails by their race, over the runs
+
+  AutoHandleEndBeforeThePass() { allSeiseki = true; }
+  void countSeiseki() {
+    if (!mails) return;
+    for (const std::string& text : bodies(mmdd() + "成績情報")) ++seiseki[text.substr(0, text.find("R") + 1)];
+  }
+  // The races of the run whose hit-check time has come.
+  std::map<std::string, int> checkable() {
+    std::map<std::string, int> out;
+    for (const _RaceKanriWork& e : run().RaceKanri) {
+      if (e.JoCode.empty()) break;
+      if (DateTime{day, e.HassoHour, e.HassoMinute, 0, 0}.addSeconds(10 * 60) <= clock.now())
+        out[GetJomei(e.JoCode) + twoDigits(e.RaceNo) + "R"] = 1;
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+// The run ends on its bound before the pass of its tick: each race of the run whose hit-check time has come still
+// has its one results mail, before the end mail, the time of the last pass left as it was; 開始 again mails none of
+// them twice. Nothing is bought while the bound holds.
+TEST_P(AutoHandleEndBeforeThePass, EveryRaceCheckedHasItsResultsMailOnce) {
+  const EndCase& c = GetParam();
+  const Field field = c.field;
+  const auto [race, next] = racePairWhere([&](const jvgen::Race& r, const jvgen::Race& n) {
+    if (field == Plus) return pay(r) > stake(r);
+    if (field == Minus) return c.step == EndStep::AfterAPurchase ? pay(r) < stake(n) : pay(r) < stake(r);
+    return true;
+  });
+  ASSERT_NE(race, nullptr);
+  ASSERT_LT(RaceDayDriver::postTime(*race).addSeconds(10 * 60), shoriJikoku(*next));
+  // Met once the race is checked, or once the next race is bought after it.
+  Yen bound = field == Jogen ? stake(*race) : field == Minus ? stake(*race) - pay(*race) : pay(*race) - stake(*race);
+  if (c.step == EndStep::AfterAPurchase) bound += stake(*next);
+  ASSERT_GT(bound, Yen{});
+  std::vector<std::string> bought = linesOf(*race);
+
+  if (c.step == EndStep::CheckAtRestart) {
+    // Closed once the race is bought, before its hit check; 開始 again as the next race is due.
+    startAt(shoriJikoku(*race).addSeconds(-60), Jogen, Yen{});
+    if (HasFatalFailure()) return;
+    for (int ticks = 0; !entry(*race).Done && ticks < 100; ++ticks) tick();
+    ASSERT_TRUE(entry(*race).Done);
+    ASSERT_FALSE(run().StopFlag);
+    countSeiseki();
+    startAt(shoriJikoku(*next).addSeconds(5), field, bound, true);
+    if (HasFatalFailure()) return;
+    const DateTime lastPass = run().LastTekichuHantei;
+    expectEndsAtOnce(c.riyu);
+    EXPECT_EQ(run().LastTekichuHantei, lastPass);
+  } else {
+    tekichuHanteiSpan = 90;
+    startAt(shoriJikoku(*race).addSeconds(-60), field, bound);
+    if (HasFatalFailure()) return;
+    const DateTime lastPass = run().LastTekichuHantei;
+    ASSERT_LT(shoriJikoku(*next).addSeconds(10), lastPass.addSeconds(90 * 60));
+    runDay();
+    ASSERT_TRUE(run().StopFlag);
+    EXPECT_EQ(run().LastTekichuHantei, lastPass);
+    EXPECT_EQ(screenEndingWith(c.riyu).size(), 1u);
+    if (c.step == EndStep::AfterAPurchase) {
+      for (const std::string& line : linesOf(*next)) bought.push_back(line);
+      std::sort(bought.begin(), bought.end());
+    }
+  }
+  EXPECT_EQ(sold(), bought);
+  EXPECT_TRUE(entry(*race).TekichuDone);
+  EXPECT_TRUE(screenHas(GetJomei(race->jo) + std::to_string(race->raceNo) + "R 的中判定完了"));
+  const std::map<std::string, int> expected = checkable();
+  EXPECT_EQ(expected.count(raceName(*race)), 1u);
+  // Later in a run, a race it did not buy among them.
+  if (c.step != EndStep::CheckAtRestart) EXPECT_GT(expected.size(), 1u);
+  // The results mails come before the end mail, as the pass's do.
+  const std::vector<SmtpMessage> sent = mails->server->messages();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(Mail(sent.back().data).subject(), mmdd() + "自動運転");
+  EXPECT_LT(screenIndex("R 成績メール送信完了"), screenIndex(c.riyu));
+  countSeiseki();
+  EXPECT_EQ(seiseki, expected);
+
+  // 開始 again with the same bound: it ends at its first tick and mails none of them again.
+  startAt(clock.now(), field, bound, true);
+  if (HasFatalFailure()) return;
+  expectEndsAtOnce(c.riyu);
+  EXPECT_EQ(sold(), bought);
+  countSeiseki();
+  EXPECT_EQ(seiseki, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, AutoHandleEndBeforeThePass,
+    ::testing::Values(
+        EndCase{"PurchaseCapAtTheCheckOfARestart", EndStep::CheckAtRestart, AutoHandleRestartDay::Jogen,
+                TAutoHandleTimer::kJogen},
+        EndCase{"LossBoundAtTheCheckOfARestart", EndStep::CheckAtRestart, AutoHandleRestartDay::Minus,
+                TAutoHandleTimer::kMinus},
+        EndCase{"ProfitBoundAtTheCheckOfARestart", EndStep::CheckAtRestart, AutoHandleRestartDay::Plus,
+                TAutoHandleTimer::kPlus},
+        EndCase{"ProfitBoundAtTheCheckBeforeAPurchase", EndStep::CheckBeforeAPurchase, AutoHandleRestartDay::Plus,
+                TAutoHandleTimer::kPlus},
+        EndCase{"PurchaseCapAfterAPurchase", EndStep::AfterAPurchase, AutoHandleRestartDay::Jogen,
+                TAutoHandleTimer::kJogen},
+        EndCase{"LossBoundAfterAPurchase", EndStep::AfterAPurchase, AutoHandleRestartDay::Minus,
+                TAutoHandleTimer::kMinus}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
