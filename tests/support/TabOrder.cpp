@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,8 +66,10 @@ std::string Cell(const QModelIndex& i) {
 void Activate(QWidget& w) {
   QWidget* window = w.window();
   window->activateWindow();
-  // Without an active window no key reaches a control: say so rather than fail later on focus.
-  if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << "the window did not become active";
+  // Without an active window no key reaches a control: say so rather than fail later on focus. (A dialog counts as
+  // active to the toolkit while its owner is, so the active window itself is waited for.)
+  if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
+    ADD_FAILURE() << "the window did not become active";
 }
 
 QWidget* PressTab(bool forward) {
@@ -81,6 +84,8 @@ std::vector<QWidget*> TabStops(const QWidget& window) {
   for (QWidget* w : window.findChildren<QWidget*>()) {
     if (w->isWindow() || w->window() != window.window() || !w->isVisibleTo(&window) || !w->isEnabled()) continue;
     if (w->focusProxy() || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+    // A pane shows nothing where it has the focus: a stop there is a fault.
+    if (qobject_cast<QScrollArea*>(w)) continue;
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && !TabReachesButton(*b)) continue;
     out.push_back(w);
   }

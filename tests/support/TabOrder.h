@@ -16,7 +16,7 @@ QWidget* PressTab(bool forward = true);
 
 // The controls of the window that Tab is to reach: shown, enabled and taking the focus by Tab; of radio buttons
 // checked one at a time, the checked one (any while none is); a control that passes its focus on counts as the
-// one it passes it to.
+// one it passes it to. A scroll pane is none: nothing there would show the focus.
 std::vector<QWidget*> TabStops(const QWidget& window);
 
 // What is wrong with going round the window by Tab from `first`, and back by Shift+Tab: the focus comes back to
