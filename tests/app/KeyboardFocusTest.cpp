@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <functional>
@@ -159,44 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // The keys of the pages
-
-struct PageKey {
-  const char* name;
-  Qt::Key key;
-  Qt::KeyboardModifiers modifiers;
-  int step;
-};
-
-const PageKey kPageKeys[] = {
-    {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
-    {"Ctrl+PageDown", Qt::Key_PageDown, Qt::ControlModifier, 1},
-    {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
-    {"Ctrl+Shift+Tab as Tab", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, -1},
-    {"Ctrl+PageUp", Qt::Key_PageUp, Qt::ControlModifier, -1},
-};
-
-// What is wrong with the page keys in `window`: from a control on the page and from `outside` (a control beside the
-// pages), each key turns the pages round by one.
-std::vector<std::string> PageKeyFaults(QWidget& window, QTabWidget& pages, QWidget& outside) {
-  Activate(window);
-  std::vector<std::string> faults;
-  const int n = pages.count();
-  for (const PageKey& k : kPageKeys)
-    for (int at = 0; at < n; ++at)
-      for (bool onPage : {true, false}) {
-        pages.setCurrentIndex(at);
-        const std::vector<QWidget*> onIt = TabStops(*pages.currentWidget());
-        QWidget* focus = !onPage ? &outside : onIt.empty() ? pages.tabBar() : onIt.front();
-        focus->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
-        const int want = ((at + k.step) % n + n) % n;
-        if (pages.currentIndex() != want)
-          faults.push_back(std::string(k.name) + " from page " + std::to_string(at) + " with the focus on " +
-                           NameOf(focus) + " leads to page " + std::to_string(pages.currentIndex()) + ", not " +
-                           std::to_string(want));
-      }
-  return faults;
-}
 
 TEST_F(KeyboardFocus, ThePageKeysTurnTheAutomaticSettingsWhileAnotherWindowIsOpen) {
   ASSERT_NE(open("mnuShushiKanri", "frmShushiKanri"), nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+class QTabWidget;
 class QTableView;
 class QWidget;
 
@@ -28,6 +29,11 @@ std::vector<std::string> TabRoundFaults(QWidget& window, QWidget& first);
 // focus to `after` and Shift+Tab to `before`, the current cell staying; in the grid the arrow keys, Home/End (with
 // Ctrl for the rows) and Page Up/Down move the current cell. Empty when all is well.
 std::vector<std::string> GridKeyFaults(QTableView& grid, QWidget& before, QWidget& after);
+
+// What is wrong with the keys of the pages in `window`: from a control on the page and from `outside` (a control
+// beside the pages), Ctrl+Tab and Ctrl+PageDown turn to the next page, Ctrl+Shift+Tab and Ctrl+PageUp to the previous
+// one, round. Empty when all is well.
+std::vector<std::string> PageKeyFaults(QWidget& window, QTabWidget& pages, QWidget& outside);
 
 // A control's object name, or its class where it has none.
 std::string NameOf(const QWidget* w);
