@@ -268,6 +268,7 @@ QMdiSubWindow* TfrmMain::ShowChild(const std::string& name) {
   if (Config && Config->ChildFormMaximize && !sub->isMaximized()) sub->showMaximized();
   mdiArea_->setActiveSubWindow(sub);
   mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+  if (QWidget* first = FirstControl(*w)) first->setFocus(Qt::OtherFocusReason);
   return sub;
 }
 

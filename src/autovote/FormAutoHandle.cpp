@@ -53,6 +53,7 @@
 #include "frame/DataModuleHL.h"
 #include "frame/RightEdit.h"
 #include "frame/UnitComboList.h"
+#include "frame/UnitFocusKeeper.h"
 #include "frame/UnitFormUtility.h"
 #include "frame/UnitWheelScroll.h"
 #include "frame/UnitGeneral.h"
@@ -204,6 +205,8 @@ TfrmAutoHandle::TfrmAutoHandle(QWidget* parent) : QWidget(parent) {
   BuildControls();
   // The window is never laid out smaller than what shows four conditions: a smaller frame scrolls it.
   pnlMain->setMinimumHeight(ListPaneHeight());
+  // While a run goes on, キャンセル is what the user needs next.
+  twrt::KeepFocus(*this, {btnCancel});
   FormCreate();
 }
 
@@ -257,6 +260,7 @@ void TfrmAutoHandle::BuildControls() {
   BuildJokenInputs(pnlJoken);
   scrJoken->setWidget(pnlJoken);
   twrt::ScrollByWheel(*scrJoken);
+  twrt::ScrollToFocus(*scrJoken);
   area->addWidget(scrJoken, 1);
   // The buttons that store a condition stay in sight however far the inputs scroll.
   pnlEdit = new QWidget(pnlJokenArea);

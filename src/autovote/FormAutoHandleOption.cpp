@@ -22,6 +22,7 @@
 #include "frame/UnitGeneral.h"
 #include "platform/Cp932.h"
 #include "platform/Dialogs.h"
+#include "platform/PageKeys.h"
 #include "platform/ResultCodes.h"
 #include "platform/jconvert.h"
 
@@ -219,6 +220,7 @@ void TfrmAutoHandleOption::Build() {
   pgcOption = new QTabWidget(this);
   pgcOption->setObjectName("pgcOption");
   layout->addWidget(pgcOption);
+  twrt::PageKeys(*pgcOption);
   auto newPage = [this](const char* name, const char* caption) {
     auto* page = new QWidget;
     page->setObjectName(name);

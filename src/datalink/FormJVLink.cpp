@@ -23,10 +23,12 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/DataModuleHL.h"
 #include "frame/RightEdit.h"
+#include "frame/UnitFocusKeeper.h"
 #include "frame/UnitFormUtility.h"
 #include "platform/Clock.h"
 #include "platform/DataLink.h"
 #include "platform/Dialogs.h"
+#include "platform/PageKeys.h"
 #include "platform/ResultCodes.h"
 
 using namespace twrt;
@@ -209,6 +211,7 @@ void TfrmLinkImport::BuildControls() {
   setteiLayout->addStretch();
   pagJVImport->addTab(tabSettei, qstr("対象データ設定"));
   root->addWidget(pagJVImport, 1);
+  twrt::PageKeys(*pagJVImport);
 
   auto* bars = new QGridLayout;
   barDL = new QProgressBar(this);
@@ -248,6 +251,8 @@ void TfrmLinkImport::BuildControls() {
   ConnectHandler(btnExecDownload, &QPushButton::clicked, this, &TfrmLinkImport::btnExecDownloadClick);
   ConnectHandler(btnStop, &QPushButton::clicked, this, &TfrmLinkImport::btnStopClick);
   ConnectHandler(btnClose, &QPushButton::clicked, this, &TfrmLinkImport::btnCloseClick);
+  // While an import runs, 中止 is what the user needs next.
+  twrt::KeepFocus(*this, {btnStop});
 
   staBar = new QStatusBar(this);
   staBar->setObjectName("staBar");

@@ -20,6 +20,7 @@
 #include "frame/UnitFormUtility.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/PageKeys.h"
 #include "platform/ResultCodes.h"
 
 TfrmBakenSimulationSetting* frmBakenSimulationSetting = nullptr;
@@ -176,6 +177,7 @@ TfrmBakenSimulationSetting::TfrmBakenSimulationSetting(QWidget* owner)
   pgcHoshiki = new QTabWidget(this);
   pgcHoshiki->setObjectName("pgcHoshiki");
   layout->addWidget(pgcHoshiki);
+  twrt::PageKeys(*pgcHoshiki);
   auto newTab = [this](const char* name, const char* caption) {
     auto* tab = new QWidget;
     tab->setObjectName(name);

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "frame/UnitFocusKeeper.h"
 #include "frame/UnitWheelScroll.h"
 
 TChildView::TChildView(QWidget* form) {
@@ -16,6 +17,8 @@ TChildView::TChildView(QWidget* form) {
   setWidget(form);
   // The window's own controls are all in place by now.
   twrt::ScrollByWheel(*this);
+  twrt::ScrollToFocus(*this);
+  twrt::KeepFocus(*form);
   connect(form, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 }
 

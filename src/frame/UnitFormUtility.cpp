@@ -179,11 +179,24 @@ QHBoxLayout* okCancelButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& ca
 void FocusInView(QWidget* control) {
   if (!control) return;
   control->setFocus(Qt::OtherFocusReason);
+  ScrollIntoView(control);
+}
+
+void ScrollIntoView(QWidget* control) {
+  if (!control) return;
   for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
     if (p->isWindow()) break;
     if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(control))
       area->ensureWidgetVisible(control);
   }
+}
+
+QWidget* FirstControl(QWidget& window) {
+  for (QWidget* w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain()) {
+    if (!window.isAncestorOf(w) || w->focusProxy()) continue;
+    if (w->isVisibleTo(&window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) return w;
+  }
+  return nullptr;
 }
 
 }  // namespace twrt

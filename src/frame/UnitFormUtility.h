@@ -89,5 +89,10 @@ QHBoxLayout* okCancelButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& ca
 // Focuses the control a warning names and scrolls every scroll area around it, innermost first, so that
 // it is in sight.
 void FocusInView(QWidget* control);
+// Scrolls every scroll area around the control, innermost first, so that it is in sight.
+void ScrollIntoView(QWidget* control);
+
+// The first control that Tab reaches in the window, in its tab order; nullptr when none can take the focus.
+QWidget* FirstControl(QWidget& window);
 
 }  // namespace twrt

@@ -2,8 +2,12 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QScrollArea>
+
+#include "frame/UnitFormUtility.h"
 
 namespace twrt {
 namespace {
@@ -20,7 +24,34 @@ class WheelToPane : public QObject {
   }
 };
 
+// Brings a control that gets the focus other than by the mouse or with its window into sight.
+class FocusToSight : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+      case Qt::MouseFocusReason:
+      case Qt::ActiveWindowFocusReason:
+      case Qt::PopupFocusReason:
+        break;
+      default:
+        ScrollIntoView(static_cast<QWidget*>(watched));
+    }
+    return false;
+  }
+};
+
 }  // namespace
+
+void ScrollToFocus(QScrollArea& pane) {
+  pane.setFocusPolicy(Qt::NoFocus);
+  static FocusToSight* filter = nullptr;
+  if (!filter && qApp) {
+    filter = new FocusToSight(qApp);
+    qApp->installEventFilter(filter);
+  }
+}
 
 void ScrollByWheel(QScrollArea& pane) {
   QWidget* inside = pane.widget();

@@ -9,4 +9,8 @@ namespace twrt {
 // the pointer happens to be over.
 void ScrollByWheel(QScrollArea& pane);
 
+// Makes the pane no Tab stop of its own (nothing there would show the focus), while a control in it that gets the
+// focus by the keyboard or from the program (not by the mouse) is scrolled into sight, in every pane around it.
+void ScrollToFocus(QScrollArea& pane);
+
 }  // namespace twrt

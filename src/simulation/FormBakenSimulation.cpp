@@ -39,6 +39,7 @@
 #include "frame/RightEdit.h"
 #include "frame/UnitComboList.h"
 #include "frame/UnitFormUtility.h"
+#include "frame/UnitFocusKeeper.h"
 #include "frame/UnitWheelScroll.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -192,6 +193,8 @@ TfrmBakenSimulation::TfrmBakenSimulation(QWidget* parent) : QWidget(parent) {
   setObjectName("frmBakenSimulation");
   setWindowTitle(qstr(kCaption));
   BuildControls();
+  // A run disables the whole main window, so the focus comes back to シミュレーション at its end.
+  twrt::KeepFocus(*this);
   FormCreate();
 }
 
@@ -269,6 +272,7 @@ void TfrmBakenSimulation::BuildControls() {
   right->addStretch();
   scrJoken->setWidget(pnlJoken);
   twrt::ScrollByWheel(*scrJoken);
+  twrt::ScrollToFocus(*scrJoken);
   root->addWidget(scrJoken);
 
   // Results: counts above, the grid, the totals under their columns, the extremes.

@@ -42,6 +42,7 @@
 #include "support/RaceRows.h"
 #include "support/RecordingPower.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TabOrder.h"
 #include "support/TempHome.h"
 #include "support/TestDb.h"
 #include "support/VoteLines.h"
@@ -746,6 +747,44 @@ TEST_F(AutoHandleStartTest, AStoreThatIsNoAccountAtTheStartGetsTheStartUpsMessag
     if (!c.store.empty()) EXPECT_EQ(readFile(file), c.store);  // nothing written
   }
   fs::remove_all(file);
+}
+
+// 開始 pressed by the keyboard leaves the focus on a control the user sees: on 開始 again after a refusal and after
+// a declined confirmation, on キャンセル while the run goes on, and on 開始 once the run has ended.
+TEST_F(AutoHandleStartTest, TheFocusIsOnAShownControlAfterStartAndAfterTheRun) {
+  race("05", 11, "1540");
+  Open();
+  Activate(*win);
+  auto focused = [] { return NameOf(QApplication::focusWidget()); };
+  auto pressStart = [&](MsgResult answer) {
+    win->btnStart->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focused(), "btnStart");
+    dialogs.prompts.clear();
+    dialogs.answers.clear();
+    dialogs.answer(answer);
+    QTest::keyClick(win->btnStart, Qt::Key_Space);
+    dialogs.answers.clear();
+  };
+  pressStart(MsgResult::Yes);  // no condition: refused
+  EXPECT_EQ(lastText(), Start::kNoTaishoJoken);
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(focused(), "btnStart") << "after a refusal";
+
+  Add(tokyo11());
+  pressStart(MsgResult::No);
+  EXPECT_TRUE(asked());
+  EXPECT_TRUE(idle());
+  EXPECT_EQ(focused(), "btnStart") << "after a declined confirmation";
+
+  pressStart(MsgResult::Yes);
+  ASSERT_EQ(win->RunState(), TAutoHandleState::Running);
+  EXPECT_EQ(focused(), "btnCancel") << "while the run goes on";
+  QTest::keyClick(win->btnCancel, Qt::Key_Space);
+  clock.advanceSeconds(10);
+  win->timAutoTimer();
+  QApplication::processEvents();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(focused(), "btnStart") << "after the run";
 }
 
 TEST_F(AutoHandleStartTest, ConfirmationNoLeavesTheWindowIdle) {

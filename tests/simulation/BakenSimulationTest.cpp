@@ -467,6 +467,25 @@ TEST_F(SimulationWindowTest, TabLeavesTheResultGridAndGoesRoundTheWindow) {
   EXPECT_TRUE(faults.empty()) << Joined(faults);
 }
 
+// シミュレーション pressed by the keyboard has the focus again once the run has ended.
+TEST_F(SimulationWindowTest, AfterARunTheFocusIsBackOnTheButton) {
+  Passing();
+  runner->body = [](const TSimulationInput&, TSimulationGridProgress& p) {
+    p.SetMaxCount(1);
+    p.Step();
+    p.AddRow({{"2012/01/05", "中山", "11", "01-02", "的中", "100", "530", "50.0%", "100.0%", "430", "430"}});
+    return TSimulationOutcome{};
+  };
+  Activate(*win);
+  auto* button = get<QPushButton>("btnSimulate");
+  button->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(button, Qt::Key_Space);
+  ASSERT_EQ(get<QTableView>("grdSimulation")->model()->rowCount(), 1);
+  // The main window active again once the progress box has gone, as the window manager makes it.
+  Activate(host);
+  EXPECT_EQ(NameOf(QApplication::focusWidget()), "btnSimulate");
+}
+
 // At the default size a row of the widest values (a date with its weekday, the longest racecourse name,
 // nine-digit amounts) fits its columns, and the totals fit their boxes.
 TEST_F(SimulationWindowTest, WidestValuesFitTheirColumnsAndBoxes) {

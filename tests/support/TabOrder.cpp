@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHeaderView>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,8 +68,10 @@ std::string Cell(const QModelIndex& i) {
 void Activate(QWidget& w) {
   QWidget* window = w.window();
   window->activateWindow();
-  // Without an active window no key reaches a control: say so rather than fail later on focus.
-  if (!QTest::qWaitForWindowActive(window)) ADD_FAILURE() << "the window did not become active";
+  // Without an active window no key reaches a control: say so rather than fail later on focus. (A dialog counts as
+  // active to the toolkit while its owner is, so the active window itself is waited for.)
+  if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
+    ADD_FAILURE() << "the window did not become active";
 }
 
 QWidget* PressTab(bool forward) {
@@ -81,6 +86,8 @@ std::vector<QWidget*> TabStops(const QWidget& window) {
   for (QWidget* w : window.findChildren<QWidget*>()) {
     if (w->isWindow() || w->window() != window.window() || !w->isVisibleTo(&window) || !w->isEnabled()) continue;
     if (w->focusProxy() || (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+    // A pane shows nothing where it has the focus: a stop there is a fault.
+    if (qobject_cast<QScrollArea*>(w)) continue;
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && !TabReachesButton(*b)) continue;
     out.push_back(w);
   }
@@ -179,6 +186,41 @@ std::vector<std::string> GridKeyFaults(QTableView& grid, QWidget& before, QWidge
   QTest::keyClick(&grid, Qt::Key_PageUp);
   if (grid.currentIndex().row() > rows - 2)
     faults.push_back("Page Up in " + name + " stays at " + Cell(grid.currentIndex()));
+  return faults;
+}
+
+std::vector<std::string> PageKeyFaults(QWidget& window, QTabWidget& pages, QWidget& outside) {
+  struct PageKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int step;
+  };
+  // Ctrl+Shift+Tab comes as Backtab from the window system, as Tab with Shift from some input methods.
+  const PageKey keys[] = {
+      {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+      {"Ctrl+PageDown", Qt::Key_PageDown, Qt::ControlModifier, 1},
+      {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+      {"Ctrl+Shift+Tab as Tab", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+      {"Ctrl+PageUp", Qt::Key_PageUp, Qt::ControlModifier, -1},
+  };
+  Activate(window);
+  std::vector<std::string> faults;
+  const int n = pages.count();
+  for (const PageKey& k : keys)
+    for (int at = 0; at < n; ++at)
+      for (bool onPage : {true, false}) {
+        pages.setCurrentIndex(at);
+        const std::vector<QWidget*> onIt = TabStops(*pages.currentWidget());
+        QWidget* focus = !onPage ? &outside : onIt.empty() ? pages.tabBar() : onIt.front();
+        focus->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+        const int want = ((at + k.step) % n + n) % n;
+        if (pages.currentIndex() != want)
+          faults.push_back(std::string(k.name) + " from page " + std::to_string(at) + " with the focus on " +
+                           NameOf(focus) + " leads to page " + std::to_string(pages.currentIndex()) + ", not " +
+                           std::to_string(want));
+      }
   return faults;
 }
 
