@@ -28,12 +28,14 @@
 #include "platform/ResultCodes.h"
 #include "platform/TextLines.h"
 #include "support/FakeWaiter.h"
+#include "support/ErrorEntries.h"
 #include "support/FakeClock.h"
 #include "support/FileFaults.h"
 #include "support/FullDisk.h"
 #include "support/IpatFolderBuilder.h"
 #include "support/KillPoints.h"
 #include "support/LinkFolderBuilder.h"
+#include "support/NamedPipe.h"
 #include "support/RaceRows.h"
 #include "support/ReceivedMail.h"
 #include "support/TohyoRirekiFixture.h"
@@ -1666,6 +1668,57 @@ TEST_F(DayFileFaultTest, AHistoryThatCannotBeReadLeavesTheRaceToTheNextPass) {
   fs::remove(day);
   fs::rename(aside, day);
   clock.advanceSeconds(3 * 60);
+  run->Timer.TekichuHanteiPass();
+  EXPECT_TRUE(race(11).TekichuDone);
+  EXPECT_EQ(run->HaraimodoshiGokei, kHistoryPay);
+  EXPECT_EQ(mails(before).size(), 1u);
+  EXPECT_EQ(history(), std::make_pair(kHistoryPay, kHistoryKonyu));
+}
+
+// A named pipe in place of the day file, a vote log of account 2 waiting for it: the hit-check pass, 開始 and the
+// voting history each take it as a file that cannot be read, with their entries and lines, and none waits on the
+// pipe. Once the file is back the race is checked as the history holds it.
+TEST_F(DayFileFaultTest, ANamedPipeAtTheDayFileIsAFileThatCannotBeRead) {
+  clock.set(at(2024, 1, 6, 12, 0, 0));
+  buy(*run);
+  ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  clock.advanceSeconds(10);
+  buy(*run, 3, kDay, 2);
+  startAfterTheRace();
+  const std::string aside = day + ".aside";
+  fs::rename(day, aside);
+  const std::string unreadable = day + ": ファイルを読み込めません";
+  const std::size_t before = mail.server->messages().size();
+  const auto entries = [&](const std::string& process) {
+    const std::vector<std::string> all = errorProcesses(log);
+    return std::count(all.begin(), all.end(), process);
+  };
+  {
+    NamedPipe pipe(day);
+    run->Timer.TekichuHanteiPass();
+    EXPECT_FALSE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, Yen{0});
+    EXPECT_EQ(mail.server->messages().size(), before);
+    EXPECT_EQ(screenLines(*run, "投票ログ読込失敗").size(), 1u);
+    EXPECT_EQ(screenLines(*run, "投票ログを読み込めないため、このレースをスキップ（" + unreadable + "）").size(), 1u)
+        << ::testing::PrintToString(run->AutoLog.Lines());
+    EXPECT_EQ(entries("自動運転 - 投票ログ読込"), 1);
+
+    // 開始 again: the day's purchases cannot be counted, so nothing starts.
+    again();
+    clock.set(at(2024, 1, 6, 16, 5, 0));
+    EXPECT_FALSE(start());
+    EXPECT_EQ(entries("自動運転 - 開始処理"), 1);
+
+    // The history window's read of the day.
+    TTohyoRireki rireki(data.dm(), log, home.app());
+    EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Exception);
+    EXPECT_TRUE(rireki.Lines.empty());
+    EXPECT_EQ(entries("投票履歴 - 投票履歴データ読込"), 1);
+    EXPECT_FALSE(pipe.waited());
+  }
+  fs::rename(aside, day);
+  startAfterTheRace();
   run->Timer.TekichuHanteiPass();
   EXPECT_TRUE(race(11).TekichuDone);
   EXPECT_EQ(run->HaraimodoshiGokei, kHistoryPay);
