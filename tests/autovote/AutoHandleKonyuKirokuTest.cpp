@@ -20,6 +20,7 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassConfig.h"
 #include "frame/UnitGeneral.h"
+#include "history/ClassShushiKanri.h"
 #include "history/ClassTohyoRireki.h"
 #include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
@@ -1536,8 +1537,20 @@ struct DayFileFaultTest : KakuninTekichuTest {
   const std::string day = dayFile("skjra", "20240106");
   int faults = 0;  // the calls on the day file that failed
 
+  std::optional<FileIpatLibrary> fresh;  // the service stand-in of a day started afresh
+
   DayFileFaultTest() : KakuninTekichuTest(270) {}
   ~DayFileFaultTest() override { setFileFaultForTest(nullptr); }
+  // The day afresh at 12:00: no history, purchase records or day folder, a new service stand-in, the program
+  // started again.
+  void freshDay() {
+    clean();
+    fs::remove_all(home.appFile("Auto"));
+    fresh.emplace(service.folder(), config.IpatSettingFile);
+    setIpatLibrary(&*fresh);
+    again();
+    clock.set(at(2024, 1, 6, 12, 0, 0));
+  }
   void failDayFile(int err) {
     setFileFaultForTest([this, err](FileCall, const std::string& p) { return p == day ? (++faults, err) : 0; });
   }
@@ -1602,12 +1615,7 @@ TEST_F(DayFileFaultTest, AHitCheckCountsTheRowsTheDistributionCouldNotFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    clean();
-    fs::remove_all(home.appFile("Auto"));
-    FileIpatLibrary fresh{service.folder(), config.IpatSettingFile};
-    setIpatLibrary(&fresh);
-    again();
-    clock.set(at(2024, 1, 6, 12, 0, 0));
+    freshDay();
     c.bought();
     ASSERT_FALSE(race(11).TekichuDone);
     const std::size_t before = mail.server->messages().size();
@@ -1673,6 +1681,62 @@ TEST_F(DayFileFaultTest, AHistoryThatCannotBeReadLeavesTheRaceToTheNextPass) {
   EXPECT_EQ(run->HaraimodoshiGokei, kHistoryPay);
   EXPECT_EQ(mails(before).size(), 1u);
   EXPECT_EQ(history(), std::make_pair(kHistoryPay, kHistoryKonyu));
+}
+
+// Account 2's rows of 中山11R hand-edited in the day file, their race number written otherwise than the run writes
+// it: the start's count of what was bought, the hit check, the settlement and the history window read the race by
+// one rule, so the run's figures are the history's. A race number that rule cannot read counts nowhere and the hit
+// check reports each such row, as the settlement does.
+TEST_F(DayFileFaultTest, ARowsRaceNumberIsReadAlikeByTheRunAndTheHistory) {
+  struct Case {
+    const char* raceNo;
+    bool readable;
+  } cases[] = {{"011", true}, {" 11", true}, {"+11", true}, {"1a", false}, {"", false}, {"111", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("race number '") + c.raceNo + "'");
+    freshDay();
+    buy(*run);
+    clock.advanceSeconds(10);
+    buy(*run, 3, kDay, 2);
+    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    std::string edited;
+    for (const std::string& row : ReadTohyoFileLines(day)) {
+      Lines f = commatext::split(row);
+      if (f.at(14) == "2") f.at(TTohyoRireki::fRaceNo) = c.raceNo;
+      edited += commatext::join(f) + "\r\n";
+    }
+    writeFile(day, edited);
+    const Yen pay = c.readable ? kHistoryPay : Yen{270}, konyu = c.readable ? kHistoryKonyu : Yen{300};
+
+    const auto hanteiEntries = [&] {
+      const Lines processes = errorProcesses(log);
+      return std::count(processes.begin(), processes.end(), "自動運転 - 的中判定");
+    };
+    startAfterTheRace();
+    EXPECT_EQ(run->TohyoRuikei, konyu);
+    const auto entriesBefore = hanteiEntries();
+    run->Timer.TekichuHanteiPass();
+    EXPECT_TRUE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, pay);
+    EXPECT_EQ(hanteiEntries() - entriesBefore, c.readable ? 0 : 3);
+
+    // The history: the day's lines, and the window's detail search for the race.
+    EXPECT_EQ(history(), std::make_pair(pay, konyu));
+    TTohyoRireki rireki(data.dm(), log, home.app());
+    ASSERT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+    TShushiKanri kanri(data.dm(), log);
+    TShushiRace race11;
+    race11.KaisaiDate = kDay;
+    race11.JoCode = "06";
+    race11.RaceNo = 11;
+    ASSERT_EQ(kanri.MeisaiTenkai(rireki.Lines, {race11}, 0), rc::Ok);
+    kanri.Shukei();
+    ASSERT_EQ(kanri.RaceInfos.size(), 1u);
+    EXPECT_EQ(kanri.RaceInfos[0].Haraimodoshi, pay.value);
+    EXPECT_EQ(kanri.RaceInfos[0].Konyu, konyu.value);
+    EXPECT_EQ(kanri.Totals.Haraimodoshi, pay.value);
+    setIpatLibrary(&library);
+  }
 }
 
 // A named pipe in place of the day file, a vote log of account 2 waiting for it: the hit-check pass, 開始 and the
