@@ -23,6 +23,7 @@
 #include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
 #include "history/ClassTohyoRireki.h"
+#include "history/UnitTohyoLine.h"
 #include "history/UnitTohyoLog.h"
 #include "history/UnitTohyoTaihi.h"
 #include "platform/AppPaths.h"
@@ -82,9 +83,12 @@ using CutRow = TohyoCutRow;
 
 // Whether the fields of a cut-short row name its race whole: the run date, the racecourse and the race number,
 // each followed by the next field.
-bool namesRace(const std::vector<std::string>& f, const std::string& ymd) {
-  return f.size() >= 9 && f[5] == ymd && f[6].size() == 2 && twrt::parse::integer(f[7]).has_value();
+std::optional<TohyoRowRace> namedRace(const std::vector<std::string>& f, const std::string& ymd) {
+  if (f.size() < 9) return std::nullopt;
+  std::optional<TohyoRowRace> r = ReadTohyoRowRace(f);
+  return r && r->ymd == ymd ? r : std::nullopt;
 }
+bool namesRace(const std::vector<std::string>& f, const std::string& ymd) { return namedRace(f, ymd).has_value(); }
 
 // The race and account of a purchase record, as a user reads them.
 std::string kirokuName(const TAutoHandleRun& run, const KonyuKiroku& k) {
@@ -557,8 +561,8 @@ void TAutoHandleStart::KonyuzumiRace() {
     bool bought = false;
     for (const std::string& row : dayRows.of(jra)) {
       const std::vector<std::string> f = twrt::commatext::split(row);
-      if (f.size() < 15 || f[5] != ymd || f[6] != race.JoCode || twrt::parse::integer(f[7]) != int64_t{race.RaceNo})
-        continue;
+      const std::optional<TohyoRowRace> r = f.size() < 15 ? std::nullopt : ReadTohyoRowRace(f);
+      if (!r || r->ymd != ymd || r->jo != race.JoCode || r->raceNo != race.RaceNo) continue;
       const std::optional<int64_t> account = twrt::parse::integer(f[14]);
       if (!account || *account < 1 || *account > 5 ||
           std::find(accounts.begin(), accounts.end(), *account) == accounts.end())
@@ -568,15 +572,14 @@ void TAutoHandleStart::KonyuzumiRace() {
       _TohyoKozaWork& slot = slots[static_cast<std::size_t>(*account)];
       slot.Kingaku += amount;
       total += amount;
-      const int64_t startTime = f[0].size() >= 19 ? twrt::parse::integer(f[0].substr(12, 6)).value_or(-1) : -1;
-      if (startTime >= 0 && std::find(race.KonyuzumiStartTimes.begin(), race.KonyuzumiStartTimes.end(),
-                                      startTime) == race.KonyuzumiStartTimes.end())
-        race.KonyuzumiStartTimes.push_back(static_cast<int32_t>(startTime));
+      if (r->startTime >= 0 && std::find(race.KonyuzumiStartTimes.begin(), race.KonyuzumiStartTimes.end(),
+                                         r->startTime) == race.KonyuzumiStartTimes.end())
+        race.KonyuzumiStartTimes.push_back(r->startTime);
     }
     bool cutShort = false;
     for (const CutRow& c : cutRows)
-      if (c.jra == jra && namesRace(c.fields, ymd) && c.fields[6] == race.JoCode &&
-          twrt::parse::integer(c.fields[7]) == int64_t{race.RaceNo})
+      if (const std::optional<TohyoRowRace> r = namedRace(c.fields, ymd);
+          c.jra == jra && r && r->jo == race.JoCode && r->raceNo == race.RaceNo)
         cutShort = true;
     // Calls of an account of the race whose answer is unknown count on the safe side: all they sent.
     bool uncertain = false;

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 #include "platform/ResultCodes.h"
 #include "platform/SystemErrorText.h"
 
@@ -152,9 +153,9 @@ bool TAutoLog::writeTail(const std::string& path, std::size_t first) {
     if (bytes.size() < savedLastLine_.size() || bytes.compare(0, keep, savedLastLine_, 0, keep) != 0) return false;
   }
 
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  FileDescriptor fd(twrt::openRegularFile(path, O_WRONLY | O_NOFOLLOW));
   if (fd.get() < 0) {
-    if (errno == ENOENT || errno == ELOOP) return false;
+    if (errno == ENOENT || errno == ELOOP || errno == EINVAL || errno == ENXIO) return false;
     fail(path);
   }
   struct stat st {};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "autovote/ClassAutoHandleRun.h"
@@ -25,7 +26,7 @@ constexpr std::size_t kLegFlags = 18;
 const std::string kCrLf2 = "\r\n\r\n";
 
 // Fields of a day-file line.
-enum : std::size_t { fMarker = 0, fDate = 5, fJo = 6, fRace = 7, fKakeshiki = 8, fHoshiki = 9, fKaime = 10, fKosu = 12 };
+enum : std::size_t { fKakeshiki = 8, fHoshiki = 9, fKaime = 10, fKosu = 12 };
 
 // A line of the race that cannot be read.
 struct BadLine : std::invalid_argument {
@@ -40,13 +41,11 @@ std::string twoDigits(int n) {
 
 int64_t integerOr0(std::string_view s) { return twrt::parse::integer(s).value_or(0); }
 
-// Whether the fields of a history line are a row of the race on `ymd` written by a run of `startTimes`.
-bool raceRow(const std::vector<std::string>& f, const std::string& ymd, std::string_view jo, int raceNo,
+// Whether a history row's race is the race on `ymd` and the row was written by a run of `startTimes`.
+bool raceRow(const TohyoRowRace& r, const std::string& ymd, std::string_view jo, int raceNo,
              const std::vector<int32_t>& startTimes) {
-  if (f.size() <= fRace || f[fDate] != ymd || f[fMarker].size() < 19 || f[fJo] != jo || integerOr0(f[fRace]) != raceNo)
-    return false;
-  const int64_t startTime = integerOr0(f[fMarker].substr(12, 6));
-  return std::find(startTimes.begin(), startTimes.end(), startTime) != startTimes.end();
+  return r.ymd == ymd && r.jo == jo && r.raceNo == raceNo && r.startTime >= 0 &&
+         std::find(startTimes.begin(), startTimes.end(), r.startTime) != startTimes.end();
 }
 
 // The first flagged position of a leg, 0 when none.
@@ -176,8 +175,11 @@ bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, const std::vector<in
     if (line.empty()) continue;
     try {
       const std::vector<std::string> f = twrt::commatext::split(line);
-      if (f.size() <= fRace) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
-      if (!raceRow(f, ymd, race.KeibajoCode, race.RaceBango, startTimes)) continue;
+      // A row whose race cannot be read may be one of this race: it is reported, as the history reports it.
+      std::string why;
+      const std::optional<TohyoRowRace> r = ReadTohyoRowRace(f, &why);
+      if (!r) throw BadLine(why);
+      if (!raceRow(*r, ymd, race.KeibajoCode, race.RaceBango, startTimes)) continue;
       ++gyosu;
       if (f.size() <= fKosu) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
       const auto code = twrt::parse::integer(f[fKakeshiki]);
@@ -340,8 +342,11 @@ int64_t TAutoTekichu::RaceGyosu(const std::vector<std::string>& lines, const twr
                                 std::string_view keibajoCode, int raceBango, const std::vector<int32_t>& startTimes) {
   const std::string ymd = twrt::fmt::ymd(day);
   int64_t n = 0;
-  for (const std::string& line : lines)
-    if (!line.empty() && raceRow(twrt::commatext::split(line), ymd, keibajoCode, raceBango, startTimes)) ++n;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    const std::optional<TohyoRowRace> r = ReadTohyoRowRace(twrt::commatext::split(line));
+    if (r && raceRow(*r, ymd, keibajoCode, raceBango, startTimes)) ++n;
+  }
   return n;
 }
 

@@ -1,15 +1,19 @@
 #include "datalink/ClassSokuhoDay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <thread>
 
 #include "datalink/UnitJVRecord.h"
 #include "frame/ClassErrorLog.h"
+#include "platform/RegularFile.h"
 #include "platform/ResultCodes.h"
 
 namespace fs = std::filesystem;
@@ -19,10 +23,17 @@ namespace {
 char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void writeWhole(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("速報ファイルを書き込めません : " + path.string());
+  // Opened without waiting: a named pipe or a device at the path is refused, never waited on.
+  const int fd = twrt::openRegularFile(path.string(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  bool ok = fd >= 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) throw std::runtime_error("速報ファイルを書き込めません : " + path.string());
 }
 
 void removeTree(const fs::path& path) {

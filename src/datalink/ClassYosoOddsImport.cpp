@@ -6,8 +6,6 @@
 #include <QUrl>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "datalink/UnitDataPath.h"
@@ -41,11 +39,9 @@ void errorEntry(int code, const std::string& process, const std::string& content
 }
 
 std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("ファイルを開けません : " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  if (!twrt::readFileBytes(path, bytes)) throw std::runtime_error("ファイルを開けません : " + path);
+  return bytes;
 }
 
 std::string trimmed(const std::string& s) {

@@ -1,7 +1,7 @@
 // Real-time corrections of the race: going, scratches and jockey changes from the day files.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <stdexcept>
 
@@ -12,6 +12,7 @@
 #include "frame/ClassErrorLog.h"
 #include "frame/UnitGeneral.h"
 #include "platform/ResultCodes.h"
+#include "platform/TextLines.h"
 
 namespace {
 
@@ -56,10 +57,12 @@ std::vector<std::string> TRace::sokuhoLines(std::string_view kind) const {
   const std::string path = twrt::datapath::sokuhoFile(Settings.AppPath, ymd, kind, JoCode, kind == "WE" ? "" : rr);
   TSokuhoDay::Restore(Settings.AppPath, ymd);
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return lines;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("速報ファイルを読み込めません : " + path);
+  std::string bytes;
+  if (!twrt::readFileBytes(path, bytes)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return lines;
+    throw std::runtime_error("速報ファイルを読み込めません : " + path);
+  }
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     const std::size_t nl = bytes.find('\n', pos);

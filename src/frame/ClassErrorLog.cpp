@@ -15,6 +15,7 @@
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/FileAppend.h"
+#include "platform/RegularFile.h"
 #include "platform/TextLines.h"
 
 TErrorLog* ErrorLog = nullptr;
@@ -205,7 +206,7 @@ void TErrorLog::writePending() {
   if (written_ == lines_.size()) return;  // nothing to add: the file and its folder are made with the first entry
   if (fd_ < 0) {
     twrt::paths::makeFolders(std::filesystem::path(fileName_).parent_path().string());
-    fd_ = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd_ = twrt::openRegularFile(fileName_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0644);
     if (fd_ < 0) return;  // tried again with the next entry and at the end
   }
   if (!lineEnd_.empty()) {

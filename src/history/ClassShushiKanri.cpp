@@ -78,12 +78,14 @@ int64_t field(const std::vector<std::string>& f, std::size_t i) {
 bool parseLine(const std::string& line, _DetailBetInfo& d) {
   const std::vector<std::string> f = twrt::commatext::split(line);
   if (f.size() < 22 || f[10].size() != 54) return false;
+  const std::optional<TohyoRowRace> race = ReadTohyoRowRace(f);
+  if (!race) return false;
   try {
-    const int64_t kakeshiki = field(f, 8), raceNo = field(f, 7), multi = field(f, 11);
-    if (kakeshiki < 1 || kakeshiki > 8 || raceNo < 0 || raceNo > 255 || multi < 0 || multi > 255) return false;
-    d.KaisaiDate = f[5];
-    d.JoCode = f[6];
-    d.RaceNo = static_cast<uint8_t>(raceNo);
+    const int64_t kakeshiki = field(f, 8), multi = field(f, 11);
+    if (kakeshiki < 1 || kakeshiki > 8 || multi < 0 || multi > 255) return false;
+    d.KaisaiDate = race->ymd;
+    d.JoCode = race->jo;
+    d.RaceNo = static_cast<uint8_t>(race->raceNo);
     d.UketsukeNo = twrt::cp932::toUtf8(f[2]);
     d.TohyoTime = twrt::cp932::toUtf8(f[3]);
     d.Kakeshiki = static_cast<uint8_t>(kakeshiki);

@@ -11,6 +11,7 @@
 #include "frame/DataModuleHL.h"
 #include "frame/Schema.h"
 #include "frame/UnitGeneral.h"
+#include "history/UnitTohyoLine.h"
 #include "history/UnitTohyoLog.h"
 #include "history/UnitTohyoTaihi.h"
 #include "platform/CommaText.h"
@@ -111,21 +112,23 @@ bool settledAsItStands(const PlainItems& p) {
          p.items[TTohyoRireki::fSettled] == "1";
 }
 
-// Adds a line to the collected list with the race key (fields 5 + 6 + 7) in field 0; a line without a race
-// key adds nothing.
+// Adds a line to the collected list with the 12-character race key (run date, racecourse code, race number
+// "%.2d", as ReadTohyoRowRace reads them) in field 0; a line whose race cannot be read adds nothing.
 void collect(std::vector<std::string>& lines, std::string_view line, const PlainItems& items) {
   if (items.count > TTohyoRireki::fRaceNo) {
     // A plain line: the race key replaces the first item, the rest stays byte for byte.
-    std::string out;
-    out.reserve(line.size() + 12);
-    out.append(items.items[TTohyoRireki::fKaisaiDate]).append(items.items[TTohyoRireki::fKeibajo]).append(items.items[TTohyoRireki::fRaceNo]);
+    std::vector<std::string> head(items.items.begin(), items.items.begin() + TTohyoRireki::fRaceNo + 1);
+    const std::optional<TohyoRowRace> race = ReadTohyoRowRace(head);
+    if (!race) return;
+    std::string out = race->Key();
     out.append(line.substr(items.items[0].size()));
     lines.push_back(std::move(out));
     return;
   }
   std::vector<std::string> f = twrt::commatext::split(line);
-  if (f.size() <= TTohyoRireki::fRaceNo) return;  // no race key
-  f[0] = f[TTohyoRireki::fKaisaiDate] + f[TTohyoRireki::fKeibajo] + f[TTohyoRireki::fRaceNo];
+  const std::optional<TohyoRowRace> race = ReadTohyoRowRace(f);
+  if (!race) return;
+  f[0] = race->Key();
   lines.push_back(twrt::commatext::join(f));
 }
 
@@ -287,7 +290,9 @@ std::string TTohyoRireki::settle(std::vector<std::string>& f) {
   const int64_t kosu = number(f[fKosu], "口数");
   if (kosu < 0) throw std::invalid_argument("口数が不正です : " + f[fKosu]);
   const int64_t multi = number(f[fMulti], "マルチ");
-  const int64_t raceNo = number(f[fRaceNo], "レース番号");
+  std::string why;
+  const std::optional<TohyoRowRace> race = ReadTohyoRowRace(f, &why);
+  if (!race) throw std::invalid_argument(why);
   if (!isFlagLegs(f[fKaime])) throw std::invalid_argument("買い目が不正です : " + f[fKaime]);
   const std::string_view legs = f[fKaime];
   if (!ExpandKaime(static_cast<int>(kakeshiki), f[fHoshiki], static_cast<int>(multi), legs.substr(0, 18),
@@ -301,7 +306,7 @@ std::string TTohyoRireki::settle(std::vector<std::string>& f) {
     f[fKonyu] = std::to_string((tanka * tensu).value);
   }
 
-  if (!findHaito({*date, f[fKeibajo], raceNo})) return twrt::commatext::join(f);
+  if (!findHaito({*date, race->jo, race->raceNo})) return twrt::commatext::join(f);
 
   const int64_t toroku = haito_->integer(cols::TorokuTosu);
   if (toroku < 0 || toroku > 255) throw std::range_error("登録頭数が不正です : " + std::to_string(toroku));

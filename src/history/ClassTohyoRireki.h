@@ -60,8 +60,9 @@ class TTohyoRireki {
 
   // Reads the day file of `yyyymmdd` (kind 0 skjra, 1 sknar; any other kind reads nothing), settles its lines,
   // rewrites the file when a line changed (through a temporary file and a rename) and appends the lines to
-  // Lines with field 0 replaced by the 12-character race key (fields 5 + 6 + 7). A missing or empty file adds
-  // nothing. A file that cannot be read or written is an error entry, stays as it was and adds nothing.
+  // Lines with field 0 replaced by the 12-character race key (run date, racecourse code and race number "%.2d",
+  // as ReadTohyoRowRace reads fields 5 to 7; a line whose race cannot be read is not collected). A missing or
+  // empty file adds nothing. A file that cannot be read or written is an error entry, stays as it was and adds nothing.
   // The torn tail of the file (rows cut short by a failed write, with the empty lines among and after them and
   // NUL bytes at the end) is moved to the file's ".damaged" companion in one step with one error entry
   // (UnitTohyoTaihi), but for the start of a row that a vote log still holds for the file, which is dropped; a line of more than 24 fields (rows run together) stays in the file as it is,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/DateTime.h"
 #include "platform/ResultCodes.h"
 
 namespace {
@@ -110,3 +111,34 @@ std::vector<std::string> TohyoCallLines(const std::vector<std::string>& lines, s
 }
 
 std::vector<std::string> _TohyoMatomeWork::CallLines(std::size_t call) const { return TohyoCallLines(Lines, call); }
+
+// ---------------------------------------------------------------------------------------------
+// The race of a history row
+
+std::string TohyoRowRace::Key() const {
+  char rr[16];
+  std::snprintf(rr, sizeof rr, "%.2d", raceNo);
+  return ymd + jo + rr;
+}
+
+std::optional<TohyoRowRace> ReadTohyoRowRace(const std::vector<std::string>& f, std::string* why) {
+  constexpr std::size_t fMarker = 0, fDate = 5, fJo = 6, fRace = 7;
+  const auto refuse = [&](std::string reason) -> std::optional<TohyoRowRace> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  if (f.size() <= fRace) return refuse("項目数が不足しています (" + std::to_string(f.size()) + ")");
+  if (!twrt::parse::ymd(f[fDate])) return refuse("開催日が不正です : " + f[fDate]);
+  const std::string& jo = f[fJo];
+  if (jo.size() != 2 || !std::all_of(jo.begin(), jo.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return refuse("競馬場コードが不正です : " + jo);
+  const std::optional<int64_t> raceNo = twrt::parse::integer(f[fRace]);
+  if (!raceNo || *raceNo < 1 || *raceNo > 99) return refuse("レース番号が不正です : " + f[fRace]);
+  TohyoRowRace race{f[fDate], jo, static_cast<int>(*raceNo)};
+  const std::string& marker = f[fMarker];
+  if (marker.size() >= 19)
+    if (const std::optional<int64_t> t = twrt::parse::integer(std::string_view(marker).substr(12, 6));
+        t && *t >= 0 && *t <= 235959)
+      race.startTime = static_cast<int32_t>(*t);
+  return race;
+}

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,3 +96,25 @@ struct _TohyoMatomeWork {
 };
 
 using TohyoMatomeBuckets = std::array<_TohyoMatomeWork, kTohyoMatomeBuckets>;
+
+// ---------------------------------------------------------------------------------------------
+// The race of a history row
+
+// The race of a row of the vote logs and day files (its comma-text fields, as UnitTohyoLog lists them), as every
+// reader of the history takes it: field 5 the run date, eight digits of a valid date; field 6 the racecourse
+// code, two digits; field 7 the race number, read by its value (blanks around it, a "+" and leading zeros allowed,
+// so "11", "011" and "+11" are race 11), 1 to 99; and the start time of the run that wrote the row, characters 13
+// to 18 of the marker (field 0) read as a number, -1 when the marker holds none.
+struct TohyoRowRace {
+  std::string ymd;
+  std::string jo;
+  int raceNo = 0;
+  int32_t startTime = -1;
+
+  // The 12-character race key: run date, racecourse code and race number "%.2d".
+  std::string Key() const;
+};
+
+// The race of a row; nullopt when the row has no race field 7 or one of the three cannot be read, with the reason
+// in `why` when given.
+std::optional<TohyoRowRace> ReadTohyoRowRace(const std::vector<std::string>& fields, std::string* why = nullptr);

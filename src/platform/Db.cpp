@@ -76,7 +76,7 @@ bool isRegularFile(const std::string& path) {
 }
 
 void syncPath(const std::string& path, bool folder) {
-  int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK | O_NOCTTY) | O_CLOEXEC);
   if (fd < 0) throw DbError("同期できません : " + path);
   int r = ::fsync(fd);
   ::close(fd);

@@ -1,5 +1,6 @@
 #include "platform/FileAppend.h"
 
+#include "platform/RegularFile.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@ int openFile(const std::string& path, int flags, mode_t mode = 0) {
     errno = err;
     return -1;
   }
-  return ::open(path.c_str(), flags, mode);
+  return openRegularFile(path, flags, mode);
 }
 
 ssize_t writeSome(int fd, const std::string& path, const char* data, std::size_t size) {
@@ -83,7 +84,7 @@ void unmake(const std::string& path) {
 
 // A file appended to is cut back to its length before, as far as the system lets it.
 void cutBack(const std::string& path, off_t length) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = openRegularFile(path, O_WRONLY | O_NOFOLLOW);
   if (fd < 0) return;
   if (::ftruncate(fd, length) == 0) [[maybe_unused]] const int synced = ::fdatasync(fd);
   ::close(fd);

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -386,9 +385,11 @@ int FileDataLink::settingsDialog() {
 }
 
 std::string FileDataLink::version() const {
-  std::ifstream in(path("version"), std::ios::binary);
-  std::string line;
-  if (in && std::getline(in, line)) {
+  std::string bytes;
+  const std::vector<std::string> lines =
+      readFileBytes(path("version"), bytes) ? splitFileLines(bytes) : std::vector<std::string>{};
+  if (!lines.empty()) {
+    std::string line = lines.front();
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     size_t b = line.find_first_not_of(" \t");
     if (b != std::string::npos) line = line.substr(b);

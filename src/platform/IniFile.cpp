@@ -10,13 +10,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Cp932.h"
 #include "platform/DateTime.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemErrorText.h"
 #include "platform/Temporaries.h"
+#include "platform/TextLines.h"
 
 namespace twrt {
 namespace {
@@ -68,12 +68,11 @@ IniFile::IniFile(std::string path, Options options) : path_(std::move(path)), op
     throw IniError(path_ + " を読み込めません（" + twrt::systemErrorText(errno) + "）");
   }
   if (S_ISDIR(st.st_mode)) throw IniError(path_ + " を読み込めません（フォルダです）");
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) throw IniError(path_ + " を読み込めません");
-  std::stringstream ss;
-  ss << in.rdbuf();
+  // A named pipe or a device is refused before anything waits on it.
+  if (!S_ISREG(st.st_mode)) throw IniError(path_ + " を読み込めません（通常のファイルではありません）");
+  std::string bytes;
+  if (!readFileBytes(path_, bytes)) throw IniError(path_ + " を読み込めません");
   // Split on the raw bytes (no CP932 trail byte is a line break), then decode line by line.
-  const std::string bytes = ss.str();
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t nl = bytes.find('\n', pos);
@@ -236,7 +235,7 @@ void writePiecesAtomically(const std::string& path, std::vector<iovec> iov, mode
   }
   removeStaleTemporaries(path);
   const std::string tmp = temporaryName(path);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  int fd = openRegularFile(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
   if (fd < 0) throw IniError(path + " に書き込めません（" + twrt::systemErrorText(errno) + "）");
   ::fchmod(fd, mode);
   std::size_t next = 0;  // first piece not written whole

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/AppPaths.h"
+#include "platform/RegularFile.h"
 #include "platform/Temporaries.h"
 
 namespace twrt {
@@ -25,7 +26,7 @@ void initSodium() {
 
 // Whole key file, or nullopt when it does not exist. Throws when it exists but is no key.
 std::optional<std::string> readKeyFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = openRegularFile(path, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw ProtectError("鍵ファイルを読み込めません");

@@ -10,13 +10,14 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 namespace twrt {
 
 void appendJournal(const std::string& file, const std::string& text) {
   DateTime t = now();
   std::string line = fmt::shortDate(t.date) + " " + fmt::longTime(t) + " " + text + "\n";
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = openRegularFile(file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   ssize_t written = ::write(fd, line.data(), line.size());
   (void)written;

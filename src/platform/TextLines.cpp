@@ -1,5 +1,7 @@
 #include "platform/TextLines.h"
 
+#include "platform/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,10 +27,10 @@ std::vector<std::string> splitFileLines(std::string_view bytes) {
 
 bool readFileBytes(const std::string& path, std::string& out) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRegularFile(path, O_RDONLY);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = ::fstat(fd, &st) == 0;
   if (ok) {
     // The size is a hint: a file that grows or shrinks meanwhile is read to its end all the same.
     out.resize(static_cast<std::size_t>(st.st_size) + 1);

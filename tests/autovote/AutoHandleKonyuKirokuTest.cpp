@@ -20,6 +20,7 @@
 #include "engine/ClassAutoHandleJoken.h"
 #include "frame/ClassConfig.h"
 #include "frame/UnitGeneral.h"
+#include "history/ClassShushiKanri.h"
 #include "history/ClassTohyoRireki.h"
 #include "history/UnitTohyoLog.h"
 #include "platform/CommaText.h"
@@ -28,12 +29,14 @@
 #include "platform/ResultCodes.h"
 #include "platform/TextLines.h"
 #include "support/FakeWaiter.h"
+#include "support/ErrorEntries.h"
 #include "support/FakeClock.h"
 #include "support/FileFaults.h"
 #include "support/FullDisk.h"
 #include "support/IpatFolderBuilder.h"
 #include "support/KillPoints.h"
 #include "support/LinkFolderBuilder.h"
+#include "support/NamedPipe.h"
 #include "support/RaceRows.h"
 #include "support/ReceivedMail.h"
 #include "support/TohyoRirekiFixture.h"
@@ -1534,8 +1537,20 @@ struct DayFileFaultTest : KakuninTekichuTest {
   const std::string day = dayFile("skjra", "20240106");
   int faults = 0;  // the calls on the day file that failed
 
+  std::optional<FileIpatLibrary> fresh;  // the service stand-in of a day started afresh
+
   DayFileFaultTest() : KakuninTekichuTest(270) {}
   ~DayFileFaultTest() override { setFileFaultForTest(nullptr); }
+  // The day afresh at 12:00: no history, purchase records or day folder, a new service stand-in, the program
+  // started again.
+  void freshDay() {
+    clean();
+    fs::remove_all(home.appFile("Auto"));
+    fresh.emplace(service.folder(), config.IpatSettingFile);
+    setIpatLibrary(&*fresh);
+    again();
+    clock.set(at(2024, 1, 6, 12, 0, 0));
+  }
   void failDayFile(int err) {
     setFileFaultForTest([this, err](FileCall, const std::string& p) { return p == day ? (++faults, err) : 0; });
   }
@@ -1600,12 +1615,7 @@ TEST_F(DayFileFaultTest, AHitCheckCountsTheRowsTheDistributionCouldNotFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    clean();
-    fs::remove_all(home.appFile("Auto"));
-    FileIpatLibrary fresh{service.folder(), config.IpatSettingFile};
-    setIpatLibrary(&fresh);
-    again();
-    clock.set(at(2024, 1, 6, 12, 0, 0));
+    freshDay();
     c.bought();
     ASSERT_FALSE(race(11).TekichuDone);
     const std::size_t before = mail.server->messages().size();
@@ -1666,6 +1676,113 @@ TEST_F(DayFileFaultTest, AHistoryThatCannotBeReadLeavesTheRaceToTheNextPass) {
   fs::remove(day);
   fs::rename(aside, day);
   clock.advanceSeconds(3 * 60);
+  run->Timer.TekichuHanteiPass();
+  EXPECT_TRUE(race(11).TekichuDone);
+  EXPECT_EQ(run->HaraimodoshiGokei, kHistoryPay);
+  EXPECT_EQ(mails(before).size(), 1u);
+  EXPECT_EQ(history(), std::make_pair(kHistoryPay, kHistoryKonyu));
+}
+
+// Account 2's rows of 中山11R hand-edited in the day file, their race number written otherwise than the run writes
+// it: the start's count of what was bought, the hit check, the settlement and the history window read the race by
+// one rule, so the run's figures are the history's. A race number that rule cannot read counts nowhere and the hit
+// check reports each such row, as the settlement does.
+TEST_F(DayFileFaultTest, ARowsRaceNumberIsReadAlikeByTheRunAndTheHistory) {
+  struct Case {
+    const char* raceNo;
+    bool readable;
+  } cases[] = {{"011", true}, {" 11", true}, {"+11", true}, {"1a", false}, {"", false}, {"111", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("race number '") + c.raceNo + "'");
+    freshDay();
+    buy(*run);
+    clock.advanceSeconds(10);
+    buy(*run, 3, kDay, 2);
+    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    std::string edited;
+    for (const std::string& row : ReadTohyoFileLines(day)) {
+      Lines f = commatext::split(row);
+      if (f.at(14) == "2") f.at(TTohyoRireki::fRaceNo) = c.raceNo;
+      edited += commatext::join(f) + "\r\n";
+    }
+    writeFile(day, edited);
+    const Yen pay = c.readable ? kHistoryPay : Yen{270}, konyu = c.readable ? kHistoryKonyu : Yen{300};
+
+    const auto hanteiEntries = [&] {
+      const Lines processes = errorProcesses(log);
+      return std::count(processes.begin(), processes.end(), "自動運転 - 的中判定");
+    };
+    startAfterTheRace();
+    EXPECT_EQ(run->TohyoRuikei, konyu);
+    const auto entriesBefore = hanteiEntries();
+    run->Timer.TekichuHanteiPass();
+    EXPECT_TRUE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, pay);
+    EXPECT_EQ(hanteiEntries() - entriesBefore, c.readable ? 0 : 3);
+
+    // The history: the day's lines, and the window's detail search for the race.
+    EXPECT_EQ(history(), std::make_pair(pay, konyu));
+    TTohyoRireki rireki(data.dm(), log, home.app());
+    ASSERT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+    TShushiKanri kanri(data.dm(), log);
+    TShushiRace race11;
+    race11.KaisaiDate = kDay;
+    race11.JoCode = "06";
+    race11.RaceNo = 11;
+    ASSERT_EQ(kanri.MeisaiTenkai(rireki.Lines, {race11}, 0), rc::Ok);
+    kanri.Shukei();
+    ASSERT_EQ(kanri.RaceInfos.size(), 1u);
+    EXPECT_EQ(kanri.RaceInfos[0].Haraimodoshi, pay.value);
+    EXPECT_EQ(kanri.RaceInfos[0].Konyu, konyu.value);
+    EXPECT_EQ(kanri.Totals.Haraimodoshi, pay.value);
+    setIpatLibrary(&library);
+  }
+}
+
+// A named pipe in place of the day file, a vote log of account 2 waiting for it: the hit-check pass, 開始 and the
+// voting history each take it as a file that cannot be read, with their entries and lines, and none waits on the
+// pipe. Once the file is back the race is checked as the history holds it.
+TEST_F(DayFileFaultTest, ANamedPipeAtTheDayFileIsAFileThatCannotBeRead) {
+  clock.set(at(2024, 1, 6, 12, 0, 0));
+  buy(*run);
+  ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+  clock.advanceSeconds(10);
+  buy(*run, 3, kDay, 2);
+  startAfterTheRace();
+  const std::string aside = day + ".aside";
+  fs::rename(day, aside);
+  const std::string unreadable = day + ": ファイルを読み込めません";
+  const std::size_t before = mail.server->messages().size();
+  const auto entries = [&](const std::string& process) {
+    const std::vector<std::string> all = errorProcesses(log);
+    return std::count(all.begin(), all.end(), process);
+  };
+  {
+    NamedPipe pipe(day);
+    run->Timer.TekichuHanteiPass();
+    EXPECT_FALSE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, Yen{0});
+    EXPECT_EQ(mail.server->messages().size(), before);
+    EXPECT_EQ(screenLines(*run, "投票ログ読込失敗").size(), 1u);
+    EXPECT_EQ(screenLines(*run, "投票ログを読み込めないため、このレースをスキップ（" + unreadable + "）").size(), 1u)
+        << ::testing::PrintToString(run->AutoLog.Lines());
+    EXPECT_EQ(entries("自動運転 - 投票ログ読込"), 1);
+
+    // 開始 again: the day's purchases cannot be counted, so nothing starts.
+    again();
+    clock.set(at(2024, 1, 6, 16, 5, 0));
+    EXPECT_FALSE(start());
+    EXPECT_EQ(entries("自動運転 - 開始処理"), 1);
+
+    // The history window's read of the day.
+    TTohyoRireki rireki(data.dm(), log, home.app());
+    EXPECT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Exception);
+    EXPECT_TRUE(rireki.Lines.empty());
+    EXPECT_EQ(entries("投票履歴 - 投票履歴データ読込"), 1);
+    EXPECT_FALSE(pipe.waited());
+  }
+  fs::rename(aside, day);
+  startAfterTheRace();
   run->Timer.TekichuHanteiPass();
   EXPECT_TRUE(race(11).TekichuDone);
   EXPECT_EQ(run->HaraimodoshiGokei, kHistoryPay);

@@ -11,6 +11,7 @@
 #include "frame/ClassErrorLog.h"
 #include "platform/Cp932.h"
 #include "support/FakeClock.h"
+#include "support/NamedPipe.h"
 #include "support/TempHome.h"
 #include "support/VoteLines.h"
 
@@ -123,6 +124,21 @@ TEST_F(AutoLogTest, FileChangedBehindItsBackIsRewrittenWhole) {
   log.WriteAutoLog("三", 0, false, false);
   log.SaveAutoLog();
   EXPECT_EQ(file(), wholeFile({"一", "二", "三"}));
+}
+
+// A named pipe put in the saved file's place is replaced by the whole log, the save never waiting on it.
+TEST_F(AutoLogTest, ANamedPipeInTheFilesPlaceIsRewrittenWholeWithoutWaiting) {
+  log.WriteAutoLog("一", 0, false, false);
+  log.SaveAutoLog();
+  std::filesystem::remove(fileName);
+  {
+    NamedPipe pipe(fileName);
+    log.WriteAutoLog("二", 0, false, false);
+    log.SaveAutoLog();
+    EXPECT_FALSE(pipe.waited());
+  }
+  EXPECT_EQ(file(), wholeFile({"一", "二"}));
+  EXPECT_EQ(errorEntries(), 0);
 }
 
 TEST_F(AutoLogTest, ANewFileNameGetsTheWholeLog) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "history/UnitTohyoLine.h"
 #include "platform/FileDataLink.h"
 #include "platform/ResultCodes.h"
@@ -187,4 +191,51 @@ TEST(TohyoLine, BucketFillsItsFirstEntriesAndCallsTakeFifty) {
   EXPECT_EQ(full.Add("b"), rc::ListFull);
   EXPECT_EQ(full.Count, 1);
   EXPECT_EQ(full.Lines, std::vector<std::string>{"a"});
+}
+
+// The race of a history row, as every reader of the history takes it: the fields as the run writes them, a race
+// number written otherwise read by its value, and what cannot be read refused with its reason.
+TEST(TohyoRowRace, IsReadByOneRule) {
+  struct Case {
+    std::vector<std::string> fields;
+    std::optional<TohyoRowRace> race;
+    std::string why;
+  };
+  const auto row = [](std::string marker, std::string ymd, std::string jo, std::string raceNo) {
+    return std::vector<std::string>{marker, "20240106", "0000", "10:15", "00", ymd, jo, raceNo, "1"};
+  };
+  const std::string marker = "KPBETLOG001_101500_001";
+  const Case cases[] = {
+      {row(marker, "20240106", "06", "11"), TohyoRowRace{"20240106", "06", 11, 101500}, ""},
+      {row(marker, "20240106", "06", "011"), TohyoRowRace{"20240106", "06", 11, 101500}, ""},
+      {row(marker, "20240106", "06", " 11"), TohyoRowRace{"20240106", "06", 11, 101500}, ""},
+      {row(marker, "20240106", "06", "+11"), TohyoRowRace{"20240106", "06", 11, 101500}, ""},
+      {row(marker, "20240106", "44", "01"), TohyoRowRace{"20240106", "44", 1, 101500}, ""},
+      {row("KPBETLOG001", "20240106", "06", "11"), TohyoRowRace{"20240106", "06", 11, -1}, ""},
+      {row("KPBETLOG001_abcdef_001", "20240106", "06", "11"), TohyoRowRace{"20240106", "06", 11, -1}, ""},
+      {row(marker, "20240106", "06", "1a"), std::nullopt, "レース番号が不正です : 1a"},
+      {row(marker, "20240106", "06", ""), std::nullopt, "レース番号が不正です : "},
+      {row(marker, "20240106", "06", "0"), std::nullopt, "レース番号が不正です : 0"},
+      {row(marker, "20240106", "06", "100"), std::nullopt, "レース番号が不正です : 100"},
+      {row(marker, "20240106", "6", "11"), std::nullopt, "競馬場コードが不正です : 6"},
+      {row(marker, "20240106", " 6", "11"), std::nullopt, "競馬場コードが不正です :  6"},
+      {row(marker, "2024016", "06", "11"), std::nullopt, "開催日が不正です : 2024016"},
+      {row(marker, "20240231", "06", "11"), std::nullopt, "開催日が不正です : 20240231"},
+      {{marker, "20240106", "0000", "10:15", "00", "20240106", "06"}, std::nullopt, "項目数が不足しています (7)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields.size() > 7 ? "'" + c.fields[5] + "' '" + c.fields[6] + "' '" + c.fields[7] + "'" : "short");
+    std::string why;
+    const std::optional<TohyoRowRace> r = ReadTohyoRowRace(c.fields, &why);
+    ASSERT_EQ(r.has_value(), c.race.has_value());
+    if (r) {
+      EXPECT_EQ(r->ymd, c.race->ymd);
+      EXPECT_EQ(r->jo, c.race->jo);
+      EXPECT_EQ(r->raceNo, c.race->raceNo);
+      EXPECT_EQ(r->startTime, c.race->startTime);
+      EXPECT_EQ(r->Key(), c.race->ymd + c.race->jo + (c.race->raceNo < 10 ? "0" : "") + std::to_string(c.race->raceNo));
+    } else {
+      EXPECT_EQ(why, c.why);
+    }
+  }
 }
