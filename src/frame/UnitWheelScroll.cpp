@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QScrollArea>
 
 #include "frame/UnitFormUtility.h"
@@ -46,7 +47,8 @@ class FocusToSight : public QObject {
 
 void ScrollToFocus(QScrollArea& pane) {
   pane.setFocusPolicy(Qt::NoFocus);
-  static FocusToSight* filter = nullptr;
+  // One filter for the application, made again for a later application object.
+  static QPointer<FocusToSight> filter;
   if (!filter && qApp) {
     filter = new FocusToSight(qApp);
     qApp->installEventFilter(filter);

@@ -1274,7 +1274,9 @@ TEST_P(AutoHandleEndBeforeThePass, EveryRaceCheckedHasItsResultsMailOnce) {
   const std::map<std::string, int> expected = checkable();
   EXPECT_EQ(expected.count(raceName(*race)), 1u);
   // Later in a run, a race it did not buy among them.
-  if (c.step != EndStep::CheckAtRestart) EXPECT_GT(expected.size(), 1u);
+  if (c.step != EndStep::CheckAtRestart) {
+    EXPECT_GT(expected.size(), 1u);
+  }
   // The results mails come before the end mail, as the pass's do.
   const std::vector<SmtpMessage> sent = mails->server->messages();
   ASSERT_FALSE(sent.empty());
