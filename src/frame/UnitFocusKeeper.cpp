@@ -31,7 +31,10 @@ class TFocusKeeper : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == lost_ && (event->type() == QEvent::EnabledChange || event->type() == QEvent::Show))
+    const QEvent::Type type = event->type();
+    if (watched == away_ && (type == QEvent::EnabledChange || type == QEvent::Hide) && !TakesFocus(away_))
+      LostAway();
+    else if (watched == lost_ && (type == QEvent::EnabledChange || type == QEvent::Show))
       GiveBack();
     return false;
   }
@@ -44,15 +47,22 @@ class TFocusKeeper : public QObject {
   }
 
   void FocusChanged(QWidget* old, QWidget* now) {
+    if (Inside(now)) Watch(away_, nullptr);
     // A window that closes takes its focus along.
-    if (moving_ || !window_.isVisible() || !Inside(old) || TakesFocus(old)) return;
-    // The control lost the focus because it was disabled or hidden. The first one to lose it is the one that gets
-    // it back; later losses while it still cannot take it only move the focus on.
-    if (!lost_ || TakesFocus(lost_)) {
-      if (lost_) lost_->removeEventFilter(this);
-      lost_ = old;
-      lost_->installEventFilter(this);
+    if (moving_ || !window_.isVisible() || !Inside(old)) return;
+    if (TakesFocus(old)) {
+      // The focus went to another window (a message box): the control keeps it for when the window is active
+      // again, and the toolkit says nothing when it is disabled meanwhile.
+      if (!Inside(now)) Watch(away_, old);
+      return;
     }
+    Lost(old, now);
+  }
+
+  // The control had the focus and was disabled or hidden. The first one to lose it is the one that gets it back;
+  // later losses while it still cannot take it only move the focus on.
+  void Lost(QWidget* old, QWidget* now) {
+    if (!lost_ || TakesFocus(lost_)) Watch(lost_, old);
     placed_ = now;
     for (const QPointer<QWidget>& w : whileWorking_)
       if (w && w != old && w->window() == window_.window() && TakesFocus(w)) {
@@ -61,14 +71,28 @@ class TFocusKeeper : public QObject {
       }
   }
 
+  // The control that had the focus when another window took it was disabled or hidden meanwhile.
+  void LostAway() {
+    QWidget* old = away_;
+    Watch(away_, nullptr);
+    if (window_.isVisible()) Lost(old, window_.window()->focusWidget());
+  }
+
+  // Points `slot` at `w`, watching only the controls a slot points at.
+  void Watch(QPointer<QWidget>& slot, QWidget* w) {
+    QWidget* before = slot;
+    slot = w;
+    if (before && before != away_ && before != lost_) before->removeEventFilter(this);
+    if (w) w->installEventFilter(this);
+  }
+
   void GiveBack() {
     if (!lost_ || !TakesFocus(lost_)) return;
     QWidget* focused = window_.window()->focusWidget();
     // The user moved the focus on while the work went on: it stays there.
     const bool left = focused && TakesFocus(focused) && focused != placed_ && !IsWhileWorking(focused);
     QPointer<QWidget> back = lost_;
-    lost_->removeEventFilter(this);
-    lost_ = nullptr;
+    Watch(lost_, nullptr);
     placed_ = nullptr;
     if (!left) Move(back);
   }
@@ -83,6 +107,7 @@ class TFocusKeeper : public QObject {
   QWidget& window_;
   std::vector<QPointer<QWidget>> whileWorking_;
   QPointer<QWidget> lost_;
+  QPointer<QWidget> away_;  // had the focus when another window took it
   QPointer<QWidget> placed_;
   bool moving_ = false;
 };

@@ -787,6 +787,38 @@ TEST_F(AutoHandleStartTest, TheFocusIsOnAShownControlAfterStartAndAfterTheRun) {
   EXPECT_EQ(focused(), "btnStart") << "after the run";
 }
 
+// The confirmation as a box of its own: it takes the focus from the window, and the window is active again only
+// after the run has begun (as a window manager gives it back), so 開始 is disabled while the window is not active.
+TEST_F(AutoHandleStartTest, TheFocusComesBackToStartAfterARunBegunFromABoxOfItsOwn) {
+  race("05", 11, "1540");
+  Open();
+  Add(tokyo11());
+  Activate(*win);
+  QWidget box;
+  box.setObjectName("box");
+  auto* yes = new QPushButton("はい", &box);
+  dialogs.whileShown = [&] {
+    box.show();
+    Activate(box);
+    yes->setFocus(Qt::OtherFocusReason);
+  };
+  auto focused = [] { return NameOf(QApplication::focusWidget()); };
+  win->btnStart->setFocus(Qt::TabFocusReason);
+  dialogs.answer(MsgResult::Yes);
+  QTest::keyClick(win->btnStart, Qt::Key_Space);
+  dialogs.whileShown = nullptr;
+  ASSERT_EQ(win->RunState(), TAutoHandleState::Running);
+  box.hide();
+  Activate(*win);
+  EXPECT_EQ(focused(), "btnCancel") << "while the run goes on";
+  QTest::keyClick(win->btnCancel, Qt::Key_Space);
+  clock.advanceSeconds(10);
+  win->timAutoTimer();
+  QApplication::processEvents();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(focused(), "btnStart") << "after the run";
+}
+
 TEST_F(AutoHandleStartTest, ConfirmationNoLeavesTheWindowIdle) {
   race("05", 11, "1540");
   Open();

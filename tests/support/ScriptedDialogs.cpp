@@ -5,6 +5,7 @@ namespace twrt::test {
 MsgResult ScriptedDialogs::message(MsgType type, const std::string& text, MsgButtons buttons,
                                    const std::string& caption) {
   prompts.push_back({type, text, buttons, caption});
+  if (whileShown) whileShown();
   if (!answers.empty()) {
     MsgResult r = answers.front();
     answers.pop_front();

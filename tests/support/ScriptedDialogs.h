@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ class ScriptedDialogs : public Dialogs {
   // A form without a scripted answer is cancelled and counts as unanswered.
   std::optional<LoginInput> loginForm(const std::string& title, const std::string& message) override;
   void beep() override { ++beeps; }
+
+  // Run while each message box is up, before it is answered (a box of a window of its own takes the focus).
+  std::function<void()> whileShown;
 
   // Texts of all message boxes shown, in order.
   std::vector<std::string> texts() const;
