@@ -190,6 +190,18 @@ struct AutoHandleStartTest : Fixture, AutoHandleWindowHost {
     return win->RunState() == TAutoHandleState::Idle && !win->timAuto->isActive() && win->btnStart->isEnabled() &&
            !win->lblIndicator->isVisible() && log.showDialog();
   }
+  // A run going on, its キャンセル pressed by the keyboard and the tick that ends it: キャンセル has the focus
+  // while the run goes on, 開始 once it has ended.
+  void cancelByTheKeyboard() {
+    auto focused = [] { return NameOf(QApplication::focusWidget()); };
+    EXPECT_EQ(focused(), "btnCancel") << "while the run goes on";
+    QTest::keyClick(win->btnCancel, Qt::Key_Space);
+    clock.advanceSeconds(10);
+    win->timAutoTimer();
+    QApplication::processEvents();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(focused(), "btnStart") << "after the run";
+  }
 };
 
 TEST_F(AutoHandleStartTest, TodayAtThreePmSkipsTheRacesAlreadyRun) {
@@ -778,13 +790,7 @@ TEST_F(AutoHandleStartTest, TheFocusIsOnAShownControlAfterStartAndAfterTheRun) {
 
   pressStart(MsgResult::Yes);
   ASSERT_EQ(win->RunState(), TAutoHandleState::Running);
-  EXPECT_EQ(focused(), "btnCancel") << "while the run goes on";
-  QTest::keyClick(win->btnCancel, Qt::Key_Space);
-  clock.advanceSeconds(10);
-  win->timAutoTimer();
-  QApplication::processEvents();
-  ASSERT_TRUE(idle());
-  EXPECT_EQ(focused(), "btnStart") << "after the run";
+  cancelByTheKeyboard();
 }
 
 // The confirmation as a box of its own: it takes the focus from the window, and the window is active again only
@@ -802,7 +808,6 @@ TEST_F(AutoHandleStartTest, TheFocusComesBackToStartAfterARunBegunFromABoxOfItsO
     Activate(box);
     yes->setFocus(Qt::OtherFocusReason);
   };
-  auto focused = [] { return NameOf(QApplication::focusWidget()); };
   win->btnStart->setFocus(Qt::TabFocusReason);
   dialogs.answer(MsgResult::Yes);
   QTest::keyClick(win->btnStart, Qt::Key_Space);
@@ -810,13 +815,7 @@ TEST_F(AutoHandleStartTest, TheFocusComesBackToStartAfterARunBegunFromABoxOfItsO
   ASSERT_EQ(win->RunState(), TAutoHandleState::Running);
   box.hide();
   Activate(*win);
-  EXPECT_EQ(focused(), "btnCancel") << "while the run goes on";
-  QTest::keyClick(win->btnCancel, Qt::Key_Space);
-  clock.advanceSeconds(10);
-  win->timAutoTimer();
-  QApplication::processEvents();
-  ASSERT_TRUE(idle());
-  EXPECT_EQ(focused(), "btnStart") << "after the run";
+  cancelByTheKeyboard();
 }
 
 TEST_F(AutoHandleStartTest, ConfirmationNoLeavesTheWindowIdle) {
