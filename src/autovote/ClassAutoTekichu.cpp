@@ -22,11 +22,7 @@ namespace {
 
 constexpr char kProcHantei[] = "自動運転 - 的中判定";
 constexpr char kProcLoad[] = "自動運転 - 投票ログ読込";
-constexpr std::size_t kLegFlags = 18;
 const std::string kCrLf2 = "\r\n\r\n";
-
-// Fields of a day-file line.
-enum : std::size_t { fKakeshiki = 8, fHoshiki = 9, fKaime = 10, fKosu = 12 };
 
 // A line of the race that cannot be read.
 struct BadLine : std::invalid_argument {
@@ -181,49 +177,26 @@ bool TAutoTekichu::checkLines(const _RaceTekichuWork& race, const std::vector<in
       if (!r) throw BadLine(why);
       if (!raceRow(*r, ymd, race.KeibajoCode, race.RaceBango, startTimes)) continue;
       ++gyosu;
-      if (f.size() <= fKosu) throw BadLine("項目数が不足しています (" + std::to_string(f.size()) + ")");
-      const auto code = twrt::parse::integer(f[fKakeshiki]);
-      if (!code || *code < 1 || *code > 8) throw BadLine("賭式が不正です : " + f[fKakeshiki]);
-      const std::string& hoshiki = f[fHoshiki];
-      if (hoshiki.empty()) throw BadLine("方式がありません");
-      const auto kosu = twrt::parse::integer(f[fKosu]);
-      if (!kosu || *kosu < 0) throw BadLine("口数が不正です : " + f[fKosu]);
-      const std::string& kaime = f[fKaime];
-      if (kaime.size() != 3 * kLegFlags || kaime.find_first_not_of("01") != std::string::npos)
-        throw BadLine("買い目が不正です : " + kaime);
-
-      const auto k = static_cast<Kakeshiki>(*code);
-      const std::string_view legs(kaime);
-      const std::string_view leg3 = legs.substr(2 * kLegFlags, kLegFlags);
-      const int h1 = firstFlag(legs.substr(0, kLegFlags));
-      int h2 = firstFlag(legs.substr(kLegFlags, kLegFlags));
+      const std::optional<TohyoRowKaime> t = ReadTohyoRowKaime(f, &why);
+      if (!t) throw BadLine(why);
+      // The row pays what the history settles it for: the combinations its legs buy by bet type, style and マルチ.
+      const auto k = static_cast<Kakeshiki>(t->kakeshiki);
+      const TohyoKaimeTenkai tenkai = t->Tenkai();
       matched = true;
-      if (hoshiki == "0") {
-        const int h3 = firstFlag(leg3);
-        const twrt::Yen pay = payOf(haito, k, h1, h2, h3);
-        const twrt::Yen won = pay * *kosu;
-        if (pay > twrt::Yen{}) {
-          int a = h1, b = h2, c = h3;
-          if (k == Kakeshiki::Wakuren || k == Kakeshiki::Umaren || k == Kakeshiki::Wide) SortUmaban2(a, b, a, b);
-          if (k == Kakeshiki::Sanrenpuku) SortUmaban3(a, b, c, a, b, c);
-          TekichuLines.push_back(run_.KaimeLineText(k, a, b, c, won));
-        }
+      for (const TohyoKumiban& km : tenkai.Kumiban) {
+        const twrt::Yen pay = payOf(haito, k, km.a, km.b, km.c);
+        if (pay <= twrt::Yen{}) continue;
+        const twrt::Yen won = pay * t->kosu;
+        // A merged line shows its whole partner list with each paying combination; any other row the combination.
+        if (t->Matome())
+          TekichuLines.push_back(run_.IpatNagashiLineText(std::to_string(firstFlag(t->Leg(0))),
+                                                          std::to_string(firstFlag(t->Leg(1))),
+                                                          FlagsToUmabanList(t->Leg(2)), k, won));
+        else
+          TekichuLines.push_back(run_.KaimeLineText(k, km.a, km.b, km.c, won));
         racePay += won;
-      } else {
-        const bool twoHorse = *code >= 3 && *code <= 6;
-        for (std::size_t p = 1; p <= kLegFlags; ++p) {
-          if (leg3[p - 1] != '1') continue;
-          const int h3 = static_cast<int>(p);
-          if (twoHorse) h2 = h3;
-          const twrt::Yen pay = payOf(haito, k, h1, h2, h3);
-          if (pay <= twrt::Yen{}) continue;
-          const twrt::Yen won = pay * *kosu;
-          TekichuLines.push_back(
-              run_.IpatNagashiLineText(std::to_string(h1), std::to_string(h2), FlagsToUmabanList(leg3), k, won));
-          racePay += won;
-        }
       }
-      if (togaiOnly) haito.GetHaraimodoshiText(k, payTexts[static_cast<std::size_t>(*code)]);
+      if (togaiOnly) haito.GetHaraimodoshiText(k, payTexts[static_cast<std::size_t>(t->kakeshiki)]);
     } catch (const BadLine& e) {
       if (ErrorLog)
         ErrorLog->AddErrorLogNoDialog(

@@ -77,24 +77,23 @@ int64_t field(const std::vector<std::string>& f, std::size_t i) {
 // One collected line as a detail entry; false when its fields cannot be read.
 bool parseLine(const std::string& line, _DetailBetInfo& d) {
   const std::vector<std::string> f = twrt::commatext::split(line);
-  if (f.size() < 22 || f[10].size() != 54) return false;
+  if (f.size() < 22) return false;
   const std::optional<TohyoRowRace> race = ReadTohyoRowRace(f);
-  if (!race) return false;
+  const std::optional<TohyoRowKaime> row = ReadTohyoRowKaime(f);
+  if (!race || !row) return false;
   try {
-    const int64_t kakeshiki = field(f, 8), multi = field(f, 11);
-    if (kakeshiki < 1 || kakeshiki > 8 || multi < 0 || multi > 255) return false;
     d.KaisaiDate = race->ymd;
     d.JoCode = race->jo;
     d.RaceNo = static_cast<uint8_t>(race->raceNo);
     d.UketsukeNo = twrt::cp932::toUtf8(f[2]);
     d.TohyoTime = twrt::cp932::toUtf8(f[3]);
-    d.Kakeshiki = static_cast<uint8_t>(kakeshiki);
-    d.Hoshiki = f[9];
-    d.Kaime1 = f[10].substr(0, 18);
-    d.Kaime2 = f[10].substr(18, 18);
-    d.Kaime3 = f[10].substr(36, 18);
-    d.Multi = static_cast<uint8_t>(multi);
-    d.Tanka = twrt::checkedMul(field(f, 12), 100);
+    d.Kakeshiki = static_cast<uint8_t>(row->kakeshiki);
+    d.Hoshiki = row->hoshiki;
+    d.Kaime1 = std::string(row->Leg(0));
+    d.Kaime2 = std::string(row->Leg(1));
+    d.Kaime3 = std::string(row->Leg(2));
+    d.Multi = static_cast<uint8_t>(row->multi);
+    d.Tanka = twrt::checkedMul(row->kosu, 100);
     d.Tensu = field(f, 15);
     d.Settled = field(f, 17) == 1 ? 1 : 0;
     d.Konyu = field(f, 16);

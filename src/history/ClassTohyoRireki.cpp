@@ -30,7 +30,6 @@ constexpr const char* kProcHantei = "投票履歴 - 的中判定";
 constexpr const char* kProcKaime = "投票履歴 - 買い目展開";
 constexpr const char* kProcLoad = "投票履歴 - 投票履歴データ読込";
 constexpr const char* kProcTsuki = "投票履歴 - 月データ読込";
-constexpr int kLegFlags = 18;
 
 const char* dayFileKind(int kind) {
   switch (kind) {
@@ -38,22 +37,6 @@ const char* dayFileKind(int kind) {
     case TTohyoRireki::kNar: return "sknar";
     default: return nullptr;
   }
-}
-
-// The flagged numbers 1-18 of an 18-flag leg, ascending.
-std::vector<int> legNumbers(std::string_view leg) {
-  if (leg.size() < kLegFlags) throw std::out_of_range("買い目の長さが不足しています : " + std::string(leg));
-  std::vector<int> out;
-  for (int i = 0; i < kLegFlags; ++i)
-    if (leg[static_cast<std::size_t>(i)] == '1') out.push_back(i + 1);
-  return out;
-}
-
-// A whole number of the line, or a bad-input error naming the field.
-int64_t number(const std::string& text, const char* what) {
-  const auto v = twrt::parse::integer(text);
-  if (!v) throw std::invalid_argument(std::string(what) + "が数値ではありません : " + text);
-  return *v;
 }
 
 std::string trimmed(std::string s) {
@@ -73,10 +56,6 @@ std::vector<int> comboNumbers(const std::string& key, std::size_t width, std::si
     out.push_back(std::stoi(part));
   }
   return out;
-}
-
-bool isFlagLegs(std::string_view legs) {
-  return legs.size() == 3 * kLegFlags && std::all_of(legs.begin(), legs.end(), [](char c) { return c == '0' || c == '1'; });
 }
 
 // A line whose comma text needs no quotes (no blank, control character or double quote): its items are
@@ -283,25 +262,21 @@ std::string TTohyoRireki::TekichuHantei(const std::string& line) {
 }
 
 std::string TTohyoRireki::settle(std::vector<std::string>& f) {
-  const auto date = twrt::parse::ymd(f[fKaisaiDate]);
-  if (!date) throw std::invalid_argument("開催日が不正です : " + f[fKaisaiDate]);
-  const int64_t kakeshiki = number(f[fKakeshiki], "賭式");
-  if (kakeshiki < 1 || kakeshiki > 8) throw std::invalid_argument("賭式が不正です : " + f[fKakeshiki]);
-  const int64_t kosu = number(f[fKosu], "口数");
-  if (kosu < 0) throw std::invalid_argument("口数が不正です : " + f[fKosu]);
-  const int64_t multi = number(f[fMulti], "マルチ");
   std::string why;
   const std::optional<TohyoRowRace> race = ReadTohyoRowRace(f, &why);
   if (!race) throw std::invalid_argument(why);
-  if (!isFlagLegs(f[fKaime])) throw std::invalid_argument("買い目が不正です : " + f[fKaime]);
-  const std::string_view legs = f[fKaime];
-  if (!ExpandKaime(static_cast<int>(kakeshiki), f[fHoshiki], static_cast<int>(multi), legs.substr(0, 18),
-                   legs.substr(18, 18), legs.substr(36, 18)))
-    throw std::runtime_error("買い目を展開できません : " + f[fKaime]);
+  const std::optional<TohyoRowKaime> row = ReadTohyoRowKaime(f, &why);
+  if (!row) throw std::invalid_argument(why);
+  const auto date = twrt::parse::ymd(race->ymd);
+  if (!date) throw std::invalid_argument("開催日が不正です : " + race->ymd);
+  const int64_t kakeshiki = row->kakeshiki, kosu = row->kosu;
+  const std::string_view legs = row->legs;
+  if (!ExpandKaime(row->kakeshiki, row->hoshiki, row->multi, row->Leg(0), row->Leg(1), row->Leg(2)))
+    throw std::runtime_error("買い目を展開できません : " + row->legs);
 
   const twrt::Yen tanka = twrt::kYen100 * kosu;
   if (f[fTensu] == "0") {
-    const int64_t tensu = f[fHoshiki] == "0" ? 1 : kaimeCount_;
+    const int64_t tensu = row->hoshiki == "0" ? 1 : kaimeCount_;
     f[fTensu] = std::to_string(tensu);
     f[fKonyu] = std::to_string((tanka * tensu).value);
   }
@@ -416,12 +391,6 @@ void TTohyoRireki::clearCube() {
   kaimeCount_ = 0;
 }
 
-void TTohyoRireki::mark(int a, int b, int c) {
-  uint8_t& m = cube_[cell(a, b, c)];
-  if (!m) ++kaimeCount_;
-  m = 1;
-}
-
 bool TTohyoRireki::Kaime(int a, int b, int c) const {
   if (a < 1 || a >= kCube || b < 0 || b >= kCube || c < 0 || c >= kCube) return false;
   return cube_[cell(a, b, c)] != 0;
@@ -431,158 +400,9 @@ bool TTohyoRireki::ExpandKaime(int kakeshiki, std::string_view hoshiki, int mult
                                std::string_view leg2, std::string_view leg3) {
   clearCube();
   try {
-    const std::vector<int> l1 = legNumbers(leg1), l2 = legNumbers(leg2), l3 = legNumbers(leg3);
-    const std::size_t c1 = l1.size(), c2 = l2.size(), c3 = l3.size();
-    const int s = HoshikiCodeToInt(hoshiki);
-    const bool m = multi == 1;
-
-    auto pair = [&](int a, int b) {  // sorted, different numbers
-      if (a != b) mark(std::min(a, b), std::max(a, b), 0);
-    };
-    auto ordered = [&](int a, int b, bool both) {
-      if (a == b) return;
-      mark(a, b, 0);
-      if (both) mark(b, a, 0);
-    };
-    auto triple = [&](int a, int b, int c) {  // sorted, different numbers
-      if (a == b || a == c || b == c) return;
-      int v[3] = {a, b, c};
-      std::sort(v, v + 3);
-      mark(v[0], v[1], v[2]);
-    };
-    auto orderedTriple = [&](int a, int b, int c, bool all) {
-      if (a == b || a == c || b == c) return;
-      if (!all) {
-        mark(a, b, c);
-        return;
-      }
-      int v[3] = {a, b, c};
-      std::sort(v, v + 3);
-      do mark(v[0], v[1], v[2]);
-      while (std::next_permutation(v, v + 3));
-    };
-    auto brackets = [](const std::vector<int>& leg) {
-      std::vector<int> out;
-      for (int x : leg)
-        if (x <= 8) out.push_back(x);
-      return out;
-    };
-
-    switch (kakeshiki) {
-      case 1:
-      case 2:
-        if (c1 == 1) mark(l1[0], 0, 0);
-        break;
-      case 3:
-        if (s == 0 && c1 == 1 && c2 == 1) {
-          mark(l1[0], l2[0], 0);
-        } else if (s == 1 && c1 > 0 && c2 > 0) {
-          for (int a : brackets(l1)) {
-            for (int b : brackets(l2)) mark(a, b, 0);
-            for (int b : brackets(l3)) mark(a, b, 0);
-          }
-        } else if (s == 2 && c1 >= 2) {
-          const std::vector<int> w = brackets(l1);
-          for (std::size_t i = 0; i < w.size(); ++i)
-            for (std::size_t j = i + 1; j < w.size(); ++j) mark(w[i], w[j], 0);
-        } else if (s == 3 && c1 > 0 && c3 > 0) {
-          for (int b : brackets(l3)) mark(std::min(l1[0], b), std::max(l1[0], b), 0);
-        }
-        break;
-      case 4:
-      case 5:
-        if (s == 0 && c1 == 1 && c2 == 1) {
-          pair(l1[0], l2[0]);
-        } else if (s == 1 && c1 > 0 && c2 > 0) {
-          for (int a : l1)
-            for (int b : l2) pair(a, b);
-        } else if (s == 2 && c1 >= 2) {
-          for (std::size_t i = 0; i < c1; ++i)
-            for (std::size_t j = i + 1; j < c1; ++j) pair(l1[i], l1[j]);
-        } else if (s == 3 && c1 == 1 && c3 > 0) {
-          for (int b : l3) pair(l1[0], b);
-        }
-        break;
-      case 6:
-        if (s == 0 && c1 == 1 && c2 == 1) {
-          ordered(l1[0], l2[0], m);
-        } else if (s == 1 && c1 > 0 && c2 > 0) {
-          for (int a : l1)
-            for (int b : l2) ordered(a, b, m);
-        } else if (s == 2 && c1 >= 2) {
-          for (std::size_t i = 0; i < c1; ++i)
-            for (std::size_t j = i + 1; j < c1; ++j) ordered(l1[i], l1[j], true);
-        } else if ((s == 3 || s == 4 || s == 9) && c1 == 1 && c3 > 0) {
-          for (int b : l3) {
-            if (s == 3) ordered(l1[0], b, m);
-            if (s == 4) ordered(b, l1[0], m);
-            if (s == 9) ordered(l1[0], b, true);
-          }
-        }
-        break;
-      case 7:
-        if (s == 0 && c1 == 1 && c2 == 1 && c3 == 1) {
-          triple(l1[0], l2[0], l3[0]);
-        } else if (s == 1 && c1 > 0 && c2 > 0 && c3 > 0) {
-          for (int a : l1)
-            for (int b : l2)
-              for (int c : l3) triple(a, b, c);
-        } else if (s == 2 && c1 >= 3) {
-          for (std::size_t i = 0; i < c1; ++i)
-            for (std::size_t j = i + 1; j < c1; ++j)
-              for (std::size_t q = j + 1; q < c1; ++q) triple(l1[i], l1[j], l1[q]);
-        } else if (s == 3 && c1 == 1 && c3 >= 2) {
-          for (std::size_t i = 0; i < c3; ++i)
-            for (std::size_t j = i + 1; j < c3; ++j) triple(l1[0], l3[i], l3[j]);
-        } else if (s == 6 && c1 == 1 && c2 == 1 && c3 > 0) {
-          for (int c : l3) triple(l1[0], l2[0], c);
-        }
-        break;
-      case 8:
-        if (s == 0 && c1 == 1 && c2 == 1 && c3 == 1) {
-          orderedTriple(l1[0], l2[0], l3[0], m);
-        } else if (s == 1 && c1 > 0 && c2 > 0 && c3 > 0) {
-          for (int a : l1)
-            for (int b : l2)
-              for (int c : l3) orderedTriple(a, b, c, m);
-        } else if (s == 2 && c1 >= 3) {
-          for (std::size_t i = 0; i < c1; ++i)
-            for (std::size_t j = i + 1; j < c1; ++j)
-              for (std::size_t q = j + 1; q < c1; ++q) orderedTriple(l1[i], l1[j], l1[q], true);
-        } else if ((s == 3 || s == 4 || s == 5 || s == 9) && c1 == 1 && c3 >= 2) {
-          const int x = l1[0];
-          for (std::size_t i = 0; i < c3; ++i)
-            for (std::size_t j = i + 1; j < c3; ++j) {
-              const int p = l3[i], q = l3[j];
-              const bool all = m || s == 9;
-              for (const auto& [u, v] : {std::pair{p, q}, std::pair{q, p}}) {
-                if (s == 3 || s == 9) orderedTriple(x, u, v, all);
-                if (s == 4) orderedTriple(u, x, v, all);
-                if (s == 5) orderedTriple(u, v, x, all);
-              }
-            }
-        } else if ((s == 6 || s == 7 || s == 8 || s == 10) && c1 == 1 && c2 == 1 && c3 > 0) {
-          const int a1 = l1[0], a2 = l2[0];
-          const bool all = m || s == 10;
-          for (int c : l3) {
-            if (s == 6 || s == 10) orderedTriple(a1, a2, c, all);
-            if (s == 7) orderedTriple(a1, c, a2, all);
-            if (s == 8) orderedTriple(c, a1, a2, all);
-          }
-        }
-        break;
-      default: break;
-    }
-    // 枠連 pairs are paid and refunded lower bracket first, whichever leg named a bracket.
-    if (kakeshiki == 3)
-      for (int a = 2; a < kCube; ++a)
-        for (int b = 1; b < a; ++b) {
-          uint8_t& hi = cube_[cell(a, b, 0)];
-          if (hi) {
-            hi = 0;
-            cube_[cell(b, a, 0)] = 1;
-          }
-        }
+    const TohyoKaimeTenkai t = ExpandTohyoKaime(kakeshiki, HoshikiCodeToInt(hoshiki), multi == 1, leg1, leg2, leg3);
+    for (const TohyoKumiban& k : t.Kumiban) cube_[cell(k.a, k.b, k.c)] = 1;
+    kaimeCount_ = t.Count;
     return true;
   } catch (const std::exception& e) {
     log_.AddErrorLog(rc::Exception, kProcKaime, twrt::errorText(e), "");

@@ -73,13 +73,13 @@ class TTohyoRireki {
   // comparison, both included) and ".txt", in name order. A missing month folder reads nothing.
   int LoadTsukiData(int year, int month, int kind, const std::string& from, const std::string& to);
 
-  // The settled line, or the line as it was when it cannot be settled (too few or too many fields, a leg that is not 18
-  // flags "0"/"1", a bet type outside 1-8, a bad date, units or race number that are no number: an error
-  // entry) or has no legs. Fields 15 and 16 are filled when the race has no payout row yet.
+  // The settled line, or the line as it was when it cannot be settled (a race that ReadTohyoRowRace or ticket
+  // fields that ReadTohyoRowKaime cannot read: an error entry with the reason) or has no legs. Fields 15 and 16
+  // are filled when the race has no payout row yet.
   std::string TekichuHantei(const std::string& line);
 
-  // Marks the combinations that a line buys in the cube; false (after an error entry, the cube keeping what
-  // was marked) when a leg is shorter than 18 flags. 枠連 pairs are kept lower bracket first; KaimeCount()
+  // Marks the combinations that a line buys (ExpandTohyoKaime) in the cube; false (after an error entry, the
+  // cube empty) when a leg is shorter than 18 flags. 枠連 pairs are kept lower bracket first; KaimeCount()
   // still counts them as the legs give them.
   bool ExpandKaime(int kakeshiki, std::string_view hoshiki, int multi, std::string_view leg1, std::string_view leg2,
                    std::string_view leg3);
@@ -105,7 +105,6 @@ class TTohyoRireki {
   };
 
   void clearCube();
-  void mark(int a, int b, int c);
   std::size_t cell(int a, int b, int c) const;
   // Positions the payout statement on the race's row; false when there is none.
   bool findHaito(const HaitoKey& key);

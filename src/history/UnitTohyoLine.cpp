@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/DateTime.h"
 #include "platform/ResultCodes.h"
@@ -141,4 +143,233 @@ std::optional<TohyoRowRace> ReadTohyoRowRace(const std::vector<std::string>& f, 
         t && *t >= 0 && *t <= 235959)
       race.startTime = static_cast<int32_t>(*t);
   return race;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tickets of a history row
+
+namespace {
+
+constexpr int kLegFlags = 18;
+
+// The flagged numbers 1-18 of an 18-flag leg, ascending.
+std::vector<int> legNumbers(std::string_view leg) {
+  if (leg.size() < kLegFlags) throw std::out_of_range("買い目の長さが不足しています : " + std::string(leg));
+  std::vector<int> out;
+  for (int i = 0; i < kLegFlags; ++i)
+    if (leg[static_cast<std::size_t>(i)] == '1') out.push_back(i + 1);
+  return out;
+}
+
+// The combinations marked so far, each once, in the order first marked.
+class Marks {
+ public:
+  void mark(int a, int b, int c) {
+    if (a < 1 || a > kLegFlags || b < 0 || b > kLegFlags || c < 0 || c > kLegFlags)
+      throw std::out_of_range("組番が範囲外です : " + std::to_string(a) + "-" + std::to_string(b) + "-" +
+                              std::to_string(c));
+    uint8_t& m = seen_[static_cast<std::size_t>((a * kSide + b) * kSide + c)];
+    if (m) return;
+    m = 1;
+    order_.push_back({a, b, c});
+  }
+  // The combinations, 枠連 pairs turned lower bracket first, and the tickets as marked.
+  TohyoKaimeTenkai done(bool wakuren) const {
+    TohyoKaimeTenkai t;
+    t.Count = static_cast<int>(order_.size());
+    if (!wakuren) {
+      t.Kumiban = order_;
+      return t;
+    }
+    for (TohyoKumiban k : order_) {
+      if (k.a > k.b) std::swap(k.a, k.b);
+      if (std::find(t.Kumiban.begin(), t.Kumiban.end(), k) == t.Kumiban.end()) t.Kumiban.push_back(k);
+    }
+    return t;
+  }
+
+ private:
+  static constexpr int kSide = kLegFlags + 1;
+  std::array<uint8_t, kSide * kSide * kSide> seen_{};
+  std::vector<TohyoKumiban> order_;
+};
+
+}  // namespace
+
+TohyoKaimeTenkai ExpandTohyoKaime(int kakeshiki, int s, bool m, std::string_view leg1, std::string_view leg2,
+                                  std::string_view leg3) {
+  const std::vector<int> l1 = legNumbers(leg1), l2 = legNumbers(leg2), l3 = legNumbers(leg3);
+  const std::size_t c1 = l1.size(), c2 = l2.size(), c3 = l3.size();
+  Marks marks;
+  const auto mark = [&](int a, int b, int c) { marks.mark(a, b, c); };
+  const auto pair = [&](int a, int b) {  // sorted, different numbers
+    if (a != b) mark(std::min(a, b), std::max(a, b), 0);
+  };
+  const auto ordered = [&](int a, int b, bool both) {
+    if (a == b) return;
+    mark(a, b, 0);
+    if (both) mark(b, a, 0);
+  };
+  const auto triple = [&](int a, int b, int c) {  // sorted, different numbers
+    if (a == b || a == c || b == c) return;
+    int v[3] = {a, b, c};
+    std::sort(v, v + 3);
+    mark(v[0], v[1], v[2]);
+  };
+  const auto orderedTriple = [&](int a, int b, int c, bool all) {
+    if (a == b || a == c || b == c) return;
+    if (!all) {
+      mark(a, b, c);
+      return;
+    }
+    int v[3] = {a, b, c};
+    std::sort(v, v + 3);
+    do mark(v[0], v[1], v[2]);
+    while (std::next_permutation(v, v + 3));
+  };
+  const auto brackets = [](const std::vector<int>& leg) {
+    std::vector<int> out;
+    for (int x : leg)
+      if (x <= 8) out.push_back(x);
+    return out;
+  };
+
+  switch (kakeshiki) {
+    case 1:
+    case 2:
+      if (c1 == 1) mark(l1[0], 0, 0);
+      break;
+    case 3:
+      if (s == 0 && c1 == 1 && c2 == 1) {
+        mark(l1[0], l2[0], 0);
+      } else if (s == 1 && c1 > 0 && c2 > 0) {
+        for (int a : brackets(l1)) {
+          for (int b : brackets(l2)) mark(a, b, 0);
+          for (int b : brackets(l3)) mark(a, b, 0);
+        }
+      } else if (s == 2 && c1 >= 2) {
+        const std::vector<int> w = brackets(l1);
+        for (std::size_t i = 0; i < w.size(); ++i)
+          for (std::size_t j = i + 1; j < w.size(); ++j) mark(w[i], w[j], 0);
+      } else if (s == 3 && c1 > 0 && c3 > 0) {
+        for (int b : brackets(l3)) mark(std::min(l1[0], b), std::max(l1[0], b), 0);
+      }
+      break;
+    case 4:
+    case 5:
+      if (s == 0 && c1 == 1 && c2 == 1) {
+        pair(l1[0], l2[0]);
+      } else if (s == 1 && c1 > 0 && c2 > 0) {
+        for (int a : l1)
+          for (int b : l2) pair(a, b);
+      } else if (s == 2 && c1 >= 2) {
+        for (std::size_t i = 0; i < c1; ++i)
+          for (std::size_t j = i + 1; j < c1; ++j) pair(l1[i], l1[j]);
+      } else if (s == 3 && c1 == 1 && c3 > 0) {
+        for (int b : l3) pair(l1[0], b);
+      }
+      break;
+    case 6:
+      if (s == 0 && c1 == 1 && c2 == 1) {
+        ordered(l1[0], l2[0], m);
+      } else if (s == 1 && c1 > 0 && c2 > 0) {
+        for (int a : l1)
+          for (int b : l2) ordered(a, b, m);
+      } else if (s == 2 && c1 >= 2) {
+        for (std::size_t i = 0; i < c1; ++i)
+          for (std::size_t j = i + 1; j < c1; ++j) ordered(l1[i], l1[j], true);
+      } else if ((s == 3 || s == 4 || s == 9) && c1 == 1 && c3 > 0) {
+        for (int b : l3) {
+          if (s == 3) ordered(l1[0], b, m);
+          if (s == 4) ordered(b, l1[0], m);
+          if (s == 9) ordered(l1[0], b, true);
+        }
+      }
+      break;
+    case 7:
+      if (s == 0 && c1 == 1 && c2 == 1 && c3 == 1) {
+        triple(l1[0], l2[0], l3[0]);
+      } else if (s == 1 && c1 > 0 && c2 > 0 && c3 > 0) {
+        for (int a : l1)
+          for (int b : l2)
+            for (int c : l3) triple(a, b, c);
+      } else if (s == 2 && c1 >= 3) {
+        for (std::size_t i = 0; i < c1; ++i)
+          for (std::size_t j = i + 1; j < c1; ++j)
+            for (std::size_t q = j + 1; q < c1; ++q) triple(l1[i], l1[j], l1[q]);
+      } else if (s == 3 && c1 == 1 && c3 >= 2) {
+        for (std::size_t i = 0; i < c3; ++i)
+          for (std::size_t j = i + 1; j < c3; ++j) triple(l1[0], l3[i], l3[j]);
+      } else if (s == 6 && c1 == 1 && c2 == 1 && c3 > 0) {
+        for (int c : l3) triple(l1[0], l2[0], c);
+      }
+      break;
+    case 8:
+      if (s == 0 && c1 == 1 && c2 == 1 && c3 == 1) {
+        orderedTriple(l1[0], l2[0], l3[0], m);
+      } else if (s == 1 && c1 > 0 && c2 > 0 && c3 > 0) {
+        for (int a : l1)
+          for (int b : l2)
+            for (int c : l3) orderedTriple(a, b, c, m);
+      } else if (s == 2 && c1 >= 3) {
+        for (std::size_t i = 0; i < c1; ++i)
+          for (std::size_t j = i + 1; j < c1; ++j)
+            for (std::size_t q = j + 1; q < c1; ++q) orderedTriple(l1[i], l1[j], l1[q], true);
+      } else if ((s == 3 || s == 4 || s == 5 || s == 9) && c1 == 1 && c3 >= 2) {
+        const int x = l1[0];
+        for (std::size_t i = 0; i < c3; ++i)
+          for (std::size_t j = i + 1; j < c3; ++j) {
+            const int p = l3[i], q = l3[j];
+            const bool all = m || s == 9;
+            for (const auto& [u, v] : {std::pair{p, q}, std::pair{q, p}}) {
+              if (s == 3 || s == 9) orderedTriple(x, u, v, all);
+              if (s == 4) orderedTriple(u, x, v, all);
+              if (s == 5) orderedTriple(u, v, x, all);
+            }
+          }
+      } else if ((s == 6 || s == 7 || s == 8 || s == 10) && c1 == 1 && c2 == 1 && c3 > 0) {
+        const int a1 = l1[0], a2 = l2[0];
+        const bool all = m || s == 10;
+        for (int c : l3) {
+          if (s == 6 || s == 10) orderedTriple(a1, a2, c, all);
+          if (s == 7) orderedTriple(a1, c, a2, all);
+          if (s == 8) orderedTriple(c, a1, a2, all);
+        }
+      }
+      break;
+    default: break;
+  }
+  // 枠連 pairs are paid and refunded lower bracket first, whichever leg named a bracket.
+  return marks.done(kakeshiki == 3);
+}
+
+TohyoKaimeTenkai TohyoRowKaime::Tenkai() const {
+  return ExpandTohyoKaime(kakeshiki, HoshikiCodeToInt(hoshiki), multi == 1, Leg(0), Leg(1), Leg(2));
+}
+
+bool TohyoRowKaime::Matome() const {
+  const int s = HoshikiCodeToInt(hoshiki);
+  return multi != 1 && ((kakeshiki >= 3 && kakeshiki <= 6 && s == 3) || ((kakeshiki == 7 || kakeshiki == 8) && s == 6));
+}
+
+std::optional<TohyoRowKaime> ReadTohyoRowKaime(const std::vector<std::string>& f, std::string* why) {
+  constexpr std::size_t fKakeshiki = 8, fHoshiki = 9, fKaime = 10, fMulti = 11, fKosu = 12, kRowFields = 15,
+                        kFieldCount = 24;
+  const auto refuse = [&](std::string reason) -> std::optional<TohyoRowKaime> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  if (f.size() < kRowFields) return refuse("項目数が不足しています (" + std::to_string(f.size()) + ")");
+  if (f.size() > kFieldCount) return refuse("項目数が多すぎます (" + std::to_string(f.size()) + ")");
+  const std::optional<int64_t> kakeshiki = twrt::parse::integer(f[fKakeshiki]);
+  if (!kakeshiki || *kakeshiki < 1 || *kakeshiki > 8) return refuse("賭式が不正です : " + f[fKakeshiki]);
+  if (f[fHoshiki].empty()) return refuse("方式がありません");
+  const std::string& legs = f[fKaime];
+  if (legs.size() != 3 * kLegFlags || legs.find_first_not_of("01") != std::string::npos)
+    return refuse("買い目が不正です : " + legs);
+  const std::optional<int64_t> multi = twrt::parse::integer(f[fMulti]);
+  if (!multi || *multi < 0 || *multi > 255) return refuse("マルチが不正です : " + f[fMulti]);
+  const std::optional<int64_t> kosu = twrt::parse::integer(f[fKosu]);
+  if (!kosu || *kosu < 0 || *kosu > kMaxLineKosu) return refuse("口数が不正です : " + f[fKosu]);
+  return TohyoRowKaime{static_cast<int>(*kakeshiki), f[fHoshiki], legs, static_cast<int>(*multi), *kosu};
 }

@@ -118,3 +118,51 @@ struct TohyoRowRace {
 // The race of a row; nullopt when the row has no race field 7 or one of the three cannot be read, with the reason
 // in `why` when given.
 std::optional<TohyoRowRace> ReadTohyoRowRace(const std::vector<std::string>& fields, std::string* why = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// The tickets of a history row
+
+// A combination a row buys: the first, second and third number (0 where the bet type has no such leg), in the
+// payout table's order (枠連 lower bracket first; 馬連, ワイド and ３連複 ascending; 馬単 and ３連単 as they
+// finish).
+struct TohyoKumiban {
+  int a = 0, b = 0, c = 0;
+  bool operator==(const TohyoKumiban&) const = default;
+};
+
+// What a row's legs buy by its bet type, style and マルチ flag: every combination once, in the order the legs
+// first give it, and the tickets as the legs give them (a 枠連 pair named in both orders is two tickets and one
+// combination).
+struct TohyoKaimeTenkai {
+  std::vector<TohyoKumiban> Kumiban;
+  int Count = 0;
+};
+
+// The expansion of three 18-flag legs of bet type 1-8 in style `style` (HoshikiCodeToInt of the style code), the
+// same for every reader of the history; a bet type or style without a rule buys nothing. A leg shorter than 18
+// flags throws std::out_of_range.
+TohyoKaimeTenkai ExpandTohyoKaime(int kakeshiki, int style, bool multi, std::string_view leg1, std::string_view leg2,
+                                  std::string_view leg3);
+
+// The ticket fields of a row of the vote logs and day files, as every reader of the history takes them: a row
+// has 15 to 24 fields; field 8 the bet type 1 to 8 and field 12 the units 0 to 99999, each read by its value
+// (blanks around it, a "+" and leading zeros allowed); field 9 the style code as written, not empty; field 10 the
+// three legs, 54 flags "0"/"1"; field 11 the マルチ flag 0 to 255 by its value, 1 meaning マルチ.
+struct TohyoRowKaime {
+  int kakeshiki = 0;
+  std::string hoshiki;
+  std::string legs;
+  int multi = 0;
+  int64_t kosu = 0;
+
+  // Leg 0, 1 or 2: 18 flags.
+  std::string_view Leg(int i) const { return std::string_view(legs).substr(static_cast<std::size_t>(i) * 18, 18); }
+  // The combinations the row buys.
+  TohyoKaimeTenkai Tenkai() const;
+  // Whether the row is a merged line as vote-line merging writes it (the axis in leg 1, for three-horse bets the
+  // second axis in leg 2, the partners in leg 3; no マルチ).
+  bool Matome() const;
+};
+
+// The ticket fields of a row; nullopt when one of them cannot be read, with the reason in `why` when given.
+std::optional<TohyoRowKaime> ReadTohyoRowKaime(const std::vector<std::string>& fields, std::string* why = nullptr);

@@ -1561,6 +1561,70 @@ struct DayFileFaultTest : KakuninTekichuTest {
     ASSERT_TRUE(start(choices));
     ASSERT_TRUE(race(11).Done);
   }
+  // The day afresh, both purchases of 11R filed into the day file, then `edit` applied to the fields of each of
+  // account 2's rows there.
+  void buyAndEditAccount2(const std::function<void(Lines&)>& edit) {
+    freshDay();
+    buy(*run);
+    clock.advanceSeconds(10);
+    buy(*run, 3, kDay, 2);
+    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    std::string edited;
+    for (const std::string& row : ReadTohyoFileLines(day)) {
+      Lines f = commatext::split(row);
+      if (f.at(14) == "2") edit(f);
+      edited += commatext::join(f) + "\r\n";
+    }
+    writeFile(day, edited);
+  }
+  long entries(const char* process) const {
+    const Lines processes = errorProcesses(log);
+    return static_cast<long>(std::count(processes.begin(), processes.end(), process));
+  }
+  // 開始 after the race, its hit-check pass, the voting history and a further 開始: the start's bought total is
+  // `konyu`, the pass's payout total and the 成績 mail's figures are `pay` and `konyu`, the settled lines and the
+  // window's detail search for the race hold the same, and the next 開始 keeps the check. The hit check and the
+  // settlement each report `badRows` rows.
+  void expectTheRunAsTheHistory(Yen pay, Yen konyu, long badRows) {
+    startAfterTheRace();
+    EXPECT_EQ(run->TohyoRuikei, konyu);
+    const long hanteiBefore = entries("自動運転 - 的中判定");
+    const std::size_t before = mail.server->messages().size();
+    run->Timer.TekichuHanteiPass();
+    EXPECT_TRUE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, pay);
+    EXPECT_EQ(entries("自動運転 - 的中判定") - hanteiBefore, badRows);
+    const std::vector<Mail> sent = mails(before);
+    EXPECT_EQ(sent.size(), 1u);
+    for (const Mail& m : sent)
+      EXPECT_NE(m.text().find(run->KaimeLineText("払戻計", pay) + "\r\n" + run->KaimeLineText("投票累計", konyu) +
+                              "\r\n" + run->KaimeLineText("払戻累計", pay)),
+                std::string::npos)
+          << m.text();
+
+    // The history: the day's lines, and the window's detail search for the race.
+    const long rirekiBefore = entries("投票履歴 - 的中判定");
+    EXPECT_EQ(history(), std::make_pair(pay, konyu));
+    EXPECT_EQ(entries("投票履歴 - 的中判定") - rirekiBefore, badRows);
+    TTohyoRireki rireki(data.dm(), log, home.app());
+    ASSERT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
+    TShushiKanri kanri(data.dm(), log);
+    TShushiRace race11;
+    race11.KaisaiDate = kDay;
+    race11.JoCode = "06";
+    race11.RaceNo = 11;
+    ASSERT_EQ(kanri.MeisaiTenkai(rireki.Lines, {race11}, 0), rc::Ok);
+    kanri.Shukei();
+    ASSERT_EQ(kanri.RaceInfos.size(), 1u);
+    EXPECT_EQ(kanri.RaceInfos[0].Haraimodoshi, pay.value);
+    EXPECT_EQ(kanri.RaceInfos[0].Konyu, konyu.value);
+    EXPECT_EQ(kanri.Totals.Haraimodoshi, pay.value);
+
+    again();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(race(11).TekichuDone);
+    EXPECT_EQ(run->HaraimodoshiGokei, pay);
+  }
 };
 
 const Yen kHistoryPay{2 * 270}, kHistoryKonyu{2 * 300};
@@ -1694,47 +1758,64 @@ TEST_F(DayFileFaultTest, ARowsRaceNumberIsReadAlikeByTheRunAndTheHistory) {
   } cases[] = {{"011", true}, {" 11", true}, {"+11", true}, {"1a", false}, {"", false}, {"111", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("race number '") + c.raceNo + "'");
-    freshDay();
-    buy(*run);
-    clock.advanceSeconds(10);
-    buy(*run, 3, kDay, 2);
-    ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
-    std::string edited;
-    for (const std::string& row : ReadTohyoFileLines(day)) {
-      Lines f = commatext::split(row);
-      if (f.at(14) == "2") f.at(TTohyoRireki::fRaceNo) = c.raceNo;
-      edited += commatext::join(f) + "\r\n";
-    }
-    writeFile(day, edited);
-    const Yen pay = c.readable ? kHistoryPay : Yen{270}, konyu = c.readable ? kHistoryKonyu : Yen{300};
+    buyAndEditAccount2([&](Lines& f) { f.at(TTohyoRireki::fRaceNo) = c.raceNo; });
+    expectTheRunAsTheHistory(c.readable ? kHistoryPay : Yen{270}, c.readable ? kHistoryKonyu : Yen{300},
+                             c.readable ? 0 : 3);
+    setIpatLibrary(&library);
+  }
+}
 
-    const auto hanteiEntries = [&] {
-      const Lines processes = errorProcesses(log);
-      return std::count(processes.begin(), processes.end(), "自動運転 - 的中判定");
-    };
-    startAfterTheRace();
-    EXPECT_EQ(run->TohyoRuikei, konyu);
-    const auto entriesBefore = hanteiEntries();
-    run->Timer.TekichuHanteiPass();
-    EXPECT_TRUE(race(11).TekichuDone);
-    EXPECT_EQ(run->HaraimodoshiGokei, pay);
-    EXPECT_EQ(hanteiEntries() - entriesBefore, c.readable ? 0 : 3);
-
-    // The history: the day's lines, and the window's detail search for the race.
-    EXPECT_EQ(history(), std::make_pair(pay, konyu));
-    TTohyoRireki rireki(data.dm(), log, home.app());
-    ASSERT_EQ(rireki.LoadTohyoRireki("20240106", TTohyoRireki::kJra), rc::Ok);
-    TShushiKanri kanri(data.dm(), log);
-    TShushiRace race11;
-    race11.KaisaiDate = kDay;
-    race11.JoCode = "06";
-    race11.RaceNo = 11;
-    ASSERT_EQ(kanri.MeisaiTenkai(rireki.Lines, {race11}, 0), rc::Ok);
-    kanri.Shukei();
-    ASSERT_EQ(kanri.RaceInfos.size(), 1u);
-    EXPECT_EQ(kanri.RaceInfos[0].Haraimodoshi, pay.value);
-    EXPECT_EQ(kanri.RaceInfos[0].Konyu, konyu.value);
-    EXPECT_EQ(kanri.Totals.Haraimodoshi, pay.value);
+// Account 2's row of horse 3 in 中山11R hand-edited in the day file, its ticket fields (bet type, style, legs,
+// マルチ, units) written otherwise than the run writes them: the hit check pays each row for the combinations the
+// settlement expands it into, and both read the fields by one rule, so the run's figures are the history's. A row
+// whose ticket fields that rule cannot read counts nowhere and both report it. Account 1's row of horse 3 pays
+// 270 yen of 300 bought, account 2's rows of horses 1 and 2 cost 200 and pay nothing.
+TEST_F(DayFileFaultTest, ARowsTicketFieldsAreReadAlikeByTheRunAndTheHistory) {
+  test::jv::HR payouts = payoutRecord(kDay, "06", 11);
+  payouts.pay(test::jv::HRBet::Tansho, 1, {3}, 270, 1)
+      .pay(test::jv::HRBet::Wakuren, 1, {1, 3}, 560, 1)
+      .pay(test::jv::HRBet::Umaren, 1, {1, 3}, 1230, 1)
+      .pay(test::jv::HRBet::Umatan, 1, {3, 1}, 2450, 1)
+      .pay(test::jv::HRBet::Sanrentan, 1, {3, 1, 2}, 12340, 1);
+  storePayouts({payouts});
+  const auto legs = [](std::vector<int> l1, std::vector<int> l2, std::vector<int> l3) {
+    return legOf(18, l1) + legOf(18, l2) + legOf(18, l3);
+  };
+  struct Case {
+    const char* what;
+    const char* kakeshiki;  // nullptr: as written
+    const char* hoshiki;
+    std::string legs;  // empty: as written
+    const char* multi;
+    const char* kosu;
+    Yen pay, konyu;
+    long badRows;
+  } cases[] = {
+      {"style 00", nullptr, "00", "", nullptr, nullptr, Yen{540}, Yen{600}, 0},
+      {"style ' 0', no rule", "8", " 0", legs({3}, {1}, {2}), nullptr, nullptr, Yen{270}, Yen{500}, 0},
+      {"style empty", nullptr, "", "", nullptr, nullptr, Yen{270}, Yen{500}, 1},
+      {"馬連 BOX", "4", "2", legs({1, 2, 3}, {}, {}), nullptr, nullptr, Yen{270 + 1230}, Yen{800}, 0},
+      {"３連単 軸1頭流しマルチ", "8", "9", legs({3}, {}, {1, 2}), nullptr, nullptr, Yen{270 + 12340}, Yen{1100}, 0},
+      {"単勝, two horses", nullptr, "0", legs({3, 5}, {}, {}), nullptr, nullptr, Yen{270}, Yen{600}, 0},
+      {"馬単 マルチ", "6", "0", legs({1}, {3}, {}), "1", nullptr, Yen{270 + 2450}, Yen{600}, 0},
+      {"マルチ x", nullptr, nullptr, "", "x", nullptr, Yen{270}, Yen{500}, 1},
+      {"units ' 1'", nullptr, nullptr, "", nullptr, " 1", Yen{540}, Yen{600}, 0},
+      {"units 01", nullptr, nullptr, "", nullptr, "01", Yen{540}, Yen{600}, 0},
+      {"units -1", nullptr, nullptr, "", nullptr, "-1", Yen{270}, Yen{500}, 1},
+      {"units 100000", nullptr, nullptr, "", nullptr, "100000", Yen{270}, Yen{500}, 1},
+      {"bet type 03", "03", "0", legs({1}, {3}, {}), nullptr, nullptr, Yen{270 + 560}, Yen{600}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    buyAndEditAccount2([&](Lines& f) {
+      if (f.at(TTohyoRireki::fKaime) != legs({3}, {}, {})) return;
+      if (c.kakeshiki) f.at(TTohyoRireki::fKakeshiki) = c.kakeshiki;
+      if (c.hoshiki) f.at(TTohyoRireki::fHoshiki) = c.hoshiki;
+      if (!c.legs.empty()) f.at(TTohyoRireki::fKaime) = c.legs;
+      if (c.multi) f.at(TTohyoRireki::fMulti) = c.multi;
+      if (c.kosu) f.at(TTohyoRireki::fKosu) = c.kosu;
+    });
+    expectTheRunAsTheHistory(c.pay, c.konyu, c.badRows);
     setIpatLibrary(&library);
   }
 }

@@ -140,6 +140,21 @@ TEST_F(AutoTekichuTest, SingleLinesPayOrCountAsMatched) {
   EXPECT_EQ(run->HaraimodoshiGokei, twrt::Yen{450});
 }
 
+// Rows of styles the run never writes pay each combination their legs buy, as the history settles them, and show
+// that combination; a merged line still shows its partner list.
+TEST_F(AutoTekichuTest, OtherStylesPayTheCombinationsTheirLegsBuy) {
+  payouts11();
+  day({HistoryLine{.kakeshiki = 5, .hoshiki = "2", .leg1 = {1, 3, 9}, .units = 1},     // ワイド BOX 1,3,9
+       HistoryLine{.kakeshiki = 4, .hoshiki = "1", .leg1 = {7}, .leg2 = {8, 9}, .units = 2},  // 馬連 7-8,9
+       HistoryLine{.kakeshiki = 1, .hoshiki = "00", .leg1 = {7}, .units = 1},          // 単勝 7, style 0
+       HistoryLine{.kakeshiki = 1, .hoshiki = "0", .leg1 = {3, 7}, .units = 1},        // 単勝 of two horses
+       kWideNagashi});
+  ASSERT_EQ(tekichu.TekichuHantei(race), rc::Ok);
+  EXPECT_EQ(tekichu.TekichuLines, (Lines{"01-03 (300)", "03-09 (450)", "07-08 (2460)", "07 (2500000)",
+                                         "3-1,5,9 (600)", "3-1,5,9 (900)"}));
+  EXPECT_EQ(run->HaraimodoshiGokei, twrt::Yen{300 + 450 + 2460 + 2500000 + 600 + 900});
+}
+
 TEST_F(AutoTekichuTest, BigWinIsSummedIn64Bits) {
   payouts11();
   day({HistoryLine{.kakeshiki = 1, .leg1 = {7}, .units = 1000}});

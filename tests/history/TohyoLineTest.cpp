@@ -239,3 +239,100 @@ TEST(TohyoRowRace, IsReadByOneRule) {
     }
   }
 }
+
+// The ticket fields of a history row, as every reader of the history takes them: the fields as the run writes
+// them, numbers written otherwise read by their value, and what cannot be read refused with its reason.
+TEST(TohyoRowKaime, IsReadByOneRule) {
+  const std::string single = "001000000000000000" + std::string(36, '0');
+  const auto row = [&](std::string kakeshiki, std::string hoshiki, std::string legs, std::string multi,
+                       std::string kosu, std::size_t fields = 15) {
+    std::vector<std::string> f{"KPBETLOG001_101500_001", "20240106", "0000", "10:15", "00", "20240106", "06", "11",
+                               kakeshiki, hoshiki, legs, multi, kosu, "abc*****", "1"};
+    f.resize(fields, "0");
+    return f;
+  };
+  struct Case {
+    std::vector<std::string> fields;
+    int kakeshiki;  // 0: refused
+    int64_t kosu;
+    std::string why;
+  };
+  const Case cases[] = {
+      {row("1", "0", single, "0", "00001"), 1, 1, ""},
+      {row("03", "0", single, "0", "00002", 24), 3, 2, ""},
+      {row(" 8", "9", single, "1", " 1"), 8, 1, ""},
+      {row("+4", "3", single, "255", "99999"), 4, 99999, ""},
+      {row("1", "0", single, "0", "0"), 1, 0, ""},
+      {row("1", "0", single, "0", "1", 14), 0, 0, "項目数が不足しています (14)"},
+      {row("1", "0", single, "0", "1", 25), 0, 0, "項目数が多すぎます (25)"},
+      {row("9", "0", single, "0", "1"), 0, 0, "賭式が不正です : 9"},
+      {row("0", "0", single, "0", "1"), 0, 0, "賭式が不正です : 0"},
+      {row("x", "0", single, "0", "1"), 0, 0, "賭式が不正です : x"},
+      {row("1", "", single, "0", "1"), 0, 0, "方式がありません"},
+      {row("1", "0", single.substr(1), "0", "1"), 0, 0, "買い目が不正です : " + single.substr(1)},
+      {row("1", "0", "2" + single.substr(1), "0", "1"), 0, 0, "買い目が不正です : 2" + single.substr(1)},
+      {row("1", "0", single, "x", "1"), 0, 0, "マルチが不正です : x"},
+      {row("1", "0", single, "256", "1"), 0, 0, "マルチが不正です : 256"},
+      {row("1", "0", single, "-1", "1"), 0, 0, "マルチが不正です : -1"},
+      {row("1", "0", single, "0", "-1"), 0, 0, "口数が不正です : -1"},
+      {row("1", "0", single, "0", "100000"), 0, 0, "口数が不正です : 100000"},
+      {row("1", "0", single, "0", ""), 0, 0, "口数が不正です : "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.fields));
+    std::string why;
+    const std::optional<TohyoRowKaime> r = ReadTohyoRowKaime(c.fields, &why);
+    ASSERT_EQ(r.has_value(), c.kakeshiki != 0);
+    if (r) {
+      EXPECT_EQ(r->kakeshiki, c.kakeshiki);
+      EXPECT_EQ(r->hoshiki, c.fields[9]);
+      EXPECT_EQ(r->Leg(0), single.substr(0, 18));
+      EXPECT_EQ(r->kosu, c.kosu);
+    } else {
+      EXPECT_EQ(why, c.why);
+    }
+  }
+}
+
+void PrintTo(const TohyoKumiban& k, std::ostream* os) { *os << k.a << "-" << k.b << "-" << k.c; }
+
+// Which combinations a row buys, and which rows are merged lines as vote-line merging writes them.
+TEST(TohyoRowKaime, ExpandsByBetTypeStyleAndMulti) {
+  const auto leg = [](std::vector<int> numbers) {
+    std::string l(18, '0');
+    for (int n : numbers) l[static_cast<std::size_t>(n - 1)] = '1';
+    return l;
+  };
+  struct Case {
+    int kakeshiki;
+    std::string hoshiki;
+    int multi;
+    std::vector<int> l1, l2, l3;
+    std::vector<TohyoKumiban> kumiban;
+    int count;
+    bool matome;
+  };
+  const Case cases[] = {
+      {1, "0", 0, {7}, {}, {}, {{7, 0, 0}}, 1, false},
+      {1, "0", 0, {3, 7}, {}, {}, {}, 0, false},
+      {4, "3", 0, {8}, {}, {5, 7, 9}, {{5, 8, 0}, {7, 8, 0}, {8, 9, 0}}, 3, true},
+      {3, "3", 0, {5}, {}, {2, 5}, {{2, 5, 0}, {5, 5, 0}}, 2, true},
+      {6, "3", 1, {2}, {}, {4}, {{2, 4, 0}, {4, 2, 0}}, 2, false},
+      {6, "0", 1, {1}, {3}, {}, {{1, 3, 0}, {3, 1, 0}}, 2, false},
+      {8, "6", 0, {3}, {1}, {2, 4}, {{3, 1, 2}, {3, 1, 4}}, 2, true},
+      {7, "6", 0, {3}, {7}, {1}, {{1, 3, 7}}, 1, true},
+      {5, "2", 0, {1, 3, 9}, {}, {}, {{1, 3, 0}, {1, 9, 0}, {3, 9, 0}}, 3, false},
+      {3, "1", 0, {1, 2}, {1, 2}, {}, {{1, 1, 0}, {1, 2, 0}, {2, 2, 0}}, 4, false},
+      {4, "6", 0, {1}, {}, {2}, {}, 0, false},
+      {8, " 0", 0, {3}, {1}, {2}, {}, 0, false},
+      {8, "9", 0, {3}, {}, {1, 2}, {{1, 2, 3}, {1, 3, 2}, {2, 1, 3}, {2, 3, 1}, {3, 1, 2}, {3, 2, 1}}, 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kakeshiki) + " '" + c.hoshiki + "' multi " + std::to_string(c.multi));
+    const TohyoRowKaime row{c.kakeshiki, c.hoshiki, leg(c.l1) + leg(c.l2) + leg(c.l3), c.multi, 1};
+    const TohyoKaimeTenkai t = row.Tenkai();
+    EXPECT_EQ(t.Kumiban, c.kumiban);
+    EXPECT_EQ(t.Count, c.count);
+    EXPECT_EQ(row.Matome(), c.matome);
+  }
+}
