@@ -1551,6 +1551,19 @@ struct DayFileFaultTest : KakuninTekichuTest {
     again();
     clock.set(at(2024, 1, 6, 12, 0, 0));
   }
+  // 11R bought for account 1 and filed, then for account 2 with its vote log still waiting; 開始 after the race,
+  // the day file moved aside: its path, where the file now is.
+  std::string boughtTwiceAndTheDayFileAside() {
+    clock.set(at(2024, 1, 6, 12, 0, 0));
+    buy(*run);
+    EXPECT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
+    clock.advanceSeconds(10);
+    buy(*run, 3, kDay, 2);
+    startAfterTheRace();
+    const std::string aside = day + ".aside";
+    fs::rename(day, aside);
+    return aside;
+  }
   void failDayFile(int err) {
     setFileFaultForTest([this, err](FileCall, const std::string& p) { return p == day ? (++faults, err) : 0; });
   }
@@ -1717,14 +1730,8 @@ TEST_F(DayFileFaultTest, AHitCheckCountsTheRowsTheDistributionCouldNotFile) {
 // The history's rows cannot be read (its day file a folder where the file belongs): 11R stays unchecked, the
 // screen log says why, nothing is counted or mailed; the pass after the fault is gone checks it.
 TEST_F(DayFileFaultTest, AHistoryThatCannotBeReadLeavesTheRaceToTheNextPass) {
-  clock.set(at(2024, 1, 6, 12, 0, 0));
-  buy(*run);
-  ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
-  clock.advanceSeconds(10);
-  buy(*run, 3, kDay, 2);
-  startAfterTheRace();
-  const std::string aside = day + ".aside";
-  fs::rename(day, aside);
+  const std::string aside = boughtTwiceAndTheDayFileAside();
+  if (HasFatalFailure()) return;
   fs::create_directory(day);
   const std::size_t before = mail.server->messages().size();
   run->Timer.TekichuHanteiPass();
@@ -1824,14 +1831,8 @@ TEST_F(DayFileFaultTest, ARowsTicketFieldsAreReadAlikeByTheRunAndTheHistory) {
 // voting history each take it as a file that cannot be read, with their entries and lines, and none waits on the
 // pipe. Once the file is back the race is checked as the history holds it.
 TEST_F(DayFileFaultTest, ANamedPipeAtTheDayFileIsAFileThatCannotBeRead) {
-  clock.set(at(2024, 1, 6, 12, 0, 0));
-  buy(*run);
-  ASSERT_EQ(FuriwakeTohyoRireki(home.app()), rc::Ok);
-  clock.advanceSeconds(10);
-  buy(*run, 3, kDay, 2);
-  startAfterTheRace();
-  const std::string aside = day + ".aside";
-  fs::rename(day, aside);
+  const std::string aside = boughtTwiceAndTheDayFileAside();
+  if (HasFatalFailure()) return;
   const std::string unreadable = day + ": ファイルを読み込めません";
   const std::size_t before = mail.server->messages().size();
   const auto entries = [&](const std::string& process) {
