@@ -96,8 +96,8 @@ bool settledAsItStands(const PlainItems& p) {
 void collect(std::vector<std::string>& lines, std::string_view line, const PlainItems& items) {
   if (items.count > TTohyoRireki::fRaceNo) {
     // A plain line: the race key replaces the first item, the rest stays byte for byte.
-    std::vector<std::string> head(items.items.begin(), items.items.begin() + TTohyoRireki::fRaceNo + 1);
-    const std::optional<TohyoRowRace> race = ReadTohyoRowRace(head);
+    const std::optional<TohyoRowRace> race =
+        ReadTohyoRowRace(std::span<const std::string_view>(items.items.data(), items.count));
     if (!race) return;
     std::string out = race->Key();
     out.append(line.substr(items.items[0].size()));

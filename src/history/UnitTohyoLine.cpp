@@ -123,26 +123,39 @@ std::string TohyoRowRace::Key() const {
   return ymd + jo + rr;
 }
 
-std::optional<TohyoRowRace> ReadTohyoRowRace(const std::vector<std::string>& f, std::string* why) {
+namespace {
+
+// The rule of ReadTohyoRowRace over `count` fields held as strings or as views.
+template <class Field>
+std::optional<TohyoRowRace> readRowRace(const Field* f, std::size_t count, std::string* why) {
   constexpr std::size_t fMarker = 0, fDate = 5, fJo = 6, fRace = 7;
   const auto refuse = [&](std::string reason) -> std::optional<TohyoRowRace> {
     if (why) *why = std::move(reason);
     return std::nullopt;
   };
-  if (f.size() <= fRace) return refuse("項目数が不足しています (" + std::to_string(f.size()) + ")");
-  if (!twrt::parse::ymd(f[fDate])) return refuse("開催日が不正です : " + f[fDate]);
-  const std::string& jo = f[fJo];
+  if (count <= fRace) return refuse("項目数が不足しています (" + std::to_string(count) + ")");
+  const std::string_view date = f[fDate], jo = f[fJo];
+  if (!twrt::parse::ymd(date)) return refuse("開催日が不正です : " + std::string(date));
   if (jo.size() != 2 || !std::all_of(jo.begin(), jo.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return refuse("競馬場コードが不正です : " + jo);
+    return refuse("競馬場コードが不正です : " + std::string(jo));
   const std::optional<int64_t> raceNo = twrt::parse::integer(f[fRace]);
-  if (!raceNo || *raceNo < 1 || *raceNo > 99) return refuse("レース番号が不正です : " + f[fRace]);
-  TohyoRowRace race{f[fDate], jo, static_cast<int>(*raceNo)};
-  const std::string& marker = f[fMarker];
+  if (!raceNo || *raceNo < 1 || *raceNo > 99) return refuse("レース番号が不正です : " + std::string(f[fRace]));
+  TohyoRowRace race{std::string(date), std::string(jo), static_cast<int>(*raceNo)};
+  const std::string_view marker = f[fMarker];
   if (marker.size() >= 19)
-    if (const std::optional<int64_t> t = twrt::parse::integer(std::string_view(marker).substr(12, 6));
-        t && *t >= 0 && *t <= 235959)
+    if (const std::optional<int64_t> t = twrt::parse::integer(marker.substr(12, 6)); t && *t >= 0 && *t <= 235959)
       race.startTime = static_cast<int32_t>(*t);
   return race;
+}
+
+}  // namespace
+
+std::optional<TohyoRowRace> ReadTohyoRowRace(const std::vector<std::string>& f, std::string* why) {
+  return readRowRace(f.data(), f.size(), why);
+}
+
+std::optional<TohyoRowRace> ReadTohyoRowRace(std::span<const std::string_view> f, std::string* why) {
+  return readRowRace(f.data(), f.size(), why);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,8 @@ struct TohyoRowRace {
 // The race of a row; nullopt when the row has no race field 7 or one of the three cannot be read, with the reason
 // in `why` when given.
 std::optional<TohyoRowRace> ReadTohyoRowRace(const std::vector<std::string>& fields, std::string* why = nullptr);
+// The same over views of the fields (a line read in place).
+std::optional<TohyoRowRace> ReadTohyoRowRace(std::span<const std::string_view> fields, std::string* why = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // The tickets of a history row
